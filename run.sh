@@ -82,9 +82,11 @@ The roads (--road NAME, headless): $roads
   faults   the road and some panel actions once per failure the development
            server can inject; a line per case saying what the player saw
   days     a new player's first days from a new e-mail account: the first
-           chapter, an upgrade of each building it can pay for (the server's
-           clock leaps the wait) seen finished, a formation saved, draws, the
-           features' actions, logout and a second login; a picture of each
+           chapter; the house's taxes collected as the days pass (the
+           server's clock leaps) until they pay for each building's upgrade
+           (seen finished), an item worn, draws, a vassal, a bag slot; the
+           features' actions, the arena, logout and a second login (the day's
+           flip cards); a picture of each
            step and a contact sheet (tour/days/ or --tour-dir PATH/days)
 Every road holds what the HUD and the open panel show against the server's
 record after the replies of each step (the ledger) and ends with how many

@@ -195,7 +195,7 @@ void RoadDriver::afterFrame()
     }
     // A battle the tour starts in the arena plays in the battle scene; the
     // arena's queued action follows it there (tour/arena.cpp).
-    if (m_road == Road::kTour && m_arenaLooked && !m_arenaToured &&
+    if ((m_road == Road::kTour || m_road == Road::kDays) && m_arenaLooked && !m_arenaToured &&
         isSceneOfKind(running, SceneKind::Battle)) {
         at("battle", running);
         runVisits();
@@ -206,7 +206,11 @@ void RoadDriver::afterFrame()
         // closes them; the city counts as shown once none is left.
         // Once the tour opens the city's panels, they take the dialogs' place
         // on the HUD: they are the tour's to close.
-        if (!((m_road == Road::kTour || m_road == Road::kDays) && m_cityQueued) && closeEntryDialog(running))
+        // The days' second login meets the city's dialogs anew (the day's
+        // flip cards among them): they are played and closed as at the first.
+        const bool visitsHoldHud = (m_road == Road::kTour || m_road == Road::kDays) && m_cityQueued &&
+            !(m_road == Road::kDays && m_loggedOut);
+        if (!visitsHoldHud && closeEntryDialog(running))
             return;
         at("city", running);
         if (m_cityFrames++ == 0) {

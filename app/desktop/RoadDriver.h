@@ -295,6 +295,8 @@ private:
     double m_infoSwipedAt = -1;
     bool m_arenaLooked = false;
     bool m_arenaToured = false;
+    // The days' logout is queued once the arena is played.
+    bool m_logoutQueued = false;
     double m_arenaTappedAt = -1;
     double m_arenaSwipedAt = -1;
     // The parts of the tour that leave the city, once its panels were seen.

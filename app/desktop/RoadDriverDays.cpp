@@ -133,6 +133,18 @@ void RoadDriver::playDaysCity(CCScene* running)
         m_logoutSince = -1;
         return;
     }
+    // The arena's modes the headquarters opened are played on the arena's
+    // screen, which leads back to a new city; there the logout is queued.
+    if (!m_arenaToured) {
+        openArena(running);
+        return;
+    }
+    if (!m_logoutQueued) {
+        m_logoutQueued = true;
+        if (!queueDaysLogout(*this, running))
+            fail("the city shows no main form for the logout");
+        return;
+    }
     // The logout, the last action, leads back to the title.
     if (m_logoutSince < 0)
         m_logoutSince = gameSeconds();

@@ -73,6 +73,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
@@ -174,6 +175,18 @@ void RoadDriver::openScreen(CCScene* city, const char* selector, const char* nam
 void RoadDriver::tourArena(CCScene* arena)
 {
     CMArenaMain* main = findFirst<CMArenaMain>(arena);
+    // The arena opened the first time brings its introduction: read through
+    // to its close, as a player pages through it, before the arena is used.
+    if (CMTutorialSingleFunc* intro = findFirst<CMTutorialSingleFunc>(arena); intro && shown(intro)) {
+        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+            lookAtOnce("arena introduction (CMTutorialSingleFunc)", intro);
+        CCMenuItemImage* close = intro->getMenuItemCloseForm();
+        CCMenuItemImage* next = intro->getMenuItemNext();
+        tapWhenSettled(close && shown(close) && close->isEnabled() ? close
+                : next && shown(next) && next->isEnabled()         ? next
+                                                                   : nullptr);
+        return;
+    }
     if (!m_arenaLooked) {
         const bool busy = extension::CCHttpClient::pendingCount() > 0 || isLoadingOverlay(arena);
         if (!main || busy || gameSeconds() - m_screenSince < kPanelSettleSeconds)
@@ -181,7 +194,8 @@ void RoadDriver::tourArena(CCScene* arena)
         // The main panel stands over the chooser: each is looked at on the arena's screen.
         lookAtOnce("arena main panel (CMArenaMain)", main);
         lookAtOnce("arena mode chooser (CMArenaTitle)", findFirst<CMArenaTitle>(arena));
-        queueArenaVisits(*this);
+        // The days' newcomer may lose his league battle.
+        queueArenaVisits(*this, m_road == Road::kDays);
         m_arenaLooked = true;
         return;
     }

@@ -66,8 +66,11 @@ void queueItemVisits(TourQueue& tour, CityCore* core, engine::CCNode* hud, CMMai
 // A new player's first days in the city (tour/days.cpp): each building
 // upgraded that the player can pay for, waited out on the server's clock
 // and seen finished, a formation change saved, draws in the store, the
-// features' actions, then the logout. False when the city shows no HUD.
+// features' actions. False when the city shows no HUD.
 bool queueDaysVisits(TourQueue& tour, engine::CCScene* city);
+// The days' logout from the options, for the second login; false when the
+// city shows no main form.
+bool queueDaysLogout(TourQueue& tour, engine::CCScene* city);
 // The building `key` upgraded from its panel, the price it showed held
 // against what was taken; with `waitOut` the wait leapt on the server's
 // clock and the game's, and the new level seen in the panel opened anew.
@@ -82,4 +85,4 @@ void queueLeaderboardVisits(TourQueue& tour, engine::CCNode* hud);
 
 // The arena's visits and actions, queued once its main panel was seen
 // (tour/arena.cpp).
-void queueArenaVisits(TourQueue& tour);
+void queueArenaVisits(TourQueue& tour, bool newcomer);

@@ -39,6 +39,7 @@ using Result = TourAction::Result;
 
 constexpr double kArenaPanelSeconds = 10.0;
 constexpr double kBattleSeconds = 240.0;
+
 constexpr double kRetap = 1.0;
 
 bool inArena()
@@ -50,6 +51,25 @@ bool inArena()
 template <class T> T* onArena()
 {
     return inArena() ? findFirst<T>(runningScene()) : nullptr;
+}
+
+// Why the player has nobody to fight in the mode of `tag`, when its record
+// says so: a player without friends has no friendly match, and a player
+// the server keeps no arena record for has no rival dealt. "" when the
+// player should have rivals.
+std::string rivalsLacking(int tag)
+{
+    if (tag == ArenaHub::kMatchTag) {
+        CMArenaMatch* match = onArena<CMArenaMatch>();
+        if (match && match->rivals().empty() && playerData()["friends"].arrayOrEmpty().empty())
+            return "the player has no friend to match (the friends open at headquarters level 6)";
+    }
+    const JsonValue& arena = playerData()["arena"];
+    if (tag == ArenaHub::kLeagueTag && arena["today_rivals"].arrayOrEmpty().empty())
+        return "the server has dealt this player no league rivals (its record holds none)";
+    if (tag == ArenaHub::kChallengeTag && !arena["challenge"].hasMember("energy"))
+        return "the server keeps no challenge record for this player (no challenge energy)";
+    return "";
 }
 
 // Taps the button bound to `selector` on the arena's panel T once it shows.
@@ -153,8 +173,11 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             CCNode* panel = battle.panel ? battle.panel() : nullptr;
             CCMenuItem* start = battle.start();
             if (replyPending() || elapsed < kSettle || !start || !start->isEnabled()) {
-                if (elapsed > kArenaPanelSeconds - 1)
-                    return TourAction::fail("no rival to fight");
+                if (elapsed > kArenaPanelSeconds - 1) {
+                    const std::string lacking = rivalsLacking(battle.tag);
+                    return lacking.empty() ? TourAction::fail("no rival to fight")
+                                           : TourAction::skip(lacking);
+                }
                 return TourAction::wait();
             }
             if (panel && !battle.panelName.empty())
@@ -325,7 +348,7 @@ void queueLeagueRankings(TourQueue& tour)
 
 }  // namespace
 
-void queueArenaVisits(TourQueue& tour)
+void queueArenaVisits(TourQueue& tour, bool newcomer)
 {
     queueLeagueRankings(tour);
 
@@ -342,7 +365,8 @@ void queueArenaVisits(TourQueue& tour)
         CMArenaLeague* panel = onArena<CMArenaLeague>();
         return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
     };
-    league.rewardRequired = true;
+    // A newcomer's league rivals outrank him: his battle may end lost.
+    league.rewardRequired = !newcomer;
     tour.queueAction(arenaBattleAction(league, look, lookOnce));
 
     // A friend match from the chooser: the league closed with Back, the

@@ -5,7 +5,9 @@
 // off by the unload button; an item used from the bag; the sign-in tab;
 // the features' own actions the tour plays; and the logout that leads to the second login. Each figure a
 // panel shows before an action and what the action took go to the ledger.
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,31 +15,43 @@
 #include "app/desktop/LedgerWatch.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/SamuraiNodes.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
+#include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/city/buildings/BuildingPanel.h"
 #include "game/city/buildings/CMBarrack.h"
+#include "game/city/buildings/CMHouse.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
 #include "game/flow/ingame/CMOptions.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/rewards/CMFeedbackReward.h"
 #include "game/rewards/CMFeedbackRewardSignIn.h"
+#include "game/samurai/book/CMIllustration.h"
 #include "game/samurai/lineup/MHqFormation.h"
 #include "game/samurai/raising/MSacrifice.h"
+#include "game/samurai/raising/MSamuriExpCard.h"
 #include "game/samurai/vassals/MVassal.h"
+#include "game/samurai/vassals/MVassalList.h"
+#include "game/shop/CMBag.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreArms.h"
 #include "game/shop/CMStoreSamuri.h"
 #include "game/shop/ItemCells.h"
+#include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -48,8 +62,10 @@ namespace {
 using Result = TourAction::Result;
 
 // The buildings a new player may upgrade, in the order a player would.
-const char* const kUpgradeOrder[] = {
-    "hq", "barrack", "house", "samuri", "temple", "blacksmith", "lab", "dojo", "church"};
+// The house first, each of its levels raising the taxes that pay for the
+// rest; the headquarters up to the level that opens the first vassal seat.
+const char* const kUpgradeOrder[] = {"house", "house", "house", "hq", "hq", "hq", "barrack", "samuri",
+    "temple", "blacksmith", "lab", "dojo", "church"};
 
 BuildingUnit* unitOf(CityCore* core, const std::string& key)
 {
@@ -124,6 +140,24 @@ StepPoll openBuilding(CityCore* core, CCNode* hud, const std::string& key)
     auto tapping = std::make_shared<Tapping>();
     return [core, hud, key, tapping](double) {
         if (buildingPanel(hud)) {
+            // A building opened the first time may bring its introduction
+            // over the panel: it is read through to its close, as a player
+            // pages through it, before the panel is used.
+            auto* intro = findFirst<CMTutorialSingleFunc>(hud);
+            if (intro && shown(intro)) {
+                if (busy(intro) || (tapping->tappedAt >= 0 && gameSeconds() - tapping->tappedAt < 0.6))
+                    return TourAction::wait();
+                CCMenuItemImage* close = intro->getMenuItemCloseForm();
+                CCMenuItemImage* next = intro->getMenuItemNext();
+                CCMenuItemImage* tapped = close && shown(close) && close->isEnabled() ? close
+                    : next && shown(next) && next->isEnabled()                        ? next
+                                                                                      : nullptr;
+                if (!tapped)
+                    return TourAction::fail("the " + key + "'s introduction shows no way on or out");
+                tour::tap(tapped);
+                tapping->tappedAt = gameSeconds();
+                return TourAction::wait();
+            }
             *tapping = Tapping();
             return TourAction::next();
         }
@@ -156,6 +190,193 @@ StepPoll closeBuilding(CCNode* hud)
     };
 }
 
+// The coins the server keeps for the player now; -1 when it cannot be read.
+long long serverCoins()
+{
+    std::shared_ptr<JsonValue> record = serverRecord();
+    return record ? recordFigure(*record, "user.coin") : -1;
+}
+
+// The most tax collections the road waits for one aim: past them the
+// player's days could not pay for it, and the action's own skip says so.
+constexpr int kMostCollections = 400;
+
+// The days that pass until the coins pay for `aim`: each time the house's
+// taxes are due (both clocks leapt to it, the energy and the barrack's free
+// troopers growing back meanwhile), the house tapped and its taxes
+// collected with its collect button; the coins the panel said it gives
+// must be what the server added. `wanted` says the coins the aim costs now
+// (0 or less: nothing is wanted). Ends once the server keeps that many.
+void queueTaxDays(
+    TourQueue& tour, CityCore* core, CCNode* hud, const std::string& aim, std::function<long long()> wanted)
+{
+    auto action = std::make_shared<TourAction>("days: the house's taxes collected for " + aim);
+    struct State {
+        enum Phase { kLeap, kLeapt, kOpen, kCollect, kReply, kClose } phase = kLeap;
+        long long wanted = 0, first = -1, before = 0, shownGain = 0, collections = 0, leapt = 0;
+        double since = 0;
+        StepPoll open;
+        StepPoll close;
+    };
+    auto state = std::make_shared<State>();
+    action->needs([core] { return unitOf(core, "house") ? std::string() : "the city shows no house"; });
+    action->then(
+        "the house's taxes, collected as they come due",
+        [&tour, self = action.get(), core, hud, aim, wanted, state](double) -> Result {
+            const double now = gameSeconds();
+            // Past its leap, a collection's step is done within a panel's time.
+            static const char* const kPhases[] = {"", "the leap", "opening the house", "its collect button",
+                "the collection's reply", "closing the house"};
+            if (state->phase > State::kLeapt && now - state->since > kReplySeconds * 2)
+                return TourAction::fail(std::string(kPhases[state->phase]) + ": not within " +
+                    std::to_string(static_cast<int>(kReplySeconds * 2)) + " s");
+            switch (state->phase) {
+            case State::kLeap: {
+                const long long coins = serverCoins();
+                if (coins < 0)
+                    return TourAction::fail("the server's record cannot be read");
+                if (state->first < 0) {
+                    state->first = coins;
+                    state->wanted = wanted();
+                }
+                if (coins >= state->wanted || state->collections >= kMostCollections) {
+                    self->setFigures(figureChange("coins", state->first, coins) + " in " +
+                        std::to_string(state->collections) + " collections, " +
+                        std::to_string(state->leapt / 3600) + " h passed, " + std::to_string(state->wanted) +
+                        " wanted");
+                    return TourAction::next();
+                }
+                const std::string why = syncServerClock();
+                if (!why.empty())
+                    return TourAction::fail(why);
+                const long long due = playerData()["city"]["house"]["next_collect_time"].intOrZero();
+                const long long left =
+                    -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(due)));
+                if (left > 0) {
+                    if (!ServerControl::fromEnvironment().advanceClock(left + 1))
+                        return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
+                    tour.leapClock(static_cast<double>(left + 1));
+                    state->leapt += left + 1;
+                }
+                // The game's clock takes the leap at the next frame.
+                state->since = now + (left > 0 ? static_cast<double>(left + 1) : 0.0);
+                state->phase = State::kLeapt;
+                return TourAction::wait();
+            }
+            case State::kLeapt: {
+                if (now < state->since)
+                    return TourAction::wait();
+                state->open = openBuilding(core, hud, "house");
+                state->phase = State::kOpen;
+                state->since = now;
+                return TourAction::wait();
+            }
+            case State::kOpen: {
+                const Result opened = state->open(now - state->since);
+                if (opened.kind != Result::kNext)
+                    return opened;
+                state->phase = State::kCollect;
+                state->since = now;
+                return TourAction::wait();
+            }
+            case State::kCollect: {
+                auto* house = dynamic_cast<CMHouse*>(buildingPanel(hud));
+                if (!house || now - state->since < kSettle || busy(house))
+                    return TourAction::wait();
+                CCNode* collect = boundButton(house, "onButtonImpose");
+                if (!collect)
+                    return TourAction::fail("the house shows no collect button");
+                // "base(with the garrison's bonus)": the coins the collection gives.
+                const std::string gain = textOf(house->getLabelGainCoin());
+                const std::size_t open = gain.find('(');
+                state->shownGain = open == std::string::npos
+                    ? numberIn(gain)
+                    : numberIn(gain.substr(open + 1, gain.find(')', open) - open - 1));
+                state->before = serverCoins();
+                tour::tap(collect);
+                state->phase = State::kReply;
+                state->since = now;
+                return TourAction::wait();
+            }
+            case State::kReply: {
+                auto* house = dynamic_cast<CMHouse*>(buildingPanel(hud));
+                if (now - state->since < 0.5 || busy(house))
+                    return TourAction::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                const long long after = serverCoins();
+                runLedger().note("days: the house's taxes",
+                    after - state->before == state->shownGain ? ""
+                                                              : "the house showed taxes of " +
+                            std::to_string(state->shownGain) + " coins, the server's coins went " +
+                            std::to_string(state->before) + " -> " + std::to_string(after));
+                if (after <= state->before)
+                    return TourAction::fail("the house's collect button brought no coins (" +
+                        std::to_string(state->before) + " -> " + std::to_string(after) + ")");
+                if (house && state->collections == 0)
+                    tour.lookAtOnce("days: the house after its taxes collected", house);
+                ++state->collections;
+                state->close = closeBuilding(hud);
+                state->phase = State::kClose;
+                state->since = now;
+                return TourAction::wait();
+            }
+            case State::kClose: {
+                const Result closed = state->close(now - state->since);
+                if (closed.kind != Result::kNext)
+                    return closed;
+                state->phase = State::kLeap;
+                return TourAction::wait();
+            }
+            }
+            return TourAction::wait();
+        },
+        // Each collection's wait is leapt on the game's clock too.
+        kMostCollections * 2000.0);
+    tour.queueAction(action);
+}
+
+// The coins the next level of `key` costs; 0 at its top level.
+long long nextLevelPrice(const std::string& key)
+{
+    const JsonValue* rows = getBuildingLevelTable(key);
+    const int level = playerData()["city"][key]["lv"].intOrZero();
+    const JsonValue* row = rows ? getRowById(static_cast<const JsonValue&>(*rows), level + 1) : nullptr;
+    return row ? numberIn((*row)["Cost"].stringOrEmpty(), 0) : 0;
+}
+
+// The coins one draw of the store's coin slot costs.
+long long coinDrawPrice()
+{
+    const JsonValue& slots = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_slotsBase);
+    for (const JsonValue& row : slots["slotsbase"]["slot"].arrayOrEmpty())
+        if (row["costtype"].stringOrEmpty() == "1")
+            return numberIn(row["cost"].stringOrEmpty(), 0);
+    return 0;
+}
+
+// The coins the cheapest item to wear the store's arms page sells costs.
+long long cheapestWearablePrice()
+{
+    const JsonValue& goods = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage1);
+    long long cheapest = 0;
+    for (const JsonValue& row : goods["shop"]["base"].arrayOrEmpty()) {
+        const std::string type = itemTableRow(row["uuid"].stringOrEmpty())["type"].stringOrEmpty();
+        const long long price = numberIn(row["cost_money"].stringOrEmpty(), 0);
+        if ((type == "1" || type == "20") && price > 0 && (cheapest == 0 || price < cheapest))
+            cheapest = price;
+    }
+    return cheapest;
+}
+
+// The building `key` upgraded once the days' taxes pay for it.
+void queuePaidUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key)
+{
+    queueTaxDays(tour, core, hud, "the " + key + "'s next level", [key] { return nextLevelPrice(key); });
+    queueBuildingUpgrade(tour, core, hud, key, true);
+}
+
 }  // namespace
 
 // A building's upgrade: the price its panel shows taken, its countdown,
@@ -170,7 +391,15 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
         std::string skip;
     };
     auto state = std::make_shared<State>();
-    action->needs([core, key] { return unitOf(core, key) ? std::string() : "the city shows no " + key; });
+    action->needs([core, key] {
+        if (unitOf(core, key))
+            return std::string();
+        // The temple and the church are one building of the player's choice.
+        const std::string other = key == "church" ? "temple" : key == "temple" ? "church" : "";
+        if (!other.empty() && playerData()["city"][other]["lv"].intOrZero() >= 1)
+            return "the player chose the " + other + ", and the city holds no " + key;
+        return "the city shows no " + key;
+    });
     action
         ->then(
             "the server's clock at the game's",
@@ -518,7 +747,11 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
                     figureChange("gold", state->gold, userFigure("gold")));
                 if (samurai < state->samurai + 5)
                     return TourAction::wait();
-                if (CMStore* store = findFirst<CMStore>(runningScene()))
+                CMStore* store = findFirst<CMStore>(runningScene());
+                // Looked at once the draw's effect and its loading are over.
+                if (store && (busy(store) || store->overlay()))
+                    return TourAction::wait();
+                if (store)
                     tour.lookAt("days: the store after five draws", store);
                 return TourAction::next();
             },
@@ -528,31 +761,48 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
 }
 
 // What the store left open (the five-draw's panel, the store itself)
-// closed with its own close buttons, as a player leaves it.
+// closed with its own close buttons, as a player leaves it; the collection
+// book the new samurai open a moment after the store closes is looked at
+// and closed too.
 void queueStoreLeft(TourQueue& tour)
 {
     auto action = std::make_shared<TourAction>("days: the store left");
-    auto tappedAt = std::make_shared<double>(-1);
+    struct State {
+        double tappedAt = -1, clearSince = -1;
+    };
+    auto state = std::make_shared<State>();
     action->then(
         "what the store left open, closed",
-        [tappedAt](double) {
-            if (*tappedAt >= 0 && gameSeconds() - *tappedAt < 1.0)
+        [&tour, state](double) {
+            const double now = gameSeconds();
+            if (state->tappedAt >= 0 && now - state->tappedAt < 1.0)
                 return TourAction::wait();
             CCNode* open = nullptr;
             if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene()); sacrifice && shown(sacrifice))
                 open = sacrifice;
+            else if (CMIllustration* book = findFirst<CMIllustration>(runningScene()); book && shown(book))
+                open = book;
             else if (CMStore* store = findFirst<CMStore>(runningScene()); store && shown(store))
                 open = store;
-            if (!open)
-                return TourAction::next();
+            if (!open) {
+                if (state->clearSince < 0)
+                    state->clearSince = now;
+                return now - state->clearSince > CMStoreSamuri::kBookDelay + 1.0 ? TourAction::next()
+                                                                                 : TourAction::wait();
+            }
+            state->clearSince = -1;
+            if (busy(open))
+                return TourAction::wait();
+            if (auto* book = dynamic_cast<CMIllustration*>(open))
+                tour.lookAtOnce("days: the collection book after the draws (CMIllustration)", book);
             CCNode* close = closeButtonOf(open);
             if (!close)
                 return TourAction::fail(classOf(open) + " shows no close button");
-            *tappedAt = gameSeconds();
+            state->tappedAt = now;
             tour::tap(close);
             return TourAction::wait();
         },
-        kPanelSeconds);
+        kPanelSeconds * 2);
     tour.queueAction(action);
 }
 
@@ -686,16 +936,69 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
     tour.queueAction(action);
 }
 
-// The vassal seats: looked at; a seat is appointed once the headquarters
-// has reached its level, and the new player's has not.
+// The samurai the vassal list may seat: held, outside the formation, on no
+// duty and in no seat; "" when the player holds none.
+bool isFreeSamurai(const std::string& key)
+{
+    const JsonValue& record = playerData();
+    if (!record["samuri"].hasMember(key) || !record["samuri"][key]["duty"].stringOrEmpty().empty())
+        return false;
+    for (int position = 1; position <= MHqFormation::kPositions; ++position)
+        if (record["corp"][std::to_string(position)].stringOrEmpty() == key)
+            return false;
+    for (const auto& seat : record["vassal"]["pos"].objectOrEmpty())
+        if (seat.second["sid"].stringOrEmpty() == key)
+            return false;
+    return true;
+}
+
+std::string freeSamurai()
+{
+    for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
+        if (isFreeSamurai(samurai.first))
+            return samurai.first;
+    return "";
+}
+
+// The vassal list's row of samurai `key`, its select button; null until built.
+CCMenuItem* vassalRowButton(MVassalList* list, const std::string& key)
+{
+    HGVList* rows = list ? list->getList() : nullptr;
+    CCMenuItem* found = nullptr;
+    eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* row) {
+        if (found || keyOf(row) != key)
+            return;
+        // The cell's own select button: item 1 of its menu 10.
+        std::vector<CCNode*> pending {row};
+        while (!pending.empty() && !found) {
+            CCNode* node = pending.back();
+            pending.pop_back();
+            if (node->getTag() == 10 && dynamic_cast<CCMenu*>(node))
+                found = dynamic_cast<CCMenuItem*>(node->getChildByTag(1));
+            eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+        }
+    });
+    return found && shown(found) ? found : nullptr;
+}
+
+// The vassal seats: the first seat, once the headquarters has opened it,
+// given a samurai from the list its samurai button opens; the server must
+// keep him in the seat, at the price the panel showed (none for an empty
+// seat).
 void queueVassal(TourQueue& tour, CMMain* form)
 {
     auto action = std::make_shared<TourAction>("days: a vassal appointed");
+    struct State {
+        std::string samurai;
+        long long coins = 0;
+        ListStrokes strokes;
+    };
+    auto state = std::make_shared<State>();
     action->needs([form] { return lockedFor(form, "onButtonVassal"); });
     action->then("the main form's vassal button", tapFormStep(form, "onButtonVassal"), kPanelSeconds)
         .then(
             "the seats",
-            [&tour](double elapsed) {
+            [&tour, state](double elapsed) {
                 auto* panel = findFirst<MVassal>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel))
                     return TourAction::wait();
@@ -706,23 +1009,359 @@ void queueVassal(TourQueue& tour, CMMain* form)
                     return TourAction::skip("the first seat opens at headquarters level " +
                         std::to_string(MVassal::kUnlockLevel[0]) + ", the player's is " + std::to_string(hq));
                 }
-                tapClose(panel, "onButtonCloseView");
-                return TourAction::skip("a seat is open; appointing is not among the road's steps yet");
+                if (!playerData()["vassal"]["pos"]["1"]["sid"].stringOrEmpty().empty()) {
+                    tapClose(panel, "onButtonCloseView");
+                    return TourAction::skip("the first seat holds a vassal already");
+                }
+                state->samurai = freeSamurai();
+                if (state->samurai.empty()) {
+                    tapClose(panel, "onButtonCloseView");
+                    return TourAction::skip("every samurai the player holds is in the formation or on duty");
+                }
+                CCMenuItemImage* samurai = panel->getMenuItemSamuri();
+                if (!samurai || !shown(samurai))
+                    return TourAction::fail("the seats show no samurai button");
+                state->coins = userFigure("coin");
+                tour::tap(samurai);
+                return TourAction::next();
             },
-            kPanelSeconds);
+            kPanelSeconds)
+        .then(
+            "the samurai picked in the list",
+            [state](double elapsed) {
+                auto* list = findFirst<MVassalList>(runningScene());
+                if (!list || elapsed < kSettle || busy(list))
+                    return TourAction::wait();
+                // A free samurai whose row shows whole; else the list is
+                // stroked towards the first free one.
+                HGVList* rows = list->getList();
+                std::string shownFree;
+                CCNode* firstFree = nullptr;
+                eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* child) {
+                    const std::string key = keyOf(child);
+                    if (key.empty() || !isFreeSamurai(key))
+                        return;
+                    if (!firstFree)
+                        firstFree = child;
+                    if (shownFree.empty() && vassalRowButton(list, key))
+                        shownFree = key;
+                });
+                if (!shownFree.empty()) {
+                    state->samurai = shownFree;
+                    tour::tap(vassalRowButton(list, shownFree));
+                    return TourAction::next();
+                }
+                if (!firstFree)
+                    return TourAction::fail("the list shows no free samurai");
+                if (!strokeIntoView(rows, firstFree, state->strokes) && state->strokes.strokes > 80)
+                    return TourAction::fail("a free samurai's row never came into view");
+                return TourAction::wait();
+            },
+            kPanelSeconds * 4)
+        .then(
+            "the list's seat button",
+            [state](double elapsed) {
+                auto* list = findFirst<MVassalList>(runningScene());
+                if (!list || elapsed < 0.3)
+                    return TourAction::wait();
+                if (list->getSelectedKey() != state->samurai)
+                    return TourAction::fail("the tapped row of " + state->samurai + " is not selected");
+                CCNode* seat = boundButton(list, "onButtonSetVassal");
+                if (!seat)
+                    return TourAction::fail("the vassal list shows no seat button");
+                tour::tap(seat);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the appointment's reply",
+            [&tour, self = action.get(), state](double elapsed) {
+                auto* panel = findFirst<MVassal>(runningScene());
+                if (!panel || elapsed < 0.5 || busy(panel))
+                    return TourAction::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return TourAction::fail("the server's record cannot be read");
+                const std::string kept = (*record)["vassal"]["pos"]["1"]["sid"].stringOrEmpty();
+                runLedger().note("days: a vassal appointed",
+                    kept == state->samurai ? ""
+                                           : "the list seated " + state->samurai +
+                            " in the first seat, the server keeps \"" + kept + "\" there");
+                // An empty seat is filled for nothing.
+                runLedger().note("days: a vassal appointed",
+                    priceDifference(
+                        "the empty first seat", 0, state->coins, recordFigure(*record, "user.coin")));
+                self->setFigures("samurai " + state->samurai + " in the first seat, " +
+                    figureChange("coins", state->coins, userFigure("coin")));
+                if (kept != state->samurai)
+                    return TourAction::fail("the first seat does not hold " + state->samurai);
+                tour.lookAt("days: the vassal seated", panel);
+                return TourAction::next();
+            },
+            kReplySeconds)
+        .then("the seats closed", tour::closeStep<MVassal>("onButtonCloseView"), kPanelSeconds);
     tour.queueAction(action);
 }
 
-// The arena's modes, once the headquarters opens the arena.
-void queueArenaModes(TourQueue& tour, CMMain* form)
+// The experience cards the player holds: their stacks, and the experience
+// they give all together (item_base's "exchange" for each card).
+struct HeldCards {
+    std::string firstKey;
+    long long cards = 0, experience = 0;
+};
+HeldCards experienceCards(const JsonValue& record)
 {
-    auto action = std::make_shared<TourAction>("days: the arena's modes");
-    action->needs([form] {
-        const std::string locked = lockedFor(form, "onButtonArena");
-        return locked.empty()
-            ? "the arena is open; its modes are played by the tour's arena part, not yet by the days"
-            : locked;
+    HeldCards held;
+    for (const auto& item : record["item"].objectOrEmpty()) {
+        const JsonValue& row = itemTableRow(item.second["iid"].stringOrEmpty());
+        if (row["type"].stringOrEmpty() != "7")
+            continue;
+        if (held.firstKey.empty())
+            held.firstKey = item.first;
+        const long long count = item.second["num"].intOrZero();
+        held.cards += count;
+        held.experience += count * numberIn(row["exchange"].stringOrEmpty(), 0);
+    }
+    return held;
+}
+
+// The bag's experience cards used up: a card's use button opens the list of
+// samurai, the formation's first samurai picked there, and on the card
+// panel the use-all button spends every card on him. The server must take
+// the cards and give him the experience they are worth.
+void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
+{
+    auto use = std::make_shared<TourAction>("days: the experience cards used up from the bag");
+    struct State {
+        HeldCards held, first;
+        std::string samurai;
+        long long experience = 0, firstExperience = 0, gain = 0;
+        int uses = 0;
+        double swipedAt = -1, tappedAt = -1, closedAt = -1;
+        ListStrokes strokes;
+    };
+    auto state = std::make_shared<State>();
+    use->needs([state] {
+        state->held = experienceCards(playerData());
+        for (int position = 1; position <= MHqFormation::kPositions && state->samurai.empty(); ++position) {
+            const std::string key = playerData()["corp"][std::to_string(position)].stringOrEmpty();
+            if (!key.empty() && key != "0")
+                state->samurai = key;
+        }
+        if (state->held.firstKey.empty())
+            return std::string("the player holds no experience card");
+        return state->samurai.empty() ? std::string("the formation holds no samurai") : std::string();
     });
+    use->then(
+           "the main form's bag button",
+           [form, state](double) {
+               return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourAction::next()
+                                                                          : TourAction::wait();
+           },
+           kPanelSeconds)
+        .then(
+            "the card's cell",
+            [state](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag || elapsed < kSettle || busy(bag))
+                    return TourAction::wait();
+                CCNode* cell = nullptr;
+                for (CCNode* built : builtItemCells(bag->m_pItemList)) {
+                    CCMenuItem* button = findFirst<CCMenuItem>(built);
+                    auto* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
+                    if (key && state->held.firstKey == key->getCString())
+                        cell = built;
+                }
+                if (!cell)
+                    return TourAction::fail("no cell holds the card " + state->held.firstKey);
+                if (!strokeIntoView(bag->m_pItemList, cell, state->strokes))
+                    return state->strokes.strokes > 80
+                        ? TourAction::fail("the card's cell never came into view")
+                        : TourAction::wait();
+                tour::tap(findFirst<CCMenuItem>(cell));
+                return TourAction::next();
+            },
+            kPanelSeconds * 4)
+        .then(
+            "the use button",
+            [state](double elapsed) {
+                CMBag* bag = findFirst<CMBag>(runningScene());
+                if (!bag || elapsed < 0.3)
+                    return TourAction::wait();
+                if (bag->getSelectedKey() != state->held.firstKey)
+                    return TourAction::fail("the tapped card is not selected");
+                CCNode* button = boundButton(bag, "onButtonUse");
+                if (!button)
+                    return TourAction::fail("no use button shows");
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the samurai picked in the list",
+            [state](double elapsed) {
+                auto* list = findFirst<MVassalList>(runningScene());
+                if (!list || elapsed < kSettle || busy(list))
+                    return TourAction::wait();
+                // A samurai of the formation whose row shows whole, else the
+                // first samurai shown.
+                HGVList* rows = list->getList();
+                std::string first;
+                std::string fighter;
+                eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* child) {
+                    const std::string key = keyOf(child);
+                    if (key.empty() || !vassalRowButton(list, key))
+                        return;
+                    if (first.empty())
+                        first = key;
+                    if (fighter.empty() && samuraitour::inFormation(key))
+                        fighter = key;
+                });
+                state->samurai = fighter.empty() ? first : fighter;
+                if (state->samurai.empty())
+                    return TourAction::fail("the list shows no samurai to pick");
+                tour::tap(vassalRowButton(list, state->samurai));
+                return TourAction::next();
+            },
+            kPanelSeconds * 4)
+        .then(
+            "the list's card button",
+            [state](double elapsed) {
+                auto* list = findFirst<MVassalList>(runningScene());
+                if (!list || elapsed < 0.3)
+                    return TourAction::wait();
+                if (list->getSelectedKey() != state->samurai)
+                    return TourAction::fail("the tapped row of " + state->samurai + " is not selected");
+                CCNode* button = boundButton(list, "onButtonSamuriExCard");
+                if (!button)
+                    return TourAction::fail("the list shows no button to use the card");
+                tour::tap(button);
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the card panel's use-all button, until no card is left",
+            [&tour, self = use.get(), state](double) {
+                auto* panel = findFirst<MSamuriExpCard>(runningScene());
+                const double now = gameSeconds();
+                // The panel rebuilds its lists a while after each use.
+                if (!panel || busy(panel) || (state->tappedAt >= 0 && now - state->tappedAt < 3.0))
+                    return TourAction::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return TourAction::fail("the server's record cannot be read");
+                const HeldCards left = experienceCards(*record);
+                const long long experience = recordFigure(*record, "samuri." + state->samurai + ".exp");
+                if (state->tappedAt >= 0) {
+                    // A use takes one card of each stack the bag holds.
+                    runLedger().note("days: experience cards used",
+                        experience == state->experience + state->gain ? ""
+                                                                      : "the cards used give " +
+                                std::to_string(state->gain) + " experience, the samurai's went " +
+                                std::to_string(state->experience) + " -> " + std::to_string(experience));
+                    const long long shownCards = experienceCards(playerData()).cards;
+                    runLedger().note("days: experience cards used",
+                        shownCards == left.cards ? ""
+                                                 : "the game holds " + std::to_string(shownCards) +
+                                " experience cards, the server keeps " + std::to_string(left.cards));
+                    if (left.cards >= state->held.cards)
+                        return TourAction::fail("the use-all button took no card");
+                }
+                if (state->uses == 0)
+                    state->first = experienceCards(*record), state->firstExperience = experience;
+                if (left.cards == 0) {
+                    self->setFigures(figureChange("cards", state->first.cards, 0) + " in " +
+                        std::to_string(state->uses) + " uses, samurai " + state->samurai + " " +
+                        figureChange("experience", state->firstExperience, experience));
+                    tour.lookAt("days: after the experience cards used", panel);
+                    return TourAction::next();
+                }
+                if (state->uses >= 10)
+                    return TourAction::fail(std::to_string(left.cards) + " cards left after 10 uses");
+                tour.lookAtOnce("days: the experience cards (MSamuriExpCard)", panel);
+                CCNode* all = boundButton(panel, "onOneButton");
+                if (!all)
+                    return TourAction::fail("the card panel shows no use-all button");
+                state->held = left;
+                state->experience = experience;
+                state->gain = 0;
+                for (const auto& item : record->operator[]("item").objectOrEmpty()) {
+                    const JsonValue& row = itemTableRow(item.second["iid"].stringOrEmpty());
+                    if (row["type"].stringOrEmpty() == "7")
+                        state->gain += numberIn(row["exchange"].stringOrEmpty(), 0);
+                }
+                ++state->uses;
+                state->tappedAt = now;
+                tour::tap(all);
+                return TourAction::wait();
+            },
+            kReplySeconds * 6)
+        .then(
+            "what the cards opened, closed",
+            [state](double) {
+                const double now = gameSeconds();
+                if (state->closedAt >= 0 && now - state->closedAt < 1.0)
+                    return TourAction::wait();
+                CCNode* open = nullptr;
+                if (auto* panel = findFirst<MSamuriExpCard>(runningScene()); panel && shown(panel))
+                    open = panel;
+                else if (auto* list = findFirst<MVassalList>(runningScene()); list && shown(list))
+                    open = list;
+                else if (CMBag* bag = findFirst<CMBag>(runningScene()); bag && shown(bag))
+                    open = bag;
+                if (!open)
+                    return TourAction::next();
+                if (busy(open))
+                    return TourAction::wait();
+                CCNode* close = closeButtonOf(open);
+                if (!close)
+                    return TourAction::fail(classOf(open) + " shows no close button");
+                state->closedAt = now;
+                tour::tap(close);
+                return TourAction::wait();
+            },
+            kPanelSeconds * 2);
+    tour.queueAction(use);
+}
+
+// The reward form's limited window: when the next one opens later in the
+// day, the player comes back for it (both clocks leapt to its start).
+void queueRewardWindowWait(TourQueue& tour)
+{
+    auto action = std::make_shared<TourAction>("days: the next reward window waited for");
+    auto leapt = std::make_shared<long long>(0);
+    action
+        ->then(
+            "the window's start",
+            [&tour, self = action.get(), leapt](double) {
+                const long long start = playerData()["notification"]["start_time"].intOrZero();
+                const long long left =
+                    -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(start)));
+                if (left <= 0) {
+                    self->setFigures("a window is open already");
+                    return TourAction::next();
+                }
+                const std::string why = syncServerClock();
+                if (!why.empty())
+                    return TourAction::fail(why);
+                *leapt = left + 2;
+                if (!ServerControl::fromEnvironment().advanceClock(*leapt))
+                    return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
+                tour.leapClock(static_cast<double>(*leapt));
+                self->setFigures(std::to_string(*leapt) + " s waited");
+                return TourAction::next();
+            },
+            kPanelSeconds)
+        .then(
+            "a moment after the start",
+            [](double elapsed) { return elapsed < 1.5 ? TourAction::wait() : TourAction::next(); },
+            kPanelSeconds);
     tour.queueAction(action);
 }
 
@@ -805,24 +1444,44 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     if (!hud || !form)
         return false;
     // What the chapter's rewards and the start's coins pay for first: the
-    // store's draws, the lineup with the new samurai, the recruits; then
-    // the upgrades the coins left pay for, the bag, the tasks and daily
-    // rewards; then the logout for the second login.
-    queueStorePurchase(tour, form);
-    queueFiveDraw(tour, form);
-    queueStoreLeft(tour);
+    // lineup with the new samurai, the recruits. Then the days pass, the
+    // house's taxes collected as they come due, each building upgraded as
+    // the taxes pay for it (the house first, which raises them); the item
+    // to wear, the store's draws, the vassal seat the headquarters opened,
+    // the bag's slot; the tasks and rewards. The arena's modes and the
+    // logout follow (queueDaysLogout), in the city the arena leads back to.
     queueFormationChange(tour, form);
     queueRecruits(tour, core, hud);
+    for (const char* key : kUpgradeOrder)
+        queuePaidUpgrade(tour, core, hud, key);
+    queueTaxDays(tour, core, hud, "an item to wear", [] { return cheapestWearablePrice(); });
     queueWearableBought(tour, form);
     queueEquipmentByButton(tour, hud, form);
-    for (const char* key : kUpgradeOrder)
-        queueBuildingUpgrade(tour, core, hud, key, true);
+    queueTaxDays(tour, core, hud, "a draw in the store", [] { return coinDrawPrice(); });
+    queueStorePurchase(tour, form);
+    queueTaxDays(tour, core, hud, "five draws in the store",
+        [] { return coinDrawPrice() * std::max(0, 5 - CMStoreSamuri::voucherCount(0)); });
+    queueFiveDraw(tour, form);
+    queueStoreLeft(tour);
     queueVassal(tour, form);
-    queueArenaModes(tour, form);
+    queueTaxDays(tour, core, hud, "a bag slot", [] {
+        const CMBag::UnlockPrice price = CMBag::unlockPrice(playerData()["user"]["bag"].intOrZero());
+        return price.inGold ? 0LL : static_cast<long long>(price.amount);
+    });
     queueBagSaleAndUnlock(tour, form);
+    queueRewardWindowWait(tour);
     queueRewardActions(tour, city);
     queueBagUse(tour, form);
+    queueExperienceCardsUsed(tour, form);
     queueSignIn(tour, form);
+    return true;
+}
+
+bool queueDaysLogout(TourQueue& tour, CCScene* city)
+{
+    CMMain* form = findFirst<CMMain>(city);
+    if (!form)
+        return false;
     queueLogout(tour, form);
     return true;
 }

@@ -165,3 +165,34 @@ TEST_F(BuildingHandlersTest, TaxesComeOncePerCollectionTime)
 }
 
 }  // namespace
+
+// The headquarters' level that opens the arena gives a player without an
+// arena record one: today's league rivals dealt from the world's players and
+// the challenge's energy, so that each mode has someone to fight; a record
+// that holds an arena keeps it.
+TEST_F(BuildingHandlersTest, TheHeadquartersLevelThatOpensTheArenaDealsItsRivals)
+{
+    world["players"] = JsonValue::parseString(R"([{"uuid": "30001", "user_name": "a", "hq_level": 18},
+        {"uuid": "30002", "user_name": "b", "hq_level": 12}, {"uuid": "30003", "user_name": "c"},
+        {"uuid": "30004", "user_name": "d"}])");
+    player["user"]["coin"] = 20000;
+    player["city"]["hq"]["lv"] = 3;
+    JsonValue reply = call(R"(["hq.upgrade"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_FALSE(view().hasMember("arena")) << "not before the level is reached";
+    reply = call(R"(["house.collect"])", kBuildingNow + 270);
+    EXPECT_EQ(view()["city"]["hq"]["lv"].intOrZero(), 4);
+    const JsonValue& rivals = reply["base_data"]["arena"]["today_rivals"];
+    ASSERT_EQ(rivals.arrayOrEmpty().size(), 3u) << reply.toCompactString();
+    EXPECT_EQ(rivals[static_cast<size_t>(0)]["uid"].stringOrEmpty(), "30001");
+    EXPECT_EQ(view()["arena"]["challenge"]["energy"].intOrZero(), 5);
+    EXPECT_EQ(view()["arena"]["score"].intOrZero(), 0);
+
+    // The next level keeps the arena the player has.
+    player["arena"]["score"] = 77;
+    player["city"]["hq"]["estimated"] = 0;
+    ASSERT_EQ(call(R"(["hq.upgrade"])", kBuildingNow + 300)["result"].intOrZero(), 1);
+    call(R"(["house.collect"])", kBuildingNow + 2100);  // the taxes due again, the upgrade with them
+    EXPECT_EQ(view()["city"]["hq"]["lv"].intOrZero(), 5);
+    EXPECT_EQ(view()["arena"]["score"].intOrZero(), 77);
+}

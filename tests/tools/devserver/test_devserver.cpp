@@ -885,6 +885,53 @@ TEST_F(DevServerTest, ASessionsStartSignsThePlayerInOnceADay)
     EXPECT_EQ(days(), 2);
 }
 
+// Each new day's first session deals the day's flip cards: nine of the
+// daily bonuses, one flip a day of the run signed in on end (at most
+// three); a flip used grants its card, and a second session the same day
+// deals nothing more.
+TEST_F(DevServerTest, ANewDayDealsTheDailyFlipCards)
+{
+    startServer(devserver::DevServerOptions());
+    Reply visitor = post(account("/visitor_login.php"),
+        "mac=flip-cards&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+    std::string gameBase;
+    const std::string sid = gameLogin(visitor.json(), &gameBase)["data"]["sid"].stringOrEmpty();
+    const auto call = [&](const std::string& json) {
+        JsonArray requests;
+        requests.push_back(JsonValue::parseString(json));
+        Reply r = post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt));
+        EXPECT_EQ(r.status, 200) << r.body;
+        return JsonValue::parseString(RequestCodec::decode(r.body))["result"][0];
+    };
+    const int expectedFlips[] = {1, 2, 3, 3};
+    for (int day = 0; day < 4; ++day) {
+        if (day > 0)
+            control("clock", "seconds=86400");
+        const JsonValue record = call(R"(["player.init"])")["data"];
+        EXPECT_EQ(record["series_login_days"].intOrZero(), day + 1);
+        EXPECT_EQ(record["can_get_daily_bonus_num"].intOrZero(), expectedFlips[day]) << "day " << day;
+        EXPECT_EQ(record["daily_bonus_num"].intOrZero(), 0);
+        const JsonArray& dealt = record["new_daily_bonus"].arrayOrEmpty();
+        ASSERT_EQ(dealt.size(), 9u);
+        std::set<int> distinct;
+        for (const JsonValue& card : dealt)
+            distinct.insert(card.intOrZero());
+        EXPECT_EQ(distinct.size(), 9u) << "nine different cards";
+        // Every flip of the day used: the next session that day deals nothing.
+        for (int flip = 0; flip < expectedFlips[day]; ++flip) {
+            const JsonValue reply = call(R"(["player.get_daily_bonus_record", )" +
+                std::to_string(dealt[static_cast<std::size_t>(flip)].intOrZero()) + "]");
+            EXPECT_EQ(reply["data"]["data"]["daily_bonus_num"].intOrZero(), flip + 1)
+                << reply.toCompactString();
+        }
+        const JsonValue again = call(R"(["player.init"])")["data"];
+        EXPECT_EQ(again["daily_bonus_num"].intOrZero(), expectedFlips[day]) << "the day's flips stay used";
+    }
+    // A day missed starts the run again.
+    control("clock", "seconds=172800");
+    EXPECT_EQ(call(R"(["player.init"])")["data"]["can_get_daily_bonus_num"].intOrZero(), 1);
+}
+
 TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
 {
     devserver::DevServerOptions options;

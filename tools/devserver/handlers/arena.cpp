@@ -83,6 +83,40 @@ JsonValue refreshEnemyList(GatewayContext& context)
     return changes.reply();
 }
 
+}  // namespace
+
+void openArena(GatewayContext& context, Changes& changes)
+{
+    if (changes.view().hasMember("arena"))
+        return;
+    const std::string self = textOf(changes.view()["user"]["uid"]);
+    JsonBox::JsonArray rivals;
+    for (const JsonValue& other : context.world["players"].arrayOrEmpty())
+        if (rivals.size() < kRivalsDealt && !textOf(other["uuid"]).empty() && textOf(other["uuid"]) != self)
+            rivals.push_back(rivalOf(other));
+    JsonValue arena(JsonBox::JsonObject {});
+    for (const char* figure : {"rank", "kizuna", "honour", "title", "today_score", "score", "success",
+             "failure", "rate", "series_success"})
+        arena[figure] = 0;
+    arena["payoff_time"] = static_cast<int>(context.now + 7 * kDaySeconds);
+    arena["refresh_gold_cost"] = kCreditGold;
+    arena["score_bonus"] = 30;
+    arena["today_rivals"] = JsonValue(rivals);
+    JsonValue challenge(JsonBox::JsonObject {});
+    for (const char* figure : {"rank", "cd_time", "challenge_rank", "rank_up_down", "start_time"})
+        challenge[figure] = 0;
+    challenge["credit"] = 5;
+    challenge["energy"] = 5;
+    challenge["limit"] = 5;
+    challenge["payoff_time"] = static_cast<int>(context.now + kDaySeconds);
+    challenge["celebrity"]["rank"] = 0;
+    challenge["celebrity"]["from_arena"] = 0;
+    arena["challenge"] = challenge;
+    changes.set({"arena"}, arena);
+}
+
+namespace {
+
 const JsonValue* findWorldPlayer(const JsonValue& world, const std::string& uid)
 {
     for (const JsonValue& other : world["players"].arrayOrEmpty())

@@ -65,6 +65,8 @@ void openBuildings(GatewayContext& context, Changes& changes)
             building["last_forge_time"] = 0;
         changes.set({"city", opening.key}, building);
     }
+    if (hqLevel >= kArenaOpensAt)
+        openArena(context, changes);
 }
 
 // The price of reaching `level` and the seconds it takes: the level

@@ -9,14 +9,54 @@
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace devserver {
 
 using JsonBox::JsonValue;
 
 namespace {
 
+// The most flips of the daily cards a day grants: one a day of the run of
+// days signed in on end, up to the flip cards' three lights.
+constexpr int kMostDailyFlips = 3;
+constexpr int kDailyCards = 9;
+
+// A new day's flip cards, when the player has no flip left of the last:
+// nine of bonus_daily's bonuses dealt face down ("new_daily_bonus", the
+// clock and the player's id the seed), and the day's flips granted
+// ("can_get_daily_bonus_num" over "daily_bonus_num" 0).
+void dealDailyCards(GatewayContext& context, JsonValue& record, int run)
+{
+    const JsonValue& view = record;
+    if (intOf(view["can_get_daily_bonus_num"]) - intOf(view["daily_bonus_num"]) > 0)
+        return;
+    std::vector<std::string> ids;
+    for (const auto& bonus : context.tables.table("bonus_daily")["bonuslist"]["bonus"].objectOrEmpty())
+        ids.push_back(bonus.first);
+    if (ids.size() < static_cast<std::size_t>(kDailyCards))
+        return;
+    SeededDraw draw(static_cast<unsigned long long>(context.now) * 2862933555777941757ULL +
+        std::hash<std::string> {}(textOf(view["user"]["uid"])));
+    JsonBox::JsonArray dealt;
+    for (int i = 0; i < kDailyCards; ++i) {
+        const std::size_t pick =
+            static_cast<std::size_t>(i) + static_cast<std::size_t>(draw(static_cast<int>(ids.size()) - i));
+        std::swap(ids[static_cast<std::size_t>(i)], ids[pick]);
+        dealt.push_back(JsonValue(std::atoi(ids[static_cast<std::size_t>(i)].c_str())));
+    }
+    record["new_daily_bonus"] = JsonValue(std::move(dealt));
+    record["can_get_daily_bonus_num"] = run < kMostDailyFlips ? run : kMostDailyFlips;
+    record["daily_bonus_num"] = 0;
+}
+
 // A session's start signs the player in for the day: "signin"."num" counts
-// the days (on the server's clock) on which the player started one.
+// the days (on the server's clock) on which the player started one,
+// "series_login_days" the run of them on end; the day's flip cards are dealt.
 JsonValue signInAndWholeRecord(GatewayContext& context)
 {
     JsonValue& record = context.player;
@@ -24,8 +64,13 @@ JsonValue signInAndWholeRecord(GatewayContext& context)
     const JsonValue& signIn = static_cast<const JsonValue&>(record)["signin"];
     if (record.holdsObject() && intOf(signIn["day"]) != today) {
         const int days = clampedSum(intOf(signIn["num"]), 1);
+        const bool onEnd = signIn.hasMember("day") && intOf(signIn["day"]) == today - 1;
+        const int run =
+            onEnd ? clampedSum(intOf(static_cast<const JsonValue&>(record)["series_login_days"]), 1) : 1;
         record["signin"]["num"] = days;
         record["signin"]["day"] = today;
+        record["series_login_days"] = run;
+        dealDailyCards(context, record, run);
     }
     JsonValue data = record;
     data["result"] = 1;
