@@ -49,7 +49,8 @@ CCSprite::CCSprite()
       m_bOpacityModifyRGB(true),
       m_bFlipX(false),
       m_bFlipY(false),
-      m_bTexCoordsRotated(false),
+      m_bTexCoordsKept(false),
+      m_bTexCoordsPending(false),
       m_bQuadColoured(false)
 { }
 
@@ -97,7 +98,13 @@ const CCPoint& CCSprite::getOffsetPosition() const
 
 void CCSprite::setVertexRect(const CCRect& rect)
 {
-    m_sRect = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+    if (m_bTexCoordsPending) {
+        m_sRect = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+    } else {
+        const TexCoords before = texCoords();
+        m_sRect = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+        keepTexCoords(before);
+    }
     refreshViews();
 }
 
@@ -170,23 +177,25 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect)
 bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated)
 {
     m_pobBatchNode = nullptr;
+    m_bTexCoordsPending = true;
     setShaderProgram(CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTextureColor));
     m_bRecursiveDirty = false;
     setDirty(false);
     m_bOpacityModifyRGB = true;
     m_nOpacity = 255;
     m_sColor = m_sColorUnmodified = ccWHITE;
-    m_sBlendFunc = kCCBlendFuncDefault;
+    setBlendFunc(kCCBlendFuncDefault);
     m_bFlipX = m_bFlipY = false;
     setAnchorPoint(CCPoint(0.5f, 0.5f));
     setOffsetPosition(0.0f, 0.0f);
     m_bHasChildren = false;
 
-    m_fTexLeft = m_fTexRight = m_fTexTop = m_fTexBottom = 0.0f;
-    m_bTexCoordsRotated = false;
+    // No edges yet: all zero, which is also what follows without a texture.
+    m_bTexCoordsKept = false;
     m_bQuadColoured = true;
 
     setTexture(texture);
+    m_bTexCoordsPending = false;
     setTextureRect(rect, rotated, rect.size);
     setBatchNode(nullptr);
     return true;
@@ -229,19 +238,77 @@ void CCSprite::setTexture(CCTexture2D* texture)
 {
     if (m_pobBatchNode || texture == m_pobTexture)
         return;
+    const TexCoords before = texCoords();
     CC_SAFE_RETAIN(texture);
     CC_SAFE_RELEASE(m_pobTexture);
     m_pobTexture = texture;
+    keepTexCoords(before);
     refreshBlendFunc();
+}
+
+ccBlendFunc CCSprite::getBlendFunc()
+{
+    if (m_sBlendFunc.src == kBlendElsewhere && m_sBlendFunc.dst == kBlendElsewhere)
+        return views()->blendFunc;
+    return ccBlendFunc {m_sBlendFunc.src, m_sBlendFunc.dst};
+}
+
+void CCSprite::setBlendFunc(ccBlendFunc blendFunc)
+{
+    if (blendFunc.src < kBlendElsewhere && blendFunc.dst < kBlendElsewhere) {
+        m_sBlendFunc = {static_cast<uint16_t>(blendFunc.src), static_cast<uint16_t>(blendFunc.dst)};
+    } else {
+        madeViews().blendFunc = blendFunc;
+        m_sBlendFunc = {kBlendElsewhere, kBlendElsewhere};
+    }
+}
+
+void CCSprite::setAtlasIndexElsewhere(unsigned int index)
+{
+    if (index == kCCSpriteIndexNone) {
+        m_nAtlasIndex = kIndexNone;
+    } else {
+        madeViews().atlasIndex = index;
+        m_nAtlasIndex = kIndexElsewhere;
+    }
+}
+
+unsigned int CCSprite::atlasIndexElsewhere() const
+{
+    return m_nAtlasIndex == kIndexNone ? kCCSpriteIndexNone : views()->atlasIndex;
+}
+
+CCTextureAtlas* CCSprite::getTextureAtlas() const
+{
+    if (const Views* made = views()) {
+        if (made->atlasSet)
+            return made->atlas;
+    }
+    return m_pobBatchNode ? m_pobBatchNode->getTextureAtlas() : nullptr;
+}
+
+void CCSprite::setTextureAtlas(CCTextureAtlas* atlas)
+{
+    const TexCoords before = texCoords();
+    Views& made = madeViews();
+    made.atlas = atlas;
+    made.atlasSet = true;
+    keepTexCoords(before);
+}
+
+ccVertex2F CCSprite::unflippedOffset() const
+{
+    const Views* made = views();
+    return made ? made->unflippedOffset : ccVertex2F {0.0f, 0.0f};
 }
 
 void CCSprite::refreshBlendFunc()
 {
     if (m_pobTexture && m_pobTexture->hasPremultipliedAlpha()) {
-        m_sBlendFunc = kCCBlendFuncDefault;
+        setBlendFunc(kCCBlendFuncDefault);
         setOpacityModifyRGB(true);
     } else {
-        m_sBlendFunc = kCCBlendFuncNonPremultiplied;
+        setBlendFunc(kCCBlendFuncNonPremultiplied);
         setOpacityModifyRGB(false);
     }
 }
@@ -255,13 +322,22 @@ void CCSprite::setTextureRect(const CCRect& rect)
 
 void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize)
 {
+    // Without a texture the edges stay as they are, and what they follow
+    // from must not change under them.
+    const TexCoords before = texCoords();
+    m_bTexCoordsPending = true;
     m_bRectRotated = rotated;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
-    applyTextureCoords(rect);
+    m_bTexCoordsPending = false;
+    if (texCoordsTexture())
+        applyTextureCoords(rect);
+    else
+        keepTexCoords(before);
 
-    float relativeX = m_obUnflippedOffsetPositionFromCenter.x;
-    float relativeY = m_obUnflippedOffsetPositionFromCenter.y;
+    const ccVertex2F unflipped = unflippedOffset();
+    float relativeX = unflipped.x;
+    float relativeY = unflipped.y;
     if (m_bFlipX)
         relativeX = -relativeX;
     if (m_bFlipY)
@@ -276,9 +352,13 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
 
 ccV3F_C4B_T2F_Quad* CCSprite::quadInAtlas() const
 {
-    if (!m_pobBatchNode || !m_pobTextureAtlas || m_uAtlasIndex >= m_pobTextureAtlas->getTotalQuads())
+    if (!m_pobBatchNode)
         return nullptr;
-    return m_pobTextureAtlas->getQuads() + m_uAtlasIndex;
+    CCTextureAtlas* atlas = getTextureAtlas();
+    const unsigned int index = getAtlasIndex();
+    if (!atlas || index >= atlas->getTotalQuads())
+        return nullptr;
+    return atlas->getQuads() + index;
 }
 
 ccV3F_C4B_T2F_Quad CCSprite::getQuad() const
@@ -304,27 +384,99 @@ ccV3F_C4B_T2F_Quad CCSprite::quadWithoutCorners() const
     quad.bl = {{}, colour, {}};
     quad.tr = {{}, colour, {}};
     quad.br = {{}, colour, {}};
-    if (m_bTexCoordsRotated) {
-        quad.bl.texCoords = tex2(m_fTexLeft, m_fTexTop);
-        quad.br.texCoords = tex2(m_fTexLeft, m_fTexBottom);
-        quad.tl.texCoords = tex2(m_fTexRight, m_fTexTop);
-        quad.tr.texCoords = tex2(m_fTexRight, m_fTexBottom);
+    const TexCoords e = texCoords();
+    if (e.rotated) {
+        quad.bl.texCoords = tex2(e.left, e.top);
+        quad.br.texCoords = tex2(e.left, e.bottom);
+        quad.tl.texCoords = tex2(e.right, e.top);
+        quad.tr.texCoords = tex2(e.right, e.bottom);
     } else {
-        quad.bl.texCoords = tex2(m_fTexLeft, m_fTexBottom);
-        quad.br.texCoords = tex2(m_fTexRight, m_fTexBottom);
-        quad.tl.texCoords = tex2(m_fTexLeft, m_fTexTop);
-        quad.tr.texCoords = tex2(m_fTexRight, m_fTexTop);
+        quad.bl.texCoords = tex2(e.left, e.bottom);
+        quad.br.texCoords = tex2(e.right, e.bottom);
+        quad.tl.texCoords = tex2(e.left, e.top);
+        quad.tr.texCoords = tex2(e.right, e.top);
     }
     return quad;
 }
 
-void CCSprite::setTexCoords(float left, float right, float top, float bottom, bool rotated)
+CCTexture2D* CCSprite::texCoordsTexture() const
 {
-    m_fTexLeft = left;
-    m_fTexRight = right;
-    m_fTexTop = top;
-    m_fTexBottom = bottom;
-    m_bTexCoordsRotated = rotated;
+    CCTexture2D* texture = m_pobTexture;
+    if (m_pobBatchNode) {
+        CCTextureAtlas* atlas = getTextureAtlas();
+        texture = atlas ? atlas->getTexture() : nullptr;
+    }
+    if (!texture || texture->getPixelsWide() == 0 || texture->getPixelsHigh() == 0)
+        return nullptr;
+    return texture;
+}
+
+bool CCSprite::texCoordsOf(const PlainRect& rect, CCTexture2D* texture, TexCoords* out) const
+{
+    if (!texture)
+        return false;
+    const float f = contentScaleFactor();
+    const float x = rect.x * f;
+    const float y = rect.y * f;
+    const float width = rect.width * f;
+    const float height = rect.height * f;
+    const float atlasWidth = static_cast<float>(texture->getPixelsWide());
+    const float atlasHeight = static_cast<float>(texture->getPixelsHigh());
+    if (atlasWidth <= 0 || atlasHeight <= 0)
+        return false;
+
+    if (m_bRectRotated) {
+        float left = x / atlasWidth;
+        float right = (x + height) / atlasWidth;
+        float top = y / atlasHeight;
+        float bottom = (y + width) / atlasHeight;
+        if (m_bFlipX)
+            std::swap(top, bottom);
+        if (m_bFlipY)
+            std::swap(left, right);
+        *out = TexCoords {left, right, top, bottom, true};
+    } else {
+        float left = x / atlasWidth;
+        float right = (x + width) / atlasWidth;
+        float top = y / atlasHeight;
+        float bottom = (y + height) / atlasHeight;
+        if (m_bFlipX)
+            std::swap(left, right);
+        if (m_bFlipY)
+            std::swap(top, bottom);
+        *out = TexCoords {left, right, top, bottom, false};
+    }
+    return true;
+}
+
+CCSprite::TexCoords CCSprite::derivedTexCoords() const
+{
+    TexCoords coords = {0.0f, 0.0f, 0.0f, 0.0f, false};
+    texCoordsOf(m_sRect, texCoordsTexture(), &coords);
+    return coords;
+}
+
+CCSprite::TexCoords CCSprite::texCoords() const
+{
+    return m_bTexCoordsKept ? views()->texCoords : derivedTexCoords();
+}
+
+void CCSprite::setTexCoords(const TexCoords& coords, bool derived)
+{
+    if (derived) {
+        m_bTexCoordsKept = false;
+        return;
+    }
+    madeViews().texCoords = coords;
+    m_bTexCoordsKept = true;
+}
+
+void CCSprite::keepTexCoords(const TexCoords& before)
+{
+    if (m_bTexCoordsPending || m_bTexCoordsKept)
+        return;
+    if (!(derivedTexCoords() == before))
+        setTexCoords(before, false);
 }
 
 void CCSprite::setSelfDrawingCorners(ccV3F_C4B_T2F_Quad& quad) const
@@ -341,41 +493,15 @@ void CCSprite::setSelfDrawingCorners(ccV3F_C4B_T2F_Quad& quad) const
 
 void CCSprite::applyTextureCoords(const CCRect& rect)
 {
-    CCTexture2D* texture = m_pobBatchNode ? m_pobTextureAtlas->getTexture() : m_pobTexture;
-    if (!texture)
+    const PlainRect plain = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+    TexCoords coords;
+    if (!texCoordsOf(plain, texCoordsTexture(), &coords))
         return;
-
-    const float f = contentScaleFactor();
-    const float x = rect.origin.x * f;
-    const float y = rect.origin.y * f;
-    const float width = rect.size.width * f;
-    const float height = rect.size.height * f;
-    const float atlasWidth = static_cast<float>(texture->getPixelsWide());
-    const float atlasHeight = static_cast<float>(texture->getPixelsHigh());
-    if (atlasWidth <= 0 || atlasHeight <= 0)
-        return;
-
-    if (m_bRectRotated) {
-        float left = x / atlasWidth;
-        float right = (x + height) / atlasWidth;
-        float top = y / atlasHeight;
-        float bottom = (y + width) / atlasHeight;
-        if (m_bFlipX)
-            std::swap(top, bottom);
-        if (m_bFlipY)
-            std::swap(left, right);
-        setTexCoords(left, right, top, bottom, true);
-    } else {
-        float left = x / atlasWidth;
-        float right = (x + width) / atlasWidth;
-        float top = y / atlasHeight;
-        float bottom = (y + height) / atlasHeight;
-        if (m_bFlipX)
-            std::swap(left, right);
-        if (m_bFlipY)
-            std::swap(top, bottom);
-        setTexCoords(left, right, top, bottom, false);
-    }
+    // The edges of the sprite's own rect follow from it; those of another
+    // rect are kept.
+    const bool ownRect = plain.x == m_sRect.x && plain.y == m_sRect.y && plain.width == m_sRect.width &&
+        plain.height == m_sRect.height;
+    setTexCoords(coords, ownRect);
 }
 
 void CCSprite::setFlipX(bool flip)
@@ -433,8 +559,11 @@ void CCSprite::updateTransform()
             quad.br.vertices = vertex3(t.a * x2 + t.c * y1 + t.tx, t.b * x2 + t.d * y1 + t.ty, z);
         }
         // Hidden, the corners stay zero: the quad covers nothing.
-        if (m_pobTextureAtlas && m_uAtlasIndex != kCCSpriteIndexNone)
-            m_pobTextureAtlas->updateQuad(&quad, m_uAtlasIndex);
+        const unsigned int index = getAtlasIndex();
+        if (index != kCCSpriteIndexNone) {
+            if (CCTextureAtlas* atlas = getTextureAtlas())
+                atlas->updateQuad(&quad, index);
+        }
         m_bRecursiveDirty = false;
         setDirty(false);
     }
@@ -453,9 +582,10 @@ void CCSprite::updateColor()
 {
     m_bQuadColoured = true;
     if (m_pobBatchNode) {
-        if (m_uAtlasIndex != kCCSpriteIndexNone) {
+        const unsigned int index = getAtlasIndex();
+        if (index != kCCSpriteIndexNone) {
             const ccV3F_C4B_T2F_Quad quad = getQuad();
-            m_pobTextureAtlas->updateQuad(&quad, m_uAtlasIndex);
+            getTextureAtlas()->updateQuad(&quad, index);
         } else {
             setDirty(true);
         }
@@ -496,12 +626,31 @@ void CCSprite::setDisplayFrame(CCSpriteFrame* frame)
     if (!frame)
         return;
     const CCPoint& offset = frame->getOffset();
-    m_obUnflippedOffsetPositionFromCenter = {offset.x, offset.y};
+    if (offset.x != 0.0f || offset.y != 0.0f || views())
+        madeViews().unflippedOffset = {offset.x, offset.y};
+    // The edges are applied afresh below when there is a texture to measure
+    // them in; otherwise they stay as they are.
+    const TexCoords before = texCoords();
+    m_bTexCoordsPending = true;
     CCTexture2D* texture = frame->getTexture();
     if (texture != m_pobTexture)
         setTexture(texture);
     m_bRectRotated = frame->isRotated();
+    m_bTexCoordsPending = false;
+    if (!texCoordsTexture())
+        keepTexCoords(before);
     setTextureRect(frame->getRect(), m_bRectRotated, frame->getOriginalSize());
+}
+
+void CCSprite::setTextureShowing(CCTexture2D* texture, const CCRect& rect)
+{
+    const TexCoords before = texCoords();
+    m_bTexCoordsPending = true;
+    CCSprite::setTexture(texture);
+    m_bTexCoordsPending = false;
+    if (!texCoordsTexture())
+        keepTexCoords(before);
+    setTextureRect(rect);
 }
 
 void CCSprite::setDisplayFrameWithAnimationName(const char* name, int index)
@@ -526,34 +675,38 @@ bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame)
     const CCRect& frameRect = frame->getRect();
     const bool sameRect = frameRect.origin.x == m_sRect.x && frameRect.origin.y == m_sRect.y &&
         frameRect.size.width == m_sRect.width && frameRect.size.height == m_sRect.height;
-    return sameRect && frameName == ownName &&
-        frame->getOffset().x == m_obUnflippedOffsetPositionFromCenter.x &&
-        frame->getOffset().y == m_obUnflippedOffsetPositionFromCenter.y;
+    const ccVertex2F unflipped = unflippedOffset();
+    return sameRect && frameName == ownName && frame->getOffset().x == unflipped.x &&
+        frame->getOffset().y == unflipped.y;
 }
 
 CCSpriteFrame* CCSprite::displayFrame()
 {
     const float f = contentScaleFactor();
     const PlainSize& content = m_obContentSize;
+    const ccVertex2F unflipped = unflippedOffset();
     return CCSpriteFrame::createWithTexture(m_pobTexture,
         CCRect(m_sRect.x * f, m_sRect.y * f, m_sRect.width * f, m_sRect.height * f), m_bRectRotated,
-        CCPoint(m_obUnflippedOffsetPositionFromCenter.x * f, m_obUnflippedOffsetPositionFromCenter.y * f),
-        CCSize(content.width * f, content.height * f));
+        CCPoint(unflipped.x * f, unflipped.y * f), CCSize(content.width * f, content.height * f));
 }
 
 // --- batch membership ---------------------------------------------------------------------------
 
 void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode)
 {
+    const TexCoords before = texCoords();
     m_pobBatchNode = batchNode;
-    if (batchNode) {
-        m_pobTextureAtlas = batchNode->getTextureAtlas();
-    } else {
-        m_pobTextureAtlas = nullptr;
-        m_uAtlasIndex = kCCSpriteIndexNone;
+    // The atlas is the batch node's again.
+    if (Views* made = views()) {
+        made->atlas = nullptr;
+        made->atlasSet = false;
+    }
+    if (!batchNode) {
+        m_nAtlasIndex = kIndexNone;
         m_bRecursiveDirty = false;
         setDirty(false);
     }
+    keepTexCoords(before);
 }
 
 void CCSprite::setDirtyRecursively(bool dirty)
@@ -757,7 +910,8 @@ void CCSprite::draw()
     ccGLStateEnable(m_eGLServerState);
     m_pShaderProgram->bindProgram();
     m_pShaderProgram->setMVPMatrixUniform();
-    ccGLStateBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
+    const ccBlendFunc blend = getBlendFunc();
+    ccGLStateBlendFunc(blend.src, blend.dst);
     ccGLStateBindTexture2D(m_pobTexture->getName());
     ccGLStateEnableVertexAttribs(ccAttribFlagPosColorTex);
 
