@@ -482,14 +482,13 @@ int main(int argc, char** argv)
     // the shader program is a byte naming one of the programs in use, and
     // the transform is worked out when asked for. The driver's copy of the
     // quads and its vertex work the floor pays as well.
+    // Sprites come from slots of their own size, so the object is what the
+    // allocator takes.
     {
-        CCSprite* probe = new CCSprite();
-        const size_t block = malloc_usable_size(probe) + sizeof(size_t);
-        delete probe;
         const size_t nodeGeometry = 6 * sizeof(float);
-        std::printf("  a sprite: object %zu bytes (%zu from the allocator): node %zu, sprite's own %zu; "
+        std::printf("  a sprite: object %zu bytes (a slot of its size): node %zu, sprite's own %zu; "
                     "geometry values %zu of it; atlas quad %zu, array entries %zu\n",
-            sizeof(CCSprite), block, sizeof(CCNode), sizeof(CCSprite) - sizeof(CCNode), nodeGeometry,
+            sizeof(CCSprite), sizeof(CCNode), sizeof(CCSprite) - sizeof(CCNode), nodeGeometry,
             sizeof(ccV3F_C4B_T2F_Quad), 2 * sizeof(void*));
     }
     std::printf("  target: engine <= 0.90 KB per sprite: %s\n", enginePerSprite <= 0.9 ? "met" : "missed");

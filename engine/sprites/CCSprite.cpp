@@ -1,6 +1,7 @@
 #include "engine/sprites/CCSprite.h"
 
 #include <cstddef>
+#include <mutex>
 
 #include <GLES2/gl2.h>
 
@@ -38,7 +39,77 @@ template <typename Init> CCSprite* makeSprite(Init init)
     return nullptr;
 }
 
+// Slots of one size, handed out from blocks that are kept for the process's
+// life and reused through a list of free slots. Under the address sanitizer
+// every sprite comes from the heap, so that its checks see each one.
+class SlotPool {
+public:
+    explicit SlotPool(std::size_t size) : m_size(size) { }
+
+    void* take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_free) {
+            void* slot = m_free;
+            m_free = *static_cast<void**>(slot);
+            return slot;
+        }
+        if (m_next == m_end) {
+            m_next = static_cast<char*>(::operator new(m_size * kSlotsPerBlock));
+            m_end = m_next + m_size * kSlotsPerBlock;
+        }
+        void* slot = m_next;
+        m_next += m_size;
+        return slot;
+    }
+
+    void give(void* slot)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        *static_cast<void**>(slot) = m_free;
+        m_free = slot;
+    }
+
+private:
+    static const std::size_t kSlotsPerBlock = 256;
+    const std::size_t m_size;
+    std::mutex m_mutex;
+    void* m_free = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool kPooled = false;
+#else
+const bool kPooled = true;
+#endif
+
+SlotPool& spritePool()
+{
+    static SlotPool* pool = new SlotPool(sizeof(CCSprite));  // outlives every sprite
+    return *pool;
+}
+
 }  // namespace
+
+void* CCSprite::operator new(std::size_t size)
+{
+    if (!kPooled || size != sizeof(CCSprite))
+        return ::operator new(size);
+    return spritePool().take();
+}
+
+void CCSprite::operator delete(void* pointer, std::size_t size)
+{
+    if (!pointer)
+        return;
+    if (!kPooled || size != sizeof(CCSprite)) {
+        ::operator delete(pointer);
+        return;
+    }
+    spritePool().give(pointer);
+}
 
 CCSprite::CCSprite()
     : m_bDirty(false),

@@ -1,6 +1,7 @@
 #ifndef ENGINE_SCENE_CCSPRITE_H
 #define ENGINE_SCENE_CCSPRITE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/base/CCAffineTransform.h"
@@ -29,6 +30,13 @@ class CCSprite : public CCNode, public CCTextureProtocol, public CCRGBAProtocol 
 public:
     CCSprite();
     ~CCSprite() override;
+
+    // Sprites of this class come from slots of their exact size, taken from
+    // blocks of many: a scene holds thousands, and the heap's own header and
+    // rounding would add a twentieth to each. Classes of other sizes use the
+    // heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size);
 
     // A sprite without texture.
     static CCSprite* create();
