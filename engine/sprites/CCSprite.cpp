@@ -55,7 +55,7 @@ public:
             return slot;
         }
         if (m_next == m_end) {
-            m_next = static_cast<char*>(::operator new(m_size * kSlotsPerBlock));
+            m_next = static_cast<char*>(::operator new(m_size* kSlotsPerBlock));
             m_end = m_next + m_size * kSlotsPerBlock;
         }
         void* slot = m_next;
