@@ -73,8 +73,9 @@ unsigned int s_lastProgram = 0;
 // place (each holds its own reference).
 std::unordered_map<const void*, CCGLProgram*>& programsBeside()
 {
-    static std::unordered_map<const void*, CCGLProgram*> beside;
-    return beside;
+    // Kept to the end: nodes may go after static objects.
+    static auto* beside = new std::unordered_map<const void*, CCGLProgram*>();
+    return *beside;
 }
 
 // The program's place in the list (1 to kMostPrograms), taken when new; 0
@@ -103,6 +104,8 @@ unsigned int placeOfProgram(CCGLProgram* program)
 
 CCGLProgram* CCNode::ShaderProgramPlace::program() const
 {
+    if (m_place == kNone)
+        return nullptr;
     if (m_place != kBeside)
         return s_programs[m_place - 1].program;
     return programsBeside().at(this);

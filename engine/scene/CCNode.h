@@ -284,7 +284,7 @@ protected:
     // keeps its program's place there. Reads like the pointer it stands for.
     class ShaderProgramPlace {
     public:
-        operator CCGLProgram*() const { return m_place == kNone ? nullptr : program(); }
+        operator CCGLProgram*() const { return program(); }
         CCGLProgram* operator->() const { return program(); }
 
     private:

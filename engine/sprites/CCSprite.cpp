@@ -55,8 +55,9 @@ public:
             return slot;
         }
         if (m_next == m_end) {
-            m_next = static_cast<char*>(::operator new(m_size* kSlotsPerBlock));
-            m_end = m_next + m_size * kSlotsPerBlock;
+            const std::size_t block = m_size * kSlotsPerBlock;
+            m_next = static_cast<char*>(::operator new(block));
+            m_end = m_next + block;
         }
         void* slot = m_next;
         m_next += m_size;
@@ -654,9 +655,10 @@ void CCSprite::updateColor()
     m_bQuadColoured = true;
     if (m_pobBatchNode) {
         const unsigned int index = getAtlasIndex();
-        if (index != kCCSpriteIndexNone) {
+        CCTextureAtlas* atlas = getTextureAtlas();
+        if (index != kCCSpriteIndexNone && atlas) {
             const ccV3F_C4B_T2F_Quad quad = getQuad();
-            getTextureAtlas()->updateQuad(&quad, index);
+            atlas->updateQuad(&quad, index);
         } else {
             setDirty(true);
         }
