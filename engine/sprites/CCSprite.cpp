@@ -122,7 +122,8 @@ CCSprite::CCSprite()
       m_bFlipX(false),
       m_bFlipY(false),
       m_bTexCoordsKept(false),
-      m_bTexCoordsPending(false),
+      m_bRectPending(false),
+      m_bOffsetKept(false),
       m_bQuadColoured(false)
 { }
 
@@ -154,8 +155,9 @@ void CCSprite::refreshViews() const
     if (!made)
         return;
     made->textureRect.setOriginAndSize(m_sRect.x, m_sRect.y, m_sRect.width, m_sRect.height);
-    made->offsetPosition.x = m_sOffsetPosition.x;
-    made->offsetPosition.y = m_sOffsetPosition.y;
+    const ccVertex2F offset = offsetPosition();
+    made->offsetPosition.x = offset.x;
+    made->offsetPosition.y = offset.y;
 }
 
 const CCRect& CCSprite::getTextureRect() const
@@ -170,19 +172,52 @@ const CCPoint& CCSprite::getOffsetPosition() const
 
 void CCSprite::setVertexRect(const CCRect& rect)
 {
-    if (m_bTexCoordsPending) {
+    if (m_bRectPending) {
         m_sRect = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
     } else {
         const TexCoords before = texCoords();
+        const ccVertex2F offset = offsetPosition();
         m_sRect = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
         keepTexCoords(before);
+        setOffsetPosition(offset.x, offset.y);
     }
     refreshViews();
 }
 
+void CCSprite::setContentSize(const CCSize& size)
+{
+    if (m_bRectPending) {
+        CCNode::setContentSize(size);
+        return;
+    }
+    const ccVertex2F offset = offsetPosition();
+    CCNode::setContentSize(size);
+    setOffsetPosition(offset.x, offset.y);
+}
+
+ccVertex2F CCSprite::placedOffset() const
+{
+    const ccVertex2F unflipped = unflippedOffset();
+    float relativeX = unflipped.x;
+    float relativeY = unflipped.y;
+    if (m_bFlipX)
+        relativeX = -relativeX;
+    if (m_bFlipY)
+        relativeY = -relativeY;
+    const PlainSize& content = m_obContentSize;
+    return ccVertex2F {
+        relativeX + (content.width - m_sRect.width) / 2, relativeY + (content.height - m_sRect.height) / 2};
+}
+
 void CCSprite::setOffsetPosition(float x, float y)
 {
-    m_sOffsetPosition = {x, y};
+    const ccVertex2F placed = placedOffset();
+    if (placed.x == x && placed.y == y) {
+        m_bOffsetKept = false;
+    } else {
+        madeViews().keptOffset = {x, y};
+        m_bOffsetKept = true;
+    }
     refreshViews();
 }
 
@@ -249,7 +284,7 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect)
 bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated)
 {
     m_pobBatchNode = nullptr;
-    m_bTexCoordsPending = true;
+    m_bRectPending = true;
     setShaderProgram(CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTextureColor));
     m_bRecursiveDirty = false;
     setDirty(false);
@@ -259,7 +294,6 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
     setBlendFunc(kCCBlendFuncDefault);
     m_bFlipX = m_bFlipY = false;
     setAnchorPoint(CCPoint(0.5f, 0.5f));
-    setOffsetPosition(0.0f, 0.0f);
     m_bHasChildren = false;
 
     // No edges yet: all zero, which is also what follows without a texture.
@@ -267,7 +301,7 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
     m_bQuadColoured = true;
 
     setTexture(texture);
-    m_bTexCoordsPending = false;
+    m_bRectPending = false;
     setTextureRect(rect, rotated, rect.size);
     setBatchNode(nullptr);
     return true;
@@ -397,26 +431,20 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
     // Without a texture the edges stay as they are, and what they follow
     // from must not change under them.
     const TexCoords before = texCoords();
-    m_bTexCoordsPending = true;
+    m_bRectPending = true;
     m_bRectRotated = rotated;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
-    m_bTexCoordsPending = false;
+    m_bRectPending = false;
     if (texCoordsTexture())
         applyTextureCoords(rect);
     else
         keepTexCoords(before);
 
-    const ccVertex2F unflipped = unflippedOffset();
-    float relativeX = unflipped.x;
-    float relativeY = unflipped.y;
-    if (m_bFlipX)
-        relativeX = -relativeX;
-    if (m_bFlipY)
-        relativeY = -relativeY;
-    const PlainSize& content = m_obContentSize;
-    setOffsetPosition(
-        relativeX + (content.width - m_sRect.width) / 2, relativeY + (content.height - m_sRect.height) / 2);
+    // The offset follows from the frame's offset, the flips, the content
+    // size and the rect from now on.
+    m_bOffsetKept = false;
+    refreshViews();
 
     if (m_pobBatchNode)
         setDirty(true);
@@ -545,7 +573,7 @@ void CCSprite::setTexCoords(const TexCoords& coords, bool derived)
 
 void CCSprite::keepTexCoords(const TexCoords& before)
 {
-    if (m_bTexCoordsPending || m_bTexCoordsKept)
+    if (m_bRectPending || m_bTexCoordsKept)
         return;
     if (!(derivedTexCoords() == before))
         setTexCoords(before, false);
@@ -553,8 +581,9 @@ void CCSprite::keepTexCoords(const TexCoords& before)
 
 void CCSprite::setSelfDrawingCorners(ccV3F_C4B_T2F_Quad& quad) const
 {
-    const float x1 = m_sOffsetPosition.x;
-    const float y1 = m_sOffsetPosition.y;
+    const ccVertex2F offset = offsetPosition();
+    const float x1 = offset.x;
+    const float y1 = offset.y;
     const float x2 = x1 + m_sRect.width;
     const float y2 = y1 + m_sRect.height;
     quad.tl.vertices = vertex3(x1, y2, 0);
@@ -620,8 +649,9 @@ void CCSprite::updateTransform()
         } else {
             m_bShouldBeHidden = false;
             const CCAffineTransform t = transformToBatch();
-            const float x1 = m_sOffsetPosition.x;
-            const float y1 = m_sOffsetPosition.y;
+            const ccVertex2F offset = offsetPosition();
+            const float x1 = offset.x;
+            const float y1 = offset.y;
             const float x2 = x1 + m_sRect.width;
             const float y2 = y1 + m_sRect.height;
             const float z = m_pExtras ? m_pExtras->vertexZ : 0.0f;
@@ -704,12 +734,12 @@ void CCSprite::setDisplayFrame(CCSpriteFrame* frame)
     // The edges are applied afresh below when there is a texture to measure
     // them in; otherwise they stay as they are.
     const TexCoords before = texCoords();
-    m_bTexCoordsPending = true;
+    m_bRectPending = true;
     CCTexture2D* texture = frame->getTexture();
     if (texture != m_pobTexture)
         setTexture(texture);
     m_bRectRotated = frame->isRotated();
-    m_bTexCoordsPending = false;
+    m_bRectPending = false;
     if (!texCoordsTexture())
         keepTexCoords(before);
     setTextureRect(frame->getRect(), m_bRectRotated, frame->getOriginalSize());
@@ -718,9 +748,9 @@ void CCSprite::setDisplayFrame(CCSpriteFrame* frame)
 void CCSprite::setTextureShowing(CCTexture2D* texture, const CCRect& rect)
 {
     const TexCoords before = texCoords();
-    m_bTexCoordsPending = true;
+    m_bRectPending = true;
     CCSprite::setTexture(texture);
-    m_bTexCoordsPending = false;
+    m_bRectPending = false;
     if (!texCoordsTexture())
         keepTexCoords(before);
     setTextureRect(rect);

@@ -118,6 +118,8 @@ public:
     void setSkewY(float degrees) override;
     void setVisible(bool visible) override;
     void setAnchorPoint(const CCPoint& point) override;
+    // The offset stays where it is until a rect is applied.
+    void setContentSize(const CCSize& size) override;
 
     void addChild(CCNode* child) override;
     void addChild(CCNode* child, int zOrder) override;
@@ -213,19 +215,25 @@ protected:
     // The texture rect as the object getTextureRect() hands out.
     CCRect textureRect() const { return CCRect(m_sRect.x, m_sRect.y, m_sRect.width, m_sRect.height); }
     void setOffsetPosition(float x, float y);
+    // Where the rect's lower left corner sits in the untrimmed box.
+    ccVertex2F offsetPosition() const { return m_bOffsetKept ? views()->keptOffset : placedOffset(); }
+    // Where the frame's offset, the flips, the content size and the rect
+    // place it.
+    ccVertex2F placedOffset() const;
 
     // What few sprites use, made on first use: the objects
     // getTextureRect() and getOffsetPosition() hand out (kept current from
     // then on: few callers ask for them, and as geometry objects they would
-    // carry a header each), a sprite frame's offset, an atlas set by hand,
-    // texture coordinates that no longer follow from the rect and the
-    // texture, a blend function or an atlas index beyond what the sprite
-    // keeps in place. They hang off the node's extras, whose subclass part
+    // carry a header each), a sprite frame's offset, an offset or an atlas
+    // set by hand, texture coordinates that no longer follow from the rect
+    // and the texture, a blend function or an atlas index beyond what the
+    // sprite keeps in place. They hang off the node's extras, whose subclass part
     // is the sprite's alone: classes derived from it leave that part to it.
     struct Views : SubclassExtras {
         CCRect textureRect;
         CCPoint offsetPosition;
         ccVertex2F unflippedOffset = {0.0f, 0.0f};
+        ccVertex2F keptOffset = {0.0f, 0.0f};
         CCTextureAtlas* atlas = nullptr;
         bool atlasSet = false;
         TexCoords texCoords = {0.0f, 0.0f, 0.0f, 0.0f, false};
@@ -249,13 +257,13 @@ protected:
 
     // Members run from the widest to the narrowest so that the object has no
     // holes: a scene holds thousands of sprites. The atlas is the batch
-    // node's, found through it.
+    // node's, found through it; the offset of the rect in the untrimmed box
+    // follows from the frame's offset, the flips, the content size and the
+    // rect (kept in the views when it no longer does).
     CCSpriteBatchNode* m_pobBatchNode = nullptr;
     CCTexture2D* m_pobTexture = nullptr;
     // The texture rect in points.
     PlainRect m_sRect = {0.0f, 0.0f, 0.0f, 0.0f};
-    // Where the rect's lower left corner sits in the sprite's untrimmed box.
-    ccVertex2F m_sOffsetPosition = {0.0f, 0.0f};
     // The quad is kept in parts: its texture coordinates follow from the
     // rect, the texture, the flips and the rotation as they were when the
     // rect was last applied (kept in the views when they no longer do); its
@@ -280,9 +288,12 @@ protected:
     // The texture coordinates are kept in the views: they no longer follow
     // from the rect and the texture.
     bool m_bTexCoordsKept : 1;
-    // The texture coordinates are about to be applied afresh: what they
-    // follow from may change meanwhile.
-    bool m_bTexCoordsPending : 1;
+    // A rect is about to be applied: the texture coordinates and the offset
+    // that follow from it may change meanwhile.
+    bool m_bRectPending : 1;
+    // The offset is kept in the views: the content size or the vertex rect
+    // changed since a rect was applied.
+    bool m_bOffsetKept : 1;
     // The quad has no colour (all zero) until the sprite is initialised.
     bool m_bQuadColoured : 1;
 };

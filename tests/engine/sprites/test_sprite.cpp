@@ -297,6 +297,15 @@ TEST_F(SpriteTest, RectAndOffsetHandedOutFollowLaterChanges)
     sprite->setVertexRect(CCRect(1, 2, 3, 4));
     EXPECT_TRUE(rect.equals(CCRect(1, 2, 3, 4)));
     EXPECT_FLOAT_EQ(offset.x, 5);
+    // A new content size leaves the offset (and so the corners) where it is
+    // until a rect is applied.
+    sprite->setContentSize(CCSize(50, 50));
+    EXPECT_FLOAT_EQ(offset.x, 5);
+    EXPECT_FLOAT_EQ(sprite->getQuad().bl.vertices.x, 5);
+    sprite->setTextureRect(CCRect(4, 8, 20, 10), false, CCSize(40, 40));
+    EXPECT_FLOAT_EQ(offset.x, 10);
+    EXPECT_FLOAT_EQ(offset.y, 15);
+    EXPECT_FLOAT_EQ(sprite->getQuad().bl.vertices.y, 15);
 }
 
 TEST_F(SpriteTest, MissingTextureGivesAnEmptySpriteThatDrawsNothing)
