@@ -470,26 +470,26 @@ int main(int argc, char** argv)
     // Where the engine's share goes: the sprite object as the allocator
     // hands it out, split into its node and its own part; within the node
     // the geometry (position, anchor point, content size), kept as plain
-    // values (the objects their getters hand out are made on first use),
-    // within the sprite its quad's texture edges (its corners live in the
-    // atlas's quad while batched); then the atlas's quad and the child and
-    // descendant arrays' pointers.
+    // values (the objects their getters hand out are made on first use);
+    // within the sprite nothing of its quad (its corners live in the atlas's
+    // quad while batched, its texture coordinates follow from its rect and
+    // texture); then the atlas's quad and the child and descendant arrays'
+    // pointers.
     // The atlas keeps no index copy (the GL index buffer has it); what few
     // sprites use (camera, grid, user data, the inverse transform, skew,
     // vertex z, a script id, the geometry and texture rect and offset as
-    // objects) is made on first use, and the transform is worked out when
-    // asked for. The driver's copy of the quads and its vertex work the
-    // floor pays as well.
+    // objects, a frame's offset, an atlas set by hand) is made on first use,
+    // the shader program is a byte naming one of the programs in use, and
+    // the transform is worked out when asked for. The driver's copy of the
+    // quads and its vertex work the floor pays as well.
+    // Sprites come from slots of their own size, so the object is what the
+    // allocator takes.
     {
-        CCSprite* probe = new CCSprite();
-        const size_t block = malloc_usable_size(probe) + sizeof(size_t);
-        delete probe;
         const size_t nodeGeometry = 6 * sizeof(float);
-        const size_t quadParts = 4 * sizeof(float);
-        std::printf("  a sprite: object %zu bytes (%zu from the allocator): node %zu, sprite's own %zu "
-                    "(its quad's parts %zu); geometry values %zu of it; atlas quad %zu, array entries %zu\n",
-            sizeof(CCSprite), block, sizeof(CCNode), sizeof(CCSprite) - sizeof(CCNode), quadParts,
-            nodeGeometry, sizeof(ccV3F_C4B_T2F_Quad), 2 * sizeof(void*));
+        std::printf("  a sprite: object %zu bytes (a slot of its size): node %zu, sprite's own %zu; "
+                    "geometry values %zu of it; atlas quad %zu, array entries %zu\n",
+            sizeof(CCSprite), sizeof(CCNode), sizeof(CCSprite) - sizeof(CCNode), nodeGeometry,
+            sizeof(ccV3F_C4B_T2F_Quad), 2 * sizeof(void*));
     }
     std::printf("  target: engine <= 0.90 KB per sprite: %s\n", enginePerSprite <= 0.9 ? "met" : "missed");
 

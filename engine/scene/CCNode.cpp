@@ -1,6 +1,7 @@
 #include "engine/scene/CCNode.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
@@ -54,7 +55,95 @@ unsigned int placeOfServices(CCActionManager* manager, CCScheduler* scheduler)
     return s_lastServices = s_servicesCount++;
 }
 
+// The shader programs nodes use, each with the number of nodes using it.
+// Nearly every node uses one of the shader cache's few programs, so a node
+// keeps its program's place here (a byte) instead of a pointer. The list
+// holds one reference to a program while a node uses it; a place whose
+// program no node uses any more is taken by the next new program.
+struct ProgramUse {
+    CCGLProgram* program;
+    unsigned int users;
+};
+const unsigned int kMostPrograms = 254;
+ProgramUse s_programs[kMostPrograms];  // place p is s_programs[p - 1]
+unsigned int s_programsCount = 0;
+unsigned int s_lastProgram = 0;
+
+// Programs of nodes that found the list full, by the address of the node's
+// place (each holds its own reference).
+std::unordered_map<const void*, CCGLProgram*>& programsBeside()
+{
+    // Kept to the end: nodes may go after static objects.
+    static auto* beside = new std::unordered_map<const void*, CCGLProgram*>();
+    return *beside;
+}
+
+// The program's place in the list (1 to kMostPrograms), taken when new; 0
+// when the list is full.
+unsigned int placeOfProgram(CCGLProgram* program)
+{
+    if (s_lastProgram < s_programsCount && s_programs[s_lastProgram].program == program)
+        return s_lastProgram + 1;
+    unsigned int unused = kMostPrograms;
+    for (unsigned int i = 0; i < s_programsCount; ++i) {
+        if (s_programs[i].program == program)
+            return (s_lastProgram = i) + 1;
+        if (s_programs[i].users == 0 && unused == kMostPrograms)
+            unused = i;
+    }
+    if (unused == kMostPrograms) {
+        if (s_programsCount == kMostPrograms)
+            return 0;
+        unused = s_programsCount++;
+    }
+    s_programs[unused] = {program, 0};
+    return (s_lastProgram = unused) + 1;
+}
+
 }  // namespace
+
+CCGLProgram* CCNode::ShaderProgramPlace::program() const
+{
+    if (m_place == kNone)
+        return nullptr;
+    if (m_place != kBeside)
+        return s_programs[m_place - 1].program;
+    return programsBeside().at(this);
+}
+
+void CCNode::ShaderProgramPlace::assign(CCGLProgram* program)
+{
+    if (program == static_cast<CCGLProgram*>(*this))
+        return;
+    const uint8_t old = m_place;
+    if (!program) {
+        m_place = kNone;
+    } else if (const unsigned int place = placeOfProgram(program)) {
+        if (s_programs[place - 1].users++ == 0)
+            program->retain();
+        m_place = static_cast<uint8_t>(place);
+    } else {
+        program->retain();
+        programsBeside()[this] = program;
+        m_place = kBeside;
+    }
+    // The old program goes last: releasing it may free it.
+    if (old == kBeside) {
+        auto& beside = programsBeside();
+        const auto found = beside.find(this);
+        CCGLProgram* former = found->second;
+        if (m_place != kBeside)
+            beside.erase(found);
+        former->release();
+    } else if (old != kNone) {
+        ProgramUse& use = s_programs[old - 1];
+        if (--use.users == 0) {
+            CCGLProgram* former = use.program;
+            use.program = nullptr;
+            former->release();
+        }
+    }
+}
 
 CCNode::CCNode()
     : m_bVisible(true),
@@ -92,8 +181,7 @@ CCNode::~CCNode()
             m_pExtras->userObject->release();
         delete m_pExtras;
     }
-    if (m_pShaderProgram)
-        m_pShaderProgram->release();
+    m_pShaderProgram.assign(nullptr);
     if (m_pChildren) {
         CCObject* object = nullptr;
         CCARRAY_FOREACH(m_pChildren, object)
@@ -286,11 +374,7 @@ void CCNode::setUserObject(CCObject* object)
 
 void CCNode::setShaderProgram(CCGLProgram* program)
 {
-    if (program)
-        program->retain();
-    if (m_pShaderProgram)
-        m_pShaderProgram->release();
-    m_pShaderProgram = program;
+    m_pShaderProgram.assign(program);
 }
 
 CCActionManager* CCNode::actionManager() const

@@ -278,10 +278,29 @@ protected:
     struct PlainSize {
         float width, height;
     };
+    // The node's shader program, as a byte: nearly all nodes share a few
+    // programs, so the programs in use sit in a list shared by all nodes
+    // (which holds one reference to each while a node uses it), and a node
+    // keeps its program's place there. Reads like the pointer it stands for.
+    class ShaderProgramPlace {
+    public:
+        operator CCGLProgram*() const { return program(); }
+        CCGLProgram* operator->() const { return program(); }
+
+    private:
+        friend class CCNode;
+        static const uint8_t kNone = 0;
+        // The list is full: the program is kept beside the list, under this
+        // place's address.
+        static const uint8_t kBeside = 0xFF;
+        CCGLProgram* program() const;
+        // Retains the new program and releases the old one.
+        void assign(CCGLProgram* program);
+        uint8_t m_place = kNone;
+    };
     CCArray* m_pChildren = nullptr;
     mutable Extras* m_pExtras = nullptr;
     CCNode* m_pParent = nullptr;
-    CCGLProgram* m_pShaderProgram = nullptr;
     PlainPoint m_obPosition = {0.0f, 0.0f};
     PlainPoint m_obAnchorPoint = {0.0f, 0.0f};
     PlainSize m_obContentSize = {0.0f, 0.0f};
@@ -292,6 +311,7 @@ protected:
     int m_nTag = kCCNodeTagInvalid;
     int m_nOrderOfArrival = 0;
     int m_eGLServerState = 8;  // blending on
+    ShaderProgramPlace m_pShaderProgram;
     // The script engine's kind, one of three small values; a byte so that
     // it shares the last word with the flags.
     uint8_t m_nScriptKind = 0;

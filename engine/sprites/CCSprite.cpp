@@ -1,6 +1,7 @@
 #include "engine/sprites/CCSprite.h"
 
 #include <cstddef>
+#include <mutex>
 
 #include <GLES2/gl2.h>
 
@@ -38,7 +39,78 @@ template <typename Init> CCSprite* makeSprite(Init init)
     return nullptr;
 }
 
+// Slots of one size, handed out from blocks that are kept for the process's
+// life and reused through a list of free slots. Under the address sanitizer
+// every sprite comes from the heap, so that its checks see each one.
+class SlotPool {
+public:
+    explicit SlotPool(std::size_t size) : m_size(size) { }
+
+    void* take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_free) {
+            void* slot = m_free;
+            m_free = *static_cast<void**>(slot);
+            return slot;
+        }
+        if (m_next == m_end) {
+            const std::size_t block = m_size * kSlotsPerBlock;
+            m_next = static_cast<char*>(::operator new(block));
+            m_end = m_next + block;
+        }
+        void* slot = m_next;
+        m_next += m_size;
+        return slot;
+    }
+
+    void give(void* slot)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        *static_cast<void**>(slot) = m_free;
+        m_free = slot;
+    }
+
+private:
+    static const std::size_t kSlotsPerBlock = 256;
+    const std::size_t m_size;
+    std::mutex m_mutex;
+    void* m_free = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool kPooled = false;
+#else
+const bool kPooled = true;
+#endif
+
+SlotPool& spritePool()
+{
+    static SlotPool* pool = new SlotPool(sizeof(CCSprite));  // outlives every sprite
+    return *pool;
+}
+
 }  // namespace
+
+void* CCSprite::operator new(std::size_t size)
+{
+    if (!kPooled || size != sizeof(CCSprite))
+        return ::operator new(size);
+    return spritePool().take();
+}
+
+void CCSprite::operator delete(void* pointer, std::size_t size)
+{
+    if (!pointer)
+        return;
+    if (!kPooled || size != sizeof(CCSprite)) {
+        ::operator delete(pointer);
+        return;
+    }
+    spritePool().give(pointer);
+}
 
 CCSprite::CCSprite()
     : m_bDirty(false),
@@ -49,7 +121,9 @@ CCSprite::CCSprite()
       m_bOpacityModifyRGB(true),
       m_bFlipX(false),
       m_bFlipY(false),
-      m_bTexCoordsRotated(false),
+      m_bTexCoordsKept(false),
+      m_bRectPending(false),
+      m_bOffsetKept(false),
       m_bQuadColoured(false)
 { }
 
@@ -81,8 +155,9 @@ void CCSprite::refreshViews() const
     if (!made)
         return;
     made->textureRect.setOriginAndSize(m_sRect.x, m_sRect.y, m_sRect.width, m_sRect.height);
-    made->offsetPosition.x = m_sOffsetPosition.x;
-    made->offsetPosition.y = m_sOffsetPosition.y;
+    const ccVertex2F offset = offsetPosition();
+    made->offsetPosition.x = offset.x;
+    made->offsetPosition.y = offset.y;
 }
 
 const CCRect& CCSprite::getTextureRect() const
@@ -97,13 +172,52 @@ const CCPoint& CCSprite::getOffsetPosition() const
 
 void CCSprite::setVertexRect(const CCRect& rect)
 {
-    m_sRect = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+    if (m_bRectPending) {
+        m_sRect = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+    } else {
+        const TexCoords before = texCoords();
+        const ccVertex2F offset = offsetPosition();
+        m_sRect = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+        keepTexCoords(before);
+        setOffsetPosition(offset.x, offset.y);
+    }
     refreshViews();
+}
+
+void CCSprite::setContentSize(const CCSize& size)
+{
+    if (m_bRectPending) {
+        CCNode::setContentSize(size);
+        return;
+    }
+    const ccVertex2F offset = offsetPosition();
+    CCNode::setContentSize(size);
+    setOffsetPosition(offset.x, offset.y);
+}
+
+ccVertex2F CCSprite::placedOffset() const
+{
+    const ccVertex2F unflipped = unflippedOffset();
+    float relativeX = unflipped.x;
+    float relativeY = unflipped.y;
+    if (m_bFlipX)
+        relativeX = -relativeX;
+    if (m_bFlipY)
+        relativeY = -relativeY;
+    const PlainSize& content = m_obContentSize;
+    return ccVertex2F {
+        relativeX + (content.width - m_sRect.width) / 2, relativeY + (content.height - m_sRect.height) / 2};
 }
 
 void CCSprite::setOffsetPosition(float x, float y)
 {
-    m_sOffsetPosition = {x, y};
+    const ccVertex2F placed = placedOffset();
+    if (placed.x == x && placed.y == y) {
+        m_bOffsetKept = false;
+    } else {
+        madeViews().keptOffset = {x, y};
+        m_bOffsetKept = true;
+    }
     refreshViews();
 }
 
@@ -170,23 +284,24 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect)
 bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated)
 {
     m_pobBatchNode = nullptr;
+    m_bRectPending = true;
     setShaderProgram(CCShaderCache::sharedShaderCache()->findProgram(kCCShader_PositionTextureColor));
     m_bRecursiveDirty = false;
     setDirty(false);
     m_bOpacityModifyRGB = true;
     m_nOpacity = 255;
     m_sColor = m_sColorUnmodified = ccWHITE;
-    m_sBlendFunc = kCCBlendFuncDefault;
+    setBlendFunc(kCCBlendFuncDefault);
     m_bFlipX = m_bFlipY = false;
     setAnchorPoint(CCPoint(0.5f, 0.5f));
-    setOffsetPosition(0.0f, 0.0f);
     m_bHasChildren = false;
 
-    m_fTexLeft = m_fTexRight = m_fTexTop = m_fTexBottom = 0.0f;
-    m_bTexCoordsRotated = false;
+    // No edges yet: all zero, which is also what follows without a texture.
+    m_bTexCoordsKept = false;
     m_bQuadColoured = true;
 
     setTexture(texture);
+    m_bRectPending = false;
     setTextureRect(rect, rotated, rect.size);
     setBatchNode(nullptr);
     return true;
@@ -229,19 +344,77 @@ void CCSprite::setTexture(CCTexture2D* texture)
 {
     if (m_pobBatchNode || texture == m_pobTexture)
         return;
+    const TexCoords before = texCoords();
     CC_SAFE_RETAIN(texture);
     CC_SAFE_RELEASE(m_pobTexture);
     m_pobTexture = texture;
+    keepTexCoords(before);
     refreshBlendFunc();
+}
+
+ccBlendFunc CCSprite::getBlendFunc()
+{
+    if (m_sBlendFunc.src == kBlendElsewhere && m_sBlendFunc.dst == kBlendElsewhere)
+        return views()->blendFunc;
+    return ccBlendFunc {m_sBlendFunc.src, m_sBlendFunc.dst};
+}
+
+void CCSprite::setBlendFunc(ccBlendFunc blendFunc)
+{
+    if (blendFunc.src < kBlendElsewhere && blendFunc.dst < kBlendElsewhere) {
+        m_sBlendFunc = {static_cast<uint16_t>(blendFunc.src), static_cast<uint16_t>(blendFunc.dst)};
+    } else {
+        madeViews().blendFunc = blendFunc;
+        m_sBlendFunc = {kBlendElsewhere, kBlendElsewhere};
+    }
+}
+
+void CCSprite::setAtlasIndexElsewhere(unsigned int index)
+{
+    if (index == kCCSpriteIndexNone) {
+        m_nAtlasIndex = kIndexNone;
+    } else {
+        madeViews().atlasIndex = index;
+        m_nAtlasIndex = kIndexElsewhere;
+    }
+}
+
+unsigned int CCSprite::atlasIndexElsewhere() const
+{
+    return m_nAtlasIndex == kIndexNone ? kCCSpriteIndexNone : views()->atlasIndex;
+}
+
+CCTextureAtlas* CCSprite::getTextureAtlas() const
+{
+    if (const Views* made = views()) {
+        if (made->atlasSet)
+            return made->atlas;
+    }
+    return m_pobBatchNode ? m_pobBatchNode->getTextureAtlas() : nullptr;
+}
+
+void CCSprite::setTextureAtlas(CCTextureAtlas* atlas)
+{
+    const TexCoords before = texCoords();
+    Views& made = madeViews();
+    made.atlas = atlas;
+    made.atlasSet = true;
+    keepTexCoords(before);
+}
+
+ccVertex2F CCSprite::unflippedOffset() const
+{
+    const Views* made = views();
+    return made ? made->unflippedOffset : ccVertex2F {0.0f, 0.0f};
 }
 
 void CCSprite::refreshBlendFunc()
 {
     if (m_pobTexture && m_pobTexture->hasPremultipliedAlpha()) {
-        m_sBlendFunc = kCCBlendFuncDefault;
+        setBlendFunc(kCCBlendFuncDefault);
         setOpacityModifyRGB(true);
     } else {
-        m_sBlendFunc = kCCBlendFuncNonPremultiplied;
+        setBlendFunc(kCCBlendFuncNonPremultiplied);
         setOpacityModifyRGB(false);
     }
 }
@@ -255,20 +428,23 @@ void CCSprite::setTextureRect(const CCRect& rect)
 
 void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize)
 {
+    // Without a texture the edges stay as they are, and what they follow
+    // from must not change under them.
+    const TexCoords before = texCoords();
+    m_bRectPending = true;
     m_bRectRotated = rotated;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
-    applyTextureCoords(rect);
+    m_bRectPending = false;
+    if (texCoordsTexture())
+        applyTextureCoords(rect);
+    else
+        keepTexCoords(before);
 
-    float relativeX = m_obUnflippedOffsetPositionFromCenter.x;
-    float relativeY = m_obUnflippedOffsetPositionFromCenter.y;
-    if (m_bFlipX)
-        relativeX = -relativeX;
-    if (m_bFlipY)
-        relativeY = -relativeY;
-    const PlainSize& content = m_obContentSize;
-    setOffsetPosition(
-        relativeX + (content.width - m_sRect.width) / 2, relativeY + (content.height - m_sRect.height) / 2);
+    // The offset follows from the frame's offset, the flips, the content
+    // size and the rect from now on.
+    m_bOffsetKept = false;
+    refreshViews();
 
     if (m_pobBatchNode)
         setDirty(true);
@@ -276,9 +452,13 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
 
 ccV3F_C4B_T2F_Quad* CCSprite::quadInAtlas() const
 {
-    if (!m_pobBatchNode || !m_pobTextureAtlas || m_uAtlasIndex >= m_pobTextureAtlas->getTotalQuads())
+    if (!m_pobBatchNode)
         return nullptr;
-    return m_pobTextureAtlas->getQuads() + m_uAtlasIndex;
+    CCTextureAtlas* atlas = getTextureAtlas();
+    const unsigned int index = getAtlasIndex();
+    if (!atlas || index >= atlas->getTotalQuads())
+        return nullptr;
+    return atlas->getQuads() + index;
 }
 
 ccV3F_C4B_T2F_Quad CCSprite::getQuad() const
@@ -304,56 +484,46 @@ ccV3F_C4B_T2F_Quad CCSprite::quadWithoutCorners() const
     quad.bl = {{}, colour, {}};
     quad.tr = {{}, colour, {}};
     quad.br = {{}, colour, {}};
-    if (m_bTexCoordsRotated) {
-        quad.bl.texCoords = tex2(m_fTexLeft, m_fTexTop);
-        quad.br.texCoords = tex2(m_fTexLeft, m_fTexBottom);
-        quad.tl.texCoords = tex2(m_fTexRight, m_fTexTop);
-        quad.tr.texCoords = tex2(m_fTexRight, m_fTexBottom);
+    const TexCoords e = texCoords();
+    if (e.rotated) {
+        quad.bl.texCoords = tex2(e.left, e.top);
+        quad.br.texCoords = tex2(e.left, e.bottom);
+        quad.tl.texCoords = tex2(e.right, e.top);
+        quad.tr.texCoords = tex2(e.right, e.bottom);
     } else {
-        quad.bl.texCoords = tex2(m_fTexLeft, m_fTexBottom);
-        quad.br.texCoords = tex2(m_fTexRight, m_fTexBottom);
-        quad.tl.texCoords = tex2(m_fTexLeft, m_fTexTop);
-        quad.tr.texCoords = tex2(m_fTexRight, m_fTexTop);
+        quad.bl.texCoords = tex2(e.left, e.bottom);
+        quad.br.texCoords = tex2(e.right, e.bottom);
+        quad.tl.texCoords = tex2(e.left, e.top);
+        quad.tr.texCoords = tex2(e.right, e.top);
     }
     return quad;
 }
 
-void CCSprite::setTexCoords(float left, float right, float top, float bottom, bool rotated)
+CCTexture2D* CCSprite::texCoordsTexture() const
 {
-    m_fTexLeft = left;
-    m_fTexRight = right;
-    m_fTexTop = top;
-    m_fTexBottom = bottom;
-    m_bTexCoordsRotated = rotated;
+    CCTexture2D* texture = m_pobTexture;
+    if (m_pobBatchNode) {
+        CCTextureAtlas* atlas = getTextureAtlas();
+        texture = atlas ? atlas->getTexture() : nullptr;
+    }
+    if (!texture || texture->getPixelsWide() == 0 || texture->getPixelsHigh() == 0)
+        return nullptr;
+    return texture;
 }
 
-void CCSprite::setSelfDrawingCorners(ccV3F_C4B_T2F_Quad& quad) const
+bool CCSprite::texCoordsOf(const PlainRect& rect, CCTexture2D* texture, TexCoords* out) const
 {
-    const float x1 = m_sOffsetPosition.x;
-    const float y1 = m_sOffsetPosition.y;
-    const float x2 = x1 + m_sRect.width;
-    const float y2 = y1 + m_sRect.height;
-    quad.tl.vertices = vertex3(x1, y2, 0);
-    quad.bl.vertices = vertex3(x1, y1, 0);
-    quad.tr.vertices = vertex3(x2, y2, 0);
-    quad.br.vertices = vertex3(x2, y1, 0);
-}
-
-void CCSprite::applyTextureCoords(const CCRect& rect)
-{
-    CCTexture2D* texture = m_pobBatchNode ? m_pobTextureAtlas->getTexture() : m_pobTexture;
     if (!texture)
-        return;
-
+        return false;
     const float f = contentScaleFactor();
-    const float x = rect.origin.x * f;
-    const float y = rect.origin.y * f;
-    const float width = rect.size.width * f;
-    const float height = rect.size.height * f;
+    const float x = rect.x * f;
+    const float y = rect.y * f;
+    const float width = rect.width * f;
+    const float height = rect.height * f;
     const float atlasWidth = static_cast<float>(texture->getPixelsWide());
     const float atlasHeight = static_cast<float>(texture->getPixelsHigh());
     if (atlasWidth <= 0 || atlasHeight <= 0)
-        return;
+        return false;
 
     if (m_bRectRotated) {
         float left = x / atlasWidth;
@@ -364,7 +534,7 @@ void CCSprite::applyTextureCoords(const CCRect& rect)
             std::swap(top, bottom);
         if (m_bFlipY)
             std::swap(left, right);
-        setTexCoords(left, right, top, bottom, true);
+        *out = TexCoords {left, right, top, bottom, true};
     } else {
         float left = x / atlasWidth;
         float right = (x + width) / atlasWidth;
@@ -374,8 +544,65 @@ void CCSprite::applyTextureCoords(const CCRect& rect)
             std::swap(left, right);
         if (m_bFlipY)
             std::swap(top, bottom);
-        setTexCoords(left, right, top, bottom, false);
+        *out = TexCoords {left, right, top, bottom, false};
     }
+    return true;
+}
+
+CCSprite::TexCoords CCSprite::derivedTexCoords() const
+{
+    TexCoords coords = {0.0f, 0.0f, 0.0f, 0.0f, false};
+    texCoordsOf(m_sRect, texCoordsTexture(), &coords);
+    return coords;
+}
+
+CCSprite::TexCoords CCSprite::texCoords() const
+{
+    return m_bTexCoordsKept ? views()->texCoords : derivedTexCoords();
+}
+
+void CCSprite::setTexCoords(const TexCoords& coords, bool derived)
+{
+    if (derived) {
+        m_bTexCoordsKept = false;
+        return;
+    }
+    madeViews().texCoords = coords;
+    m_bTexCoordsKept = true;
+}
+
+void CCSprite::keepTexCoords(const TexCoords& before)
+{
+    if (m_bRectPending || m_bTexCoordsKept)
+        return;
+    if (!(derivedTexCoords() == before))
+        setTexCoords(before, false);
+}
+
+void CCSprite::setSelfDrawingCorners(ccV3F_C4B_T2F_Quad& quad) const
+{
+    const ccVertex2F offset = offsetPosition();
+    const float x1 = offset.x;
+    const float y1 = offset.y;
+    const float x2 = x1 + m_sRect.width;
+    const float y2 = y1 + m_sRect.height;
+    quad.tl.vertices = vertex3(x1, y2, 0);
+    quad.bl.vertices = vertex3(x1, y1, 0);
+    quad.tr.vertices = vertex3(x2, y2, 0);
+    quad.br.vertices = vertex3(x2, y1, 0);
+}
+
+void CCSprite::applyTextureCoords(const CCRect& rect)
+{
+    const PlainRect plain = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+    TexCoords coords;
+    if (!texCoordsOf(plain, texCoordsTexture(), &coords))
+        return;
+    // The edges of the sprite's own rect follow from it; those of another
+    // rect are kept.
+    const bool ownRect = plain.x == m_sRect.x && plain.y == m_sRect.y && plain.width == m_sRect.width &&
+        plain.height == m_sRect.height;
+    setTexCoords(coords, ownRect);
 }
 
 void CCSprite::setFlipX(bool flip)
@@ -422,8 +649,9 @@ void CCSprite::updateTransform()
         } else {
             m_bShouldBeHidden = false;
             const CCAffineTransform t = transformToBatch();
-            const float x1 = m_sOffsetPosition.x;
-            const float y1 = m_sOffsetPosition.y;
+            const ccVertex2F offset = offsetPosition();
+            const float x1 = offset.x;
+            const float y1 = offset.y;
             const float x2 = x1 + m_sRect.width;
             const float y2 = y1 + m_sRect.height;
             const float z = m_pExtras ? m_pExtras->vertexZ : 0.0f;
@@ -433,8 +661,11 @@ void CCSprite::updateTransform()
             quad.br.vertices = vertex3(t.a * x2 + t.c * y1 + t.tx, t.b * x2 + t.d * y1 + t.ty, z);
         }
         // Hidden, the corners stay zero: the quad covers nothing.
-        if (m_pobTextureAtlas && m_uAtlasIndex != kCCSpriteIndexNone)
-            m_pobTextureAtlas->updateQuad(&quad, m_uAtlasIndex);
+        const unsigned int index = getAtlasIndex();
+        if (index != kCCSpriteIndexNone) {
+            if (CCTextureAtlas* atlas = getTextureAtlas())
+                atlas->updateQuad(&quad, index);
+        }
         m_bRecursiveDirty = false;
         setDirty(false);
     }
@@ -453,9 +684,11 @@ void CCSprite::updateColor()
 {
     m_bQuadColoured = true;
     if (m_pobBatchNode) {
-        if (m_uAtlasIndex != kCCSpriteIndexNone) {
+        const unsigned int index = getAtlasIndex();
+        CCTextureAtlas* atlas = getTextureAtlas();
+        if (index != kCCSpriteIndexNone && atlas) {
             const ccV3F_C4B_T2F_Quad quad = getQuad();
-            m_pobTextureAtlas->updateQuad(&quad, m_uAtlasIndex);
+            atlas->updateQuad(&quad, index);
         } else {
             setDirty(true);
         }
@@ -496,12 +729,31 @@ void CCSprite::setDisplayFrame(CCSpriteFrame* frame)
     if (!frame)
         return;
     const CCPoint& offset = frame->getOffset();
-    m_obUnflippedOffsetPositionFromCenter = {offset.x, offset.y};
+    if (offset.x != 0.0f || offset.y != 0.0f || views())
+        madeViews().unflippedOffset = {offset.x, offset.y};
+    // The edges are applied afresh below when there is a texture to measure
+    // them in; otherwise they stay as they are.
+    const TexCoords before = texCoords();
+    m_bRectPending = true;
     CCTexture2D* texture = frame->getTexture();
     if (texture != m_pobTexture)
         setTexture(texture);
     m_bRectRotated = frame->isRotated();
+    m_bRectPending = false;
+    if (!texCoordsTexture())
+        keepTexCoords(before);
     setTextureRect(frame->getRect(), m_bRectRotated, frame->getOriginalSize());
+}
+
+void CCSprite::setTextureShowing(CCTexture2D* texture, const CCRect& rect)
+{
+    const TexCoords before = texCoords();
+    m_bRectPending = true;
+    CCSprite::setTexture(texture);
+    m_bRectPending = false;
+    if (!texCoordsTexture())
+        keepTexCoords(before);
+    setTextureRect(rect);
 }
 
 void CCSprite::setDisplayFrameWithAnimationName(const char* name, int index)
@@ -526,34 +778,38 @@ bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame)
     const CCRect& frameRect = frame->getRect();
     const bool sameRect = frameRect.origin.x == m_sRect.x && frameRect.origin.y == m_sRect.y &&
         frameRect.size.width == m_sRect.width && frameRect.size.height == m_sRect.height;
-    return sameRect && frameName == ownName &&
-        frame->getOffset().x == m_obUnflippedOffsetPositionFromCenter.x &&
-        frame->getOffset().y == m_obUnflippedOffsetPositionFromCenter.y;
+    const ccVertex2F unflipped = unflippedOffset();
+    return sameRect && frameName == ownName && frame->getOffset().x == unflipped.x &&
+        frame->getOffset().y == unflipped.y;
 }
 
 CCSpriteFrame* CCSprite::displayFrame()
 {
     const float f = contentScaleFactor();
     const PlainSize& content = m_obContentSize;
+    const ccVertex2F unflipped = unflippedOffset();
     return CCSpriteFrame::createWithTexture(m_pobTexture,
         CCRect(m_sRect.x * f, m_sRect.y * f, m_sRect.width * f, m_sRect.height * f), m_bRectRotated,
-        CCPoint(m_obUnflippedOffsetPositionFromCenter.x * f, m_obUnflippedOffsetPositionFromCenter.y * f),
-        CCSize(content.width * f, content.height * f));
+        CCPoint(unflipped.x * f, unflipped.y * f), CCSize(content.width * f, content.height * f));
 }
 
 // --- batch membership ---------------------------------------------------------------------------
 
 void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode)
 {
+    const TexCoords before = texCoords();
     m_pobBatchNode = batchNode;
-    if (batchNode) {
-        m_pobTextureAtlas = batchNode->getTextureAtlas();
-    } else {
-        m_pobTextureAtlas = nullptr;
-        m_uAtlasIndex = kCCSpriteIndexNone;
+    // The atlas is the batch node's again.
+    if (Views* made = views()) {
+        made->atlas = nullptr;
+        made->atlasSet = false;
+    }
+    if (!batchNode) {
+        m_nAtlasIndex = kIndexNone;
         m_bRecursiveDirty = false;
         setDirty(false);
     }
+    keepTexCoords(before);
 }
 
 void CCSprite::setDirtyRecursively(bool dirty)
@@ -757,7 +1013,8 @@ void CCSprite::draw()
     ccGLStateEnable(m_eGLServerState);
     m_pShaderProgram->bindProgram();
     m_pShaderProgram->setMVPMatrixUniform();
-    ccGLStateBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
+    const ccBlendFunc blend = getBlendFunc();
+    ccGLStateBlendFunc(blend.src, blend.dst);
     ccGLStateBindTexture2D(m_pobTexture->getName());
     ccGLStateEnableVertexAttribs(ccAttribFlagPosColorTex);
 

@@ -1,6 +1,7 @@
 #ifndef ENGINE_SCENE_CCSPRITE_H
 #define ENGINE_SCENE_CCSPRITE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/base/CCAffineTransform.h"
@@ -30,6 +31,13 @@ public:
     CCSprite();
     ~CCSprite() override;
 
+    // Sprites of this class come from slots of their exact size, taken from
+    // blocks of many: a scene holds thousands, and the heap's own header and
+    // rounding would add a twentieth to each. Classes of other sizes use the
+    // heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size);
+
     // A sprite without texture.
     static CCSprite* create();
     static CCSprite* create(const char* file);
@@ -52,8 +60,8 @@ public:
     virtual bool isDirty() { return m_bDirty; }
     virtual void setDirty(bool dirty) { m_bDirty = dirty; }
 
-    ccBlendFunc getBlendFunc() override { return m_sBlendFunc; }
-    void setBlendFunc(ccBlendFunc blendFunc) override { m_sBlendFunc = blendFunc; }
+    ccBlendFunc getBlendFunc() override;
+    void setBlendFunc(ccBlendFunc blendFunc) override;
 
     virtual bool init();
     virtual void setDirtyRecursively(bool dirty);
@@ -110,6 +118,8 @@ public:
     void setSkewY(float degrees) override;
     void setVisible(bool visible) override;
     void setAnchorPoint(const CCPoint& point) override;
+    // The offset stays where it is until a rect is applied.
+    void setContentSize(const CCSize& size) override;
 
     void addChild(CCNode* child) override;
     void addChild(CCNode* child, int zOrder) override;
@@ -129,16 +139,37 @@ public:
     ccV3F_C4B_T2F_Quad getQuad() const;
     const CCRect& getTextureRect() const;
     bool isTextureRectRotated() const { return m_bRectRotated; }
-    unsigned int getAtlasIndex() const { return m_uAtlasIndex; }
-    void setAtlasIndex(unsigned int index) { m_uAtlasIndex = index; }
-    CCTextureAtlas* getTextureAtlas() const { return m_pobTextureAtlas; }
-    void setTextureAtlas(CCTextureAtlas* atlas) { m_pobTextureAtlas = atlas; }
+    unsigned int getAtlasIndex() const
+    {
+        return m_nAtlasIndex < kIndexElsewhere ? m_nAtlasIndex : atlasIndexElsewhere();
+    }
+    void setAtlasIndex(unsigned int index)
+    {
+        if (index < kIndexElsewhere)
+            m_nAtlasIndex = static_cast<uint16_t>(index);
+        else
+            setAtlasIndexElsewhere(index);
+    }
+    // The atlas the sprite's quad goes to: while batched, its batch node's
+    // (unless one was set), else null (unless one was set).
+    CCTextureAtlas* getTextureAtlas() const;
+    // Not retained. Joining or leaving a batch node replaces it.
+    void setTextureAtlas(CCTextureAtlas* atlas);
     const CCPoint& getOffsetPosition() const;
     bool isReorderChildDirty() const { return m_bReorderChildDirty; }
     void setReorderChildDirty(bool dirty) { m_bReorderChildDirty = dirty; }
     bool hasChildSprites() const { return m_bHasChildren; }
 
 protected:
+    friend class CCSpriteBatchNode;
+
+    struct PlainRect {
+        float x, y, width, height;
+    };
+
+    // A new texture, `rect` of it shown: setTexture, then setTextureRect,
+    // without keeping the edges of the old texture on the way.
+    void setTextureShowing(CCTexture2D* texture, const CCRect& rect);
     // Writes colour and opacity into the quad (and the atlas while batched).
     void updateColor();
     // A transform setter changed the node: a batched sprite must be redrawn.
@@ -153,53 +184,95 @@ protected:
     ccV3F_C4B_T2F_Quad* quadInAtlas() const;
     // The texture's edges, flips applied; rotated: the texture rect is
     // stored a quarter turn round in the texture.
-    void setTexCoords(float left, float right, float top, float bottom, bool rotated);
+    struct TexCoords {
+        float left, right, top, bottom;
+        bool rotated;
+        bool operator==(const TexCoords& other) const
+        {
+            return left == other.left && right == other.right && top == other.top && bottom == other.bottom &&
+                rotated == other.rotated;
+        }
+    };
+    // The edges the quad shows.
+    TexCoords texCoords() const;
+    // The edges of `rect` in `texture` as the flips and the rotation place
+    // them; false without a texture of some size.
+    bool texCoordsOf(const PlainRect& rect, CCTexture2D* texture, TexCoords* out) const;
+    // The edges that follow from the rect and the texture.
+    TexCoords derivedTexCoords() const;
+    void setTexCoords(const TexCoords& coords, bool derived);
+    // After a change to what the edges follow from: the edges stay what
+    // they were (`before`), kept aside when they no longer follow.
+    void keepTexCoords(const TexCoords& before);
+    // The texture the texture coordinates are measured in.
+    CCTexture2D* texCoordsTexture() const;
+    unsigned int atlasIndexElsewhere() const;
+    void setAtlasIndexElsewhere(unsigned int index);
+    ccVertex2F unflippedOffset() const;
     // From this sprite's space to its batch node's, through its parents.
     CCAffineTransform transformToBatch();
 
     // The texture rect as the object getTextureRect() hands out.
     CCRect textureRect() const { return CCRect(m_sRect.x, m_sRect.y, m_sRect.width, m_sRect.height); }
     void setOffsetPosition(float x, float y);
+    // Where the rect's lower left corner sits in the untrimmed box.
+    ccVertex2F offsetPosition() const { return m_bOffsetKept ? views()->keptOffset : placedOffset(); }
+    // Where the frame's offset, the flips, the content size and the rect
+    // place it.
+    ccVertex2F placedOffset() const;
 
-    // The objects getTextureRect() and getOffsetPosition() hand out, made on
-    // first use and kept current from then on: few callers ask for them,
-    // and as geometry objects they would carry a header each.
-    // They hang off the node's extras, whose subclass part is the sprite's
-    // alone: classes derived from it leave that part to it.
+    // What few sprites use, made on first use: the objects
+    // getTextureRect() and getOffsetPosition() hand out (kept current from
+    // then on: few callers ask for them, and as geometry objects they would
+    // carry a header each), a sprite frame's offset, an offset or an atlas
+    // set by hand, texture coordinates that no longer follow from the rect
+    // and the texture, a blend function or an atlas index beyond what the
+    // sprite keeps in place. They hang off the node's extras, whose subclass part
+    // is the sprite's alone: classes derived from it leave that part to it.
     struct Views : SubclassExtras {
         CCRect textureRect;
         CCPoint offsetPosition;
-    };
-    struct PlainRect {
-        float x, y, width, height;
+        ccVertex2F unflippedOffset = {0.0f, 0.0f};
+        ccVertex2F keptOffset = {0.0f, 0.0f};
+        CCTextureAtlas* atlas = nullptr;
+        bool atlasSet = false;
+        TexCoords texCoords = {0.0f, 0.0f, 0.0f, 0.0f, false};
+        ccBlendFunc blendFunc = kCCBlendFuncDefault;
+        unsigned int atlasIndex = kCCSpriteIndexNone;
     };
     void refreshViews() const;
     Views* views() const;
     Views& madeViews() const;
 
+    // A blend factor is a GL enum, below 0xFFFF: two halves of a word. A
+    // function beyond that is kept in the views, both halves 0xFFFF.
+    struct BlendFactors {
+        uint16_t src, dst;
+    };
+    static const uint16_t kBlendElsewhere = 0xFFFF;
+    // Atlas indexes stay below the atlas's largest capacity, 16,384: two
+    // bytes, 0xFFFF for none and 0xFFFE for an index kept in the views.
+    static const uint16_t kIndexNone = 0xFFFF;
+    static const uint16_t kIndexElsewhere = 0xFFFE;
+
     // Members run from the widest to the narrowest so that the object has no
-    // holes: a scene holds thousands of sprites.
-    CCTextureAtlas* m_pobTextureAtlas = nullptr;
+    // holes: a scene holds thousands of sprites. The atlas is the batch
+    // node's, found through it; the offset of the rect in the untrimmed box
+    // follows from the frame's offset, the flips, the content size and the
+    // rect (kept in the views when it no longer does).
     CCSpriteBatchNode* m_pobBatchNode = nullptr;
     CCTexture2D* m_pobTexture = nullptr;
     // The texture rect in points.
     PlainRect m_sRect = {0.0f, 0.0f, 0.0f, 0.0f};
-    // Where the rect's lower left corner sits in the sprite's untrimmed box.
-    ccVertex2F m_sOffsetPosition = {0.0f, 0.0f};
-    // The quad is kept in parts: the texture's edges as the texture rect
-    // gives them, flips applied; its colour is the sprite's colour and
-    // opacity. Its corners are kept once: while batched in the atlas, where
-    // the sprite writes them when dirty; otherwise they follow from the
-    // offset and the rect.
-    float m_fTexLeft = 0.0f;
-    float m_fTexRight = 0.0f;
-    float m_fTexTop = 0.0f;
-    float m_fTexBottom = 0.0f;
-    ccBlendFunc m_sBlendFunc = kCCBlendFuncDefault;
-    // The frame's offset of the trimmed rect from the untrimmed centre, before
-    // flipping. Only this sprite reads it, so it is two plain floats.
-    ccVertex2F m_obUnflippedOffsetPositionFromCenter = {0.0f, 0.0f};
-    uint32_t m_uAtlasIndex = kCCSpriteIndexNone;
+    // The quad is kept in parts: its texture coordinates follow from the
+    // rect, the texture, the flips and the rotation as they were when the
+    // rect was last applied (kept in the views when they no longer do); its
+    // colour is the sprite's colour and opacity. Its corners are kept once:
+    // while batched in the atlas, where the sprite writes them when dirty;
+    // otherwise they follow from the offset and the rect.
+    BlendFactors m_sBlendFunc = {
+        static_cast<uint16_t>(kCCBlendFuncDefault.src), static_cast<uint16_t>(kCCBlendFuncDefault.dst)};
+    uint16_t m_nAtlasIndex = kIndexNone;
     uint8_t m_nOpacity = 255;
     ccColor3B m_sColor = {255, 255, 255};
     ccColor3B m_sColorUnmodified = {255, 255, 255};
@@ -212,8 +285,15 @@ protected:
     bool m_bOpacityModifyRGB : 1;
     bool m_bFlipX : 1;
     bool m_bFlipY : 1;
-    // How the texture's edges map to the corners: rotated a quarter turn.
-    bool m_bTexCoordsRotated : 1;
+    // The texture coordinates are kept in the views: they no longer follow
+    // from the rect and the texture.
+    bool m_bTexCoordsKept : 1;
+    // A rect is about to be applied: the texture coordinates and the offset
+    // that follow from it may change meanwhile.
+    bool m_bRectPending : 1;
+    // The offset is kept in the views: the content size or the vertex rect
+    // changed since a rect was applied.
+    bool m_bOffsetKept : 1;
     // The quad has no colour (all zero) until the sprite is initialised.
     bool m_bQuadColoured : 1;
 };

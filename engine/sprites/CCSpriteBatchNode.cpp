@@ -1,6 +1,7 @@
 #include "engine/sprites/CCSpriteBatchNode.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
@@ -125,7 +126,7 @@ void CCSpriteBatchNode::setTexture(CCTexture2D* texture)
 {
     if (!texture || !m_pobTextureAtlas)
         return;
-    m_pobTextureAtlas->setTexture(texture);
+    keepingTexCoords([&] { m_pobTextureAtlas->setTexture(texture); });
     refreshBlendFuncForTexture();
 }
 
@@ -134,8 +135,24 @@ void CCSpriteBatchNode::setTextureAtlas(CCTextureAtlas* atlas)
     if (atlas == m_pobTextureAtlas)
         return;
     CC_SAFE_RETAIN(atlas);
-    CC_SAFE_RELEASE(m_pobTextureAtlas);
-    m_pobTextureAtlas = atlas;
+    keepingTexCoords([&] {
+        CC_SAFE_RELEASE(m_pobTextureAtlas);
+        m_pobTextureAtlas = atlas;
+    });
+}
+
+template <typename Change> void CCSpriteBatchNode::keepingTexCoords(Change change)
+{
+    // A sprite's texture coordinates follow from the texture it is measured
+    // in: those the sprites show stay as they are.
+    std::vector<CCSprite::TexCoords> before;
+    const unsigned int count = m_pobDescendants ? m_pobDescendants->count() : 0;
+    before.reserve(count);
+    for (unsigned int i = 0; i < count; ++i)
+        before.push_back(spriteAt(m_pobDescendants, i)->texCoords());
+    change();
+    for (unsigned int i = 0; i < count; ++i)
+        spriteAt(m_pobDescendants, i)->keepTexCoords(before[i]);
 }
 
 // --- capacity -----------------------------------------------------------------------------------

@@ -95,6 +95,9 @@ private:
     void renumberSubtree(CCSprite* sprite, unsigned int* index);
     void assignAtlasIndex(CCSprite* sprite, unsigned int* index);
     void swapQuads(unsigned int a, unsigned int b);
+    // Runs a change of the atlas or its texture, the sprites' texture
+    // coordinates staying as they were.
+    template <typename Change> void keepingTexCoords(Change change);
 
     CCTextureAtlas* m_pobTextureAtlas = nullptr;
     ccBlendFunc m_blendFunc = kCCBlendFuncDefault;

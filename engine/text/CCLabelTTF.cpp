@@ -154,16 +154,14 @@ void CCLabelTTF::rebuildTexture()
     if (!rendered && texture->isSingleReference()) {
         // Too large to show: the label shows nothing rather than stale text.
         texture->release();
-        CCSprite::setTexture(nullptr);
-        setTextureRect(ccZeroRect);
+        setTextureShowing(nullptr, ccZeroRect);
         return;
     }
     texture->release();
-    CCSprite::setTexture(texture);
-    texture->release();
     CCRect rect;
     rect.size = texture->getContentSize();
-    setTextureRect(rect);
+    setTextureShowing(texture, rect);
+    texture->release();
 }
 
 }  // namespace engine

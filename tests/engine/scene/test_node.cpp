@@ -9,6 +9,7 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCScriptSupport.h"
+#include "engine/render/CCGLProgram.h"
 #include "engine/scene/CCAction.h"
 #include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCDirector.h"
@@ -252,6 +253,68 @@ TEST_F(NodeTest, RarelyUsedPartsAreKeptUntilReplacedOrTheNodeGoes)
     EXPECT_EQ(second->retainCount(), 1u);
     first->release();
     second->release();
+}
+
+// Nodes share their shader programs: a program lives while some node uses
+// it, however many programs are in use at once, and goes with the last.
+TEST_F(NodeTest, ShaderProgramLivesWhileANodeUsesIt)
+{
+    struct Program : CCGLProgram {
+        explicit Program(bool* gone) : gone(gone) { }
+        ~Program() override { *gone = true; }
+        bool* gone;
+    };
+    // More programs than a node can name by place: the last ones are kept
+    // beside the shared list.
+    const int count = 300;
+    std::vector<CCNode*> nodes;
+    std::vector<char> gone(count, 0);
+    for (int i = 0; i < count; ++i) {
+        Program* program = new Program(reinterpret_cast<bool*>(&gone[i]));
+        CCNode* node = new CCNode();
+        node->setShaderProgram(program);
+        program->release();
+        nodes.push_back(node);
+    }
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(nodes[i]->getShaderProgram(), nullptr);
+        EXPECT_EQ(
+            static_cast<Program*>(nodes[i]->getShaderProgram())->gone, reinterpret_cast<bool*>(&gone[i]));
+        EXPECT_FALSE(gone[i]);
+    }
+    // A second user of the first and the last program; setting the same
+    // program again changes nothing.
+    CCNode* other = new CCNode();
+    CCGLProgram* first = nodes.front()->getShaderProgram();
+    CCGLProgram* last = nodes.back()->getShaderProgram();
+    other->setShaderProgram(first);
+    nodes.front()->setShaderProgram(first);
+    nodes.front()->release();
+    EXPECT_FALSE(gone.front());
+    EXPECT_EQ(other->getShaderProgram(), first);
+    other->setShaderProgram(last);
+    EXPECT_TRUE(gone.front());
+    nodes.back()->release();
+    EXPECT_FALSE(gone.back());
+    EXPECT_EQ(other->getShaderProgram(), last);
+    other->setShaderProgram(nullptr);
+    EXPECT_TRUE(gone.back());
+    EXPECT_EQ(other->getShaderProgram(), nullptr);
+    other->release();
+    for (int i = 1; i + 1 < count; ++i)
+        nodes[i]->release();
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(gone[i]) << i;
+    // Places freed are taken again.
+    bool again = false;
+    Program* program = new Program(&again);
+    CCNode* node = new CCNode();
+    node->setShaderProgram(program);
+    program->release();
+    EXPECT_EQ(node->getShaderProgram(), program);
+    node->release();
+    EXPECT_TRUE(again);
 }
 
 // A node keeps the action manager and scheduler it was made with or given,

@@ -179,6 +179,79 @@ TEST_F(SpriteTest, TextureCoordinatesOfRegions)
     EXPECT_FALSE(sprite->isTextureRectRotated());
 }
 
+// The texture coordinates are those of the rect last applied, measured in
+// the texture of that moment: a new texture, a rect set without applying it
+// or a flip without a texture leave them as they are.
+TEST_F(SpriteTest, TextureCoordinatesStayUntilARectIsApplied)
+{
+    auto coords = [](CCSprite* sprite) {
+        const ccV3F_C4B_T2F_Quad q = sprite->getQuad();
+        return std::vector<float> {q.bl.texCoords.u, q.bl.texCoords.v, q.tr.texCoords.u, q.tr.texCoords.v};
+    };
+    using Coords = std::vector<float>;
+    CCTexture2D* big = blankTexture(256, 256);
+    CCTexture2D* small = blankTexture(128, 64);
+    CCSprite* sprite = CCSprite::createWithTexture(big, CCRect(32, 64, 64, 32));
+    ASSERT_NE(sprite, nullptr);
+    const Coords inBig = {0.125f, 0.375f, 0.375f, 0.25f};
+    EXPECT_EQ(coords(sprite), inBig);
+
+    sprite->setTexture(small);
+    EXPECT_EQ(coords(sprite), inBig);
+    sprite->setTextureRect(CCRect(32, 32, 64, 32));
+    const Coords inSmall = {0.25f, 1.0f, 0.75f, 0.5f};
+    EXPECT_EQ(coords(sprite), inSmall);
+    sprite->setTexture(big);
+    EXPECT_EQ(coords(sprite), inSmall);
+    sprite->setTexture(small);
+
+    // The vertex rect alone moves the corners, not the texture coordinates;
+    // a rect applied alone changes only those.
+    sprite->setVertexRect(CCRect(0, 0, 16, 16));
+    EXPECT_EQ(coords(sprite), inSmall);
+    EXPECT_FLOAT_EQ(sprite->getQuad().tr.vertices.x - sprite->getQuad().bl.vertices.x, 16);
+    sprite->applyTextureCoords(CCRect(0, 0, 64, 32));
+    EXPECT_EQ(coords(sprite), (Coords {0.0f, 0.5f, 0.5f, 0.0f}));
+    EXPECT_FLOAT_EQ(sprite->getQuad().tr.vertices.x - sprite->getQuad().bl.vertices.x, 16);
+    sprite->setTextureRect(CCRect(0, 0, 16, 16));
+    EXPECT_EQ(coords(sprite), (Coords {0.0f, 0.25f, 0.125f, 0.0f}));
+
+    // Without a texture nothing is measured: flips and rects keep them.
+    sprite->setTextureRect(CCRect(32, 32, 64, 32));
+    sprite->setTexture(nullptr);
+    EXPECT_EQ(coords(sprite), inSmall);
+    sprite->setFlipX(true);
+    sprite->setTextureRect(CCRect(0, 0, 8, 8));
+    EXPECT_EQ(coords(sprite), inSmall);
+    sprite->setTexture(small);
+    sprite->setTextureRect(CCRect(32, 32, 64, 32));
+    EXPECT_EQ(coords(sprite), (Coords {0.75f, 1.0f, 0.25f, 0.5f}));
+
+    // A frame of another texture shows its own rect.
+    sprite->setFlipX(false);
+    sprite->setDisplayFrame(CCSpriteFrame::createWithTexture(big, CCRect(32, 64, 64, 32)));
+    EXPECT_EQ(coords(sprite), inBig);
+}
+
+// A blend function and an atlas index read back as set, whatever their size.
+TEST_F(SpriteTest, BlendFunctionAndAtlasIndexReadBackAsSet)
+{
+    CCSprite* sprite = CCSprite::createWithTexture(blankTexture(8, 8));
+    ASSERT_NE(sprite, nullptr);
+    const ccBlendFunc funcs[] = {{CC_GL_SRC_ALPHA, CC_GL_ONE}, {0x8001, 0x8004}, {0x10000, 0x302},
+        {1, 0xFFFFFFFFu}, {0xFFFF, 0xFFFF}, {0, 0}};
+    for (const ccBlendFunc& func : funcs) {
+        sprite->setBlendFunc(func);
+        EXPECT_EQ(sprite->getBlendFunc().src, func.src);
+        EXPECT_EQ(sprite->getBlendFunc().dst, func.dst);
+    }
+    EXPECT_EQ(sprite->getAtlasIndex(), kCCSpriteIndexNone);
+    for (unsigned int index : {0u, 16383u, 0xFFFDu, 0xFFFEu, 0xFFFFu, 70000u, kCCSpriteIndexNone, 5u}) {
+        sprite->setAtlasIndex(index);
+        EXPECT_EQ(sprite->getAtlasIndex(), index);
+    }
+}
+
 TEST_F(SpriteTest, TrimmedFrameIsPlacedInsideItsUntrimmedBox)
 {
     CCTexture2D* texture = blankTexture(128, 128);
@@ -224,6 +297,15 @@ TEST_F(SpriteTest, RectAndOffsetHandedOutFollowLaterChanges)
     sprite->setVertexRect(CCRect(1, 2, 3, 4));
     EXPECT_TRUE(rect.equals(CCRect(1, 2, 3, 4)));
     EXPECT_FLOAT_EQ(offset.x, 5);
+    // A new content size leaves the offset (and so the corners) where it is
+    // until a rect is applied.
+    sprite->setContentSize(CCSize(50, 50));
+    EXPECT_FLOAT_EQ(offset.x, 5);
+    EXPECT_FLOAT_EQ(sprite->getQuad().bl.vertices.x, 5);
+    sprite->setTextureRect(CCRect(4, 8, 20, 10), false, CCSize(40, 40));
+    EXPECT_FLOAT_EQ(offset.x, 10);
+    EXPECT_FLOAT_EQ(offset.y, 15);
+    EXPECT_FLOAT_EQ(sprite->getQuad().bl.vertices.y, 15);
 }
 
 TEST_F(SpriteTest, MissingTextureGivesAnEmptySpriteThatDrawsNothing)

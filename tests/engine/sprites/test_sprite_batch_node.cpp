@@ -400,6 +400,49 @@ TEST_F(BatchNodeTest, RefusesWhatItCannotDraw)
     EXPECT_EQ(batch->getDescendants()->count(), 1u);
 }
 
+// A sprite's atlas is its batch node's, the one the batch node has now, or
+// one set by hand until the sprite joins or leaves a batch node. A new
+// texture or atlas of the batch node leaves what its sprites show as it was.
+TEST_F(BatchNodeTest, SpritesWriteToTheirBatchNodesAtlas)
+{
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 4);
+    CCSprite* sprite = cell(1, 10, 10);
+    EXPECT_EQ(sprite->getTextureAtlas(), nullptr);
+    CCTextureAtlas* own = CCTextureAtlas::createWithTexture(texture, 1);
+    sprite->setTextureAtlas(own);
+    EXPECT_EQ(sprite->getTextureAtlas(), own);
+    batch->addChild(sprite);
+    EXPECT_EQ(sprite->getTextureAtlas(), batch->getTextureAtlas());
+    const ccV3F_C4B_T2F_Quad shown = sprite->getQuad();
+
+    // Twice as wide: the same texture coordinates would show other pixels,
+    // yet the sprite shows what it showed until its rect is applied again.
+    CCTexture2D* wider = CCTextureCache::sharedTextureCache()->addImage(
+        writePng("wide.png", Image::solid(64, 8, kWhite)).c_str());
+    ASSERT_NE(wider, nullptr);
+    CCTextureAtlas* replacement = CCTextureAtlas::createWithTexture(wider, 4);
+    replacement->insertQuad(&shown, 0);
+    batch->setTextureAtlas(replacement);
+    EXPECT_EQ(sprite->getTextureAtlas(), replacement);
+    sprite->setPosition(CCPoint(20, 20));
+    draw(batch);
+    const ccV3F_C4B_T2F_Quad moved = replacement->getQuads()[0];
+    EXPECT_FLOAT_EQ(moved.tr.texCoords.u, shown.tr.texCoords.u);
+    EXPECT_FLOAT_EQ(moved.bl.texCoords.u, shown.bl.texCoords.u);
+    EXPECT_FLOAT_EQ(moved.bl.vertices.x, 20);
+    batch->setTexture(texture);
+    sprite->setTextureRect(CCRect(10, 2, 4, 4));
+    EXPECT_FLOAT_EQ(sprite->getQuad().tr.texCoords.u, 14.0f / 32);
+    sprite->setTextureAtlas(own);
+    EXPECT_EQ(sprite->getTextureAtlas(), own);
+
+    sprite->retain();
+    batch->removeChild(sprite, true);
+    EXPECT_EQ(sprite->getTextureAtlas(), nullptr);
+    EXPECT_FLOAT_EQ(sprite->getQuad().tr.texCoords.u, 14.0f / 32);
+    sprite->release();
+}
+
 TEST_F(BatchNodeTest, BlendFollowsTheTextureAlpha)
 {
     CCTexture2D* straight = CCTextureCache::sharedTextureCache()->addImage(
