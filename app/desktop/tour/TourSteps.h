@@ -89,6 +89,17 @@ StepPoll tapButtonStep(PanelFinder<P> find, const char* selector, std::string mi
     };
 }
 
+// The `ready` of a tap on a list's button: the row or cell `key()` names
+// is the one the panel P has selected.
+template <class P> std::function<std::string(P* panel)> pickedIsSelected(std::function<std::string()> key)
+{
+    return [key](P* panel) {
+        const std::string picked = key();
+        return panel->getSelectedKey() == picked ? std::string()
+                                                 : "the tapped " + picked + " is not selected";
+    };
+}
+
 // Taps the close button of `panel` bound to `selector`: the step is done;
 // it fails when the panel shows none.
 TourAction::Result tapClose(engine::CCNode* panel, const char* selector = "onButtonCloseForm");

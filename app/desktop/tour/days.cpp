@@ -1058,20 +1058,10 @@ void queueVassal(TourQueue& tour, CMMain* form)
                 return TourAction::wait();
             },
             kPanelSeconds * 4)
-        .then(
-            "the list's seat button",
-            [state](double elapsed) {
-                auto* list = findFirst<MVassalList>(runningScene());
-                if (!list || elapsed < 0.3)
-                    return TourAction::wait();
-                if (list->getSelectedKey() != state->samurai)
-                    return TourAction::fail("the tapped row of " + state->samurai + " is not selected");
-                CCNode* seat = boundButton(list, "onButtonSetVassal");
-                if (!seat)
-                    return TourAction::fail("the vassal list shows no seat button");
-                tour::tap(seat);
-                return TourAction::next();
-            },
+        .then("the list's seat button",
+            tapButtonStep<MVassalList>(onScreen<MVassalList>(), "onButtonSetVassal",
+                "the vassal list shows no seat button", 0.3,
+                pickedIsSelected<MVassalList>([state] { return state->samurai; })),
             kPanelSeconds)
         .then(
             "the appointment's reply",
@@ -1185,20 +1175,9 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                 return TourAction::next();
             },
             kPanelSeconds * 4)
-        .then(
-            "the use button",
-            [state](double elapsed) {
-                CMBag* bag = findFirst<CMBag>(runningScene());
-                if (!bag || elapsed < 0.3)
-                    return TourAction::wait();
-                if (bag->getSelectedKey() != state->held.firstKey)
-                    return TourAction::fail("the tapped card is not selected");
-                CCNode* button = boundButton(bag, "onButtonUse");
-                if (!button)
-                    return TourAction::fail("no use button shows");
-                tour::tap(button);
-                return TourAction::next();
-            },
+        .then("the use button",
+            tapButtonStep<CMBag>(onScreen<CMBag>(), "onButtonUse", "no use button shows", 0.3,
+                pickedIsSelected<CMBag>([state] { return state->held.firstKey; })),
             kPanelSeconds)
         .then(
             "the samurai picked in the list",
@@ -1227,20 +1206,10 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                 return TourAction::next();
             },
             kPanelSeconds * 4)
-        .then(
-            "the list's card button",
-            [state](double elapsed) {
-                auto* list = findFirst<MVassalList>(runningScene());
-                if (!list || elapsed < 0.3)
-                    return TourAction::wait();
-                if (list->getSelectedKey() != state->samurai)
-                    return TourAction::fail("the tapped row of " + state->samurai + " is not selected");
-                CCNode* button = boundButton(list, "onButtonSamuriExCard");
-                if (!button)
-                    return TourAction::fail("the list shows no button to use the card");
-                tour::tap(button);
-                return TourAction::next();
-            },
+        .then("the list's card button",
+            tapButtonStep<MVassalList>(onScreen<MVassalList>(), "onButtonSamuriExCard",
+                "the list shows no button to use the card", 0.3,
+                pickedIsSelected<MVassalList>([state] { return state->samurai; })),
             kPanelSeconds)
         .then(
             "the card panel's use-all button, until no card is left",
