@@ -4,6 +4,8 @@
 // back when it closes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,27 @@ TEST_F(ExpCardTest, AUseReplyAfterThePanelLeftTouchesNothingFreed)
         {"cards used, the panel closed", "backpack.use_expcard", opened, used, close},
         {"cards used, the screen gone", "backpack.use_expcard", opened, used, leaveScene()},
     });
+}
+
+// The panels that feed a samurai draw his portrait over his rarity's
+// background: in each layout the background comes first among the two
+// siblings (a node's member name follows its properties and children, so
+// the order of the two names is the order of the two nodes).
+TEST(SamuraiFeedLayouts, ThePortraitIsDrawnOverTheRarityBackground)
+{
+    for (const char* name : {"menu_merge.json", "menu_samuri_expcard.json"}) {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::string(VM_SOURCE_DIR) + "/content/layouts/samurai/" + name);
+        ASSERT_TRUE(file.good());
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string layout = text.str();
+        const std::size_t background = layout.find("\"member\": \"m_pSpriteRareBg\"");
+        const std::size_t portrait = layout.find("\"member\": \"m_pLayerPicClipping\"");
+        ASSERT_NE(background, std::string::npos);
+        ASSERT_NE(portrait, std::string::npos);
+        EXPECT_LT(background, portrait);
+    }
 }
 
 }  // namespace
