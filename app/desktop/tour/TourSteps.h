@@ -10,6 +10,7 @@
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
 
+class CMBag;
 class CMMain;
 
 namespace tour {
@@ -99,6 +100,9 @@ template <class P> std::function<std::string(P* panel)> pickedIsSelected(std::fu
                                                  : "the tapped " + picked + " is not selected";
     };
 }
+
+// The bag's built cell whose button is the stack `key`'s, or null.
+engine::CCNode* cellOfStack(CMBag* bag, const std::string& key);
 
 // Taps the close button of `panel` bound to `selector`: the step is done;
 // it fails when the panel shows none.

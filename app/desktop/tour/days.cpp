@@ -1158,13 +1158,7 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag || elapsed < kSettle || busy(bag))
                     return TourAction::wait();
-                CCNode* cell = nullptr;
-                for (CCNode* built : builtItemCells(bag->m_pItemList)) {
-                    CCMenuItem* button = findFirst<CCMenuItem>(built);
-                    auto* key = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
-                    if (key && state->held.firstKey == key->getCString())
-                        cell = built;
-                }
+                CCNode* cell = cellOfStack(bag, state->held.firstKey);
                 if (!cell)
                     return TourAction::fail("no cell holds the card " + state->held.firstKey);
                 if (!strokeIntoView(bag->m_pItemList, cell, state->strokes))

@@ -60,18 +60,6 @@ CCMenuItem* cellButton(CCNode* cell)
     return findFirst<CCMenuItem>(cell);
 }
 
-// The built cell whose button is the stack `key`'s, or null.
-CCNode* cellOfStack(CMBag* bag, const std::string& key)
-{
-    for (CCNode* cell : bagCells(bag)) {
-        CCMenuItem* button = cellButton(cell);
-        auto* held = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
-        if (held && key == held->getCString())
-            return cell;
-    }
-    return nullptr;
-}
-
 // The server's reply to a confirmed action in the bag: once the bag shows
 // with no reply pending and the confirmation answered, a refusal's box
 // ends the action; else `compare` reads the figures the reply brought.
@@ -89,6 +77,17 @@ tour::StepPoll bagReply(std::function<Result(CMBag* bag)> compare)
 }
 
 }  // namespace
+
+CCNode* tour::cellOfStack(CMBag* bag, const std::string& key)
+{
+    for (CCNode* cell : bagCells(bag)) {
+        CCMenuItem* button = cellButton(cell);
+        auto* held = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
+        if (held && key == held->getCString())
+            return cell;
+    }
+    return nullptr;
+}
 
 tour::StepPoll closeStoreWhenSettled()
 {
