@@ -1294,22 +1294,37 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
 }
 
 // The reward form's limited window: when the next one opens later in the
-// day, the player comes back for it (both clocks leapt to its start).
+// day, or the open one is about to close, the player comes back for the
+// next (both clocks leapt to its start, and the game's poll has fetched it).
 void queueRewardWindowWait(TourQueue& tour)
 {
+    // What the steps before the claim may take of the window, in game seconds.
+    constexpr long long kClaimMargin = 600;
     auto action = std::make_shared<TourAction>("days: the next reward window waited for");
     auto leapt = std::make_shared<long long>(0);
+    auto wanted = std::make_shared<long long>(0);
     action
         ->then(
             "the window's start",
-            [&tour, self = action.get(), leapt](double) {
-                const long long start = playerData()["notification"]["start_time"].intOrZero();
-                const long long left =
-                    -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(start)));
+            [&tour, self = action.get(), leapt, wanted](double) {
+                const JsonBox::JsonValue& window = playerData()["notification"];
+                long long start = window["start_time"].intOrZero();
+                long long left = -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(start)));
                 if (left <= 0) {
-                    self->setFigures("a window is open already");
-                    return TourAction::next();
+                    const long long closesIn = -static_cast<long long>(
+                        getSecondsSinceServerTime(static_cast<int>(window["end_time"].intOrZero())));
+                    if (closesIn > kClaimMargin) {
+                        self->setFigures("a window is open already");
+                        *wanted = start;
+                        return TourAction::next();
+                    }
+                    start = window["next"]["start_time"].intOrZero();
+                    left = -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(start)));
+                    if (left <= 0)
+                        return TourAction::fail("the open window closes in " + std::to_string(closesIn) +
+                            " s and the server names no later one");
                 }
+                *wanted = start;
                 const std::string why = syncServerClock();
                 if (!why.empty())
                     return TourAction::fail(why);
@@ -1324,6 +1339,14 @@ void queueRewardWindowWait(TourQueue& tour)
         .then(
             "a moment after the start",
             [](double elapsed) { return elapsed < 1.5 ? TourAction::wait() : TourAction::next(); },
+            kPanelSeconds)
+        .then(
+            "the game holds the window",
+            [wanted](double) {
+                // A window that had ended is replaced by the game's own poll.
+                return playerData()["notification"]["start_time"].intOrZero() == *wanted ? TourAction::next()
+                                                                                         : TourAction::wait();
+            },
             kPanelSeconds);
     tour.queueAction(action);
 }
