@@ -222,7 +222,9 @@ const PanelCase kPanels[] = {
     {"messages panel", "CMMessage", "menu_message.ccbi", asksOnOpening,
         "message.mark_as_read,arena.get_battle_history"},
     {"friends panel", "CMFriendList", "menu_friend_list.ccbi", asksOnOpening,
-        "friends.get_friends_info,friends.accept,friends.cancel,friends.delete,friends.help"},
+        // Its intro pages, shown at the first opening, save their progress.
+        "friends.get_friends_info,friends.accept,friends.cancel,friends.delete,friends.help,"
+        "tutorial.save_progress"},
     {"tasks panel", "CMAchievement", "menu_achievement.ccbi", asksOnOpening,
         "task.get_task_list,task.get_task_reward,achievement.get_all,achievement.complete,achievement.bonus"},
     {"rankings panel", "CMLeaderboard", "menu_leaderboard.ccbi", askRanking,
