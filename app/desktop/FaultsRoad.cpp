@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -269,6 +270,19 @@ void answerMessages(CCNode* node)
 }
 
 }  // namespace
+
+std::vector<std::string> FaultsRoad::panelRequests(const std::string& action)
+{
+    std::vector<std::string> names;
+    const PanelCase* panel = panelCase(action);
+    const std::string list = panel && panel->requests ? panel->requests : "";
+    for (std::size_t from = 0; from < list.size();) {
+        const std::size_t comma = std::min(list.find(',', from), list.size());
+        names.push_back(list.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return names;
+}
 
 const char* FaultsRoad::serverOf(const std::string& endpoint)
 {
@@ -801,9 +815,12 @@ void FaultsRoad::playPhase(CCScene* running, double now)
     } else {
         std::string form = kind == "retry" ? "endpoint=gateway&kind=http503&times=1"
                                            : std::string("endpoint=") + m_case.endpoint + "&kind=" + kind;
-        const PanelCase* panel = panelCase(m_case.action);
-        if (panel && panel->requests && form.rfind("endpoint=gateway&", 0) == 0)
-            form += std::string("&requests=") + panel->requests;
+        const std::vector<std::string> requests = panelRequests(m_case.action);
+        if (!requests.empty() && form.rfind("endpoint=gateway&", 0) == 0) {
+            form += "&requests=";
+            for (std::size_t i = 0; i < requests.size(); ++i)
+                form += (i ? "," : "") + requests[i];
+        }
         if (!control("fault", form)) {
             finishCase("the development server refused the fault", true);
             return;
