@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -210,19 +211,34 @@ struct PanelCase {
     const char* className;  // null: on the title, nothing to open
     const char* file;
     PanelAsk ask;
+    // Every gateway request the panel sends (comma-separated): its gateway
+    // faults meet these only. The city asks the server beside the panel
+    // (the push-reward poller, an upgrade's end): such a request must
+    // neither fire the panel's fault nor use it up. Null: not the gateway.
+    const char* requests;
 };
 const PanelCase kPanels[] = {
-    {"mail panel", "MMail", "menu_options_mail.ccbi", asksOnOpening},
-    {"messages panel", "CMMessage", "menu_message.ccbi", asksOnOpening},
-    {"friends panel", "CMFriendList", "menu_friend_list.ccbi", asksOnOpening},
-    {"tasks panel", "CMAchievement", "menu_achievement.ccbi", asksOnOpening},
-    {"rankings panel", "CMLeaderboard", "menu_leaderboard.ccbi", askRanking},
-    {"bag panel", "CMBag", "menu_bag.ccbi", askBagUnlock},
-    {"market panel", "CMMarket", "menu_market.ccbi", askMarketExchange},
-    {"account binding", "CMOptions", "menu_options.ccbi", askBinding},
-    {"e-mail check", "PlayerInfoComLayer", "menu_user_info.ccbi", askVerification},
-    {"password reset", nullptr, nullptr, askPasswordReset},
-    {"channel login", nullptr, nullptr, askChannelLogin},
+    {"mail panel", "MMail", "menu_options_mail.ccbi", asksOnOpening,
+        "mail.get_all_mail,mail.set_mail_status,mail.send_mail"},
+    {"messages panel", "CMMessage", "menu_message.ccbi", asksOnOpening,
+        "message.mark_as_read,arena.get_battle_history"},
+    {"friends panel", "CMFriendList", "menu_friend_list.ccbi", asksOnOpening,
+        // Its intro pages, shown at the first opening, save their progress.
+        "friends.get_friends_info,friends.accept,friends.cancel,friends.delete,friends.help,"
+        "tutorial.save_progress"},
+    {"tasks panel", "CMAchievement", "menu_achievement.ccbi", asksOnOpening,
+        "task.get_task_list,task.get_task_reward,achievement.get_all,achievement.complete,achievement.bonus"},
+    {"rankings panel", "CMLeaderboard", "menu_leaderboard.ccbi", askRanking,
+        "hq.get_rank_list,player.get_gold_rank_list,arena.refresh_rank_list,arena.refresh_challenge_rank_"
+        "list,"
+        "player.get_population_rank_list,player.get_coin_rank_list"},
+    {"bag panel", "CMBag", "menu_bag.ccbi", askBagUnlock,
+        "backpack.unlock,backpack.delete,backpack.use_item"},
+    {"market panel", "CMMarket", "menu_market.ccbi", askMarketExchange, "shop.market_exchange"},
+    {"account binding", "CMOptions", "menu_options.ccbi", askBinding, nullptr},
+    {"e-mail check", "PlayerInfoComLayer", "menu_user_info.ccbi", askVerification, nullptr},
+    {"password reset", nullptr, nullptr, askPasswordReset, nullptr},
+    {"channel login", nullptr, nullptr, askChannelLogin, nullptr},
 };
 
 const PanelCase* panelCase(const std::string& action)
@@ -254,6 +270,19 @@ void answerMessages(CCNode* node)
 }
 
 }  // namespace
+
+std::vector<std::string> FaultsRoad::panelRequests(const std::string& action)
+{
+    std::vector<std::string> names;
+    const PanelCase* panel = panelCase(action);
+    const std::string list = panel && panel->requests ? panel->requests : "";
+    for (std::size_t from = 0; from < list.size();) {
+        const std::size_t comma = std::min(list.find(',', from), list.size());
+        names.push_back(list.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return names;
+}
 
 const char* FaultsRoad::serverOf(const std::string& endpoint)
 {
@@ -784,9 +813,14 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         m_gatewayMoved = true;
         server["game_base_url"] = "http://127.0.0.1:" + std::to_string(port) + "/game/1/";
     } else {
-        const std::string form = kind == "retry"
-            ? "endpoint=gateway&kind=http503&times=1"
-            : std::string("endpoint=") + m_case.endpoint + "&kind=" + kind;
+        std::string form = kind == "retry" ? "endpoint=gateway&kind=http503&times=1"
+                                           : std::string("endpoint=") + m_case.endpoint + "&kind=" + kind;
+        const std::vector<std::string> requests = panelRequests(m_case.action);
+        if (!requests.empty() && form.rfind("endpoint=gateway&", 0) == 0) {
+            form += "&requests=";
+            for (std::size_t i = 0; i < requests.size(); ++i)
+                form += (i ? "," : "") + requests[i];
+        }
         if (!control("fault", form)) {
             finishCase("the development server refused the fault", true);
             return;

@@ -82,6 +82,12 @@ public:
     static constexpr double kAnswerSeconds = 6.0;
     // The kinds the road makes itself rather than the server.
     static bool isRoadKind(const std::string& kind) { return kind == "refused" || kind == "retry"; }
+    // The gateway requests a city panel's case sets its gateway faults for:
+    // every request that panel sends, so the city's own requests meanwhile
+    // (the push-reward poller's, an upgrade's end) neither fire the fault
+    // nor use it up. Empty for an action that opens no such panel (its
+    // fault meets every request).
+    static std::vector<std::string> panelRequests(const std::string& action);
     // The server an endpoint belongs to, as the game's texts name it
     // ("账号服务器", "游戏服务器", "更新服务器", "配置服务器").
     static const char* serverOf(const std::string& endpoint);

@@ -201,8 +201,12 @@ public:
     std::string baseUrl() const;
 
     // times < 0: until cleared; otherwise for that many requests. False for
-    // an unknown endpoint or a fault the endpoint cannot show.
-    bool setFault(const std::string& endpoint, Fault fault, int times = -1);
+    // an unknown endpoint or a fault the endpoint cannot show. `requests`
+    // (the gateway's only): the fault meets only a batch that holds a request
+    // of one of these names; every other batch passes as if none were set,
+    // and neither counts as fired nor uses up a time. Empty: every batch.
+    bool setFault(const std::string& endpoint, Fault fault, int times = -1,
+        const std::vector<std::string>& requests = {});
     void clearFaults();
     // How long a stalled reply is held from now on (DevServerOptions::stallMilliseconds).
     void setStallMilliseconds(int milliseconds);
@@ -272,6 +276,7 @@ private:
     struct FaultSetting {
         Fault fault = Fault::None;
         int times = -1;
+        std::vector<std::string> requests;  // empty: every request
     };
 
     bool bind();
@@ -279,7 +284,11 @@ private:
     bool loadContentLocked();
     void log(const std::string& line);
 
-    Fault takeFault(const std::string& endpoint);
+    // The fault set on `endpoint`, counted as fired. `requestNames` gives
+    // the names of the request's batch; it is called only when the fault is
+    // set for some names.
+    Fault takeFault(
+        const std::string& endpoint, const std::function<std::vector<std::string>()>& requestNames = nullptr);
     // Applies the transport faults of `endpoint`; true when the reply is made.
     bool applyTransportFault(Fault fault, httplib::Response& res);
     void stall();

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -75,6 +77,34 @@ TEST(FaultsRoadCases, EachEndpointIsTriedWithEveryFaultItCanShow)
              "tasks panel", "rankings panel", "bag panel", "market panel", "account binding", "e-mail check",
              "password reset", "channel login"})
         EXPECT_EQ(actions.count(action), 1u) << action;
+}
+
+// A city panel's gateway faults are set for the requests that panel sends,
+// each one the server answers: a name missing or misspelt would let the
+// panel's request pass the fault, or a request of the city's meet it. The
+// road's own places (entering the city, the purchase, the battle) keep
+// their faults for every request.
+TEST(FaultsRoadCases, APanelsGatewayFaultsAreSetForItsOwnRequests)
+{
+    const devserver::GatewayHandlerTable handlers;
+    std::set<std::string> panels;
+    for (const FaultsRoad::Case& c : FaultsRoad::cases()) {
+        const std::string action = c.action;
+        if (std::string(c.endpoint) != "gateway")
+            continue;
+        const std::vector<std::string> requests = FaultsRoad::panelRequests(action);
+        if (action == "enter city" || action == "purchase" || action == "battle") {
+            EXPECT_TRUE(requests.empty()) << action;
+            continue;
+        }
+        ASSERT_FALSE(requests.empty()) << action;
+        panels.insert(action);
+        for (const std::string& name : requests)
+            EXPECT_NE(handlers.find(name), nullptr) << action << ": " << name;
+    }
+    EXPECT_EQ(panels.size(), 7u);
+    const std::vector<std::string> mail = FaultsRoad::panelRequests("mail panel");
+    EXPECT_NE(std::find(mail.begin(), mail.end(), "mail.get_all_mail"), mail.end());
 }
 
 // A failure's message names the server that failed, or none; never another.

@@ -1101,6 +1101,10 @@ TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine)
         {account("/register.php"), std::string("\0\xff\x01=", 4), "malformed"},
         {base_ + "/router.php", "", "missing form field ver"},
         {base_ + "/_control/fault", "endpoint=gateway&kind=meteor", "unknown fault"},
+        {base_ + "/_control/fault", "endpoint=login&kind=http500&requests=mail.get_all_mail",
+            "requests are named for the gateway only"},
+        {base_ + "/_control/fault", "endpoint=gateway&kind=http500&requests=a,,b", "bad requests a,,b"},
+        {base_ + "/_control/fault", "endpoint=gateway&kind=http500&requests=", "bad requests"},
     };
     for (const Case& c : cases) {
         Reply r = post(c.url, c.body);
@@ -1272,6 +1276,48 @@ TEST_F(DevServerTest, InjectedFaults)
     EXPECT_EQ(post(account("/count_install.php"), "mac=a").status, 500);
     control("reset", "");
     EXPECT_EQ(post(account("/count_install.php"), "mac=a").status, 200);
+}
+
+// A fault set for some requests meets only the batches that hold one: the
+// city's own requests sent meanwhile pass untouched, and neither count as
+// fired nor use the fault up.
+TEST_F(DevServerTest, AFaultSetForNamedRequestsMeetsOnlyTheirBatches)
+{
+    startServer(devserver::DevServerOptions());
+    std::string gameBase;
+    const std::string sid = gameLogin(&gameBase)["data"]["sid"].stringOrEmpty();
+    const std::string gateway = gameBase + "gateway.php";
+    auto batchOf = [&](std::initializer_list<const char*> names) {
+        JsonArray requests;
+        for (const char* name : names)
+            requests.push_back(request(name));
+        return gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt);
+    };
+    const std::string poll = batchOf({"notification.get_current_notification"});
+    const std::string mail = batchOf({"mail.get_all_mail"});
+    const std::string both = batchOf({"player.getinfo", "mail.get_all_mail"});
+    auto fired = [&] { return post(base_ + "/_control/fired", "").json()["fired"].intOrZero(); };
+
+    control("fault", "endpoint=gateway&kind=http503&times=1&requests=mail.send_mail,mail.get_all_mail");
+    EXPECT_EQ(post(gateway, poll).status, 200);
+    EXPECT_EQ(fired(), 0);
+    EXPECT_EQ(post(gateway, mail).status, 503);
+    EXPECT_EQ(fired(), 1);
+    EXPECT_TRUE(logHas("fault http503 on gateway [mail.get_all_mail]"));
+    EXPECT_EQ(post(gateway, mail).status, 200) << "the one time was used up";
+
+    // A batch that holds a named request among others meets it; a body that
+    // cannot be read names none, and is refused as before.
+    control("fault", "endpoint=gateway&kind=http500&requests=mail.get_all_mail");
+    EXPECT_EQ(post(gateway, both).status, 500);
+    EXPECT_EQ(post(gateway, RequestCodec::encode("not json at all")).status, 400);
+    EXPECT_EQ(post(gateway, poll).status, 200);
+    EXPECT_EQ(fired(), 2);
+
+    // Without names, every batch meets it.
+    control("fault", "endpoint=gateway&kind=http500");
+    EXPECT_EQ(post(gateway, poll).status, 500);
+    EXPECT_EQ(fired(), 3);
 }
 
 TEST_F(DevServerTest, FaultsChosenAtStart)

@@ -2,6 +2,7 @@
 // endpoints that set them.
 #include "tools/devserver/core/ServerCommon.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -127,12 +128,13 @@ bool isEndpointName(const std::string& name)
     return false;
 }
 
-bool DevServer::setFault(const std::string& endpoint, Fault fault, int times)
+bool DevServer::setFault(
+    const std::string& endpoint, Fault fault, int times, const std::vector<std::string>& requests)
 {
-    if (!faultApplies(endpoint, fault))
+    if (!faultApplies(endpoint, fault) || (!requests.empty() && endpoint != "gateway"))
         return false;
     std::lock_guard<std::mutex> lock(mutex_);
-    faults_[endpoint] = FaultSetting {fault, times};
+    faults_[endpoint] = FaultSetting {fault, times, requests};
     return true;
 }
 
@@ -149,21 +151,36 @@ void DevServer::setReplyMode(ReplyMode mode)
     replyMode_ = mode;
 }
 
-Fault DevServer::takeFault(const std::string& endpoint)
+Fault DevServer::takeFault(
+    const std::string& endpoint, const std::function<std::vector<std::string>()>& requestNames)
 {
     Fault fault = Fault::None;
+    std::string met;  // the batch's names, for a fault set for some requests
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = faults_.find(endpoint);
         if (it == faults_.end() || it->second.fault == Fault::None)
             return Fault::None;
+        if (!it->second.requests.empty()) {
+            // Set for some requests: a batch that holds none of them passes.
+            const std::vector<std::string> names = requestNames ? requestNames() : std::vector<std::string>();
+            for (const std::string& name : names)
+                met += (met.empty() ? " [" : ",") + name;
+            met += "]";
+            const std::vector<std::string>& wanted = it->second.requests;
+            const bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+                return std::find(wanted.begin(), wanted.end(), name) != wanted.end();
+            });
+            if (!named)
+                return Fault::None;
+        }
         fault = it->second.fault;
         if (it->second.times > 0 && --it->second.times == 0)
             faults_.erase(it);
     }
     ++faultsFired_;
     // Logged at once: a stalled or cut reply is logged only when it ends.
-    log(std::string("fault ") + faultName(fault) + " on " + endpoint);
+    log(std::string("fault ") + faultName(fault) + " on " + endpoint + met);
     return fault;
 }
 
@@ -251,9 +268,25 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
         }
         if (!isEndpointName(form["endpoint"]))
             return badRequest(res, "unknown endpoint " + form["endpoint"]);
-        if (!setFault(form["endpoint"], fault, times))
+        // requests=a,b: the gateway's fault meets only batches holding one of them.
+        std::vector<std::string> requests;
+        if (form.count("requests")) {
+            const std::string& list = form["requests"];
+            for (std::size_t from = 0; from <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', from), list.size());
+                if (comma == from)
+                    return badRequest(res, "bad requests " + list);
+                requests.push_back(list.substr(from, comma - from));
+                from = comma + 1;
+            }
+            if (form["endpoint"] != "gateway")
+                return badRequest(res, "requests are named for the gateway only");
+        }
+        if (!setFault(form["endpoint"], fault, times, requests))
             return badRequest(res, "fault " + form["kind"] + " does not apply to " + form["endpoint"]);
         t_note += form["endpoint"] + " -> " + form["kind"];
+        if (!requests.empty())
+            t_note += " for " + form["requests"];
     } else if (what == "reply") {
         ReplyMode mode;
         if (!requireFields(form, {"mode"}, why) || !parseReplyMode(form["mode"], mode))

@@ -147,6 +147,22 @@ void mergeMembers(JsonValue& into, const JsonValue& from, bool replace)
     }
 }
 
+// The names of the requests a gateway body holds, in order; none when it
+// cannot be read (its faults and refusals are the handler's to find).
+std::vector<std::string> requestNamesOf(const std::string& body)
+{
+    std::vector<std::string> names;
+    RequestCodec::Frame frame;
+    if (!RequestCodec::openFrame(body, frame) || frame.flag != 0 || frame.length < 0 ||
+        frame.length > (long long)frame.body.size())
+        return names;
+    const JsonValue envelope = JsonValue::parseString(frame.body.substr(0, size_t(frame.length)));
+    const JsonValue batch = JsonValue::parseString(envelope["data"].stringOrEmpty());
+    for (const JsonValue& request : batch[1].arrayOrEmpty())
+        names.push_back(request[0].stringOrEmpty());
+    return names;
+}
+
 // Requests answered with the player's whole record.
 bool answersWholeRecord(const std::string& name)
 {
@@ -170,7 +186,7 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             std::to_string(bodyLimit);
         return tooLarge(res, "gateway body too large");
     }
-    Fault fault = takeFault("gateway");
+    Fault fault = takeFault("gateway", [&] { return requestNamesOf(req.body); });
     if (applyTransportFault(fault, res))
         return;
 
