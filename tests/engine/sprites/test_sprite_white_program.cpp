@@ -58,7 +58,7 @@ protected:
 struct Tint {
     const char* name;
     std::function<void(CCSprite*)> apply;
-    bool white;     // every colour opaque white afterwards
+    bool white;  // every colour opaque white afterwards
     Rgba expected;  // the sprite's middle
 };
 
@@ -144,8 +144,10 @@ TEST_F(WhiteProgramTest, SetProgramIsKeptAndBothProgramsDrawTheSamePixels)
     Image shades = Image::solid(16, 16, kWhite);
     for (int x = 0; x < 16; ++x)
         for (int y = 0; y < 16; ++y)
-            shades.set(x, y, Rgba {uint8_t(x * 17), uint8_t(255 - y * 13), uint8_t(x * y), uint8_t(40 + x * 13)});
-    CCTexture2D* translucent = CCTextureCache::sharedTextureCache()->addImage(writePng("shades.png", shades).c_str());
+            shades.set(
+                x, y, Rgba {uint8_t(x * 17), uint8_t(255 - y * 13), uint8_t(x * y), uint8_t(40 + x * 13)});
+    CCTexture2D* translucent =
+        CCTextureCache::sharedTextureCache()->addImage(writePng("shades.png", shades).c_str());
     ASSERT_NE(translucent, nullptr);
 
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(translucent, 4);
