@@ -2,7 +2,10 @@
 // most 15,000 sprites, headless at 960 × 640, against a plain GLES2 floor that
 // draws the same quads from one streamed vertex buffer with one draw call per
 // 15,000 quads. Each frame ends with a one-pixel read so the renderer has
-// finished; the median frame of each is printed with their ratio.
+// finished; the median frame of each is printed with their ratio. The
+// sprites are untinted, so the engine draws them with its texture-only
+// program; the floor multiplies every texel by the vertex colour, as a plain
+// renderer that does not look at the colours would.
 //
 // The figure that counts is the fresh process: the game is one process with
 // one scene, and costs that a long-running process hides (the heap growing
@@ -179,7 +182,13 @@ public:
         }
     }
 
-    GLuint program() const { return m_batches[0]->getShaderProgram()->getProgram(); }
+    // The program the batches drew with last: white sprites draw with the
+    // texture-only one, not the colour program they were given.
+    GLuint program() const
+    {
+        CCSpriteBatchNode* batch = m_batches.back();
+        return batch->getTextureAtlas()->drawingProgram(batch->getShaderProgram())->getProgram();
+    }
 
     // Every sprite 2 × 2 pixels in a counting cell of its own; returns the
     // cells that show one.

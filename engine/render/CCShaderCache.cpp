@@ -73,6 +73,28 @@ CCShaderCache::~CCShaderCache()
         entry.second->release();
     }
     m_programs.clear();
+    for (CCGLProgram*& program : m_builtins)
+        CC_SAFE_RELEASE_NULL(program);
+}
+
+CCGLProgram* CCShaderCache::builtin(int type)
+{
+    if (m_builtins[type] == nullptr) {
+        m_builtins[type] = new CCGLProgram();
+        buildBuiltinProgram(m_builtins[type], type);
+    }
+    return m_builtins[type];
+}
+
+CCGLProgram* CCShaderCache::programForOpaqueWhite(CCGLProgram* program)
+{
+    if (program == nullptr || program != m_builtins[kCCShaderType_PositionTextureColor])
+        return program;
+    if (!m_textureOnlyChecked) {
+        m_textureOnlyLinked = builtin(kCCShaderType_PositionTexture)->isLinked();
+        m_textureOnlyChecked = true;
+    }
+    return m_textureOnlyLinked ? m_builtins[kCCShaderType_PositionTexture] : program;
 }
 
 CCGLProgram* CCShaderCache::findProgram(const char* key)
@@ -87,10 +109,8 @@ CCGLProgram* CCShaderCache::findProgram(const char* key)
     // them up front delayed the first frame, and most scenes use two or three.
     for (int type = 0; type < kCCShaderType_MAX; ++type) {
         if (std::strcmp(key, kBuiltins[type].key) == 0) {
-            CCGLProgram* program = new CCGLProgram();
-            buildBuiltinProgram(program, type);
+            CCGLProgram* program = builtin(type);
             addProgram(program, kBuiltins[type].key);
-            program->release();
             return program;
         }
     }
@@ -115,11 +135,10 @@ void CCShaderCache::addProgram(CCGLProgram* program, const char* key)
 void CCShaderCache::loadBuiltinPrograms()
 {
     for (int type = 0; type < kCCShaderType_MAX; ++type) {
-        CCGLProgram* program = new CCGLProgram();
-        buildBuiltinProgram(program, type);
-        addProgram(program, kBuiltins[type].key);
-        program->release();
+        CC_SAFE_RELEASE_NULL(m_builtins[type]);
+        addProgram(builtin(type), kBuiltins[type].key);
     }
+    m_textureOnlyChecked = false;
 }
 
 namespace {

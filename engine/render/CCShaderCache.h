@@ -44,6 +44,13 @@ public:
     // Stores a program under the key (retained); replaces one stored before.
     void addProgram(CCGLProgram* program, const char* key);
 
+    // The program that draws exactly what `program` draws when every vertex
+    // colour is opaque white (white times the texel is the texel): the
+    // texture-only built-in for the built-in position-texture-colour program,
+    // compiled once when first asked for; `program` itself for any other
+    // (a program the caller made or stored under a key is never replaced).
+    CCGLProgram* programForOpaqueWhite(CCGLProgram* program);
+
     // Compiles every built-in program now (again, after the GL context was lost).
     void loadBuiltinPrograms();
     // Builds one built-in type into the program; a type outside 0..6 does nothing.
@@ -60,10 +67,18 @@ public:
 
 private:
     CCShaderCache() = default;
+    // The program built from the built-in table for the type, compiled the
+    // first time (retained here, whatever the key's entry holds later).
+    CCGLProgram* builtin(int type);
 
     // Compared with std::less<> so that a lookup by C string (every sprite
     // made asks for its program) does not build a string first.
     std::map<std::string, CCGLProgram*, std::less<>> m_programs;
+    CCGLProgram* m_builtins[kCCShaderType_MAX] = {};
+    // Whether the texture-only built-in linked, once it was built for
+    // programForOpaqueWhite.
+    bool m_textureOnlyChecked = false;
+    bool m_textureOnlyLinked = false;
 };
 
 }  // namespace engine

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/render/CCRenderContext.h"
+#include "engine/render/CCShaderCache.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/render/ccGLStateCache.h"
@@ -17,8 +19,19 @@ namespace engine {
 namespace {
 
 const char* const kForegroundEvent = "event_come_to_foreground";
-
 }  // namespace
+
+bool CCTextureAtlas::isOpaqueWhite(const ccV3F_C4B_T2F_Quad& quad)
+{
+    // The four colours are compared as words; all ones reads the same in
+    // either byte order.
+    uint32_t c[4];
+    std::memcpy(&c[0], &quad.tl.colors, 4);
+    std::memcpy(&c[1], &quad.bl.colors, 4);
+    std::memcpy(&c[2], &quad.tr.colors, 4);
+    std::memcpy(&c[3], &quad.br.colors, 4);
+    return (c[0] & c[1] & c[2] & c[3]) == 0xffffffffu;
+}
 
 CCTextureAtlas::CCTextureAtlas()
     : m_uVAOname(0),
@@ -28,7 +41,9 @@ CCTextureAtlas::CCTextureAtlas()
       m_uCapacity(0),
       m_pTexture(nullptr),
       m_pQuads(nullptr),
-      m_bObserving(false)
+      m_bObserving(false),
+      m_uColouredQuads(0),
+      m_bColouredCounted(true)
 { }
 
 CCTextureAtlas::~CCTextureAtlas()
@@ -79,6 +94,8 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
     }
     m_uTotalQuads = 0;
     m_uCapacity = capacity;
+    m_uColouredQuads = 0;
+    m_bColouredCounted = true;
     setTexture(texture);
 
     // calloc(0) may give null: an empty atlas still counts as made.
@@ -111,7 +128,31 @@ void CCTextureAtlas::setTexture(CCTexture2D* texture)
 ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads()
 {
     m_bDirty = true;
+    m_bColouredCounted = false;
     return m_pQuads;
+}
+
+unsigned int CCTextureAtlas::countColoured(unsigned int from, unsigned int amount) const
+{
+    unsigned int coloured = 0;
+    for (unsigned int i = from; i < from + amount; ++i)
+        coloured += isOpaqueWhite(m_pQuads[i]) ? 0u : 1u;
+    return coloured;
+}
+
+bool CCTextureAtlas::areAllQuadsOpaqueWhite()
+{
+    if (!m_bColouredCounted) {
+        m_uColouredQuads = countColoured(0, m_uTotalQuads);
+        m_bColouredCounted = true;
+    }
+    return m_uColouredQuads == 0;
+}
+
+CCGLProgram* CCTextureAtlas::drawingProgram(CCGLProgram* program)
+{
+    CCGLProgram* white = CCShaderCache::sharedShaderCache()->programForOpaqueWhite(program);
+    return white != program && areAllQuadsOpaqueWhite() ? white : program;
 }
 
 void CCTextureAtlas::listenBackToForeground(CCObject* sender)
@@ -154,9 +195,19 @@ void CCTextureAtlas::deleteGLObjects()
 
 void CCTextureAtlas::updateQuad(const ccV3F_C4B_T2F_Quad* quad, unsigned int index)
 {
-    if (index + 1 > m_uTotalQuads) {
-        m_uTotalQuads = index + 1;
+    if (index >= m_uCapacity) {
+        return;
     }
+    if (index >= m_uTotalQuads) {
+        // The quads skipped over come into use as they are.
+        if (m_bColouredCounted)
+            m_uColouredQuads += countColoured(m_uTotalQuads, index - m_uTotalQuads);
+        m_uTotalQuads = index + 1;
+    } else if (m_bColouredCounted && !isOpaqueWhite(m_pQuads[index])) {
+        --m_uColouredQuads;
+    }
+    if (m_bColouredCounted && !isOpaqueWhite(*quad))
+        ++m_uColouredQuads;
     m_pQuads[index] = *quad;
     m_bDirty = true;
 }
@@ -174,6 +225,10 @@ void CCTextureAtlas::insertQuadsAt(const ccV3F_C4B_T2F_Quad* quads, unsigned int
         std::memmove(m_pQuads + index + amount, m_pQuads + index, (oldTotal - index) * kQuadBytes);
     }
     std::memcpy(m_pQuads + index, quads, amount * kQuadBytes);
+    if (index > oldTotal)
+        m_bColouredCounted = false;  // the quads skipped over come into use
+    else if (m_bColouredCounted)
+        m_uColouredQuads += countColoured(index, amount);
     m_bDirty = true;
 }
 
@@ -182,6 +237,10 @@ void CCTextureAtlas::insertQuadFromIndex(unsigned int oldIndex, unsigned int new
     if (oldIndex == newIndex) {
         return;
     }
+    // A move among the quads in use keeps their colours; one reaching
+    // beyond them changes which quads are counted.
+    if (std::max(oldIndex, newIndex) >= m_uTotalQuads)
+        m_bColouredCounted = false;
     const ccV3F_C4B_T2F_Quad saved = m_pQuads[oldIndex];
     if (newIndex < oldIndex) {
         std::memmove(m_pQuads + newIndex + 1, m_pQuads + newIndex, (oldIndex - newIndex) * kQuadBytes);
@@ -200,6 +259,12 @@ void CCTextureAtlas::removeQuadAtIndex(unsigned int index)
 void CCTextureAtlas::removeQuadsFrom(unsigned int index, unsigned int amount)
 {
     const unsigned int end = index + amount;
+    if (m_bColouredCounted) {
+        if (end <= m_uTotalQuads)
+            m_uColouredQuads -= countColoured(index, amount);
+        else
+            m_bColouredCounted = false;
+    }
     if (end < m_uTotalQuads) {
         std::memmove(m_pQuads + index, m_pQuads + end, (m_uTotalQuads - end) * kQuadBytes);
     }
@@ -210,6 +275,8 @@ void CCTextureAtlas::removeQuadsFrom(unsigned int index, unsigned int amount)
 void CCTextureAtlas::removeAllQuads()
 {
     m_uTotalQuads = 0;
+    m_uColouredQuads = 0;
+    m_bColouredCounted = true;
 }
 
 void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex)
@@ -217,6 +284,8 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
     if (oldIndex == newIndex || amount == 0) {
         return;
     }
+    if (std::max(oldIndex, newIndex) + amount > m_uTotalQuads)
+        m_bColouredCounted = false;
     ccV3F_C4B_T2F_Quad* saved = static_cast<ccV3F_C4B_T2F_Quad*>(std::malloc(amount * kQuadBytes));
     if (saved == nullptr) {
         return;
@@ -238,16 +307,19 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newInde
         return;
     }
     std::memmove(m_pQuads + newIndex, m_pQuads + index, (m_uTotalQuads - index) * kQuadBytes);
+    m_bColouredCounted = false;
 }
 
 void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount)
 {
     std::memset(m_pQuads + index, 0, amount * kQuadBytes);
+    m_bColouredCounted = false;
 }
 
 void CCTextureAtlas::increaseTotalQuadsWith(unsigned int amount)
 {
     m_uTotalQuads += amount;
+    m_bColouredCounted = false;
 }
 
 bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
@@ -270,11 +342,15 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
         m_pQuads = nullptr;
         m_uTotalQuads = 0;
         m_uCapacity = 0;
+        m_uColouredQuads = 0;
+        m_bColouredCounted = true;
         return false;
     }
     if (newCapacity > m_uCapacity) {
         std::memset(m_pQuads + m_uCapacity, 0, (newCapacity - m_uCapacity) * kQuadBytes);
     }
+    if (newCapacity < m_uTotalQuads)
+        m_bColouredCounted = false;
     m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
     m_uCapacity = newCapacity;
 

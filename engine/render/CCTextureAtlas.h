@@ -17,6 +17,7 @@
 
 namespace engine {
 
+class CCGLProgram;
 class CCTexture2D;
 
 class CCTextureAtlas : public CCObject {
@@ -43,12 +44,36 @@ public:
     // Marks the quads dirty, since the caller may write into them.
     virtual ccV3F_C4B_T2F_Quad* getQuads();
     // Replaces the array pointer only.
-    virtual void setQuads(ccV3F_C4B_T2F_Quad* quads) { m_pQuads = quads; }
+    virtual void setQuads(ccV3F_C4B_T2F_Quad* quads)
+    {
+        m_pQuads = quads;
+        m_bColouredCounted = false;
+    }
+    // The quad at the index for reading, without marking the quads dirty;
+    // null beyond the quads in use.
+    const ccV3F_C4B_T2F_Quad* quadAt(unsigned int index) const
+    {
+        return index < m_uTotalQuads ? m_pQuads + index : nullptr;
+    }
 
     bool isDirty() const { return m_bDirty; }
     void setDirty(bool dirty) { m_bDirty = dirty; }
 
-    // Indices are quad indices; the callers keep them in range.
+    // True when every quad in use has opaque white at its four corners, so a
+    // colour program draws it exactly as a texture-only one. Kept up to date
+    // by the methods below; after the quads were handed out for writing
+    // (getQuads, setQuads) the next call counts them again.
+    bool areAllQuadsOpaqueWhite();
+    // The program to draw the quads with when the owner chose `program`: the
+    // texture-only built-in in place of the built-in colour one while every
+    // quad is opaque white (CCShaderCache::programForOpaqueWhite), otherwise
+    // `program`. Bound by the caller.
+    CCGLProgram* drawingProgram(CCGLProgram* program);
+    // Opaque white at all four corners.
+    static bool isOpaqueWhite(const ccV3F_C4B_T2F_Quad& quad);
+
+    // Indices are quad indices; the callers keep them in range. An update
+    // beyond the capacity is refused.
     void updateQuad(const ccV3F_C4B_T2F_Quad* quad, unsigned int index);
     void insertQuad(const ccV3F_C4B_T2F_Quad* quad, unsigned int index);
     void insertQuadsAt(const ccV3F_C4B_T2F_Quad* quads, unsigned int index, unsigned int amount);
@@ -80,6 +105,8 @@ private:
     std::vector<unsigned short> makeIndices() const;
     void setupGLObjects();
     void deleteGLObjects();
+    // Quads among [from, from + amount) that are not opaque white.
+    unsigned int countColoured(unsigned int from, unsigned int amount) const;
 
     GLuint m_uVAOname;
     GLuint m_pBuffersVBO[2];
@@ -89,6 +116,9 @@ private:
     CCTexture2D* m_pTexture;
     ccV3F_C4B_T2F_Quad* m_pQuads;
     bool m_bObserving;
+    // Quads in use that are not opaque white; meaningful while counted.
+    unsigned int m_uColouredQuads;
+    bool m_bColouredCounted;
 };
 
 }  // namespace engine

@@ -450,15 +450,12 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
         setDirty(true);
 }
 
-ccV3F_C4B_T2F_Quad* CCSprite::quadInAtlas() const
+const ccV3F_C4B_T2F_Quad* CCSprite::quadInAtlas() const
 {
     if (!m_pobBatchNode)
         return nullptr;
-    CCTextureAtlas* atlas = getTextureAtlas();
-    const unsigned int index = getAtlasIndex();
-    if (!atlas || index >= atlas->getTotalQuads())
-        return nullptr;
-    return atlas->getQuads() + index;
+    const CCTextureAtlas* atlas = getTextureAtlas();
+    return atlas ? atlas->quadAt(getAtlasIndex()) : nullptr;
 }
 
 ccV3F_C4B_T2F_Quad CCSprite::getQuad() const
@@ -1010,16 +1007,20 @@ void CCSprite::draw()
     if (m_pobBatchNode || !m_pobTexture || m_pobTexture->getName() == 0 || !m_pShaderProgram)
         return;
 
+    const ccV3F_C4B_T2F_Quad quad = getQuad();
+    // Opaque white draws the same without the colour: the cheaper program.
+    CCGLProgram* program = m_pShaderProgram;
+    if (CCTextureAtlas::isOpaqueWhite(quad))
+        program = CCShaderCache::sharedShaderCache()->programForOpaqueWhite(program);
     ccGLStateEnable(m_eGLServerState);
-    m_pShaderProgram->bindProgram();
-    m_pShaderProgram->setMVPMatrixUniform();
+    program->bindProgram();
+    program->setMVPMatrixUniform();
     const ccBlendFunc blend = getBlendFunc();
     ccGLStateBlendFunc(blend.src, blend.dst);
     ccGLStateBindTexture2D(m_pobTexture->getName());
     ccGLStateEnableVertexAttribs(ccAttribFlagPosColorTex);
 
     const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-    const ccV3F_C4B_T2F_Quad quad = getQuad();
     const char* base = reinterpret_cast<const char*>(&quad.tl);
     glVertexAttribPointer(
         ccAttribIndexPosition, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ccV3F_C4B_T2F, vertices));

@@ -181,7 +181,7 @@ protected:
     // and the rect.
     void setSelfDrawingCorners(ccV3F_C4B_T2F_Quad& quad) const;
     // The atlas's quad while the sprite has one there, else null.
-    ccV3F_C4B_T2F_Quad* quadInAtlas() const;
+    const ccV3F_C4B_T2F_Quad* quadInAtlas() const;
     // The texture's edges, flips applied; rotated: the texture rect is
     // stored a quarter turn round in the texture.
     struct TexCoords {

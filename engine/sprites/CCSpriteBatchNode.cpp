@@ -532,15 +532,16 @@ void CCSpriteBatchNode::draw()
 {
     if (!m_pobTextureAtlas || m_pobTextureAtlas->getTotalQuads() == 0 || !m_pShaderProgram)
         return;
-    ccGLStateEnable(m_eGLServerState);
-    m_pShaderProgram->bindProgram();
-    m_pShaderProgram->setMVPMatrixUniform();
-
     if (m_pChildren) {
         ccObjArray* children = m_pChildren->data;
         for (unsigned int i = 0; i < children->count; ++i)
             static_cast<CCSprite*>(children->items[i])->updateTransform();
     }
+    // Chosen once the children wrote their quads: their colours decide.
+    CCGLProgram* program = m_pobTextureAtlas->drawingProgram(m_pShaderProgram);
+    ccGLStateEnable(m_eGLServerState);
+    program->bindProgram();
+    program->setMVPMatrixUniform();
     ccGLStateBlendFunc(m_blendFunc.src, m_blendFunc.dst);
     m_pobTextureAtlas->drawQuads();
 }

@@ -666,8 +666,9 @@ void CCTMXLayer::draw()
     if (count == 0)
         return;
     ccGLStateEnable(m_eGLServerState);
-    m_pShaderProgram->bindProgram();
-    m_pShaderProgram->setMVPMatrixUniform();
+    CCGLProgram* program = atlas->drawingProgram(m_pShaderProgram);
+    program->bindProgram();
+    program->setMVPMatrixUniform();
     const ccBlendFunc blend = getBlendFunc();
     ccGLStateBlendFunc(blend.src, blend.dst);
     atlas->drawNumberOfQuads(count, start);

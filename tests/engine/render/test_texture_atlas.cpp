@@ -165,6 +165,60 @@ TEST_F(TextureAtlasTest, UpdatingBeyondTheEndExtendsTheCount)
     EXPECT_EQ(labels(atlas), std::string("ABC\0\0\0\0H", 8));
 }
 
+TEST_F(TextureAtlasTest, UpdatesBeyondTheCapacityAreRefused)
+{
+    CCTextureAtlas* atlas = filled("ABC", 4);
+    const ccV3F_C4B_T2F_Quad x = labelled('X');
+    for (unsigned int index : {4u, 5u, 1000u, 0xffffffffu}) {
+        atlas->updateQuad(&x, index);
+        EXPECT_EQ(atlas->getTotalQuads(), 3u) << index;
+    }
+    EXPECT_EQ(labels(atlas), "ABC");
+    atlas->updateQuad(&x, 3);  // the last place still takes a quad
+    EXPECT_EQ(labels(atlas), "ABCX");
+}
+
+// Whether every quad in use is opaque white follows each way quads are
+// written, moved and removed, including writes through the array.
+TEST_F(TextureAtlasTest, KnowsWhenEveryQuadIsOpaqueWhite)
+{
+    const ccV3F_C4B_T2F_Quad white = makeQuad(0, 0, 1, {255, 255, 255, 255});
+    const ccV3F_C4B_T2F_Quad translucent = makeQuad(0, 0, 1, {255, 255, 255, 254});
+    const ccV3F_C4B_T2F_Quad red = makeQuad(0, 0, 1, {255, 0, 0, 255});
+    ccV3F_C4B_T2F_Quad oneCorner = white;
+    oneCorner.br.colors.g = 0;
+    const ccV3F_C4B_T2F_Quad pair[2] = {white, red};
+
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, 8);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool white;
+    } steps[] = {
+        {"empty", [] {}, true},
+        {"white quads", [&] { atlas->updateQuad(&white, 0), atlas->insertQuad(&white, 1); }, true},
+        {"a red one", [&] { atlas->updateQuad(&red, 1); }, false},
+        {"moved", [&] { atlas->insertQuadFromIndex(1, 0); }, false},
+        {"whitened", [&] { atlas->updateQuad(&white, 0); }, true},
+        {"one corner", [&] { atlas->updateQuad(&oneCorner, 1); }, false},
+        {"removed", [&] { atlas->removeQuadAtIndex(1); }, true},
+        {"translucent", [&] { atlas->insertQuad(&translucent, 0); }, false},
+        {"removed again", [&] { atlas->removeQuadsFrom(0, 1); }, true},
+        {"inserted pair", [&] { atlas->insertQuadsAt(pair, 1, 2); }, false},
+        {"red written over", [&] { atlas->updateQuad(&white, 2); }, true},
+        {"past the end", [&] { atlas->updateQuad(&white, 5); }, false},  // zero quads in between
+        {"cut back", [&] { atlas->resizeCapacity(3); }, true},
+        {"through the array", [&] { atlas->getQuads()[2].tl.colors.b = 7; }, false},
+        {"through the array back", [&] { atlas->getQuads()[2].tl.colors.b = 255; }, true},
+        {"refused beyond capacity", [&] { atlas->updateQuad(&red, 3); }, true},
+        {"emptied", [&] { atlas->updateQuad(&red, 0), atlas->removeAllQuads(); }, true},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(atlas->areAllQuadsOpaqueWhite(), step.white) << step.name;
+    }
+}
+
 TEST_F(TextureAtlasTest, CapacitiesBeyondSixteenBitIndicesAreRefused)
 {
     CCTextureAtlas* atlas =
