@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCNotificationCenter.h"
@@ -187,6 +188,7 @@ void CCParticleSystemQuad::setTexture(CCTexture2D* texture)
 {
     if (texture == nullptr) {
         CCParticleSystem::setTexture(nullptr);
+        m_bWhiteTexture = false;
         return;
     }
     const CCSize size = texture->getContentSize();
@@ -206,6 +208,7 @@ void CCParticleSystemQuad::applyTextureRect(const CCRect& rect)
 {
     m_tTextureRect = rect;
     m_bHasTextureRect = true;
+    checkTextureWhite();
 
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     const float x = rect.origin.x * scale;
@@ -246,6 +249,95 @@ void CCParticleSystemQuad::applyTextureRect(const CCRect& rect)
     }
 }
 
+void CCParticleSystemQuad::checkTextureWhite()
+{
+    m_bWhiteTexture = false;
+    if (m_pTexture == nullptr || m_pTexture->getName() == 0 || !m_bHasTextureRect)
+        return;
+    // Alpha-only and luminance textures sample another colour than white,
+    // and cannot be read through a frame buffer.
+    switch (m_pTexture->getPixelFormat()) {
+    case kCCTexture2DPixelFormat_RGBA8888:
+    case kCCTexture2DPixelFormat_RGB888:
+    case kCCTexture2DPixelFormat_RGB565:
+    case kCCTexture2DPixelFormat_RGBA4444:
+    case kCCTexture2DPixelFormat_RGB5A1:
+        break;
+    default:
+        return;
+    }
+    const int wide = static_cast<int>(m_pTexture->getPixelsWide());
+    const int high = static_cast<int>(m_pTexture->getPixelsHigh());
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    const CCRect& rect = m_tTextureRect;
+    // Linear filtering blends in the texels next to the rectangle; a
+    // repeating texture reaches the opposite edge too, so a rectangle at an
+    // edge reads the whole texture, and so does one with mipmaps, whose
+    // smaller levels blend in more.
+    int left = static_cast<int>(std::floor(rect.origin.x * scale)) - 1;
+    int top = static_cast<int>(std::floor(rect.origin.y * scale)) - 1;
+    int right = static_cast<int>(std::ceil((rect.origin.x + rect.size.width) * scale)) + 1;
+    int bottom = static_cast<int>(std::ceil((rect.origin.y + rect.size.height) * scale)) + 1;
+    if (m_pTexture->hasMipmaps() || left < 0 || right > wide) {
+        left = 0;
+        right = wide;
+    }
+    if (m_pTexture->hasMipmaps() || top < 0 || bottom > high) {
+        top = 0;
+        bottom = high;
+    }
+    const int w = right - left;
+    const int h = bottom - top;
+    // Large atlases are not read: a texture that size is rarely one spark.
+    if (w <= 0 || h <= 0 || static_cast<long>(w) * h > 512L * 512L)
+        return;
+
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint frameBuffer = 0;
+    glGenFramebuffers(1, &frameBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_pTexture->getName(), 0);
+    bool white = false;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        std::vector<GLubyte> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        // Frame buffer row y is the texture's row y.
+        glReadPixels(left, top, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        white = glGetError() == GL_NO_ERROR;
+        for (size_t i = 0; white && i < pixels.size(); i += 4)
+            white = pixels[i] == 255 && pixels[i + 1] == 255 && pixels[i + 2] == 255;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &frameBuffer);
+    m_bWhiteTexture = white;
+}
+
+void CCParticleSystemQuad::chooseProgram()
+{
+    // A program set from outside stays; the alpha-only one is compiled only
+    // once a system needs it.
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    CCGLProgram* current = m_pShaderProgram;
+    const bool alphaOnly = m_bWhiteTexture && m_pBatchNode == nullptr;
+    if (alphaOnly && !m_bAlphaOnlyProgram) {
+        if (current != cache->findProgram(kCCShader_PositionTextureColor))
+            return;
+        CCGLProgram* program = cache->findProgram(kCCShader_PositionTextureA8Color);
+        if (program == nullptr)
+            return;
+        setShaderProgram(program);
+        m_bAlphaOnlyProgram = true;
+    } else if (!alphaOnly && m_bAlphaOnlyProgram) {
+        if (current == cache->findProgram(kCCShader_PositionTextureA8Color))
+            setShaderProgram(cache->findProgram(kCCShader_PositionTextureColor));
+        m_bAlphaOnlyProgram = false;
+    } else if (m_bAlphaOnlyProgram && current != cache->findProgram(kCCShader_PositionTextureA8Color)) {
+        // Replaced from outside meanwhile.
+        m_bAlphaOnlyProgram = false;
+    }
+}
+
 // --- the step -----------------------------------------------------------------------------------
 
 void CCParticleSystemQuad::refreshContentScale()
@@ -259,6 +351,7 @@ void CCParticleSystemQuad::refreshContentScale()
 void CCParticleSystemQuad::update(float dt)
 {
     refreshContentScale();
+    chooseProgram();
     // The atlas is looked up once per step rather than once per particle; it
     // cannot grow or move while this system steps.
     if (m_pBatchNode != nullptr && m_pBatchNode->getTextureAtlas() != nullptr) {

@@ -64,6 +64,13 @@ public:
     const ccV3F_C4B_T2F_Quad* getQuads() const { return m_pQuads; }
     GLuint getVertexBuffer() const { return m_pBuffersVBO[0]; }
 
+    // True when the texture's colour is white wherever the quads sample it
+    // (read back when the texture or its rectangle is set): an unbatched
+    // system with the built-in program then draws with the one that takes
+    // only the texture's alpha, which makes the same pixels for less work
+    // per pixel.
+    bool hasWhiteTexture() const { return m_bWhiteTexture; }
+
 private:
     bool allocateQuadMemory();
     void freeQuadMemory();
@@ -71,6 +78,12 @@ private:
     void createGLBuffers();
     void deleteGLBuffers();
     void refreshContentScale();
+    // Reads the texture's pixels under the rectangle (and the ring of
+    // texels linear filtering reaches from it): true when all are white.
+    void checkTextureWhite();
+    // The built-in program that fits the texture; one set from outside
+    // stays.
+    void chooseProgram();
 
     ccV3F_C4B_T2F_Quad* m_pQuads = nullptr;
     GLushort* m_pIndices = nullptr;
@@ -85,6 +98,10 @@ private:
     // The last rectangle applied, written again when the quads are remade.
     CCRect m_tTextureRect;
     bool m_bHasTextureRect = false;
+    // The texture's colour under the rectangle is white; read when set.
+    bool m_bWhiteTexture = false;
+    // The alpha-only program was set by chooseProgram.
+    bool m_bAlphaOnlyProgram = false;
 };
 
 }  // namespace engine

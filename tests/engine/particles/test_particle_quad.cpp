@@ -4,8 +4,15 @@
 // draw call, nothing without a texture) and the return to the foreground.
 #include <algorithm>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/base/CCNotificationCenter.h"
 #include "engine/particles/CCParticleSystemQuad.h"
+#include "engine/render/CCGLProgram.h"
+#include "engine/render/CCShaderCache.h"
+#include "engine/render/ccGLStateCache.h"
+#include "engine/render/ccShaders.h"
 #include "engine/sprites/CCSpriteFrame.h"
 #include "particle_test.h"
 
@@ -44,6 +51,50 @@ protected:
 
     CCTexture2D* white = nullptr;
 };
+
+// A straight-alpha RGBA texture of `size` × `size` made from its pixels
+// (not through an image file, whose loader may premultiply); owned by the
+// caller.
+CCTexture2D* textureOf(const std::vector<unsigned char>& rgba, int size)
+{
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithPixelData(
+        rgba.data(), kCCTexture2DPixelFormat_RGBA8888, size, size, CCSize(float(size), float(size)));
+    return texture;
+}
+
+// A soft round spark: white, alpha falling off from the centre to 0 outside
+// the inscribed circle.
+std::vector<unsigned char> sparkPixels(int size)
+{
+    std::vector<unsigned char> pixels(size_t(size) * size * 4);
+    for (int row = 0; row < size; ++row) {
+        for (int col = 0; col < size; ++col) {
+            unsigned char* p = &pixels[(size_t(row) * size + col) * 4];
+            const float dx = (col + 0.5f - size / 2.0f) / (size / 2.0f);
+            const float dy = (row + 0.5f - size / 2.0f) / (size / 2.0f);
+            const float d = std::sqrt(dx * dx + dy * dy);
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<unsigned char>(d >= 1.0f ? 0 : 255 * (1.0f - d));
+        }
+    }
+    return pixels;
+}
+
+// The program drawn with before the alpha-only one, built afresh: a program
+// of its own, so the system keeps it.
+CCGLProgram* plainProgram()
+{
+    CCGLProgram* program = new CCGLProgram();
+    program->initWithSources(ccPositionTextureColor_vert, ccPositionTextureColor_frag);
+    program->bindAttribute(kCCAttributeNamePosition, ccAttribIndexPosition);
+    program->bindAttribute(kCCAttributeNameColor, ccAttribIndexColor);
+    program->bindAttribute(kCCAttributeNameTexCoord, ccAttribIndexTexCoords);
+    program->linkProgram();
+    program->locateBuiltinUniforms();
+    program->autorelease();
+    return program;
+}
 
 TEST_F(ParticleQuadTest, CornersFollowSizeSpinAndContentScale)
 {
@@ -224,6 +275,129 @@ TEST_F(ParticleQuadTest, PixelsShowColoursAndBlending)
     frame();
     EXPECT_EQ(probe->seen, 1u);
     EXPECT_TRUE(sameColour(pixelAt(300, 300), {255, 255, 255, 255}));
+}
+
+TEST_F(ParticleQuadTest, WhiteTextureDrawsTheSamePixelsWithTheAlphaOnlyProgram)
+{
+    CCShaderCache* shaders = CCShaderCache::sharedShaderCache();
+    CCTexture2D* spark = textureOf(sparkPixels(32), 32);
+    // Additive and straight alpha, many particles over each other and
+    // varying in colour, alpha and size.
+    for (bool additive : {true, false}) {
+        SCOPED_TRACE(additive ? "additive" : "straight alpha");
+        CCParticleSystemQuad* system = CCParticleSystemQuad::createWithTotalParticles(3000);
+        system->setTexture(spark);
+        system->setBlendAdditive(additive);
+        system->setDuration(kCCParticleDurationInfinity);
+        system->setEmitterMode(kCCParticleModeGravity);
+        system->setPosition(CCPoint(240, 120));
+        system->setPosVar(CCPoint(20, 20));
+        system->setGravity(CCPoint(0, -60));
+        system->setSpeed(120);
+        system->setSpeedVar(60);
+        system->setAngle(90);
+        system->setAngleVar(60);
+        system->setLife(2.0f);
+        system->setLifeVar(0.5f);
+        system->setStartSize(32);
+        system->setStartSizeVar(8);
+        system->setEndSize(8);
+        system->setStartSpin(0);
+        system->setEndSpin(90);
+        system->setStartColor(ccc4f(0.9f, 0.5f, 0.2f, 0.8f));
+        system->setStartColorVar(ccc4f(0.1f, 0.1f, 0.1f, 0.1f));
+        system->setEndColor(ccc4f(0.2f, 0.1f, 0.4f, 0.0f));
+        system->setEmissionRate(2000);
+        scene->addChild(system);
+        frames(60);
+        EXPECT_TRUE(system->hasWhiteTexture());
+        EXPECT_EQ(system->getShaderProgram(), shaders->findProgram(kCCShader_PositionTextureA8Color));
+
+        // The same quads, drawn once with each program.
+        system->unscheduleUpdate();
+        frame();
+        const vmtest::Pixels alphaOnly = vmtest::readFramebuffer();
+        system->setShaderProgram(plainProgram());
+        frame();
+        const vmtest::Pixels plain = vmtest::readFramebuffer();
+        ASSERT_EQ(alphaOnly.rgba.size(), plain.rgba.size());
+        size_t differing = 0, lit = 0;
+        for (size_t i = 0; i < plain.rgba.size(); i += 4) {
+            differing += !std::equal(&plain.rgba[i], &plain.rgba[i] + 4, &alphaOnly.rgba[i]);
+            lit += (plain.rgba[i] | plain.rgba[i + 1] | plain.rgba[i + 2]) != 0;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(lit, 1000u);
+        if (differing != 0)
+            ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(alphaOnly, "particle_alpha_only");
+        // A program set from outside stays.
+        system->scheduleUpdate();
+        frame();
+        EXPECT_NE(system->getShaderProgram(), shaders->findProgram(kCCShader_PositionTextureA8Color));
+        scene->removeChild(system, true);
+    }
+    spark->release();
+}
+
+TEST_F(ParticleQuadTest, OnlyTexelsTheQuadsSampleMakeATextureWhite)
+{
+    CCShaderCache* shaders = CCShaderCache::sharedShaderCache();
+    // 16 × 16: white but for a red column at x = 12 and a texel of 254 at
+    // (2, 14).
+    std::vector<unsigned char> pixels(16 * 16 * 4, 255);
+    for (int row = 0; row < 16; ++row)
+        pixels[(row * 16 + 12) * 4 + 1] = pixels[(row * 16 + 12) * 4 + 2] = 0;
+    pixels[(14 * 16 + 2) * 4 + 2] = 254;
+    CCTexture2D* mixed = textureOf(pixels, 16);
+    struct Case {
+        const char* name;
+        CCRect rect;
+        bool white;
+    } cases[] = {
+        {"the whole texture", CCRect(0, 0, 16, 16), false},
+        {"white, away from the red", CCRect(2, 2, 8, 8), true},
+        {"white, the red one texel beside it", CCRect(2, 2, 10, 8), false},
+        {"white, the off-white texel one beside it", CCRect(3, 2, 8, 12), false},
+        {"at the edge: repeating reaches the other side", CCRect(0, 2, 8, 8), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCParticleSystemQuad* system = still(1, 200, 200, ccc4f(1, 1, 1, 1), 40);
+        system->setTextureWithRect(mixed, c.rect);
+        scene->addChild(system);
+        frame();
+        EXPECT_EQ(system->hasWhiteTexture(), c.white);
+        EXPECT_EQ(
+            system->getShaderProgram() == shaders->findProgram(kCCShader_PositionTextureA8Color), c.white);
+        scene->removeChild(system, true);
+    }
+
+    // From white to a red texture and back: the program follows and the
+    // pixels show the texture's colour.
+    std::vector<unsigned char> redPixels(16 * 16 * 4, 0);
+    for (size_t i = 0; i < redPixels.size(); i += 4)
+        redPixels[i] = redPixels[i + 3] = 255;
+    CCTexture2D* red = textureOf(redPixels, 16);
+    CCParticleSystemQuad* system = still(1, 200, 200, ccc4f(1, 1, 1, 1), 40);
+    scene->addChild(system);
+    system->setTexture(white);
+    frame();
+    frame();
+    EXPECT_TRUE(system->hasWhiteTexture());
+    EXPECT_TRUE(sameColour(pixelAt(200, 200), {255, 255, 255, 255}));
+    system->setTexture(red);
+    frame();
+    frame();
+    EXPECT_FALSE(system->hasWhiteTexture());
+    EXPECT_EQ(system->getShaderProgram(), shaders->findProgram(kCCShader_PositionTextureColor));
+    EXPECT_TRUE(sameColour(pixelAt(200, 200), {255, 0, 0, 255}));
+    system->setTexture(white);
+    frame();
+    frame();
+    EXPECT_EQ(system->getShaderProgram(), shaders->findProgram(kCCShader_PositionTextureA8Color));
+    EXPECT_TRUE(sameColour(pixelAt(200, 200), {255, 255, 255, 255}));
+    red->release();
+    mixed->release();
 }
 
 }  // namespace
