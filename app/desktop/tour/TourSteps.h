@@ -103,6 +103,10 @@ template <class P> std::function<std::string(P* panel)> pickedIsSelected(std::fu
 
 // The bag's built cell whose button is the stack `key`'s, or null.
 engine::CCNode* cellOfStack(CMBag* bag, const std::string& key);
+// Taps the bag's cell of the stack `key()` names, once the bag has settled,
+// its list stroked until the cell shows whole (`strokes` must live as long
+// as the step); fails when no cell holds the stack or it never shows.
+StepPoll tapBagStackStep(std::function<std::string()> key, ListStrokes& strokes);
 
 // Taps the close button of `panel` bound to `selector`: the step is done;
 // it fails when the panel shows none.

@@ -1152,22 +1152,7 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                                                                           : TourAction::wait();
            },
            kPanelSeconds)
-        .then(
-            "the card's cell",
-            [state](double elapsed) {
-                CMBag* bag = findFirst<CMBag>(runningScene());
-                if (!bag || elapsed < kSettle || busy(bag))
-                    return TourAction::wait();
-                CCNode* cell = cellOfStack(bag, state->held.firstKey);
-                if (!cell)
-                    return TourAction::fail("no cell holds the card " + state->held.firstKey);
-                if (!strokeIntoView(bag->m_pItemList, cell, state->strokes))
-                    return state->strokes.strokes > 80
-                        ? TourAction::fail("the card's cell never came into view")
-                        : TourAction::wait();
-                tour::tap(findFirst<CCMenuItem>(cell));
-                return TourAction::next();
-            },
+        .then("the card's cell", tapBagStackStep([state] { return state->held.firstKey; }, state->strokes),
             kPanelSeconds * 4)
         .then("the use button",
             tapButtonStep<CMBag>(onScreen<CMBag>(), "onButtonUse", "no use button shows", 0.3,

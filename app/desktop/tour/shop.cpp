@@ -89,6 +89,25 @@ CCNode* tour::cellOfStack(CMBag* bag, const std::string& key)
     return nullptr;
 }
 
+tour::StepPoll tour::tapBagStackStep(std::function<std::string()> key, ListStrokes& strokes)
+{
+    return [key, &strokes](double elapsed) {
+        CMBag* bag = findFirst<CMBag>(runningScene());
+        if (!bag || elapsed < kSettle || busy(bag))
+            return TourAction::wait();
+        const std::string stack = key();
+        CCNode* cell = cellOfStack(bag, stack);
+        if (!cell)
+            return TourAction::fail("no cell holds the stack " + stack);
+        if (!strokeIntoView(bag->m_pItemList, cell, strokes))
+            return strokes.strokes > 80
+                ? TourAction::fail("the stack " + stack + "'s cell never came into view")
+                : TourAction::wait();
+        tour::tap(cellButton(cell));
+        return TourAction::next();
+    };
+}
+
 tour::StepPoll closeStoreWhenSettled()
 {
     return [](double) {
@@ -402,38 +421,14 @@ void queueBagUse(TourQueue& tour, CMMain* form)
                                                                           : TourAction::wait();
            },
            kPanelSeconds)
-        .then(
-            "the item's cell",
-            [state](double elapsed) {
-                CMBag* bag = findFirst<CMBag>(runningScene());
-                if (!bag || elapsed < kSettle || busy(bag))
-                    return TourAction::wait();
-                CCNode* cell = cellOfStack(bag, state->key);
-                if (!cell)
-                    return TourAction::fail("no cell holds the item " + state->key);
-                if (!strokeIntoView(bag->m_pItemList, cell, state->strokes))
-                    return state->strokes.strokes > 80
-                        ? TourAction::fail("the item's cell never scrolled into view")
-                        : TourAction::wait();
-                tour::tap(cellButton(cell));
-                return TourAction::next();
-            },
+        .then("the item's cell", tapBagStackStep([state] { return state->key; }, state->strokes),
             kPanelSeconds * 4)
-        .then(
-            "the use button",
-            [state](double elapsed) {
-                CMBag* bag = findFirst<CMBag>(runningScene());
-                if (!bag || elapsed < 0.3)
-                    return TourAction::wait();
-                if (bag->getSelectedKey() != state->key)
-                    return TourAction::fail("the tapped cell is not selected");
-                CCNode* button = boundButton(bag, "onButtonUse");
-                if (!button)
-                    return TourAction::fail("no use button shows");
-                state->held = playerData()["item"][state->key]["num"].intOrZero();
-                tour::tap(button);
-                return TourAction::next();
-            },
+        .then("the use button",
+            tapButtonStep<CMBag>(onScreen<CMBag>(), "onButtonUse", "no use button shows", 0.3,
+                [state, picked = pickedIsSelected<CMBag>([state] { return state->key; })](CMBag* bag) {
+                    state->held = playerData()["item"][state->key]["num"].intOrZero();
+                    return picked(bag);
+                }),
             kPanelSeconds)
         .then(
             "what the use did",
