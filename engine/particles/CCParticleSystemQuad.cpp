@@ -315,26 +315,26 @@ void CCParticleSystemQuad::checkTextureWhite()
 
 void CCParticleSystemQuad::chooseProgram()
 {
+    // A program set from outside meanwhile ends this system's own choice.
+    if (m_pAlphaOnlyProgram != nullptr && m_pShaderProgram != m_pAlphaOnlyProgram)
+        m_pAlphaOnlyProgram = nullptr;
+    const bool alphaOnly = m_bWhiteTexture && m_pBatchNode == nullptr;
+    if (alphaOnly == (m_pAlphaOnlyProgram != nullptr))
+        return;
     // A program set from outside stays; the alpha-only one is compiled only
     // once a system needs it.
     CCShaderCache* cache = CCShaderCache::sharedShaderCache();
-    CCGLProgram* current = m_pShaderProgram;
-    const bool alphaOnly = m_bWhiteTexture && m_pBatchNode == nullptr;
-    if (alphaOnly && !m_bAlphaOnlyProgram) {
-        if (current != cache->findProgram(kCCShader_PositionTextureColor))
+    if (alphaOnly) {
+        if (m_pShaderProgram != cache->findProgram(kCCShader_PositionTextureColor))
             return;
         CCGLProgram* program = cache->findProgram(kCCShader_PositionTextureA8Color);
         if (program == nullptr)
             return;
         setShaderProgram(program);
-        m_bAlphaOnlyProgram = true;
-    } else if (!alphaOnly && m_bAlphaOnlyProgram) {
-        if (current == cache->findProgram(kCCShader_PositionTextureA8Color))
-            setShaderProgram(cache->findProgram(kCCShader_PositionTextureColor));
-        m_bAlphaOnlyProgram = false;
-    } else if (m_bAlphaOnlyProgram && current != cache->findProgram(kCCShader_PositionTextureA8Color)) {
-        // Replaced from outside meanwhile.
-        m_bAlphaOnlyProgram = false;
+        m_pAlphaOnlyProgram = program;
+    } else {
+        setShaderProgram(cache->findProgram(kCCShader_PositionTextureColor));
+        m_pAlphaOnlyProgram = nullptr;
     }
 }
 

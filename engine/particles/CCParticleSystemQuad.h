@@ -100,8 +100,9 @@ private:
     bool m_bHasTextureRect = false;
     // The texture's colour under the rectangle is white; read when set.
     bool m_bWhiteTexture = false;
-    // The alpha-only program was set by chooseProgram.
-    bool m_bAlphaOnlyProgram = false;
+    // The alpha-only program chooseProgram set, while the system draws with
+    // it (the shader cache holds it).
+    CCGLProgram* m_pAlphaOnlyProgram = nullptr;
 };
 
 }  // namespace engine
