@@ -205,7 +205,7 @@ namespace {
 struct BagState {
     double swipedAt = -1;
     long long coins = 0, stacks = 0, gold = 0, slots = 0;
-    ListStrokes strokes;
+    ListStrokes strokes, saleStrokes;
     bool bagTapped = false;
     std::string saleKey;
 };
@@ -261,35 +261,15 @@ void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>
                                                                            : TourAction::wait();
             },
             kPanelSeconds)
-        .then(
-            "the stack's cell",
-            [state](double elapsed) {
-                CMBag* bag = findFirst<CMBag>(runningScene());
-                if (!bag || elapsed < kSettle || busy(bag))
-                    return TourAction::wait();
-                if (CCNode* cell = cellOfStack(bag, state->saleKey)) {
-                    tour::tap(cellButton(cell));
-                    return TourAction::next();
-                }
-                return TourAction::fail("no cell holds the stack " + state->saleKey);
-            },
-            kPanelSeconds)
-        .then(
-            "the sell button",
-            [state](double elapsed) {
-                CMBag* bag = findFirst<CMBag>(runningScene());
-                if (!bag || elapsed < 0.3)
-                    return TourAction::wait();
-                if (bag->getSelectedKey() != state->saleKey)
-                    return TourAction::fail("the tapped cell is not selected");
-                CCNode* sell = boundButton(bag, "onButtonDiscard");
-                if (!sell)
-                    return TourAction::fail("no sell button shows");
-                state->coins = userFigure("coin");
-                state->stacks = countOf("item");
-                tour::tap(sell);
-                return TourAction::next();
-            },
+        .then("the stack's cell", tapBagStackStep([state] { return state->saleKey; }, state->saleStrokes),
+            kPanelSeconds * 4)
+        .then("the sell button",
+            tapButtonStep<CMBag>(onScreen<CMBag>(), "onButtonDiscard", "no sell button shows", 0.3,
+                [state, picked = pickedIsSelected<CMBag>([state] { return state->saleKey; })](CMBag* bag) {
+                    state->coins = userFigure("coin");
+                    state->stacks = countOf("item");
+                    return picked(bag);
+                }),
             kPanelSeconds)
         .then("the sale's confirmation", tour::confirmStep(), kPanelSeconds)
         .then("the server's reply", bagReply([&tour, self = sale.get(), state](CMBag* bag) {
