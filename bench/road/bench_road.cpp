@@ -53,27 +53,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
+#include "bench/support/child_run.h"
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/crypto/MD5.h"
 #include "game/foundation/crypto/RequestCodec.h"
 
 namespace {
 
-double nowMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
+using benchsupport::median;
+using benchsupport::nowMs;
 
 // Runs the program with `env` added; the time from exec to the line holding
 // `marker`, or -1 when it never came or the program failed. What it printed
@@ -81,48 +70,10 @@ double median(std::vector<double> values)
 double timeToLine(const std::vector<std::string>& args, const std::vector<std::string>& env,
     const char* marker, std::string* printed = nullptr)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const double start = nowMs();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        for (const std::string& pair : env)
-            putenv(const_cast<char*>(pair.c_str()));
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string output;
-    char buffer[4096];
-    double marked = -1;
-    for (;;) {
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        output.append(buffer, static_cast<size_t>(got));
-        if (marked < 0 && output.find(marker) != std::string::npos)
-            marked = nowMs();
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    benchsupport::ChildRun run = benchsupport::runToLine(args, marker, env, true);
     if (printed)
-        *printed = output;
-    if (marked < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed:\n%s\n", args[0].c_str(),
-            output.substr(output.size() > 3000 ? output.size() - 3000 : 0).c_str());
-        return -1;
-    }
-    return marked - start;
+        *printed = std::move(run.output);
+    return run.ok ? run.markedMs : -1;
 }
 
 size_t collect(char* data, size_t size, size_t count, void* out)

@@ -10,28 +10,14 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
+#include "bench/support/bench_support.h"
+#include "bench/support/child_run.h"
 
 namespace {
 
+using benchsupport::median;
+
 const char* kMarker = "first frame presented";
-
-double nowMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
 
 struct Run {
     double firstFrameMs = 0;
@@ -40,51 +26,17 @@ struct Run {
     bool ok = false;
 };
 
-// Starts the program with its output on a pipe; the first frame counts when
-// the marker line arrives.
+// The first frame counts when the marker line arrives.
 Run runOnce(const std::vector<std::string>& args)
 {
+    const benchsupport::ChildRun child = benchsupport::runToLine(args, kMarker);
     Run run;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return run;
-    const double start = nowMs();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string output;
-    char buffer[4096];
-    double marked = -1;
-    for (;;) {
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        output.append(buffer, static_cast<size_t>(got));
-        if (marked < 0 && output.find(kMarker) != std::string::npos)
-            marked = nowMs();
-    }
-    close(fds[0]);
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    run.ok = marked >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.firstFrameMs = marked - start;
-    run.peakRssMb = usage.ru_maxrss / 1024.0;
-    const std::string::size_type draw = output.find("first draw: ");
+    run.ok = child.ok;
+    run.firstFrameMs = child.markedMs;
+    run.peakRssMb = child.peakRssMb;
+    const std::string::size_type draw = child.output.find("first draw: ");
     if (draw != std::string::npos)
-        run.firstDrawMs = std::atof(output.c_str() + draw + 12);
-    if (!run.ok)
-        std::fprintf(stderr, "%s failed:\n%s\n", args[0].c_str(), output.c_str());
+        run.firstDrawMs = std::atof(child.output.c_str() + draw + 12);
     return run;
 }
 

@@ -15,7 +15,8 @@ namespace benchsupport {
 
 using Clock = std::chrono::steady_clock;
 
-// The middle value; the mean of the two middle ones for an even count.
+// The middle value; the mean of the two middle ones for an even count; 0
+// for none.
 double median(std::vector<double> values);
 
 double millisecondsSince(Clock::time_point start);
