@@ -358,7 +358,8 @@ bool readEffectMotion(
     }
     if (entry.HasMember("fade")) {
         const rapidjson::Value& fade = entry["fade"];
-        if (!fade.IsString() || (std::string(fade.GetString()) != "alpha" && std::string(fade.GetString()) != "all")) {
+        if (!fade.IsString() ||
+            (std::string(fade.GetString()) != "alpha" && std::string(fade.GetString()) != "all")) {
             *error = place + ".fade: expected \"all\" or \"alpha\"";
             return false;
         }

@@ -361,8 +361,9 @@ TEST_F(CityMapTest, TheWaterEffectsStayOnTheRiverAndTheCloudsBrightenTheLand)
             }
         // A cloud's smoothed rim may darken a pixel here and there.
         if (offRiver > 0 || darkened * 50 > clouded + 50) {
-            ADD_FAILURE() << "at " << (moment + 1) * 0.5 << " s: " << offRiver << " pixels of water off the river, "
-                          << darkened << " of " << clouded << " darkened by clouds; frame saved at "
+            ADD_FAILURE() << "at " << (moment + 1) * 0.5 << " s: " << offRiver
+                          << " pixels of water off the river, " << darkened << " of " << clouded
+                          << " darkened by clouds; frame saved at "
                           << vmtest::saveFailureImage(seen, "city_ambient_effects");
             break;
         }
