@@ -7,9 +7,10 @@ namespace content {
 
 namespace {
 
-// Frames between two key frames; the engine moves a copy smoothly between
-// them.
+// Frames between two key frames, at least; the engine moves a copy smoothly
+// between them. A long loop has no more than kKeysALoop of them.
 const int kKeyStep = 12;
+const int kKeysALoop = 16;
 
 const float kPi = 3.14159265358979f;
 
@@ -31,7 +32,7 @@ bool effectMotionHierarchy(int frameRate, int frames,
     file.items.push_back({item, -width * 0.5f, height * 0.5f, -1, {}});
     file.symbols.push_back({"effect", 0, {}});
 
-    const int step = std::min(kKeyStep, frames);
+    const int step = std::min(std::max(kKeyStep, frames / kKeysALoop), frames);
     const int count = static_cast<int>(motion.places.size());
     for (int i = 0; i < count; ++i) {
         // Each copy starts its cycle on a key frame, so that it jumps back
