@@ -2,6 +2,7 @@
 
 #include "tools/content/Art.h"
 #include "tools/content/BitmapFonts.h"
+#include "tools/content/EffectMotion.h"
 
 #include "tools/fixtures/Audio.h"
 #include "tools/fixtures/Files.h"
@@ -15,6 +16,7 @@
 #include <rapidjson/error/en.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -160,7 +162,8 @@ struct Picture {
 };
 
 // Members of an entry that are not a template's parameters.
-const std::set<std::string> kEntryMembers = {"name", "size", "art", "frameRate", "frames", "animations"};
+const std::set<std::string> kEntryMembers = {
+    "name", "size", "art", "frameRate", "frames", "animations", "places", "drift", "fade"};
 
 bool readPicture(const rapidjson::Value& entry, const std::string& name, const std::string& place,
     const ArtLibrary& art, Picture* picture, std::string* error)
@@ -312,6 +315,59 @@ bool collectSheets(
     return true;
 }
 
+// A pair of numbers [x, y] within +-kLargestSide.
+bool readPoint(const rapidjson::Value& value, EffectPlace* out)
+{
+    if (!value.IsArray() || value.Size() != 2 || !value[0].IsNumber() || !value[1].IsNumber())
+        return false;
+    const double x = value[0].GetDouble(), y = value[1].GetDouble();
+    if (std::fabs(x) > kLargestSide || std::fabs(y) > kLargestSide)
+        return false;
+    *out = {static_cast<float>(x), static_cast<float>(y)};
+    return true;
+}
+
+// A hierarchy's "places" (copies of its picture in turn), "drift" and
+// "fade"; no "places": one still picture.
+bool readEffectMotion(
+    const rapidjson::Value& entry, const std::string& place, EffectMotion* motion, std::string* error)
+{
+    const bool moving = entry.HasMember("places");
+    if (!moving && (entry.HasMember("drift") || entry.HasMember("fade"))) {
+        *error = place + ": \"drift\" and \"fade\" go with \"places\"";
+        return false;
+    }
+    if (!moving)
+        return true;
+    const rapidjson::Value& places = entry["places"];
+    if (!places.IsArray() || places.Empty() || places.Size() > 64) {
+        *error = place + ".places: expected 1 to 64 places [x, y]";
+        return false;
+    }
+    for (rapidjson::SizeType k = 0; k < places.Size(); ++k) {
+        EffectPlace at;
+        if (!readPoint(places[k], &at)) {
+            *error = place + ".places[" + std::to_string(k) + "]: expected [x, y] in pixels";
+            return false;
+        }
+        motion->places.push_back(at);
+    }
+    if (entry.HasMember("drift") && !readPoint(entry["drift"], &motion->drift)) {
+        *error = place + ".drift: expected [x, y] in pixels";
+        return false;
+    }
+    if (entry.HasMember("fade")) {
+        const rapidjson::Value& fade = entry["fade"];
+        if (!fade.IsString() ||
+            (std::string(fade.GetString()) != "alpha" && std::string(fade.GetString()) != "all")) {
+            *error = place + ".fade: expected \"all\" or \"alpha\"";
+            return false;
+        }
+        motion->fadeColour = std::string(fade.GetString()) == "all";
+    }
+    return true;
+}
+
 // Hierarchical sprites: "name" + ".sprites" (a sheet of one picture),
 // ".hanims" (that picture centred on the origin on every frame, with the
 // animations given) and ".png" (the picture, which the sheet names by its
@@ -374,13 +430,26 @@ bool collectHierarchies(
             const std::string item = fs::path(name).filename().string();
             const fixtures::SheetFile sheet = fixtures::sheetOfRects(
                 imageFile, picture.width, picture.height, {{item, 0, 0, picture.width, picture.height}});
-            fixtures::HierarchyFile hierarchy = fixtures::stillHierarchy(frameRate, frames, {item});
-            hierarchy.animations = animations;
-            // Centred on the origin, so that the sprite's position is the
-            // picture's middle (the file's y axis points down).
-            fixtures::HierarchyElement& element = hierarchy.layers[0].keyFrames[0].elements[0];
-            element.x = -picture.width * 0.5f;
-            element.y = picture.height * 0.5f;
+            fixtures::HierarchyFile hierarchy;
+            EffectMotion motion;
+            if (!readEffectMotion(entry, place, &motion, error))
+                return false;
+            if (!motion.places.empty()) {
+                std::string why;
+                if (!effectMotionHierarchy(frameRate, frames, animations, item, picture.width, picture.height,
+                        motion, &hierarchy, &why)) {
+                    *error = place + ": " + why;
+                    return false;
+                }
+            } else {
+                hierarchy = fixtures::stillHierarchy(frameRate, frames, {item});
+                hierarchy.animations = animations;
+                // Centred on the origin, so that the sprite's position is the
+                // picture's middle (the file's y axis points down).
+                fixtures::HierarchyElement& element = hierarchy.layers[0].keyFrames[0].elements[0];
+                element.x = -picture.width * 0.5f;
+                element.y = picture.height * 0.5f;
+            }
             outputs->push_back({name + ".sprites", source, [sheet](const std::string& full, std::string*) {
                                     return fixtures::writeSheet(full, sheet);
                                 }});

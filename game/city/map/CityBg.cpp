@@ -26,8 +26,8 @@ namespace {
 
 const char kLandPicture[] = "city/building_land.jpg";
 
-// All ambient effects share one centre and one scale: the effect pictures are
-// drawn for the whole map.
+// All ambient effects share one centre and one scale: each effect's file
+// places its pictures around that centre, on the river or in the sky.
 const float kEffectCentreX = 1024.0f;
 const float kEffectCentreY = 692.5f;
 const float kEffectScale = 1.80281f;

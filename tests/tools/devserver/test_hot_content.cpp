@@ -446,4 +446,71 @@ TEST(HotContent, TheBattlesEffectsAreRowsOfTheirOwnAndServed)
     }
 }
 
+// The city map's ambient effects show a small picture in places around the
+// map's middle (on the river, in the sky). The hot update serves them as the
+// game's own copy shows them: the picture at its described size, not
+// stretched to a square, and the described loop of copies, not the battle's
+// swelling effect, so that the game shows the same wherever it reads them.
+TEST(HotContent, TheCityMapsEffectsAreServedAsTheGamesOwnCopiesShowThem)
+{
+    fixtures::TempDir out;
+    const std::string content = VM_SOURCE_DIR "/content";
+    std::string error;
+    ASSERT_TRUE(hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error))
+        << error;
+    const JsonValue city = JsonValue::parseFile(content + "/hierarchies/city.json");
+    int placed = 0;
+    for (const JsonValue& entry : city["hierarchies"].arrayOrEmpty()) {
+        if (entry["places"].arrayOrEmpty().empty())
+            continue;
+        ++placed;
+        const std::string name = entry["name"].stringOrEmpty();
+        SCOPED_TRACE(name);
+        const std::string stem = name.substr(name.rfind('/') + 1);
+
+        const fixtures::Bytes png = fixtures::readFile(out.file("hot/" + name + ".png"));
+        CCImage image;
+        ASSERT_TRUE(image.initWithEncodedData(png.data(), static_cast<int>(png.size()), CCImage::kFormatPNG));
+        EXPECT_EQ(image.getPixelWidth(), entry["size"][0].intOrZero());
+        EXPECT_EQ(image.getPixelHeight(), entry["size"][1].intOrZero());
+        EXPECT_EQ(png, fixtures::readFile(std::string(VM_GAME_CONTENT_DIR "/") + name + ".png"));
+
+        const std::string animText = read(out.file("hot/" + name + ".hanims"));
+        CCHierarchiesSpriteAnimation animation;
+        animation.readData(reinterpret_cast<const unsigned char*>(animText.data()), animText.size());
+        CCHierarchiesSpriteAnimation::AnimationInfo run;
+        ASSERT_TRUE(animation.getAnimation("run", run));
+        EXPECT_EQ(run.startFrameIndex, 0);
+        EXPECT_EQ(run.endFrameIndex, entry["frames"].intOrZero() - 1);
+        // The same frames as the game's copy, which names its picture after
+        // itself.
+        std::string own = read(std::string(VM_GAME_CONTENT_DIR "/") + name + ".hanims");
+        const std::string ownItem = "name=\"" + stem + "\"";
+        ASSERT_NE(own.find(ownItem), std::string::npos);
+        own.replace(own.find(ownItem), ownItem.size(), "name=\"effect.png\"");
+        EXPECT_EQ(animText, own);
+
+        // Each copy stays by its place and shows in its turn.
+        const JsonBox::JsonArray& places = entry["places"].arrayOrEmpty();
+        std::vector<float> strongest(places.size(), 0.0f);
+        for (int frame = run.startFrameIndex; frame <= run.endFrameIndex; ++frame) {
+            std::vector<std::vector<CCHierarchiesSpriteAnimation::Element>> layers;
+            ASSERT_EQ(animation.getFrameElements(static_cast<unsigned>(frame), layers),
+                static_cast<int>(places.size()));
+            for (std::size_t k = 0; k < places.size(); ++k) {
+                const CCHierarchiesSpriteAnimation::Element& e = layers[k][0];
+                const auto coordinate = [](const JsonValue& v) {
+                    return static_cast<float>(v.holdsInt() ? v.intOrZero() : v.doubleOrZero());
+                };
+                EXPECT_NEAR(e.x, coordinate(places[k][0]), 40.0f) << "copy " << k << ", frame " << frame;
+                EXPECT_NEAR(-e.y, coordinate(places[k][1]), 40.0f) << "copy " << k << ", frame " << frame;
+                strongest[k] = std::max(strongest[k], e.alphaPercent);
+            }
+        }
+        for (std::size_t k = 0; k < places.size(); ++k)
+            EXPECT_GT(strongest[k], 0.9f) << "copy " << k;
+    }
+    EXPECT_EQ(placed, 4) << "clouds, fish, ripples and light on the water";
+}
+
 }  // namespace

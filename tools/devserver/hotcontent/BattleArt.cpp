@@ -216,6 +216,25 @@ bool addEffectSheet(const content::ArtLibrary& art, const std::string& stem, con
     return true;
 }
 
+bool addMapEffectSheet(const content::ArtLibrary& art, const std::string& stem, const std::string& kind,
+    const std::string& colour, const MapEffectLook& look, HotFiles& files, std::string* error)
+{
+    fixtures::Image picture;
+    const std::string parameters = fixtures::Json::object({{"kind", kind}, {"colour", colour}}).text();
+    fixtures::HierarchyFile file;
+    if (!art.draw("effect", parameters, look.width, look.height, &picture, error) ||
+        !content::effectMotionHierarchy(look.frameRate, look.frames, look.animations, "effect.png",
+            look.width, look.height, look.motion, &file, error)) {
+        *error = "anim/" + stem + ".png: " + *error;
+        return false;
+    }
+    addSheetFiles(stem, picture,
+        fixtures::sheetOfRects(
+            stem + ".png", look.width, look.height, {{"effect.png", 0, 0, look.width, look.height}}),
+        file, files);
+    return true;
+}
+
 bool addBattleBackground(const content::ArtLibrary& art, const std::string& picture, int variant,
     HotFiles& files, std::string* error)
 {

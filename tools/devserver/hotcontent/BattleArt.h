@@ -7,8 +7,10 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tools/content/Art.h"
+#include "tools/content/EffectMotion.h"
 
 namespace hotcontent {
 
@@ -37,6 +39,21 @@ bool addTroopSheet(const content::ArtLibrary& art, const std::string& stem, cons
 // animations a sheet holds.
 bool addEffectSheet(const content::ArtLibrary& art, const std::string& stem, const std::string& kind,
     const std::string& colour, int size, HotFiles& files, std::string* error);
+
+// How an effect of the city map looks when its description shows its
+// picture in places: the picture's size, the frames and animations, and
+// the copies' motion.
+struct MapEffectLook {
+    int width = 0, height = 0, frameRate = 24, frames = 0;
+    std::vector<fixtures::HierarchyAnimationRange> animations;
+    content::EffectMotion motion;
+};
+
+// The same three files for such an effect: one picture of the effect
+// template at its own size, shown in its places in turn, as the game's own
+// copy of the description shows it.
+bool addMapEffectSheet(const content::ArtLibrary& art, const std::string& stem, const std::string& kind,
+    const std::string& colour, const MapEffectLook& look, HotFiles& files, std::string* error);
 
 // "battle/<picture>": a battlefield of 960 × 640 seen from the side, the
 // ground of the terrain template under a strip of the landscape template;

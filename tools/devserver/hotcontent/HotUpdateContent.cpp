@@ -14,6 +14,7 @@
 
 #include "game/foundation/json/JsonBox.h"
 #include "tools/content/Art.h"
+#include "tools/content/EffectMotion.h"
 #include "tools/devserver/hotcontent/BattleArt.h"
 #include "tools/fixtures/CampaignLevels.h"
 #include "tools/fixtures/DataTables.h"
@@ -95,7 +96,16 @@ JsonBox::JsonArray tableRows(const fs::path& tables, const char* name)
 struct SheetLook {
     std::string art, kind, colour;
     int size = 0;
+    // An effect shown in places (its "places", "drift", "fade"): drawn at
+    // its own size with its own frames and animations.
+    MapEffectLook map;
 };
+
+// A number of a description, whole or not.
+float number(const JsonValue& value)
+{
+    return static_cast<float>(value.holdsInt() ? value.intOrZero() : value.doubleOrZero());
+}
 
 std::map<std::string, SheetLook> sheetLooks(const fs::path& contentDir)
 {
@@ -115,6 +125,19 @@ std::map<std::string, SheetLook> sheetLooks(const fs::path& contentDir)
             look.kind = entry["kind"].stringOrEmpty();
             look.colour = entry["colour"].stringOrEmpty();
             look.size = static_cast<int>(entry["size"][0].intOrZero());
+            for (const JsonValue& place : entry["places"].arrayOrEmpty())
+                look.map.motion.places.push_back({number(place[0]), number(place[1])});
+            if (!look.map.motion.places.empty()) {
+                look.map.width = look.size;
+                look.map.height = static_cast<int>(entry["size"][1].intOrZero());
+                look.map.frameRate = entry["frameRate"].intOrZero();
+                look.map.frames = entry["frames"].intOrZero();
+                for (const JsonValue& range : entry["animations"].arrayOrEmpty())
+                    look.map.animations.push_back({range["name"].stringOrEmpty(), range["start"].intOrZero(),
+                        range["end"].intOrZero(), range["loop"].boolOrFalse(), {}});
+                look.map.motion.drift = {number(entry["drift"][0]), number(entry["drift"][1])};
+                look.map.motion.fadeColour = entry["fade"].stringOrEmpty() != "alpha";
+            }
             looks[name.substr(5)] = look;
         }
     }
@@ -344,6 +367,13 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         std::string kind = effectKind(stem), colour = "ffe08ad0";
         int size = 96;
         const auto described = looks.find(stem);
+        if (described != looks.end() && described->second.art == "effect" &&
+            !described->second.map.motion.places.empty()) {
+            if (!addMapEffectSheet(art, stem, described->second.kind, described->second.colour,
+                    described->second.map, files, error))
+                return false;
+            continue;
+        }
         if (described != looks.end() && described->second.art == "effect") {
             kind = described->second.kind;
             colour = described->second.colour;

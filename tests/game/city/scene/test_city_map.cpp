@@ -305,6 +305,74 @@ TEST_F(CityMapTest, OnARetinaScreenTheLandIsHalfAsManyPointsAndTheEffectsSitOnIt
     EXPECT_EQ(background->getBirdTags().size(), 5u);
 }
 
+// The ambient effects drawn over the whole map, frame after frame of their
+// loops: whatever the ripples, the fish and the light on the water change
+// lies on the land's river, and the clouds only ever brighten the land (a
+// cloud drawn by its alpha from a picture of premultiplied alpha darkens
+// where it is faint, and a picture the size of the map stains the town).
+TEST_F(CityMapTest, TheWaterEffectsStayOnTheRiverAndTheCloudsBrightenTheLand)
+{
+    CityBg* background = CityBg::create();
+    ASSERT_NE(background, nullptr) << allLines();
+    run(background);
+    // The whole map on the screen.
+    background->setAnchorPoint(CCPoint(0.0f, 0.0f));
+    background->setScale(0.4f);
+    frame();
+    const vmtest::Pixels land = vmtest::readFramebuffer();
+    ASSERT_GT(land.width, 0);
+
+    background->startAmbientEffects();
+    const int cloudTag = NUIEffectsView::kFirstEffectTag;
+    const std::vector<int> waterTags = {cloudTag + 1, cloudTag + 2, cloudTag + 3};
+    for (int tag = cloudTag; tag <= waterTags.back(); ++tag)
+        ASSERT_NE(background->getChildByTag(tag), nullptr) << tag;
+    for (const JsonValue& bird : background->getBirdTags().arrayOrEmpty())
+        background->getChildByTag(bird.intOrZero())->setVisible(false);
+
+    auto isRiver = [](const uint8_t* p) { return p[2] > p[0] + 30 && p[2] > p[1]; };
+    auto differs = [](const uint8_t* p, const uint8_t* q) {
+        return std::abs(p[0] - q[0]) > 12 || std::abs(p[1] - q[1]) > 12 || std::abs(p[2] - q[2]) > 12;
+    };
+    int water = 0, offRiver = 0, clouded = 0, darkened = 0;
+    // Every half second for 20 s, the longest loop; the clouds and the
+    // water take turns on the screen.
+    for (int moment = 0; moment < 40 && !HasFatalFailure(); ++moment) {
+        stepSeconds(0.5);
+        const bool clouds = moment % 2 == 1;
+        background->getChildByTag(cloudTag)->setVisible(clouds);
+        for (int tag : waterTags)
+            background->getChildByTag(tag)->setVisible(!clouds);
+        frame();
+        const vmtest::Pixels seen = vmtest::readFramebuffer();
+        for (int y = 0; y < land.height; ++y)
+            for (int x = 0; x < land.width; ++x) {
+                const uint8_t* before = land.at(x, y);
+                const uint8_t* after = seen.at(x, y);
+                if (!differs(before, after))
+                    continue;
+                if (clouds) {
+                    ++clouded;
+                    darkened += after[0] + after[1] + after[2] < before[0] + before[1] + before[2];
+                } else {
+                    ++water;
+                    offRiver += !isRiver(before);
+                }
+            }
+        // A cloud's smoothed rim may darken a pixel here and there.
+        if (offRiver > 0 || darkened * 50 > clouded + 50) {
+            ADD_FAILURE() << "at " << (moment + 1) * 0.5 << " s: " << offRiver
+                          << " pixels of water off the river, " << darkened << " of " << clouded
+                          << " darkened by clouds; frame saved at "
+                          << vmtest::saveFailureImage(seen, "city_ambient_effects");
+            break;
+        }
+    }
+    // Both are seen.
+    EXPECT_GT(water, 500);
+    EXPECT_GT(clouded, 2000);
+}
+
 TEST_F(CityMapTest, BirdsCrossTheMapEveryTwentySevenToThirtySixSecondsKeepingTheirFormation)
 {
     CityBg* background = CityBg::create();
