@@ -28,7 +28,8 @@ void CCGrabber::attachTexture(CCTexture2D* texture)
 
 void CCGrabber::beginCapture(CCTexture2D* texture)
 {
-    (void)texture;
+    if (texture != nullptr)
+        texture->markContentChanged();
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_previousFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, m_previousClearColor);
@@ -38,7 +39,8 @@ void CCGrabber::beginCapture(CCTexture2D* texture)
 
 void CCGrabber::endCapture(CCTexture2D* texture)
 {
-    (void)texture;
+    if (texture != nullptr)
+        texture->markContentChanged();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_previousFramebuffer));
     glClearColor(
         m_previousClearColor[0], m_previousClearColor[1], m_previousClearColor[2], m_previousClearColor[3]);

@@ -27,6 +27,43 @@ namespace {
 
 const char* const kForegroundEvent = "event_come_to_foreground";
 
+// What the white check found for a region of a texture's pixels, kept under
+// the texture's content stamp: reading the pixels back waits for everything
+// drawn so far, and emitters of one texture are often made by the dozen.
+struct WhiteCheck {
+    unsigned int stamp;
+    int left, top, wide, high;
+    bool white;
+};
+
+std::vector<WhiteCheck>& whiteChecks()
+{
+    static std::vector<WhiteCheck> checks;
+    return checks;
+}
+
+// The most recent checks are kept; a stamp that changed is never asked for
+// again, so old entries only wait to be pushed out.
+constexpr size_t kWhiteChecksKept = 32;
+
+const WhiteCheck* findWhiteCheck(unsigned int stamp, int left, int top, int wide, int high)
+{
+    for (const WhiteCheck& check : whiteChecks()) {
+        if (check.stamp == stamp && check.left == left && check.top == top && check.wide == wide &&
+            check.high == high)
+            return &check;
+    }
+    return nullptr;
+}
+
+void keepWhiteCheck(const WhiteCheck& check)
+{
+    std::vector<WhiteCheck>& checks = whiteChecks();
+    if (checks.size() >= kWhiteChecksKept)
+        checks.erase(checks.begin());
+    checks.push_back(check);
+}
+
 // Truncates c × 255 to a byte; anything outside the range (or NaN from a
 // bad file) lands on its nearest end instead of an undefined conversion.
 inline GLubyte colourByte(float c)
@@ -291,6 +328,11 @@ void CCParticleSystemQuad::checkTextureWhite()
     // Large atlases are not read: a texture that size is rarely one spark.
     if (w <= 0 || h <= 0 || static_cast<long>(w) * h > 512L * 512L)
         return;
+    const unsigned int stamp = m_pTexture->getContentStamp();
+    if (const WhiteCheck* known = findWhiteCheck(stamp, left, top, w, h)) {
+        m_bWhiteTexture = known->white;
+        return;
+    }
 
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
@@ -311,6 +353,7 @@ void CCParticleSystemQuad::checkTextureWhite()
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     glDeleteFramebuffers(1, &frameBuffer);
     m_bWhiteTexture = white;
+    keepWhiteCheck({stamp, left, top, w, h, white});
 }
 
 void CCParticleSystemQuad::chooseProgram()

@@ -1,5 +1,6 @@
 #include "engine/render/CCTexture2D.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -89,6 +90,12 @@ CCTexture2D::~CCTexture2D()
     }
 }
 
+void CCTexture2D::markContentChanged()
+{
+    static std::atomic<unsigned int> s_lastStamp {0};
+    m_uContentStamp = ++s_lastStamp;
+}
+
 CCSize CCTexture2D::getContentSize()
 {
     const float factor = contentScaleFactor();
@@ -126,6 +133,7 @@ bool CCTexture2D::initWithPixelData(const void* data, CCTexture2DPixelFormat for
         m_uName = 0;
     }
     glGenTextures(1, &m_uName);
+    markContentChanged();
     ccGLStateBindTexture2D(m_uName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -288,6 +296,7 @@ bool CCTexture2D::initWithPVRPath(const char* path)
         ccGLStateDeleteTexture(m_uName);
     }
     m_uName = pvr->getName();
+    markContentChanged();
     m_fMaxS = 1.0f;
     m_fMaxT = 1.0f;
     m_uPixelsWide = pvr->getWidth();

@@ -93,6 +93,12 @@ public:
     virtual void setShaderProgram(CCGLProgram* program);
 
     const CCSize& getContentSizeInPixels() const { return m_tContentSize; }
+    // Changes whenever the pixels may have been replaced: each upload, and
+    // drawing into the texture through a frame buffer. No two textures of a
+    // run share a stamp, so what was learnt from a texture's pixels can be
+    // kept under its stamp.
+    unsigned int getContentStamp() const { return m_uContentStamp; }
+    void markContentChanged();
     bool hasPremultipliedAlpha() const { return m_bHasPremultipliedAlpha; }
     bool hasMipmaps() const { return m_bHasMipmaps; }
 
@@ -127,6 +133,7 @@ private:
     unsigned int m_uPixelsWide;
     unsigned int m_uPixelsHigh;
     GLuint m_uName;
+    unsigned int m_uContentStamp = 0;
     float m_fMaxS;
     float m_fMaxT;
     CCSize m_tContentSize;

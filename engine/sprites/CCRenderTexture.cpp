@@ -190,6 +190,7 @@ void CCRenderTexture::begin()
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nOldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
+    m_pTexture->markContentChanged();
 }
 
 void CCRenderTexture::beginWithClear(float r, float g, float b, float a)
@@ -240,6 +241,7 @@ void CCRenderTexture::endToLua()
         return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m_nOldFBO));
+    m_pTexture->markContentChanged();
     // Matrices and viewport go back to what they were, so a capture made in
     // the middle of drawing a scene leaves the rest of the scene unchanged.
     kmGLMatrixMode(KM_GL_PROJECTION);

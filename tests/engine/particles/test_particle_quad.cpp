@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/base/CCNotificationCenter.h"
@@ -13,6 +14,7 @@
 #include "engine/render/CCShaderCache.h"
 #include "engine/render/ccGLStateCache.h"
 #include "engine/render/ccShaders.h"
+#include "engine/sprites/CCRenderTexture.h"
 #include "engine/sprites/CCSpriteFrame.h"
 #include "particle_test.h"
 
@@ -398,6 +400,71 @@ TEST_F(ParticleQuadTest, OnlyTexelsTheQuadsSampleMakeATextureWhite)
     EXPECT_TRUE(sameColour(pixelAt(200, 200), {255, 255, 255, 255}));
     red->release();
     mixed->release();
+}
+
+TEST_F(ParticleQuadTest, AWhiteTextureWhosePixelsChangeIsCheckedAfresh)
+{
+    // The check of a texture is kept for other systems of the same texture,
+    // until its pixels are uploaded again or drawn into.
+    std::vector<unsigned char> whitePixels(16 * 16 * 4, 255);
+    std::vector<unsigned char> redPixels(16 * 16 * 4, 0);
+    for (size_t i = 0; i < redPixels.size(); i += 4)
+        redPixels[i] = redPixels[i + 3] = 255;
+    CCRenderTexture* canvas = CCRenderTexture::create(16, 16, kCCTexture2DPixelFormat_RGBA8888);
+    ASSERT_NE(canvas, nullptr);
+    canvas->retain();
+    CCTexture2D* uploaded = textureOf(whitePixels, 16);
+    struct Case {
+        const char* name;
+        CCTexture2D* texture;
+        std::function<void()> paintWhite, paintRed;
+    } cases[] = {
+        {"uploaded again", uploaded,
+            [&] {
+                uploaded->initWithPixelData(
+                    whitePixels.data(), kCCTexture2DPixelFormat_RGBA8888, 16, 16, CCSize(16, 16));
+            },
+            [&] {
+                uploaded->initWithPixelData(
+                    redPixels.data(), kCCTexture2DPixelFormat_RGBA8888, 16, 16, CCSize(16, 16));
+            }},
+        {"drawn into", canvas->getSprite()->getTexture(),
+            [&] {
+                canvas->beginWithClear(1, 1, 1, 1);
+                canvas->endToLua();
+            },
+            [&] {
+                canvas->beginWithClear(1, 0, 0, 1);
+                canvas->endToLua();
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.paintWhite();
+        CCParticleSystemQuad* first = still(1, 200, 200, ccc4f(1, 1, 1, 1), 40);
+        first->retain();  // outlives the frames below
+        first->setTexture(c.texture);
+        EXPECT_TRUE(first->hasWhiteTexture());
+        CCParticleSystemQuad* second = still(1, 200, 200, ccc4f(1, 1, 1, 1), 40);
+        second->setTexture(c.texture);
+        EXPECT_TRUE(second->hasWhiteTexture());
+
+        c.paintRed();
+        CCParticleSystemQuad* after = still(1, 200, 200, ccc4f(1, 1, 1, 1), 40);
+        after->setTexture(c.texture);
+        EXPECT_FALSE(after->hasWhiteTexture());
+        scene->addChild(after);
+        frame();
+        frame();
+        EXPECT_TRUE(sameColour(pixelAt(200, 200), {255, 0, 0, 255}));
+        scene->removeChild(after, true);
+        // Set again, the first system sees the new pixels too.
+        first->setTexture(c.texture);
+        EXPECT_FALSE(first->hasWhiteTexture());
+        first->release();
+    }
+    uploaded->release();
+    canvas->release();
 }
 
 }  // namespace
