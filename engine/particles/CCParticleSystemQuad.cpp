@@ -289,6 +289,7 @@ void CCParticleSystemQuad::applyTextureRect(const CCRect& rect)
 void CCParticleSystemQuad::checkTextureWhite()
 {
     m_bWhiteTexture = false;
+    m_uCheckedStamp = m_pTexture != nullptr ? m_pTexture->getContentStamp() : 0;
     if (m_pTexture == nullptr || m_pTexture->getName() == 0 || !m_bHasTextureRect)
         return;
     // Alpha-only and luminance textures sample another colour than white,
@@ -358,6 +359,10 @@ void CCParticleSystemQuad::checkTextureWhite()
 
 void CCParticleSystemQuad::chooseProgram()
 {
+    // Pixels replaced since they were found white are looked at again: the
+    // alpha-only program would draw any colour as white.
+    if (m_bWhiteTexture && m_pTexture != nullptr && m_pTexture->getContentStamp() != m_uCheckedStamp)
+        checkTextureWhite();
     // A program set from outside meanwhile ends this system's own choice.
     if (m_pAlphaOnlyProgram != nullptr && m_pShaderProgram != m_pAlphaOnlyProgram)
         m_pAlphaOnlyProgram = nullptr;

@@ -65,7 +65,8 @@ public:
     GLuint getVertexBuffer() const { return m_pBuffersVBO[0]; }
 
     // True when the texture's colour is white wherever the quads sample it
-    // (read back when the texture or its rectangle is set): an unbatched
+    // (read back when the texture or its rectangle is set, and at the next
+    // step after the texture's pixels were replaced): an unbatched
     // system with the built-in program then draws with the one that takes
     // only the texture's alpha, which makes the same pixels for less work
     // per pixel.
@@ -98,8 +99,10 @@ private:
     // The last rectangle applied, written again when the quads are remade.
     CCRect m_tTextureRect;
     bool m_bHasTextureRect = false;
-    // The texture's colour under the rectangle is white; read when set.
+    // The texture's colour under the rectangle is white; read when set,
+    // and again at a step once the texture's content stamp moved on.
     bool m_bWhiteTexture = false;
+    unsigned int m_uCheckedStamp = 0;
     // The alpha-only program chooseProgram set, while the system draws with
     // it (the shader cache holds it).
     CCGLProgram* m_pAlphaOnlyProgram = nullptr;

@@ -458,6 +458,14 @@ TEST_F(ParticleQuadTest, AWhiteTextureWhosePixelsChangeIsCheckedAfresh)
         frame();
         EXPECT_TRUE(sameColour(pixelAt(200, 200), {255, 0, 0, 255}));
         scene->removeChild(after, true);
+        // A system that found the old pixels white looks again at its
+        // next step, and draws the new colour.
+        scene->addChild(first);
+        frame();
+        frame();
+        EXPECT_FALSE(first->hasWhiteTexture());
+        EXPECT_TRUE(sameColour(pixelAt(200, 200), {255, 0, 0, 255}));
+        scene->removeChild(first, false);
         // Set again, the first system sees the new pixels too.
         first->setTexture(c.texture);
         EXPECT_FALSE(first->hasWhiteTexture());
