@@ -368,6 +368,40 @@ bool readEffectMotion(
     return true;
 }
 
+// The row's timing and motion, checked.
+bool readHierarchyTiming(
+    const rapidjson::Value& entry, const std::string& place, HierarchyTiming* timing, std::string* error)
+{
+    *timing = HierarchyTiming();
+    if (!entry.HasMember("frameRate") || !positiveInt(entry["frameRate"], 120, &timing->frameRate)) {
+        *error = place + ".frameRate: expected frames per second, 1 to 120";
+        return false;
+    }
+    if (!entry.HasMember("frames") || !positiveInt(entry["frames"], 10000, &timing->frames)) {
+        *error = place + ".frames: expected the number of frames, 1 to 10000";
+        return false;
+    }
+    if (!entry.HasMember("animations") || !entry["animations"].IsArray() || entry["animations"].Empty()) {
+        *error = place + ".animations: expected an array of animations";
+        return false;
+    }
+    for (rapidjson::SizeType k = 0; k < entry["animations"].Size(); ++k) {
+        const rapidjson::Value& range = entry["animations"][k];
+        if (!range.IsObject() || !range.HasMember("name") || !range["name"].IsString() ||
+            !range.HasMember("start") || !range["start"].IsInt() || !range.HasMember("end") ||
+            !range["end"].IsInt() || range["start"].GetInt() < 0 ||
+            range["start"].GetInt() > range["end"].GetInt() || range["end"].GetInt() >= timing->frames ||
+            (range.HasMember("loop") && !range["loop"].IsBool())) {
+            *error = place + ".animations[" + std::to_string(k) +
+                "]: expected {\"name\", \"start\", \"end\", " + "\"loop\"} with 0 <= start <= end < frames";
+            return false;
+        }
+        timing->animations.push_back({range["name"].GetString(), range["start"].GetInt(),
+            range["end"].GetInt(), range.HasMember("loop") && range["loop"].GetBool(), {}});
+    }
+    return readEffectMotion(entry, place, &timing->motion, error);
+}
+
 // Hierarchical sprites: "name" + ".sprites" (a sheet of one picture),
 // ".hanims" (that picture centred on the origin on every frame, with the
 // animations given) and ".png" (the picture, which the sheet names by its
@@ -396,54 +430,24 @@ bool collectHierarchies(
             Picture picture;
             if (!readPicture(entry, name, place, art, &picture, error))
                 return false;
-            int frameRate = 0, frames = 0;
-            if (!entry.HasMember("frameRate") || !positiveInt(entry["frameRate"], 120, &frameRate)) {
-                *error = place + ".frameRate: expected frames per second, 1 to 120";
+            HierarchyTiming timing;
+            if (!readHierarchyTiming(entry, place, &timing, error))
                 return false;
-            }
-            if (!entry.HasMember("frames") || !positiveInt(entry["frames"], 10000, &frames)) {
-                *error = place + ".frames: expected the number of frames, 1 to 10000";
-                return false;
-            }
-            if (!entry.HasMember("animations") || !entry["animations"].IsArray() ||
-                entry["animations"].Empty()) {
-                *error = place + ".animations: expected an array of animations";
-                return false;
-            }
-            std::vector<fixtures::HierarchyAnimationRange> animations;
-            for (rapidjson::SizeType k = 0; k < entry["animations"].Size(); ++k) {
-                const rapidjson::Value& range = entry["animations"][k];
-                const std::string rangePlace = place + ".animations[" + std::to_string(k) + "]";
-                if (!range.IsObject() || !range.HasMember("name") || !range["name"].IsString() ||
-                    !range.HasMember("start") || !range["start"].IsInt() || !range.HasMember("end") ||
-                    !range["end"].IsInt() || range["start"].GetInt() < 0 ||
-                    range["start"].GetInt() > range["end"].GetInt() || range["end"].GetInt() >= frames ||
-                    (range.HasMember("loop") && !range["loop"].IsBool())) {
-                    *error = rangePlace + ": expected {\"name\", \"start\", \"end\", \"loop\"} with " +
-                        "0 <= start <= end < frames";
-                    return false;
-                }
-                animations.push_back({range["name"].GetString(), range["start"].GetInt(),
-                    range["end"].GetInt(), range.HasMember("loop") && range["loop"].GetBool(), {}});
-            }
             const std::string imageFile = fs::path(name).filename().string() + ".png";
             const std::string item = fs::path(name).filename().string();
             const fixtures::SheetFile sheet = fixtures::sheetOfRects(
                 imageFile, picture.width, picture.height, {{item, 0, 0, picture.width, picture.height}});
             fixtures::HierarchyFile hierarchy;
-            EffectMotion motion;
-            if (!readEffectMotion(entry, place, &motion, error))
-                return false;
-            if (!motion.places.empty()) {
+            if (!timing.motion.places.empty()) {
                 std::string why;
-                if (!effectMotionHierarchy(frameRate, frames, animations, item, picture.width, picture.height,
-                        motion, &hierarchy, &why)) {
+                if (!effectMotionHierarchy(timing.frameRate, timing.frames, timing.animations, item,
+                        picture.width, picture.height, timing.motion, &hierarchy, &why)) {
                     *error = place + ": " + why;
                     return false;
                 }
             } else {
-                hierarchy = fixtures::stillHierarchy(frameRate, frames, {item});
-                hierarchy.animations = animations;
+                hierarchy = fixtures::stillHierarchy(timing.frameRate, timing.frames, {item});
+                hierarchy.animations = timing.animations;
                 // Centred on the origin, so that the sprite's position is the
                 // picture's middle (the file's y axis points down).
                 fixtures::HierarchyElement& element = hierarchy.layers[0].keyFrames[0].elements[0];
@@ -786,6 +790,47 @@ bool writeGameContent(const std::string& contentDir, const std::string& outDir, 
     if (!fixtures::writeFile((out / kManifest).string(), manifest)) {
         message = (out / kManifest).string() + ": cannot write the list of written files";
         return false;
+    }
+    return true;
+}
+
+bool readHierarchyRows(const std::string& contentDir, std::vector<HierarchyRow>* rows, std::string* error)
+{
+    const fs::path folder = fs::path(contentDir) / "hierarchies";
+    for (const std::string& file : jsonFilesBelow(folder, false)) {
+        const std::string source = "hierarchies/" + file;
+        rapidjson::Document document;
+        std::string text;
+        if (!parseDescription(folder / file, source, document, &text, error))
+            return false;
+        const rapidjson::Value* list = listOf(document, "hierarchies", source, error);
+        if (!list)
+            return false;
+        for (rapidjson::SizeType i = 0; i < list->Size(); ++i) {
+            const rapidjson::Value& entry = (*list)[i];
+            const std::string place = source + ": hierarchies[" + std::to_string(i) + "]";
+            auto member = [&entry](const char* key) {
+                return entry.HasMember(key) && entry[key].IsString() ? std::string(entry[key].GetString())
+                                                                     : std::string();
+            };
+            HierarchyRow row;
+            if (!entry.IsObject() || (row.name = member("name")).empty()) {
+                *error = place + ".name: expected a relative path inside the resources, without extension";
+                return false;
+            }
+            if (!entry.HasMember("size") || !entry["size"].IsArray() || entry["size"].Size() != 2 ||
+                !positiveInt(entry["size"][0], kLargestSide, &row.width) ||
+                !positiveInt(entry["size"][1], kLargestSide, &row.height)) {
+                *error = place + ".size: expected [width, height] in pixels";
+                return false;
+            }
+            row.art = member("art");
+            row.kind = member("kind");
+            row.colour = member("colour");
+            if (!readHierarchyTiming(entry, place, &row.timing, error))
+                return false;
+            rows->push_back(row);
+        }
     }
     return true;
 }

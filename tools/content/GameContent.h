@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/content/EffectMotion.h"
+#include "tools/fixtures/Hierarchies.h"
+
 namespace content {
 
 // The language suffixes whose layout folders are written ("ccb_sc").
@@ -38,6 +41,28 @@ std::vector<std::string> layoutLanguageSuffixes();
 // receives the relative paths written, in order.
 bool writeGameContent(const std::string& contentDir, const std::string& outDir, std::string* error,
     std::vector<std::string>* written = nullptr);
+
+// A hierarchical sprite's frames and animations and, for one shown in
+// places, its copies' motion ("frameRate", "frames", "animations",
+// "places", "drift", "fade").
+struct HierarchyTiming {
+    int frameRate = 0, frames = 0;
+    std::vector<fixtures::HierarchyAnimationRange> animations;
+    EffectMotion motion;  // no places: one still picture
+};
+
+// A row of the hierarchy descriptions (content/hierarchies), as the writer
+// above reads and checks it: its name, its template and that template's
+// "kind" and "colour" (empty when not given), its picture's size and its
+// timing.
+struct HierarchyRow {
+    std::string name, art, kind, colour;
+    int width = 0, height = 0;
+    HierarchyTiming timing;
+};
+// Every row of the descriptions under `contentDir`; false, with `error`
+// naming the fault and its place, on a fault the writer would refuse.
+bool readHierarchyRows(const std::string& contentDir, std::vector<HierarchyRow>* rows, std::string* error);
 
 }  // namespace content
 

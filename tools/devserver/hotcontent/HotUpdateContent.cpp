@@ -14,7 +14,7 @@
 
 #include "game/foundation/json/JsonBox.h"
 #include "tools/content/Art.h"
-#include "tools/content/EffectMotion.h"
+#include "tools/content/GameContent.h"
 #include "tools/devserver/hotcontent/BattleArt.h"
 #include "tools/fixtures/CampaignLevels.h"
 #include "tools/fixtures/DataTables.h"
@@ -101,47 +101,27 @@ struct SheetLook {
     MapEffectLook map;
 };
 
-// A number of a description, whole or not.
-float number(const JsonValue& value)
+// The looks the hierarchy descriptions give their sheets, by stem, read as
+// the game's own content writer reads them.
+bool sheetLooks(const fs::path& contentDir, std::map<std::string, SheetLook>* looks, std::string* error)
 {
-    return static_cast<float>(value.holdsInt() ? value.intOrZero() : value.doubleOrZero());
-}
-
-std::map<std::string, SheetLook> sheetLooks(const fs::path& contentDir)
-{
-    std::map<std::string, SheetLook> looks;
-    std::error_code failure;
-    for (fs::directory_iterator it(contentDir / "hierarchies", failure), end; !failure && it != end;
-         it.increment(failure)) {
-        if (it->path().extension() != ".json")
+    std::vector<content::HierarchyRow> rows;
+    if (!content::readHierarchyRows(contentDir.string(), &rows, error))
+        return false;
+    for (const content::HierarchyRow& row : rows) {
+        if (row.name.compare(0, 5, "anim/") != 0)
             continue;
-        const JsonValue description = JsonValue::parseFile(it->path().string());
-        for (const JsonValue& entry : description["hierarchies"].arrayOrEmpty()) {
-            const std::string name = entry["name"].stringOrEmpty();
-            if (name.compare(0, 5, "anim/") != 0)
-                continue;
-            SheetLook look;
-            look.art = entry["art"].stringOrEmpty();
-            look.kind = entry["kind"].stringOrEmpty();
-            look.colour = entry["colour"].stringOrEmpty();
-            look.size = static_cast<int>(entry["size"][0].intOrZero());
-            for (const JsonValue& place : entry["places"].arrayOrEmpty())
-                look.map.motion.places.push_back({number(place[0]), number(place[1])});
-            if (!look.map.motion.places.empty()) {
-                look.map.width = look.size;
-                look.map.height = static_cast<int>(entry["size"][1].intOrZero());
-                look.map.frameRate = entry["frameRate"].intOrZero();
-                look.map.frames = entry["frames"].intOrZero();
-                for (const JsonValue& range : entry["animations"].arrayOrEmpty())
-                    look.map.animations.push_back({range["name"].stringOrEmpty(), range["start"].intOrZero(),
-                        range["end"].intOrZero(), range["loop"].boolOrFalse(), {}});
-                look.map.motion.drift = {number(entry["drift"][0]), number(entry["drift"][1])};
-                look.map.motion.fadeColour = entry["fade"].stringOrEmpty() != "alpha";
-            }
-            looks[name.substr(5)] = look;
-        }
+        SheetLook look;
+        look.art = row.art;
+        look.kind = row.kind;
+        look.colour = row.colour;
+        look.size = row.width;
+        if (!row.timing.motion.places.empty())
+            look.map = {row.width, row.height, row.timing.frameRate, row.timing.frames, row.timing.animations,
+                row.timing.motion};
+        (*looks)[row.name.substr(5)] = look;
     }
-    return looks;
+    return true;
 }
 
 // The effect template's kind for an effect the descriptions do not draw,
@@ -350,7 +330,9 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
         addStem(effects, row["spr"].stringOrEmpty());
         addStem(effects, row["ani"].stringOrEmpty());
     }
-    const std::map<std::string, SheetLook> looks = sheetLooks(tables.parent_path());
+    std::map<std::string, SheetLook> looks;
+    if (!sheetLooks(tables.parent_path(), &looks, error))
+        return false;
     for (const std::string& stem : troops) {
         TroopLook look;
         const auto described = looks.find(stem);
