@@ -13,6 +13,7 @@
 #include "engine/base/CCPointExtension.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCProgressTimer.h"
+#include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/battle/BattleNavigation.h"
@@ -22,6 +23,7 @@
 #include "game/battle/map/CMResult.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/PanelCheck.h"
 #include "support/touch_pad.h"
 
 using namespace engine;
@@ -143,6 +145,43 @@ TEST_F(LevelHudTest, TheHudShowsTheLevelTheFormationAndTheEnergy)
         EXPECT_EQ(textOf(hud->getLabelEnergyValue()), c.count);
         EXPECT_EQ(hud->getLabelCooldown()->isVisible(), c.countdown) << c.energy;
     }
+}
+
+TEST_F(LevelHudTest, TheMapsCloudsShowThroughNoneOfTheHudsFiguresNorItsStoryBox)
+{
+    // 7 energy with a countdown: the counted display and the timer both show.
+    setPlayer(R"({"user": {"population": 30, "energy": 7, "last_energy_regrow_time": )" +
+        std::to_string(now() - 10) + R"(}, "corp": {"1": "a"}, "samuri": {"a": {"hp": 200, "mhp": 300}}})");
+    CMLevelMain* hud = openHud(true);
+    ASSERT_NE(hud, nullptr) << allLines();
+    ASSERT_TRUE(hud->getNodeEnergyStatus2()->isVisible());
+    ASSERT_TRUE(hud->getLabelCooldown()->isVisible());
+    ASSERT_TRUE(hud->getNodeDialogueStory()->isVisible());
+    CCLayerPanZoom* panZoom = map->getPanZoom();
+    ASSERT_NE(panZoom, nullptr);
+    // A cloud drifts under each figure and text of the HUD.
+    for (CCNode* text :
+        std::vector<CCNode*> {hud->getLabelLevelName(), hud->getLabelLevelProgress(), hud->getLabelHP(),
+            hud->getLabelEnergyValue(), hud->getLabelCooldown(), hud->getLabelDialogueStory()}) {
+        CCSprite* cloud = CCSprite::create("campaign/reward_slot.png");
+        ASSERT_NE(cloud, nullptr) << allLines();
+        cloud->setPosition(panZoom->convertToNodeSpace(vmtest::centreOf(text)));
+        panZoom->addChild(cloud, 100);
+    }
+    for (const PanelFault& fault : checkMapUnderHud(panZoom, hud, CCSize(960, 640)))
+        ADD_FAILURE() << describeFault(fault);
+    // What backs them is opaque: no cloud is seen through it either.
+    const JsonValue images = JsonValue::parseString(description("content/images/campaign.json"));
+    int backings = 0;
+    for (const JsonValue& image : images["images"].arrayOrEmpty()) {
+        const std::string name = image["name"].stringOrEmpty();
+        if (name != "campaign/title_board.png" && name != "campaign/story_box.png")
+            continue;
+        ++backings;
+        const std::string colour = image["colour"].stringOrEmpty();
+        EXPECT_TRUE(colour.size() == 6 || colour.compare(6, 2, "ff") == 0) << name << " " << colour;
+    }
+    EXPECT_EQ(backings, 2);
 }
 
 TEST_F(LevelHudTest, AnEmptyFormationShowsAnEmptyBar)
