@@ -440,7 +440,8 @@ TEST_F(LevelHudTest, TheChestWithoutABattlesRewardSaysSo)
 
 TEST_F(LevelHudTest, TheCityResumesTheTutorialOnTheMap)
 {
-    setPlayer(R"({"instance_attack_list": {"1": {"team_info": {"10001": {}}}}})");
+    setPlayer(
+        R"({"instance_attack_list": {"1": {"team_info": {"10001": {}}}, "2": {"team_info": {"10001": {}}}}})");
     registerBattleNavigation();
     EXPECT_TRUE(BattleLinks::get().setResumeTutorialOnLevelMap(true));
     CMLevelMain* hud = openHud();
@@ -449,24 +450,50 @@ TEST_F(LevelHudTest, TheCityResumesTheTutorialOnTheMap)
     EXPECT_EQ(flow.byClass("runTutorialStep"),
         (std::vector<std::pair<std::string, std::string>> {{"CMTutorial", "8"}}));
     EXPECT_TRUE(hud->isScrollMenuOpen());
-    EXPECT_TRUE(hud->getMissionNew()->isVisible()) << "a level with one position is incomplete";
+    EXPECT_TRUE(hud->getMissionNew()->isVisible()) << "a level with one position, not entered yet";
     hud = openHud();
     EXPECT_EQ(flow.count("runTutorialStep"), 1u) << "once";
 }
 
-TEST_F(LevelHudTest, TheNewMissionMarkOpensTheLevelListWhenShown)
+TEST_F(LevelHudTest, TheNewMissionMarkTellsOfALevelNotEnteredYetAndOpensTheLevelList)
 {
-    for (const bool incomplete : {true, false}) {
-        SCOPED_TRACE(incomplete ? "an unfinished level" : "every level finished");
-        setPlayer(incomplete ? R"({"instance_attack_list": {"1": {"team_info": {"10001": {}}}}})" : "{}");
-        CMLevelMain* hud = openHud();
+    struct Case {
+        const char* name;
+        const char* levels;
+        bool secondEntered;  // the map of level 2 opened before
+        bool storyOfThisLevel;  // the map on screen (level 1) opens for the first time
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a new level waits",
+            R"({"1": {"team_info": {"10001": {}, "10002": {}}}, "2": {"team_info": {"10001": {}}}})", false,
+            false, true},
+        {"the new level entered before", R"({"1": {"team_info": {"10001": {}, "10002": {}}},
+            "2": {"team_info": {"10001": {}}}})",
+            true, false, false},
+        {"the new level is this one, entered now", R"({"1": {"team_info": {"10001": {}}}})", false, true,
+            false},
+        {"every level finished", R"({"1": {"team_info": {"10001": {}, "10002": {}}}})", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPlayer(std::string(R"({"instance_attack_list": )") + c.levels + "}");
+        CCUserDefault::sharedUserDefault()->setBoolForKey("level_2_showstory", !c.secondEntered);
+        CMLevelMain* hud = openHud(c.storyOfThisLevel);
         ASSERT_NE(hud, nullptr);
-        ASSERT_EQ(hud->getMissionNew()->isVisible(), incomplete);
+        ASSERT_EQ(hud->getMissionNew()->isVisible(), c.shown);
         const CCPoint at = vmtest::centreOf(hud->getMissionNew());
         tap(at);
         frames(1);
-        EXPECT_EQ(dynamic_cast<CMLevelList*>(map->getChildByTag(1000)) != nullptr, incomplete) << allLines();
+        EXPECT_EQ(dynamic_cast<CMLevelList*>(map->getChildByTag(1000)) != nullptr, c.shown) << allLines();
         map->removeChildByTag(1000, true);
+        // Once the new level's map has opened, the mark is gone from every map.
+        if (c.shown) {
+            CCUserDefault::sharedUserDefault()->setBoolForKey("level_2_showstory", false);
+            hud = openHud();
+            ASSERT_NE(hud, nullptr);
+            EXPECT_FALSE(hud->getMissionNew()->isVisible());
+        }
     }
 }
 
