@@ -36,6 +36,7 @@
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/arena/CMArenaMain.h"
 #include "game/arena/CMArenaTitle.h"
+#include "game/battle/hud/BMMain.h"
 #include "game/battle/hud/BMResult.h"
 #include "game/battle/levels/CMLevelList.h"
 #include "game/battle/map/CMLevelMain.h"
@@ -43,6 +44,7 @@
 #include "game/battle/map/CMStart.h"
 #include "game/battle/map/LevelLayer.h"
 #include "game/battle/map/LevelScene.h"
+#include "game/battle/replay/BattleCore.h"
 #include "game/battle/scene/BattleScene.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
@@ -304,8 +306,19 @@ bool RoadDriver::playLevelBattle(CCScene* running)
         return true;
     }
     at("battle", running);
-    if (m_road == Road::kTour && gameSeconds() - m_screenSince >= 2.0)
+    if (m_road == Road::kTour && gameSeconds() - m_screenSince >= 2.0) {
         lookAtOnce("battle", running);
+        // Once the battle is looked at, the tour skips the rest with a skip
+        // item when it holds one (the button turns off at the tap: one skip
+        // a battle): the result then shows a skipped battle's field beside
+        // the record's losses and kills.
+        BMMain* control = findFirst<BMMain>(running);
+        BattleCore* core = control ? control->getBattleCore() : nullptr;
+        if (core && core->_state == BattleCore::kStatePlaying && control->m_pMenuItemSkip &&
+            control->m_pMenuItemSkip->isEnabled() && control->m_pLabelItemCount &&
+            std::string(control->m_pLabelItemCount->getString()) != "")
+            tapWhenSettled(control->m_pMenuItemSkip);
+    }
     if (gameSeconds() - m_screenSince >= kBattleShotSeconds)
         wantShot("battle");
     return true;
