@@ -227,6 +227,11 @@ private:
     // The tour's battle: the boss's words on the level map, then the
     // rewards of its drop (LevelRewardsTour); true when it took the frame.
     bool playTourLevelMap(engine::CCScene* running);
+    // The tour's sweep, before its battle, of a position the player has
+    // won: five sweeps asked for, their results looked at once revealed,
+    // the panel closed; true when it took the frame.
+    bool playTourSweep(engine::CCScene* running);
+    bool m_tourSwept = false;  // the sweep panel was opened
     // The level after `levelId` in the level list, 0 after the last.
     static int levelAfter(int levelId);
     bool failOnMessage(engine::CCNode* screen);

@@ -36,13 +36,16 @@
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/arena/CMArenaMain.h"
 #include "game/arena/CMArenaTitle.h"
+#include "game/battle/hud/BMMain.h"
 #include "game/battle/hud/BMResult.h"
 #include "game/battle/levels/CMLevelList.h"
 #include "game/battle/map/CMLevelMain.h"
 #include "game/battle/map/CMResult.h"
 #include "game/battle/map/CMStart.h"
+#include "game/battle/map/CMSweepAttack.h"
 #include "game/battle/map/LevelLayer.h"
 #include "game/battle/map/LevelScene.h"
+#include "game/battle/replay/BattleCore.h"
 #include "game/battle/scene/BattleScene.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
@@ -191,6 +194,8 @@ bool RoadDriver::playLevelInCity(CCScene* running)
 bool RoadDriver::playLevelMap(CCScene* running)
 {
     m_resultCounted = false;
+    if (m_road == Road::kTour && playTourSweep(running))
+        return true;
     if (failOnMessage(running))
         return true;
     if (m_playChapter && playChapterMap(running))
@@ -237,6 +242,14 @@ bool RoadDriver::playLevelMap(CCScene* running)
                 moment().c_str());
             std::fflush(stdout);
         }
+        // The tour sweeps a won position before it fights.
+        if (m_road == Road::kTour && !m_tourSwept) {
+            CCNode* sweep = tour::boundButton(start, "onButtonSweep");
+            if (shown(sweep)) {
+                tapWhenSettled(sweep);
+                return true;
+            }
+        }
         if (items && items->count() == 3)
             tapWhenSettled(dynamic_cast<CCNode*>(items->objectAtIndex(1)));
         return true;
@@ -248,7 +261,9 @@ bool RoadDriver::playLevelMap(CCScene* running)
     if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
         lookAtOnce("level map", running);
     // The enemies stand on the map as menu items tagged by their order.
+    const int won = m_road == Road::kTour && !m_tourSwept ? wonPosition(map->getLevelId()) : -1;
     const int wanted = m_playChapter ? nextPosition(map->getLevelId())
+        : won >= 0                   ? won
         : m_road == Road::kTour      ? std::max(0, nextPosition(map->getLevelId()))
                                      : 0;
     CCNode* enemy = nullptr;
@@ -304,8 +319,19 @@ bool RoadDriver::playLevelBattle(CCScene* running)
         return true;
     }
     at("battle", running);
-    if (m_road == Road::kTour && gameSeconds() - m_screenSince >= 2.0)
+    if (m_road == Road::kTour && gameSeconds() - m_screenSince >= 2.0) {
         lookAtOnce("battle", running);
+        // Once the battle is looked at, the tour skips the rest with a skip
+        // item when it holds one (the button turns off at the tap: one skip
+        // a battle): the result then shows a skipped battle's field beside
+        // the record's losses and kills.
+        BMMain* control = findFirst<BMMain>(running);
+        BattleCore* core = control ? control->getBattleCore() : nullptr;
+        if (core && core->_state == BattleCore::kStatePlaying && control->m_pMenuItemSkip &&
+            control->m_pMenuItemSkip->isEnabled() && control->m_pLabelItemCount &&
+            std::string(control->m_pLabelItemCount->getString()) != "")
+            tapWhenSettled(control->m_pMenuItemSkip);
+    }
     if (gameSeconds() - m_screenSince >= kBattleShotSeconds)
         wantShot("battle");
     return true;
@@ -459,6 +485,46 @@ bool RoadDriver::playChapterResult(CCNode* result)
     }
     // OK is the panel's last button (the first is the whole screen's).
     tapWhenSettled(tour::lastShownItem(result));
+    return true;
+}
+
+bool RoadDriver::playTourSweep(CCScene* running)
+{
+    CMSweepAttack* sweep = findFirst<CMSweepAttack>(running);
+    if (!sweep || !shown(sweep) || !sweep->getParent())
+        return false;
+    m_tourSwept = true;
+    // A question on the map (the five sweeps, a warning) is answered yes;
+    // the panel's own word that the items are in the bag is accepted. A
+    // refusal's message is the road's failure (failOnMessage).
+    CCNode* box = nullptr;
+    eachChild(sweep->getParent(), [&](CCNode* child) {
+        if (dynamic_cast<NUIAlertView*>(child) && shown(child))
+            box = child;
+    });
+    eachChild(sweep, [&](CCNode* child) {
+        if (dynamic_cast<NUIAlert*>(child) && shown(child))
+            box = child;
+    });
+    if (box) {
+        at("sweep question", box);
+        tapWhenSettled(tour::firstButton(box));
+        return true;
+    }
+    if (findFirst<NUIAlert>(running) && shown(findFirst<NUIAlert>(running)))
+        return false;
+    at("level sweep", sweep);
+    const std::size_t results = sweep->getSweepRewards().size();
+    if (results == 0) {
+        tapWhenSettled(tour::boundButton(sweep, "onButtonSweepByfive"));
+        return true;
+    }
+    CCMenuItem* close = dynamic_cast<CCMenuItem*>(tour::boundButton(sweep, "onButtonCloseForm"));
+    if (static_cast<std::size_t>(sweep->getShownCount()) < results || !close || !close->isEnabled() ||
+        gameSeconds() - m_screenSince < kPanelSettleSeconds + 1.0)
+        return true;
+    lookAtOnce("level sweep: five sweeps revealed (CMSweepAttack)", sweep);
+    tapWhenSettled(close);
     return true;
 }
 

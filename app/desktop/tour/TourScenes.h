@@ -90,3 +90,5 @@ private:
 // one, whose last position's win opens the next.
 int nextPosition(int levelId);
 int tourLevel();
+// The index of the level's first position already won, -1 for none.
+int wonPosition(int levelId);

@@ -41,6 +41,20 @@ int nextPosition(int levelId)
     return -1;
 }
 
+int wonPosition(int levelId)
+{
+    JsonBox::JsonValue data;
+    DatModule::readJsonFile(getDownloadPath("level/" + std::to_string(levelId) + "/data.json"), data);
+    const JsonBox::JsonValue& level = data;
+    const JsonBox::JsonValue& teams =
+        playerData()["instance_attack_list"][std::to_string(levelId)]["team_info"];
+    const JsonBox::JsonArray& positions = level["EnemyPosList"]["EnemyPos"].arrayOrEmpty();
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (teams[positions[i]["id"].stringOrEmpty()]["status"].intOrZero() > 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
 int tourLevel()
 {
     int newest = 0, open = 0;

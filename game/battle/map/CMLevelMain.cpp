@@ -169,6 +169,19 @@ int CMLevelMain::levelProgress(const JsonValue& levelData, const std::string& id
     return beaten * 100 / static_cast<int>(enemies.size());
 }
 
+bool CMLevelMain::hasUnfinishedLevelNotEntered()
+{
+    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    for (const auto& level : playerData()["instance_attack_list"].objectOrEmpty()) {
+        if (level.second["team_info"].objectOrEmpty().size() >= 2)
+            continue;
+        const std::string key = "level_" + level.first + "_showstory";
+        if (defaults->getBoolForKey(key.c_str(), true))
+            return true;
+    }
+    return false;
+}
+
 void CMLevelMain::refresh()
 {
     const std::string id = std::to_string(levelId());
@@ -536,6 +549,9 @@ void CMLevelMain::onSceneEnter()
     }
 
     scheduleTimer(CC_TIMER_HANDLER(CMLevelMain::updateBroadcast), 1.0f);
+    // The mark tells of a new level: once its map has opened (this one
+    // included, just above), it is new no more.
+    m_bHasIncompleteLevel = m_bHasIncompleteLevel && hasUnfinishedLevelNotEntered();
     if (m_bHasIncompleteLevel && m_pMissionNew) {
         m_pMissionNew->setVisible(true);
         m_pMissionNew->runAction(CCRepeatForever::create(CCSequence::createWithTwoActions(

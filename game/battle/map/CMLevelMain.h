@@ -108,6 +108,9 @@ public:
     // The level's progress in per cent: beaten positions over all; a level
     // without positions counts as done.
     static int levelProgress(const JsonBox::JsonValue& levelData, const std::string& levelId);
+    // Whether some unfinished level (fewer than two positions open) has not
+    // been entered yet: its map never opened, so its story is still to come.
+    static bool hasUnfinishedLevelNotEntered();
 
 private:
     int levelId() const;

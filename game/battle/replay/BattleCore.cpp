@@ -206,6 +206,7 @@ int BattleCore::registerUnits()
 void BattleCore::skipToEnd()
 {
     if (_state < kStateFinishing) {
+        settleSkippedRounds();
         _roundIndex = _roundCount;
         _state = kStateFinishing;
     }
@@ -617,9 +618,7 @@ void BattleCore::phaseProjectiles()
             --_pendingCount;
             continue;
         }
-        const std::string mainType =
-            tableText(tableRow(data->_soldierBase, unit->_soldierTypeId)["MainType"]);
-        const std::string name = tableText(data->_effects["base"]["fight"][mainType]);
+        const std::string name = fightEffectName(unit);
         const int row = tableRowIndex(data->_effects, name);
         if (name == kNoEffect) {
             --_pendingCount;
@@ -807,6 +806,13 @@ void BattleCore::phaseCast()
         nextStep();
 }
 
+std::string BattleCore::fightEffectName(SamuriUnit* unit) const
+{
+    const DatModule* data = DatModule::sharedDatModule();
+    const std::string mainType = tableText(tableRow(data->_soldierBase, unit->_soldierTypeId)["MainType"]);
+    return tableText(data->_effects["base"]["fight"][mainType]);
+}
+
 void BattleCore::changeHp(SamuriUnit* unit, int amount)
 {
     unit->_hp = addClamped(unit->_hp, amount);
@@ -817,6 +823,116 @@ void BattleCore::changeHp(SamuriUnit* unit, int amount)
         unit->_hp = std::min(unit->_hp, unit->_maxHp);
     }
     unit->showStats(true);
+}
+
+// --- A skip ------------------------------------------------------------------
+
+namespace {
+
+void noteSettledUnit(std::vector<SamuriUnit*>& changed, SamuriUnit* unit)
+{
+    if (std::find(changed.begin(), changed.end(), unit) == changed.end())
+        changed.push_back(unit);
+}
+
+}  // namespace
+
+bool BattleCore::settleRound(
+    const JsonValue& round, int& fightRow, int fromStep, std::vector<SamuriUnit*>& changed)
+{
+    const auto unitOf = [this, &round](int list, int i) -> SamuriUnit* {
+        const JsonValue& index = round["u"][list][i];
+        return index.holdsInt() ? unitAt(index.intOrZero()) : nullptr;
+    };
+    const auto change = [&changed](SamuriUnit* unit, int amount) {
+        unit->_hp = addClamped(unit->_hp, amount);
+        unit->_hp = unit->_hp < 0 ? 0 : std::min(unit->_hp, unit->_maxHp);
+        noteSettledUnit(changed, unit);
+    };
+    const int acting = listSize(round["u"][0]);
+    const JsonValue& c = round["c"];
+    const int castIndex = listSize(c[0]) > 0 ? 0 : (listSize(c[1]) > 0 ? 1 : -1);
+    if (castIndex >= 0) {
+        // Each cast with an effect changes every acting unit by c[7][i].
+        const JsonValue& casts = c[castIndex];
+        for (int step = fromStep; step < listSize(casts); ++step) {
+            const int skill = casts[step].intOrZero();
+            if (skill <= 0 || skillEffect(skillRow(skill)) == kNoEffect)
+                continue;
+            for (int i = 0; i < acting; ++i) {
+                SamuriUnit* unit = unitOf(0, i);
+                const int amount = c[7][i].intOrZero();
+                if (unit && amount != 0)
+                    change(unit, amount);
+            }
+        }
+        return false;
+    }
+    // The projectiles: the last acting unit's fight effect stands, and a
+    // round without one keeps the last round's.
+    const DatModule* data = DatModule::sharedDatModule();
+    for (int i = 0; i < acting; ++i)
+        if (SamuriUnit* unit = unitOf(0, i)) {
+            const std::string name = fightEffectName(unit);
+            fightRow = name == kNoEffect ? -1 : tableRowIndex(data->_effects, name);
+        }
+    if (fightRow < 1)
+        return false;
+    bool bossFell = false;
+    const int targets = listSize(round["u"][1]);
+    for (int j = 0; j < targets; ++j) {
+        SamuriUnit* target = unitOf(1, j);
+        if (!target)
+            continue;
+        target->_hp = addClamped(target->_hp, c[6][j].intOrZero());
+        if (target->_hp < 0) {
+            target->_hp = 0;
+            bossFell = bossFell || target->_boss;
+        }
+        target->_hp = std::min(target->_hp, target->_maxHp);
+        noteSettledUnit(changed, target);
+        if (j != 0 || target->_hp <= 0)
+            continue;
+        for (int i = 0; i < acting; ++i) {
+            SamuriUnit* unit = unitOf(0, i);
+            const int amount = c[8][i].intOrZero();
+            if (unit && amount != 0)
+                change(unit, amount);
+        }
+    }
+    return bossFell;
+}
+
+void BattleCore::settleSkippedRounds()
+{
+    const JsonValue& rounds = record()["base"]["run"];
+    const int count = listSize(rounds);
+    std::vector<SamuriUnit*> changed;
+    int fightRow = _fightEffectRow;
+    int next = 0;
+    bool ended = false;
+    if (_state >= kStateStarting) {
+        next = _roundIndex;
+        if (_roundFinished && !_nextRoundAllowed) {
+            ++next;  // played; its pause runs
+        } else if (!_roundFinished && next < count) {
+            // The round on the field: what its phases have not changed yet.
+            const JsonValue& round = _currentRound;
+            if (_castSide != 0) {
+                const int castPhase = _castSide == 1 ? 21 : 24;
+                if (_phase <= castPhase)
+                    ended = settleRound(
+                        round, fightRow, _phase < castPhase ? 0 : _step + (_busy ? 1 : 0), changed);
+            } else if (_phase < 7 || (_phase == 7 && !_busy)) {
+                ended = settleRound(round, fightRow, 0, changed);
+            }
+            ++next;
+        }
+    }
+    for (int r = next; r < count && !ended; ++r)
+        ended = settleRound(rounds[r], fightRow, 0, changed);
+    for (SamuriUnit* unit : changed)
+        unit->showStats(true);
 }
 
 void BattleCore::phaseClear()

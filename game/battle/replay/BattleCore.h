@@ -115,6 +115,22 @@ public:
     // maximum (the core shakes when they would fall below 0), its figures
     // shown.
     void changeHp(SamuriUnit* unit, int amount);
+    // The fight effect a unit's soldiers launch: its name in the effects
+    // table, "0" for none.
+    std::string fightEffectName(SamuriUnit* unit) const;
+
+    // --- A skip ---
+    // The rounds a skip leaves unplayed still happened: their hit points
+    // land at once, without their animations, so that the bars and the
+    // soldiers left on the field show the end the result reports.
+    void settleSkippedRounds();
+    // One round's hit points, as its phases would change them: a cast
+    // round's casts from step `fromStep`, or the hits of the fight effect
+    // its acting units launch (`fightRow`, the last round's when none
+    // launches). Every unit changed joins `changed`; true when a boss fell
+    // below 0, which ends the battle.
+    bool settleRound(
+        const JsonBox::JsonValue& round, int& fightRow, int fromStep, std::vector<SamuriUnit*>& changed);
 
     // --- Effects ---
     void playEffectAt(const std::string& effectName, const engine::CCPoint& position);

@@ -372,7 +372,7 @@ TEST_F(SweepHandlerTest, AWonLevelIsSweptForOneEntryAPosition)
     const JsonValue& view = player;
     EXPECT_EQ(view["user"]["energy"].intOrZero(), 3);
     EXPECT_EQ(view["user"]["gold"].intOrZero(), 150);  // a free sweep
-    EXPECT_EQ(view["user"]["coin"].intOrZero(), 1050);
+    EXPECT_EQ(view["user"]["coin"].intOrZero(), 1000) << "a sweep pays only what its entries show";
     EXPECT_EQ(view["sweep"]["current"].intOrZero(), 1);
     // What the client merges agrees with the record.
     DatModule::mergeJson(client, reply["base_data"]);
@@ -450,6 +450,7 @@ TEST_F(BattleHandlersTest, ATeamSweepCostsEnergyOrGoldAndGivesOneResultASweep)
     EXPECT_EQ(client.toCompactString(), player.toCompactString());
     EXPECT_EQ(player["user"]["energy"].intOrZero(), 5);
     EXPECT_EQ(player["user"]["gold"].intOrZero(), 150) << "energy enough, no gold";
+    EXPECT_EQ(player["user"]["coin"].intOrZero(), 1000) << "a sweep pays only what its results show";
 
     // Ten sweeps on 5 energy: the energy short is paid with gold.
     const JsonValue ten = sweep("10001", "2");

@@ -576,15 +576,15 @@ JsonValue useItem(GatewayContext& context)
     return changes.reply();
 }
 
-// One reward entry of a sweep: the coins and, on every `every`-th entry, the
-// drop item; an item that does not fit the bag comes back as status 1.
-JsonValue sweepEntry(Changes& changes, int index, int every, int coin, const std::string& iid, int num)
+// One reward entry of a sweep: on every `every`-th entry the drop item; an
+// item that does not fit the bag comes back as status 1. A sweep pays its
+// drops only: an entry has no place for coins, so none are given unseen.
+JsonValue sweepEntry(Changes& changes, int index, int every, const std::string& iid, int num)
 {
     JsonValue entry;
     entry["stat"] = 0;
     entry["iid"] = "0";
     entry["num"] = 0;
-    changes.set({"user", "coin"}, clampedSum(intOf(changes.view()["user"]["coin"]), coin));
     if (index % every == 0 && !iid.empty() && num > 0) {
         if (bagTakes(changes.view(), iid)) {
             grantItem(changes, iid, num);
@@ -600,10 +600,9 @@ JsonValue sweepEntry(Changes& changes, int index, int every, int coin, const std
 // ["instance.sweep", level id]: the level's positions fought again without
 // battles, one reward entry each ("1" … n), at the energy of one attack per
 // position. Sweeps past the free ones a day cost "sweep_gold" (20) gold
-// each; "sweep_free" (3) sets how many are free. A position's entry gives
-// the level's coin share and, on every "sweep_drop_every"-th position (2),
-// the "drop" item; an item that does not fit the bag comes back as a
-// status-1 entry instead.
+// each; "sweep_free" (3) sets how many are free. Every
+// "sweep_drop_every"-th position's entry (2) gives the "drop" item; an item
+// that does not fit the bag comes back as a status-1 entry instead.
 JsonValue sweep(GatewayContext& context)
 {
     const std::string levelId = textOf(context.request[1]);
@@ -642,12 +641,9 @@ JsonValue sweep(GatewayContext& context)
     const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : "302001";
     const int num = drop.holdsObject() ? intOf(drop["num"]) : 1;
     const int every = std::max(1, setting(world, "sweep_drop_every", 2));
-    const int coinShare =
-        clampedSum(0, static_cast<long long>(setting(world, "coin", 50)) * level / positions);
     JsonValue rewards = JsonValue(JsonObject());
     for (int i = 1; i <= positions; ++i)
-        rewards[std::to_string(i)] = sweepEntry(changes, i, every, coinShare, iid, num);
-    changes.show({"user", "coin"});
+        rewards[std::to_string(i)] = sweepEntry(changes, i, every, iid, num);
 
     JsonValue data = changes.reply();
     data["data"]["rewards"][levelId] = rewards;
@@ -689,13 +685,9 @@ JsonValue teamSweep(GatewayContext& context)
     const std::string iid = drop.holdsObject() ? textOf(drop["iid"]) : "302001";
     const int num = drop.holdsObject() ? intOf(drop["num"]) : 1;
     const int every = std::max(1, setting(world, "sweep_drop_every", 2));
-    const int coin = clampedSum(0,
-        static_cast<long long>(setting(world, "coin", 50)) * std::max(1, std::atoi(levelId.c_str())) /
-            static_cast<long long>(std::max<std::size_t>(1, levelPositions(world, levelId).size())));
     JsonBox::JsonArray results;
     for (int i = 1; i <= count; ++i)
-        results.push_back(sweepEntry(changes, i, every, coin, iid, num));
-    changes.show({"user", "coin"});
+        results.push_back(sweepEntry(changes, i, every, iid, num));
 
     JsonValue data = changes.reply();
     data["data"]["rewards"][levelId][positionId] = results;

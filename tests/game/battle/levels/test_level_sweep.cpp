@@ -10,6 +10,7 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelBMFont.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/battle/level_panel_test.h"
 #include "game/battle/levels/CMLevelList.h"
 #include "game/battle/levels/CMLevelSweep.h"
@@ -22,6 +23,7 @@
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelNodes.h"
 
 using namespace engine;
 using namespace leveltest;
@@ -334,12 +336,46 @@ TEST_F(LevelSweepTest, TheDevelopmentServerSweepsAWonLevel)
     panel->onButtonGetReward(nullptr);
     EXPECT_EQ(playerData()["user"]["energy"].intOrZero(), 7);
     EXPECT_EQ(playerData()["sweep"]["current"].intOrZero(), 2);
+    EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 0) << "nothing is paid that no line shows";
     bool scroll = false;
     for (const auto& entry : playerData()["item"].objectOrEmpty())
         scroll = scroll || entry.second["iid"].stringOrEmpty() == "302001";
     EXPECT_TRUE(scroll);
     EXPECT_EQ(hud->messages.size(), 1u);
     EXPECT_NE(dynamic_cast<CMLevelList*>(hud->getChildByTag(1000)), nullptr);
+}
+
+TEST_F(LevelSweepTest, TheProgressAndTheSweepCounterSayWhatTheyCount)
+{
+    seedPlayer(player(enough()));
+    startServer();
+    CMLevelSweep* panel = openSweep();
+    ASSERT_NE(panel, nullptr) << allLines();
+    // Each figure has its caption beside it on its left, or just above it.
+    const struct {
+        const char* figure;
+        const char* caption;
+    } figures[] = {{"m_pLabelLevelNum", "ui_sweep_battles"}, {"m_pLabelOverplus", "ui_sweep_count"}};
+    for (const auto& f : figures) {
+        SCOPED_TRACE(f.figure);
+        CCNode* figure = member(f.figure);
+        ASSERT_NE(figure, nullptr);
+        CCNode* caption = nullptr;
+        for (CCNode* label : vmtest::findAll<CCLabelTTF>(panel))
+            if (textOf(label) == getLocalizedString(f.caption))
+                caption = label;
+        ASSERT_NE(caption, nullptr) << "no caption " << getLocalizedString(f.caption);
+        EXPECT_TRUE(caption->isVisible());
+        const CCRect figureBox = panelcheck::screenBox(figure);
+        const CCRect captionBox = panelcheck::screenBox(caption);
+        EXPECT_FALSE(panelcheck::touches(figureBox, captionBox));
+        const bool leftOnItsRow = captionBox.getMaxX() <= figureBox.getMinX() &&
+            captionBox.getMidY() > figureBox.getMinY() && captionBox.getMidY() < figureBox.getMaxY();
+        const bool above = captionBox.getMinY() >= figureBox.getMaxY() &&
+            captionBox.getMinY() - figureBox.getMaxY() < 80 && captionBox.getMinX() <= figureBox.getMaxX();
+        EXPECT_TRUE(leftOnItsRow || above)
+            << panelcheck::formatRect(captionBox) << " for " << panelcheck::formatRect(figureBox);
+    }
 }
 
 TEST_F(LevelSweepTest, TheHeldBackDataIsMergedOnceWhenThePlayerLeaves)

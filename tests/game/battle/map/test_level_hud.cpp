@@ -13,6 +13,7 @@
 #include "engine/base/CCPointExtension.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCProgressTimer.h"
+#include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/battle/BattleNavigation.h"
@@ -22,6 +23,7 @@
 #include "game/battle/map/CMResult.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/PanelCheck.h"
 #include "support/touch_pad.h"
 
 using namespace engine;
@@ -143,6 +145,43 @@ TEST_F(LevelHudTest, TheHudShowsTheLevelTheFormationAndTheEnergy)
         EXPECT_EQ(textOf(hud->getLabelEnergyValue()), c.count);
         EXPECT_EQ(hud->getLabelCooldown()->isVisible(), c.countdown) << c.energy;
     }
+}
+
+TEST_F(LevelHudTest, TheMapsCloudsShowThroughNoneOfTheHudsFiguresNorItsStoryBox)
+{
+    // 7 energy with a countdown: the counted display and the timer both show.
+    setPlayer(R"({"user": {"population": 30, "energy": 7, "last_energy_regrow_time": )" +
+        std::to_string(now() - 10) + R"(}, "corp": {"1": "a"}, "samuri": {"a": {"hp": 200, "mhp": 300}}})");
+    CMLevelMain* hud = openHud(true);
+    ASSERT_NE(hud, nullptr) << allLines();
+    ASSERT_TRUE(hud->getNodeEnergyStatus2()->isVisible());
+    ASSERT_TRUE(hud->getLabelCooldown()->isVisible());
+    ASSERT_TRUE(hud->getNodeDialogueStory()->isVisible());
+    CCLayerPanZoom* panZoom = map->getPanZoom();
+    ASSERT_NE(panZoom, nullptr);
+    // A cloud drifts under each figure and text of the HUD.
+    for (CCNode* text :
+        std::vector<CCNode*> {hud->getLabelLevelName(), hud->getLabelLevelProgress(), hud->getLabelHP(),
+            hud->getLabelEnergyValue(), hud->getLabelCooldown(), hud->getLabelDialogueStory()}) {
+        CCSprite* cloud = CCSprite::create("campaign/reward_slot.png");
+        ASSERT_NE(cloud, nullptr) << allLines();
+        cloud->setPosition(panZoom->convertToNodeSpace(vmtest::centreOf(text)));
+        panZoom->addChild(cloud, 100);
+    }
+    for (const PanelFault& fault : checkMapUnderHud(panZoom, hud, CCSize(960, 640)))
+        ADD_FAILURE() << describeFault(fault);
+    // What backs them is opaque: no cloud is seen through it either.
+    const JsonValue images = JsonValue::parseString(description("content/images/campaign.json"));
+    int backings = 0;
+    for (const JsonValue& image : images["images"].arrayOrEmpty()) {
+        const std::string name = image["name"].stringOrEmpty();
+        if (name != "campaign/title_board.png" && name != "campaign/story_box.png")
+            continue;
+        ++backings;
+        const std::string colour = image["colour"].stringOrEmpty();
+        EXPECT_TRUE(colour.size() == 6 || colour.compare(6, 2, "ff") == 0) << name << " " << colour;
+    }
+    EXPECT_EQ(backings, 2);
 }
 
 TEST_F(LevelHudTest, AnEmptyFormationShowsAnEmptyBar)
@@ -401,7 +440,8 @@ TEST_F(LevelHudTest, TheChestWithoutABattlesRewardSaysSo)
 
 TEST_F(LevelHudTest, TheCityResumesTheTutorialOnTheMap)
 {
-    setPlayer(R"({"instance_attack_list": {"1": {"team_info": {"10001": {}}}}})");
+    setPlayer(
+        R"({"instance_attack_list": {"1": {"team_info": {"10001": {}}}, "2": {"team_info": {"10001": {}}}}})");
     registerBattleNavigation();
     EXPECT_TRUE(BattleLinks::get().setResumeTutorialOnLevelMap(true));
     CMLevelMain* hud = openHud();
@@ -410,24 +450,50 @@ TEST_F(LevelHudTest, TheCityResumesTheTutorialOnTheMap)
     EXPECT_EQ(flow.byClass("runTutorialStep"),
         (std::vector<std::pair<std::string, std::string>> {{"CMTutorial", "8"}}));
     EXPECT_TRUE(hud->isScrollMenuOpen());
-    EXPECT_TRUE(hud->getMissionNew()->isVisible()) << "a level with one position is incomplete";
+    EXPECT_TRUE(hud->getMissionNew()->isVisible()) << "a level with one position, not entered yet";
     hud = openHud();
     EXPECT_EQ(flow.count("runTutorialStep"), 1u) << "once";
 }
 
-TEST_F(LevelHudTest, TheNewMissionMarkOpensTheLevelListWhenShown)
+TEST_F(LevelHudTest, TheNewMissionMarkTellsOfALevelNotEnteredYetAndOpensTheLevelList)
 {
-    for (const bool incomplete : {true, false}) {
-        SCOPED_TRACE(incomplete ? "an unfinished level" : "every level finished");
-        setPlayer(incomplete ? R"({"instance_attack_list": {"1": {"team_info": {"10001": {}}}}})" : "{}");
-        CMLevelMain* hud = openHud();
+    struct Case {
+        const char* name;
+        const char* levels;
+        bool secondEntered;  // the map of level 2 opened before
+        bool storyOfThisLevel;  // the map on screen (level 1) opens for the first time
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a new level waits",
+            R"({"1": {"team_info": {"10001": {}, "10002": {}}}, "2": {"team_info": {"10001": {}}}})", false,
+            false, true},
+        {"the new level entered before", R"({"1": {"team_info": {"10001": {}, "10002": {}}},
+            "2": {"team_info": {"10001": {}}}})",
+            true, false, false},
+        {"the new level is this one, entered now", R"({"1": {"team_info": {"10001": {}}}})", false, true,
+            false},
+        {"every level finished", R"({"1": {"team_info": {"10001": {}, "10002": {}}}})", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPlayer(std::string(R"({"instance_attack_list": )") + c.levels + "}");
+        CCUserDefault::sharedUserDefault()->setBoolForKey("level_2_showstory", !c.secondEntered);
+        CMLevelMain* hud = openHud(c.storyOfThisLevel);
         ASSERT_NE(hud, nullptr);
-        ASSERT_EQ(hud->getMissionNew()->isVisible(), incomplete);
+        ASSERT_EQ(hud->getMissionNew()->isVisible(), c.shown);
         const CCPoint at = vmtest::centreOf(hud->getMissionNew());
         tap(at);
         frames(1);
-        EXPECT_EQ(dynamic_cast<CMLevelList*>(map->getChildByTag(1000)) != nullptr, incomplete) << allLines();
+        EXPECT_EQ(dynamic_cast<CMLevelList*>(map->getChildByTag(1000)) != nullptr, c.shown) << allLines();
         map->removeChildByTag(1000, true);
+        // Once the new level's map has opened, the mark is gone from every map.
+        if (c.shown) {
+            CCUserDefault::sharedUserDefault()->setBoolForKey("level_2_showstory", false);
+            hud = openHud();
+            ASSERT_NE(hud, nullptr);
+            EXPECT_FALSE(hud->getMissionNew()->isVisible());
+        }
     }
 }
 

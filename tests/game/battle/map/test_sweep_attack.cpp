@@ -184,6 +184,7 @@ TEST_F(SweepAttackTest, TheResultsAreRevealedOneASecondAndTheCloseConfirmsTheRew
     ASSERT_NE(panel, nullptr);
     panel->onButtonSweepByfive();
     view(3)->onButtonOk(nullptr);
+    const int coinBefore = playerData()["user"]["coin"].intOrZero();
     deliverReplies();
     ASSERT_EQ(sweeps().size(), 1u);
     EXPECT_EQ(map->getChildByTag(128), nullptr);
@@ -204,6 +205,8 @@ TEST_F(SweepAttackTest, TheResultsAreRevealedOneASecondAndTheCloseConfirmsTheRew
     }
     EXPECT_EQ(lines(panel), expected);
     EXPECT_TRUE(panel->hasReceivedRewards());
+    // What the lines name is all that was paid.
+    EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), coinBefore);
     stepSeconds(1.0);
     EXPECT_EQ(buttons(panel), (std::vector<bool> {true, true, true, true}));
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/scene/CCScheduler.h"
@@ -130,6 +132,81 @@ TEST_F(BattleReplayTest, TheEndAgreesWithTheRecord)
         result->_labelLostCount->getString(), std::to_string(record.description.result.lost).c_str());
     EXPECT_STREQ(
         result->_labelKillCount->getString(), std::to_string(record.description.result.kill).c_str());
+}
+
+// A skip ends the replay where it stands and the rounds it leaves out land at
+// once: wherever it comes (before the first round, before or after a round's
+// hits, in a round's pause, amid a cast round's steps, in the last round),
+// the field ends with the HP the record ends with, so the bars agree with
+// the losses and kills of the result.
+TEST_F(BattleReplayTest, ASkippedBattleEndsOnTheFieldAsTheRecordEnds)
+{
+    const fixtures::BattleRecord record = fixtures::fightBattle(fixtures::sampleBattle(3, 6, 11));
+    const std::vector<fixtures::BattleRound>& rounds = record.description.rounds;
+    ASSERT_TRUE(std::any_of(rounds.begin(), rounds.end(), [](const fixtures::BattleRound& r) {
+        return !r.playerCasts.empty() || !r.opponentCasts.empty();
+    })) << "the sample holds a cast round";
+    prepare(record);
+    int endHp[2] = {0, 0}, maxHp[2] = {0, 0};
+    for (const fixtures::BattleUnitOutcome& unit : record.units) {
+        endHp[unit.side] += unit.endHp;
+        maxHp[unit.side] += unit.maxHp;
+    }
+    const struct {
+        const char* name;
+        std::function<bool(BattleCore*)> when;
+    } cases[] = {
+        {"before the first round, while the start plays",
+            [](BattleCore* c) { return c->_state == BattleCore::kStateStarting; }},
+        {"before a round's hits",
+            [](BattleCore* c) {
+                return c->_state == BattleCore::kStatePlaying && c->_roundIndex == 1 && c->_castSide == 0 &&
+                    c->_phase == 6;
+            }},
+        {"after a round's hits",
+            [](BattleCore* c) {
+                return c->_state == BattleCore::kStatePlaying && c->_roundIndex == 1 && !c->_roundFinished &&
+                    c->_castSide == 0 && c->_phase > 7;
+            }},
+        {"in a round's pause",
+            [](BattleCore* c) {
+                return c->_state == BattleCore::kStatePlaying && c->_roundIndex == 2 && c->_roundFinished &&
+                    !c->_nextRoundAllowed;
+            }},
+        {"amid a cast round's steps",
+            [](BattleCore* c) {
+                return c->_state == BattleCore::kStatePlaying && c->_castSide != 0 &&
+                    (c->_phase == 21 || c->_phase == 24) && c->_busy;
+            }},
+        {"in the last round played",
+            [&record](BattleCore* c) {
+                return c->_state == BattleCore::kStatePlaying && c->_roundIndex + 1 == record.roundsPlayed &&
+                    !c->_roundFinished;
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool skipped = false;
+        vmtest::BattleReplayOptions options;
+        options.framesAfterFinish = 2;
+        options.trace = false;
+        options.beforeFrame = [&](int, BattleCore* core) {
+            if (!skipped && core && c.when(core)) {
+                core->skipToEnd();
+                skipped = true;
+            }
+        };
+        const vmtest::BattleReplay replay = vmtest::replayBattle(driver, recordOf(record), options);
+        ASSERT_TRUE(skipped);
+        ASSERT_TRUE(replay.finished);
+        const vmtest::BattleFrame& last = replay.frames.back();
+        ASSERT_EQ(last.units.size(), record.units.size());
+        for (size_t i = 0; i < last.units.size(); ++i)
+            EXPECT_EQ(last.units[i].hp, record.units[i].endHp) << "unit " << i;
+        // The corps' figures beside the result's losses and kills.
+        EXPECT_EQ(last.labels.at(113), std::to_string(endHp[0]) + "/" + std::to_string(maxHp[0]));
+        EXPECT_EQ(last.labels.at(213), std::to_string(endHp[1]) + "/" + std::to_string(maxHp[1]));
+    }
 }
 
 // Rounds missing or not lists, unit indices out of range, texts for numbers,

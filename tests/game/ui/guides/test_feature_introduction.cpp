@@ -13,6 +13,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelNodes.h"
 
 using namespace engine;
 using hqtest::HqPanelTest;
@@ -130,6 +131,41 @@ TEST_F(IntroductionTest, TheDefeatPagesJumpsFollowTheBuildings)
         EXPECT_TRUE(jump(intro, 10)->isEnabled());
         intro->removeFromParentAndCleanup(true);
     }
+}
+
+TEST_F(IntroductionTest, TheDefeatPagesFiveJumpsStandApartOnItsPictureAndShowWhenTheyAreOff)
+{
+    startServer();
+    playerData()["city"] = JsonValue::parseString(R"({"lab": {"lv": 1}})");
+    CMTutorialSingleFunc* intro = show("defeated");
+    ASSERT_NE(intro, nullptr);
+    deliverReplies();
+    CCNode* page = intro->getContentPanel()->getChildByTag(CMTutorialSingleFunc::kPageTag);
+    ASSERT_NE(page, nullptr) << allLines();
+    const CCRect picture = panelcheck::largestPicture(page);
+    ASSERT_GT(picture.size.width, 0.0f);
+    const int tags[] = {10, 20, 30, 40, 50};
+    std::vector<CCRect> boxes;
+    for (int tag : tags) {
+        CCMenuItem* item = jump(intro, tag);
+        ASSERT_NE(item, nullptr) << tag;
+        boxes.push_back(panelcheck::screenBox(item));
+        EXPECT_TRUE(panelcheck::inside(boxes.back(), picture))
+            << tag << " " << panelcheck::formatRect(boxes.back()) << " outside "
+            << panelcheck::formatRect(picture);
+    }
+    for (std::size_t a = 0; a < boxes.size(); ++a)
+        for (std::size_t b = a + 1; b < boxes.size(); ++b)
+            EXPECT_FALSE(panelcheck::touches(boxes[a], boxes[b]))
+                << tags[a] << " " << panelcheck::formatRect(boxes[a]) << " over " << tags[b] << " "
+                << panelcheck::formatRect(boxes[b]);
+    // The forge's jump is off without a blacksmith, and looks it.
+    CCMenuItemImage* forge = dynamic_cast<CCMenuItemImage*>(jump(intro, 40));
+    ASSERT_NE(forge, nullptr);
+    EXPECT_FALSE(forge->isEnabled());
+    EXPECT_NE(forge->getDisabledImage(), nullptr);
+    EXPECT_TRUE(forge->getDisabledImage() && forge->getDisabledImage()->isVisible());
+    EXPECT_FALSE(forge->getNormalImage()->isVisible());
 }
 
 TEST_F(IntroductionTest, TheResearchJumpOpensTheLaboratorysResearchInItsPlace)
