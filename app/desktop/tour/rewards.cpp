@@ -289,5 +289,14 @@ void queueRewardActions(TourQueue& tour, CCScene* city)
 
     queueAchievementClaim(tour, hud, form);
 
-    queueWindowClaim(tour, hud, form);
+    queueLimitedRewardClaim(tour, city);
+}
+
+void queueLimitedRewardClaim(TourQueue& tour, CCScene* city)
+{
+    CityCore* core = findFirst<CityCore>(city);
+    CityHud* hud = core ? core->getHud() : nullptr;
+    CMMain* form = findFirst<CMMain>(city);
+    if (hud && form)
+        queueWindowClaim(tour, hud, form);
 }
