@@ -111,6 +111,71 @@ std::string tapDifference(const std::string& what, bool changed, bool said)
     return "a tap on " + what + " changed nothing a player sees and said nothing";
 }
 
+namespace {
+
+// An item entry's kind and count as text ("?" for what is neither).
+std::string entryKind(const JsonValue& entry)
+{
+    const JsonValue& iid = entry["iid"];
+    return iid.holdsInt() ? std::to_string(iid.intOrZero()) : iid.holdsString() ? iid.stringOrEmpty() : "?";
+}
+
+long long entryCount(const JsonValue& entry)
+{
+    long long count = 0;
+    return ledgerFigureAt(entry, "num", count) ? count : -1;
+}
+
+std::string entryText(const JsonValue& entry)
+{
+    return "item " + entryKind(entry) + " x" + std::to_string(entryCount(entry));
+}
+
+}  // namespace
+
+long long ledgerItemCount(const JsonValue& items, const std::string& iid)
+{
+    long long count = 0;
+    for (const auto& entry : items.objectOrEmpty())
+        if (entryKind(entry.second) == iid)
+            count += std::max(0LL, entryCount(entry.second));
+    return count;
+}
+
+std::vector<std::string> bagDifferences(
+    const std::string& what, const JsonValue& shown, const JsonValue& kept)
+{
+    std::vector<std::string> differences;
+    for (const auto& entry : shown.objectOrEmpty()) {
+        const std::string key = entry.first;
+        if (!kept.holdsObject() || !kept.hasMember(key)) {
+            differences.push_back(what + " shows " + entryText(entry.second) + " (" + key +
+                "), the server keeps no such entry");
+            continue;
+        }
+        const std::string shownText = entryText(entry.second);
+        const std::string keptText = entryText(kept[key]);
+        if (shownText != keptText)
+            differences.push_back(
+                what + " shows " + shownText + " (" + key + "), the server keeps " + keptText);
+    }
+    for (const auto& entry : kept.objectOrEmpty())
+        if (!shown.holdsObject() || !shown.hasMember(entry.first))
+            differences.push_back(
+                what + " lacks " + entryText(entry.second) + " (" + entry.first + ") that the server keeps");
+    return differences;
+}
+
+std::string receivedDifference(const std::string& what, const std::string& iid, long long count,
+    long long keptBefore, long long keptAfter)
+{
+    if (keptAfter - keptBefore == count)
+        return std::string();
+    return what + " said item " + iid + " x" + std::to_string(count) +
+        " was received, the server's count went " + std::to_string(keptBefore) + " -> " +
+        std::to_string(keptAfter);
+}
+
 void Ledger::note(const std::string& when, const std::string& difference)
 {
     ++m_comparisons;
@@ -131,6 +196,22 @@ void Ledger::compare(
 {
     for (const LedgerFigure& figure : figures)
         note(when, ledgerDifference(figure, record));
+}
+
+void Ledger::compareBags(const std::string& when, const JsonValue& shown, const JsonValue& record)
+{
+    const struct {
+        const char* member;
+        const char* what;
+    } bags[] = {{"item", "the bag"}, {"tmp_backpack", "the temporary backpack"}};
+    for (const auto& bag : bags) {
+        const std::vector<std::string> differences =
+            bagDifferences(bag.what, shown[bag.member], record[bag.member]);
+        if (differences.empty())
+            note(when, "");
+        for (const std::string& difference : differences)
+            note(when, difference);
+    }
 }
 
 std::string Ledger::summary() const

@@ -38,6 +38,20 @@ std::string taskDifference(const std::string& what, bool conditionHolds, bool pa
 // nothing about why.
 std::string tapDifference(const std::string& what, bool changed, bool said);
 
+// How many of item `iid` the entries of `items` hold together (a bag's
+// "item" or "tmp_backpack": entry key to {"iid", "num"}).
+long long ledgerItemCount(const JsonBox::JsonValue& items, const std::string& iid);
+// Each difference between one bag as the game shows it (`shown`) and as the
+// server keeps it (`kept`), entry by entry: an entry only one of them holds,
+// or one held as another kind ("iid") or count ("num"). `what` names the
+// bag ("the bag", "the temporary backpack").
+std::vector<std::string> bagDifferences(
+    const std::string& what, const JsonBox::JsonValue& shown, const JsonBox::JsonValue& kept);
+// "" when the server's record gained the `count` of item `iid` that a panel
+// said was received (`keptBefore` -> `keptAfter`: the record's count).
+std::string receivedDifference(const std::string& what, const std::string& iid, long long count,
+    long long keptBefore, long long keptAfter);
+
 class Ledger {
 public:
     // Counts a comparison; a non-empty `difference` is a fault, kept with
@@ -46,6 +60,10 @@ public:
     // Compares each figure with `record`.
     void compare(
         const std::string& when, const std::vector<LedgerFigure>& figures, const JsonBox::JsonValue& record);
+    // Compares the bag and the temporary backpack of the game's player data
+    // (`shown`) with the record's, one comparison a bag.
+    void compareBags(
+        const std::string& when, const JsonBox::JsonValue& shown, const JsonBox::JsonValue& record);
 
     int comparisons() const { return m_comparisons; }
     int differences() const { return static_cast<int>(m_faults.size()); }

@@ -225,6 +225,7 @@ void LedgerWatch::afterFrame(CCNode* scene, const std::string& step, bool replyT
     if (figures.empty() || !readRecord())
         return;
     runLedger().compare(step, figures, m_record);
+    runLedger().compareBags(step, tour::playerData(), m_record);
 }
 
 void LedgerWatch::compareNow(CCNode* scene, const std::string& step)
@@ -234,4 +235,5 @@ void LedgerWatch::compareNow(CCNode* scene, const std::string& step)
     if (figures.empty() || !readRecord())
         return;
     runLedger().compare(step, figures, m_record);
+    runLedger().compareBags(step, tour::playerData(), m_record);
 }

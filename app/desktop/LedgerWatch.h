@@ -1,7 +1,8 @@
 #pragma once
 
 // The ledger check as a road plays: once the replies of a step have come
-// and the HUD has counted up to them, what the game keeps of the player and
+// and the HUD has counted up to them, what the game keeps of the player
+// (its figures, and its bag and temporary backpack entry by entry) and
 // what the HUD and the open building panel show are held against the
 // player's record read from the development server
 // (/_control/player?uid=). One process-wide ledger counts every comparison

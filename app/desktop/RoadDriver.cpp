@@ -217,7 +217,7 @@ void RoadDriver::afterFrame()
             std::printf("road: the city is shown %s\n", moment().c_str());
             std::fflush(stdout);
             if (m_road == Road::kDays)
-                ++m_logins;
+                daysCityShown(running);
         }
         if (m_road == Road::kDays) {
             playDaysCity(running);
@@ -287,21 +287,13 @@ void RoadDriver::playTitle(TitleScene* scene)
     CCNode* panel = scene->panelShown();
     if (!panel)
         panel = scene->serverListShown();
-    if (m_road == Road::kDays && m_logins > 0 && !m_loggedOut) {
-        // The logout brought the title back: the second login follows.
-        m_loggedOut = true;
-        m_cityFrames = 0;
-        std::printf("road: logged out, back at the title %s\n", moment().c_str());
-        std::fflush(stdout);
-    }
+    if (m_road == Road::kDays && m_logins > 0 && !m_loggedOut)
+        daysLoggedOut();
     if (UpgradeLayer* upgrade = dynamic_cast<UpgradeLayer*>(panel)) {
         at("hot update", upgrade);
         // Each login's hot update counts once.
-        if (m_road == Road::kDays && m_hotUpdates < m_logins + 1) {
-            ++m_hotUpdates;
-            std::printf("road: hot update %d %s\n", m_hotUpdates, moment().c_str());
-            std::fflush(stdout);
-        }
+        if (m_road == Road::kDays && m_hotUpdates < m_logins + 1)
+            daysHotUpdate();
         return;
     }
     if (ServerListLayer* list = dynamic_cast<ServerListLayer*>(panel)) {

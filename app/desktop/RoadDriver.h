@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/desktop/SignInWatch.h"
 #include "app/desktop/TourReport.h"
 #include "app/desktop/tour/TourQueue.h"
 #include "app/desktop/tour/TourScenes.h"
@@ -53,8 +54,9 @@ class RoadDriver : private TourQueue {
 public:
     // kDays: a new player's first days (tour/days.cpp): a new e-mail
     // account registered and logged in, the first chapter, the city's
-    // actions with the server's clock leaping the player's waits, the
-    // logout and a second login with its hot update.
+    // actions with the server's clock leaping the player's waits; then
+    // the night passed, the logout and the next day's login with its hot
+    // update, sign-in and day's actions, three days in all.
     enum class Road { kCity, kLevel, kChapter, kTour, kDays };
     explicit RoadDriver(Road road = Road::kCity)
         : m_road(road),
@@ -166,6 +168,14 @@ private:
     // The days in the city: the chapter played first, then the city's
     // actions, the logout; done once the second login reached the city.
     void playDaysCity(engine::CCScene* running);
+    // The days' turns: a login's hot update (the bag before its sign-in),
+    // its city shown (the sign-in's pay), the logout back at the title, the
+    // city's visits of the login's day and the end of the last day.
+    void daysHotUpdate();
+    void daysCityShown(engine::CCScene* running);
+    void daysLoggedOut();
+    bool queueDayVisits(engine::CCScene* running);
+    void finishDays(engine::CCScene* running);
     // The title's steps: its panels (the hot update, the server list, the
     // login), its options on the tour, and its start.
     void playTitle(TitleScene* scene);
@@ -328,5 +338,9 @@ private:
     bool m_chapterLost = false;
     double m_logoutSince = -1;  // the game's clock when the days' actions ran out
     int m_energyWaitedAt = -1;  // the battles won when the player last waited for energy
+    // Logged out since the city last showed.
     bool m_loggedOut = false;
+    // The days played: a login a day.
+    static constexpr int kDaysPlayed = 3;
+    SignInWatch m_signIn;
 };

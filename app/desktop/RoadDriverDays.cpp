@@ -1,6 +1,7 @@
 // The days' road (RoadDriver::Road::kDays): the e-mail account registered
 // and logged in at the title, then in the city the chapter, the day's
-// actions (tour/days.cpp), the logout and the second login.
+// actions (tour/days.cpp), the night, the logout and the next day's login,
+// each login's sign-in held against what it paid, for three days.
 #include "app/desktop/LedgerWatch.h"
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourNodes.h"
@@ -99,44 +100,89 @@ void RoadDriver::playAccountLogin(TitleScene* scene, CCNode* panel)
     tapWhenSettled(boundButton(login, "onButtonLogin"));
 }
 
+void RoadDriver::daysHotUpdate()
+{
+    ++m_hotUpdates;
+    std::printf("road: hot update %d %s\n", m_hotUpdates, moment().c_str());
+    std::fflush(stdout);
+    // The session's "player.init" is sent once the files are in: the bag
+    // read now is the one before the day's sign-in.
+    if (!m_signIn.before())
+        std::printf("road: the server gives no record before the sign-in (/_control/player)\n");
+}
+
+void RoadDriver::daysCityShown(CCScene* running)
+{
+    ++m_logins;
+    m_loggedOut = false;
+    const std::string paid = m_signIn.after();
+    if (!paid.empty())
+        std::printf("road: day %d, %s\n", m_logins, paid.c_str());
+    std::fflush(stdout);
+    // The bag the game shows must be the one the server keeps.
+    if (m_ledger)
+        m_ledger->compareNow(running, "the city after the sign-in of day " + std::to_string(m_logins));
+}
+
+void RoadDriver::daysLoggedOut()
+{
+    // The logout brought the title back: the next day's login follows.
+    m_loggedOut = true;
+    m_cityFrames = 0;
+    m_cityQueued = false;
+    m_logoutQueued = false;
+    m_logoutSince = -1;
+    std::printf("road: logged out, back at the title %s\n", moment().c_str());
+    std::fflush(stdout);
+}
+
+bool RoadDriver::queueDayVisits(CCScene* running)
+{
+    lookAtOnce("city on day " + std::to_string(m_logins), findFirst<CityHud>(running));
+    m_cityQueued = true;
+    const bool queued =
+        m_logins == 1 ? queueDaysVisits(*this, running) : queueLaterDayVisits(*this, running, m_logins);
+    if (!queued)
+        fail("the city shows no HUD or main form");
+    return queued;
+}
+
+void RoadDriver::finishDays(CCScene* running)
+{
+    // The last day's city: what it shows must still be what the server keeps.
+    if (m_ledger)
+        m_ledger->compareNow(running, "the city of the last day");
+    lookAtOnce("city at the end of the days", findFirst<CityHud>(running));
+    std::printf("road: the days are played: %d logins, %d hot updates %s\n", m_logins, m_hotUpdates,
+        moment().c_str());
+    std::fflush(stdout);
+    if (m_hotUpdates < kDaysPlayed)
+        fail("the later logins passed no hot update");
+    m_done = true;
+}
+
 void RoadDriver::playDaysCity(CCScene* running)
 {
     if (m_cityFrames < kCityFrames)
         return;
-    if (m_logins >= 2) {
-        // The second login reached the city: what it shows must still be
-        // what the server keeps.
-        if (m_ledger)
-            m_ledger->compareNow(running, "the second login's city");
-        lookAtOnce("city after the second login", findFirst<CityHud>(running));
-        std::printf("road: the days are played: %d logins, %d hot updates %s\n", m_logins, m_hotUpdates,
-            moment().c_str());
-        std::fflush(stdout);
-        if (m_hotUpdates < 2)
-            fail("the second login passed no hot update");
-        m_done = true;
-        return;
-    }
-    if (m_playLevel && !m_chapterPlayed) {
+    if (m_logins == 1 && m_playLevel && !m_chapterPlayed) {
         playLevel(running);
         return;
     }
-    if (!m_cityQueued) {
-        lookAtOnce("city", findFirst<CityHud>(running));
-        m_cityQueued = true;
-        if (!queueDaysVisits(*this, running)) {
-            fail("the city shows no HUD or main form");
-            return;
-        }
-    }
+    if (!m_cityQueued && !queueDayVisits(running))
+        return;
     if (runVisits()) {
         m_logoutSince = -1;
         return;
     }
-    // The arena's modes the headquarters opened are played on the arena's
-    // screen, which leads back to a new city; there the logout is queued.
-    if (!m_arenaToured) {
+    // The arena's modes the headquarters opened are played on the first
+    // day, on the arena's screen, which leads back to a new city.
+    if (m_logins == 1 && !m_arenaToured) {
         openArena(running);
+        return;
+    }
+    if (m_logins >= kDaysPlayed) {
+        finishDays(running);
         return;
     }
     if (!m_logoutQueued) {
@@ -145,9 +191,9 @@ void RoadDriver::playDaysCity(CCScene* running)
             fail("the city shows no main form for the logout");
         return;
     }
-    // The logout, the last action, leads back to the title.
+    // The logout, the day's last action, leads back to the title.
     if (m_logoutSince < 0)
         m_logoutSince = gameSeconds();
     else if (gameSeconds() - m_logoutSince > kOpenSeconds * 2)
-        fail("the days' actions are done and the city stays: the logout did not lead to the title");
+        fail("the day's actions are done and the city stays: the logout did not lead to the title");
 }

@@ -191,9 +191,13 @@ void RoadDriver::tourArena(CCScene* arena)
         const bool busy = extension::CCHttpClient::pendingCount() > 0 || isLoadingOverlay(arena);
         if (!main || busy || gameSeconds() - m_screenSince < kPanelSettleSeconds)
             return;
-        // The main panel stands over the chooser: each is looked at on the arena's screen.
-        lookAtOnce("arena main panel (CMArenaMain)", main);
-        lookAtOnce("arena mode chooser (CMArenaTitle)", findFirst<CMArenaTitle>(arena));
+        // The main panel holds the chooser: one picture shows both, and is
+        // named for the chooser only when the chooser shows in it.
+        CMArenaTitle* chooser = findFirst<CMArenaTitle>(arena);
+        lookAtOnce(chooser && shown(chooser)
+                ? "arena main panel with its mode chooser (CMArenaMain, CMArenaTitle)"
+                : "arena main panel (CMArenaMain)",
+            main);
         // The days' newcomer may lose his league battle.
         queueArenaVisits(*this, m_road == Road::kDays);
         m_arenaLooked = true;

@@ -5,6 +5,7 @@
 
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/data/DatModule.h"
+#include "tools/devserver/HandlerKit.h"
 
 using JsonBox::JsonArray;
 using JsonBox::JsonValue;
@@ -49,6 +50,14 @@ GameServer::GameServer()
     options.formPostsKept = 4096;
     options.logSink = [](const std::string&) {};
     m_server.reset(new devserver::DevServer(options));
+    // The test player has signed in today already: the sessions a panel
+    // test starts pay no sign-in stamp into the bag the test seeds.
+    JsonValue record = seededPlayer();
+    if (record.holdsObject()) {
+        record["signin"]["num"] = 1;
+        record["signin"]["day"] = static_cast<int>(m_server->now() / devserver::kDaySeconds);
+        record.writeToFile(playerFile(), true);
+    }
 }
 
 // The server stops as it goes.

@@ -1,8 +1,9 @@
 #pragma once
 // The development server for panel tests, in-process on a free port of
 // 127.0.0.1: content of its own (a copy of the server's content folder, so a
-// test can change the player's record), request handlers a test may
-// replace, and the gateway requests it received, decoded.
+// test can change the player's record; its player has signed in today
+// already), request handlers a test may replace, and the gateway requests
+// it received, decoded.
 
 #include <memory>
 #include <string>

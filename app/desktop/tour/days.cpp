@@ -112,6 +112,8 @@ BuildingPanel* buildingPanel(CCNode* hud)
     return panel && shown(panel) ? panel : nullptr;
 }
 
+}  // namespace
+
 // The server's clock brought to the time the game takes for the server's:
 // the road's leaps over what the game only waits for move the game's clock
 // alone, and a timer the server started would end earlier for the game
@@ -128,6 +130,8 @@ std::string syncServerClock()
         return "the server's clock cannot be moved on (/_control/clock)";
     return "";
 }
+
+namespace {
 
 // Taps the building `key` until its panel shows.
 StepPoll openBuilding(CityCore* core, CCNode* hud, const std::string& key)
@@ -200,6 +204,8 @@ long long serverCoins()
 // The most tax collections the road waits for one aim: past them the
 // player's days could not pay for it, and the action's own skip says so.
 constexpr int kMostCollections = 400;
+
+}  // namespace
 
 // The days that pass until the coins pay for `aim`: each time the house's
 // taxes are due (both clocks leapt to it, the energy and the barrack's free
@@ -336,6 +342,8 @@ void queueTaxDays(
         kMostCollections * 2000.0);
     tour.queueAction(action);
 }
+
+namespace {
 
 // The coins the next level of `key` costs; 0 at its top level.
 long long nextLevelPrice(const std::string& key)
@@ -1278,6 +1286,8 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
     tour.queueAction(use);
 }
 
+}  // namespace
+
 // The reward form's limited window: when the next one opens later in the
 // day, or the open one is about to close, the player comes back for the
 // next (both clocks leapt to its start, and the game's poll has fetched it).
@@ -1336,51 +1346,77 @@ void queueRewardWindowWait(TourQueue& tour)
     tour.queueAction(action);
 }
 
-// The reward form's sign-in tab: the days signed in as the server counts
-// them. The tab sends nothing, so a reward is claimed there only when it
-// offers one.
-void queueSignIn(TourQueue& tour, CMMain* form)
+namespace { }  // namespace
+
+int stampedSignInRows(CMFeedbackRewardSignIn* tab)
 {
-    auto action = std::make_shared<TourAction>("days: the daily sign-in reward");
-    auto days = std::make_shared<std::string>();
+    HGVList* list = tab ? tab->getItemList() : nullptr;
+    int stamped = 0;
+    eachChild(list ? list->getContainer() : nullptr, [&stamped](CCNode* row) {
+        CCNode* mark = row->getChildByTag(4);
+        stamped += mark && mark->isVisible() ? 1 : 0;
+    });
+    return stamped;
+}
+
+int stampsOfDays(long long days)
+{
+    const JsonValue& calendar = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_singIn);
+    int stamps = 0;
+    for (const JsonValue& stamp : calendar["base"]["sing"]["stamp"].arrayOrEmpty())
+        stamps += std::atoll(stamp["day"].stringOrEmpty().c_str()) <= days ? 1 : 0;
+    return stamps;
+}
+
+// The days signed in and the stamps the sign-in tab shows, held against the
+// server's count; the step closes the form.
+tour::StepPoll signInTabShown(TourQueue& tour, TourAction* action, int day)
+{
+    return [&tour, action, day](double elapsed) {
+        auto* tab = findFirst<CMFeedbackRewardSignIn>(runningScene());
+        if (!tab || elapsed < kSettle || replyPending())
+            return TourAction::wait();
+        tour.lookAt("days: the sign-in tab on day " + std::to_string(day), tab);
+        std::shared_ptr<JsonValue> record = serverRecord();
+        long long kept = 0;
+        if (!record || !ledgerFigureAt(*record, "signin.num", kept))
+            return TourAction::fail("the server keeps no sign-in count (signin.num)");
+        const std::string shownDays = textOf(tab->getCountLabel());
+        const int stamped = stampedSignInRows(tab);
+        runLedger().note("days: the sign-in tab",
+            ledgerDifference({"the sign-in tab's days", shownDays, "signin.num"}, *record));
+        runLedger().note("days: the sign-in tab",
+            stamped == stampsOfDays(kept) ? ""
+                                          : "the sign-in tab stamps " + std::to_string(stamped) +
+                    " days, the server has signed the player in on " + std::to_string(kept));
+        action->setFigures(shownDays + " days signed in, " + std::to_string(stamped) + " stamps shown");
+        return tapClose(findFirst<CMFeedbackReward>(runningScene()), "onButtonCloseView");
+    };
+}
+
+// The reward form's sign-in tab on the road's login `day`: the days signed
+// in and the stamps shown must be the server's (the stamps' pay is held
+// against the bag as the city opens, SignInWatch). The tab sends nothing.
+void queueSignIn(TourQueue& tour, CMMain* form, int day)
+{
+    auto action = std::make_shared<TourAction>("days: the sign-in tab on day " + std::to_string(day));
     action->needs([form] { return formLacks(form, "onButtonPushReward", "reward form"); });
     action->then("the main form's reward button", tapFormStep(form, "onButtonPushReward"), kPanelSeconds)
         .then("the sign-in tab",
             tapButtonStep<CMFeedbackReward>(
                 onScreen<CMFeedbackReward>(), "onSwitchTypeSignIn", "the reward form shows no sign-in tab"),
             kPanelSeconds)
-        .then(
-            "the days signed in",
-            [&tour, days](double elapsed) {
-                auto* tab = findFirst<CMFeedbackRewardSignIn>(runningScene());
-                if (!tab || elapsed < kSettle || replyPending())
-                    return TourAction::wait();
-                *days = textOf(tab->getCountLabel());
-                const std::string shownDays = *days;
-                *days += " days signed in";
-                tour.lookAt("days: the sign-in tab", tab);
-                // A record with no sign-in count is named in the skip below.
-                std::shared_ptr<JsonValue> record = serverRecord();
-                long long kept = 0;
-                if (record && ledgerFigureAt(*record, "signin.num", kept))
-                    runLedger().note("days: the sign-in tab",
-                        ledgerDifference({"the sign-in tab's days", shownDays, "signin.num"}, *record));
-                else
-                    *days += " (the server keeps no sign-in count, signin.num)";
-                return tapClose(findFirst<CMFeedbackReward>(runningScene()), "onButtonCloseView");
-            },
-            kPanelSeconds)
+        .then("the days and stamps it shows", signInTabShown(tour, action.get(), day), kPanelSeconds)
         .then(
             "the form closed",
-            [days](double) {
-                if (findFirst<CMFeedbackReward>(runningScene()))
-                    return TourAction::wait();
-                return TourAction::skip(
-                    "the sign-in tab shows " + *days + " and offers no reward to claim (it sends nothing)");
+            [](double) {
+                return findFirst<CMFeedbackReward>(runningScene()) ? TourAction::wait() : TourAction::next();
             },
             kPanelSeconds);
     tour.queueAction(action);
 }
+
+namespace {
 
 // The options' logout: the title comes back for the second login.
 void queueLogout(TourQueue& tour, CMMain* form)
@@ -1444,7 +1480,7 @@ bool queueDaysVisits(TourQueue& tour, CCScene* city)
     queueRewardActions(tour, city);
     queueBagUse(tour, form);
     queueExperienceCardsUsed(tour, form);
-    queueSignIn(tour, form);
+    queueSignIn(tour, form, 1);
     return true;
 }
 
@@ -1453,6 +1489,7 @@ bool queueDaysLogout(TourQueue& tour, CCScene* city)
     CMMain* form = findFirst<CMMain>(city);
     if (!form)
         return false;
+    queueNightPassed(tour);
     queueLogout(tour, form);
     return true;
 }

@@ -46,6 +46,16 @@ using namespace tour;
 
 namespace {
 
+// How many of item `iid` the server's record keeps in the bag; -1 when the
+// record cannot be read.
+long long keptItemCount(const std::string& iid)
+{
+    JsonBox::JsonValue record;
+    if (!ServerControl::fromEnvironment().playerRecord(playerData()["user"]["uid"].stringOrEmpty(), record))
+        return -1;
+    return ledgerItemCount(record["item"], iid);
+}
+
 // A claim the tour makes in a visit's own steps: the panel opened with the
 // main form's button (step 0), then the claim's own steps, and the reward
 // item counted before and after for the action's line.
@@ -82,12 +92,15 @@ struct Claim {
     bool late(double now) const { return now - since > kActionReplySeconds; }
     // The reply's wait is over.
     bool expired(double now) const { return now - since >= kActionReplySeconds; }
-    // The reward item is counted now and once the reply came.
+    // The reward item is counted now and once the reply came, in the bag
+    // the game shows and in the server's record.
     void counting(const std::string& iid)
     {
         item = iid;
         before = heldItemCount(playerData(), item);
+        keptBefore = keptItemCount(item);
     }
+    long long keptBefore = -1;
     // The reply is in, or waited for long enough: the item's count now.
     bool arrived(double now, int& after) const
     {
@@ -98,6 +111,10 @@ struct Claim {
     }
     TourVisit::Open report(int after, const std::string& failure)
     {
+        // What the panel says was received must be in the server's record.
+        const long long keptAfter = keptItemCount(item);
+        if (after > before && keptBefore >= 0 && keptAfter >= 0)
+            runLedger().note(what, receivedDifference(what, item, after - before, keptBefore, keptAfter));
         const std::string label = "item " + item + " held ";
         tour->reportAction(what, label + std::to_string(before), label + std::to_string(after), failure);
         return end();
@@ -289,5 +306,14 @@ void queueRewardActions(TourQueue& tour, CCScene* city)
 
     queueAchievementClaim(tour, hud, form);
 
-    queueWindowClaim(tour, hud, form);
+    queueLimitedRewardClaim(tour, city);
+}
+
+void queueLimitedRewardClaim(TourQueue& tour, CCScene* city)
+{
+    CityCore* core = findFirst<CityCore>(city);
+    CityHud* hud = core ? core->getHud() : nullptr;
+    CMMain* form = findFirst<CMMain>(city);
+    if (hud && form)
+        queueWindowClaim(tour, hud, form);
 }

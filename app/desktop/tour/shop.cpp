@@ -365,34 +365,111 @@ void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form)
     queueBagUnlock(tour, form, state);
 }
 
-// The bag: an item the player holds used with the use button. One the bag
-// uses (a chest, a card) is taken by the server; any other must say on the
-// HUD where it is used instead.
+namespace {
+
+// The count of the bag's entry `key` the server keeps (0 when it has gone)
+// and how many samurai it keeps; false when the record cannot be read.
+bool keptStack(const std::string& key, long long& count, long long& samurai)
+{
+    JsonValue record;
+    if (!ServerControl::fromEnvironment().playerRecord(playerData()["user"]["uid"].stringOrEmpty(), record))
+        return false;
+    if (!ledgerFigureAt(record, "item." + key + ".num", count))
+        count = 0;
+    samurai = static_cast<long long>(record["samuri"].objectOrEmpty().size());
+    return true;
+}
+
+// The stack the bag's use button spends itself (type 4: a chest, a voucher,
+// a samurai card), "" when the player holds none; any other item the button
+// hands to another panel or sends elsewhere.
+std::string stackTheBagUses()
+{
+    for (const auto& item : playerData()["item"].objectOrEmpty())
+        if (itemTableRow(item.second["iid"].stringOrEmpty())["type"].stringOrEmpty() == "4")
+            return item.first;
+    return "";
+}
+
+struct BagUse {
+    std::string key, iid;
+    long long kept = 0, samurai = 0;
+    bool bringsSamurai = false;
+    double swipedAt = -1;
+    ListStrokes strokes;
+};
+
+// What the use took: done only once the server's record keeps one less of
+// the stack (and, for a samurai card, one samurai more).
+tour::StepPoll bagUseTaken(TourAction* action, const std::shared_ptr<BagUse>& state)
+{
+    return [action, state](double elapsed) {
+        CMBag* bag = findFirst<CMBag>(runningScene());
+        if (!bag || elapsed < 0.5 || busy(bag) || replyPending())
+            return TourAction::wait();
+        long long kept = 0, samurai = 0;
+        if (!keptStack(state->key, kept, samurai))
+            return TourAction::fail("the server's record cannot be read");
+        std::string note;
+        shownAlert(&note);
+        action->setFigures("item " + state->iid + " " + figureChange("kept", state->kept, kept) +
+            (state->bringsSamurai ? ", " + figureChange("samurai", state->samurai, samurai) : "") +
+            (note.empty() ? "" : ", the bag says \"" + note + "\""));
+        const bool taken = kept == state->kept - 1;
+        runLedger().note("bag: an item used",
+            tapDifference("the bag's use button on item " + state->iid, taken, !note.empty()));
+        if (!taken)
+            return TourAction::fail("the server keeps " + std::to_string(kept) + " of item " + state->iid +
+                " (held " + std::to_string(state->kept) + ")" + (note.empty() ? "" : ": " + note));
+        if (state->bringsSamurai && samurai != state->samurai + 1)
+            return TourAction::fail("the samurai card brought no samurai on the server");
+        return TourAction::next();
+    };
+}
+
+// The note the use shows, closed with its button; then, once the card's
+// effect is over, the bag is looked at.
+tour::StepPoll useNoteClosed(TourQueue& tour)
+{
+    return [&tour, tappedAt = -1.0, clearSince = -1.0](double) mutable {
+        const double now = gameSeconds();
+        CCNode* note = shownAlert(nullptr);
+        if (!note) {
+            CMBag* bag = findFirst<CMBag>(runningScene());
+            if (clearSince < 0)
+                clearSince = now;
+            if (bag && (busy(bag) || now - clearSince < 1.5))
+                return TourAction::wait();
+            if (bag)
+                tour.lookAt("bag: after an item used", bag);
+            return TourAction::next();
+        }
+        clearSince = -1;
+        if (tappedAt >= 0 && now - tappedAt < 1.0)
+            return TourAction::wait();
+        CCNode* button = firstButton(note);
+        if (!button)
+            return TourAction::fail("the use's note shows no button");
+        tappedAt = now;
+        tour::tap(button);
+        return TourAction::wait();
+    };
+}
+
+}  // namespace
+
+// The bag: an item the bag uses itself taken with its use button; the
+// action is done only when the server keeps one less of it.
 void queueBagUse(TourQueue& tour, CMMain* form)
 {
     auto use = std::make_shared<TourAction>("bag: an item used with its use button");
-    struct State {
-        std::string key, iid, notice;
-        long long held = 0;
-        bool usedHere = false, tapped = false;
-        double swipedAt = -1;
-        ListStrokes strokes;
-    };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<BagUse>();
     use->needs([state] {
-        // One the bag uses first; else any but those whose use opens another panel.
-        for (const auto& item : playerData()["item"].objectOrEmpty()) {
-            const JsonValue& row = itemTableRow(item.second["iid"].stringOrEmpty());
-            const std::string type = row["type"].stringOrEmpty();
-            if (type == "7" || type == "8")
-                continue;
-            if (state->key.empty() || (type == "4" && !state->usedHere)) {
-                state->key = item.first;
-                state->iid = item.second["iid"].stringOrEmpty();
-                state->usedHere = type == "4";
-            }
-        }
-        return state->key.empty() ? "the player holds no item the bag's use button takes" : std::string();
+        state->key = stackTheBagUses();
+        state->iid = playerData()["item"][state->key]["iid"].stringOrEmpty();
+        state->bringsSamurai = itemTableRow(state->iid)["equip"]["subtype"].stringOrEmpty() == "9";
+        return state->key.empty() ? "the player holds no item the bag's use button spends itself"
+                                  : std::string();
     });
     use->then(
            "the main form's bag button",
@@ -406,52 +483,14 @@ void queueBagUse(TourQueue& tour, CMMain* form)
         .then("the use button",
             tapButtonStep<CMBag>(onScreen<CMBag>(), "onButtonUse", "no use button shows", 0.3,
                 [state, picked = pickedIsSelected<CMBag>([state] { return state->key; })](CMBag* bag) {
-                    state->held = playerData()["item"][state->key]["num"].intOrZero();
-                    return picked(bag);
+                    if (!keptStack(state->key, state->kept, state->samurai))
+                        return std::string("the server's record cannot be read");
+                    return state->kept < 1 ? "the server keeps no item " + state->iid + " in the stack"
+                                           : picked(bag);
                 }),
             kPanelSeconds)
-        .then(
-            "what the use did",
-            [&tour, self = use.get(), state](double elapsed) {
-                CMBag* bag = findFirst<CMBag>(runningScene());
-                if (!bag || elapsed < 0.5 || busy(bag) || replyPending())
-                    return TourAction::wait();
-                Result result;
-                if (tour::refusedByBox(result))
-                    return result;
-                auto* hud = dynamic_cast<NUIHud*>(bag->getParent());
-                const std::string notice =
-                    hud ? longestText(hud->getChildByTag(NUIHud::kMessageStackTag)) : "";
-                const JsonValue& now = playerData()["item"];
-                const long long held = now.hasMember(state->key) ? now[state->key]["num"].intOrZero() : 0;
-                self->setFigures("item " + state->iid + " " + figureChange("held", state->held, held) +
-                    (notice.empty() ? "" : ", the HUD says \"" + notice + "\""));
-                if (!state->usedHere) {
-                    if (notice.empty())
-                        return TourAction::fail(
-                            "the use button said nothing of why item " + state->iid + " is not used here");
-                    if (held != state->held)
-                        return TourAction::fail("item " + state->iid + " said it is not used here, yet went");
-                } else {
-                    JsonValue record;
-                    if (!ServerControl::fromEnvironment().playerRecord(
-                            playerData()["user"]["uid"].stringOrEmpty(), record))
-                        return TourAction::fail("the server's record cannot be read");
-                    const bool kept = record["item"].hasMember(state->key);
-                    runLedger().note("bag: an item used",
-                        kept ? ledgerDifference({"the bag's item " + state->iid, std::to_string(held),
-                                                    "item." + state->key + ".num"},
-                                   record)
-                             : (held == 0 ? ""
-                                          : "the bag shows item " + state->iid + " held " +
-                                           std::to_string(held) + ", the server keeps none"));
-                    runLedger().note("bag: an item used",
-                        tapDifference("the bag's use button", held == state->held - 1, false));
-                }
-                tour.lookAt("bag: after an item used", bag);
-                return TourAction::next();
-            },
-            kReplySeconds)
+        .then("what the use took", bagUseTaken(use.get(), state), kReplySeconds)
+        .then("the use's note closed, the bag looked at", useNoteClosed(tour), kPanelSeconds)
         .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
     tour.queueAction(use);
 }

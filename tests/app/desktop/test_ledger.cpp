@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using JsonBox::JsonValue;
 
@@ -92,6 +93,59 @@ TEST(Ledger, CountsEveryComparisonAndKeepsEachDifferenceWithItsStep)
     EXPECT_EQ(ledger.faults()[0], "city: HUD gold shows 121, the server keeps 120 (user.gold)");
     EXPECT_EQ(ledger.faults()[1], "store: draw showed the price 10, the action took 11 (100 -> 89)");
     EXPECT_EQ(ledger.summary(), "ledger: 4 comparisons, 2 differences");
+}
+
+// The bag as the game shows it against the server's: entry by entry, kind
+// and count; an item a panel said was received against what the record
+// gained.
+TEST(Ledger, TheBagIsHeldAgainstTheServersEntryByEntry)
+{
+    const JsonValue kept = JsonValue::parseString(R"({
+        "a": {"iid": "7001", "num": 3}, "b": {"iid": "5001", "num": "1"}, "c": {"iid": 302001, "num": 2}})");
+    EXPECT_TRUE(bagDifferences("the bag", kept, kept).empty());
+    // Kinds and counts kept as text or number are the same.
+    EXPECT_TRUE(bagDifferences("the bag",
+        JsonValue::parseString(R"({"a": {"iid": 7001, "num": "3"}, "b": {"iid": "5001", "num": 1},
+            "c": {"iid": "302001", "num": 2}})"),
+        kept)
+                    .empty());
+
+    const JsonValue shown = JsonValue::parseString(R"({
+        "a": {"iid": "7001", "num": 2}, "b": {"iid": "7002", "num": 1}, "d": {"iid": "400901", "num": 1}})");
+    const std::vector<std::string> expected = {
+        "the bag shows item 7001 x2 (a), the server keeps item 7001 x3",
+        "the bag shows item 7002 x1 (b), the server keeps item 5001 x1",
+        "the bag shows item 400901 x1 (d), the server keeps no such entry",
+        "the bag lacks item 302001 x2 (c) that the server keeps",
+    };
+    EXPECT_EQ(bagDifferences("the bag", shown, kept), expected);
+    // A bag the game lacks while the server keeps entries.
+    EXPECT_EQ(bagDifferences("the temporary backpack", JsonValue(), kept).size(), 3u);
+
+    EXPECT_EQ(ledgerItemCount(kept, "7001"), 3);
+    EXPECT_EQ(ledgerItemCount(kept, "302001"), 2);
+    EXPECT_EQ(
+        ledgerItemCount(
+            JsonValue::parseString(R"({"x": {"iid": "1", "num": 2}, "y": {"iid": "1", "num": 5}})"), "1"),
+        7);
+    EXPECT_EQ(ledgerItemCount(kept, "9"), 0);
+
+    EXPECT_EQ(receivedDifference("the limited tab", "5001", 5, 0, 5), "");
+    EXPECT_EQ(receivedDifference("the limited tab", "5001", 5, 2, 2),
+        "the limited tab said item 5001 x5 was received, the server's count went 2 -> 2");
+
+    Ledger ledger;
+    ledger.setPrinting(false);
+    JsonValue game;
+    game["item"] = shown;
+    JsonValue server;
+    server["item"] = kept;
+    ledger.compareBags("city", game, server);
+    EXPECT_EQ(ledger.differences(), 4);
+    EXPECT_EQ(ledger.faults()[0], "city: " + expected[0]);
+    ledger.compareBags("city", server, server);
+    EXPECT_EQ(ledger.differences(), 4) << "the same bags and no backpacks agree";
+    EXPECT_EQ(ledger.comparisons(), 4 + 1 + 2);
 }
 
 }  // namespace

@@ -131,4 +131,103 @@ TEST_F(RewardsHandlersTest, APlayersOwnWindowSettingsTakeTheWorldsPlace)
     EXPECT_EQ(window["start_time"].intOrZero(), 1800003600 + 10800);
 }
 
+// The sign-in calendar pays each day's stamp into the bag as the day is
+// counted, once: a second session the same day pays nothing, a day without
+// a stamp pays nothing, and the calendar's last day brings its extra
+// samurai too. The whole record the reply carries and its "base_data" show
+// what came.
+class SignInTest : public vmtest::HandlerTest {
+protected:
+    void SetUp() override
+    {
+        player = JsonValue::parseString(R"({
+            "user": {"uid": "u1"},
+            "item": {"i1": {"iid": "7001", "num": 1}},
+            "samuri": {}, "samurai_collect": {}})");
+        tables.edit("sing_in") = JsonValue::parseString(R"({"base": {"sing": {
+            "stamp": [
+                {"day": "1", "item1": {"id": "7001", "count": "2"}, "item2": {"id": "5001", "count": "1"},
+                 "item3": {"id": "0", "count": ""}, "item4": {"id": "", "count": ""}},
+                {"day": "2", "item1": {"id": "0", "count": ""}, "item2": {"id": "302001", "count": "2"}},
+                {"day": "4", "item1": {"id": "7003", "count": "1"}}],
+            "added": [{"samurai_id": "4"}]}}})");
+    }
+
+    // How many items of kind `iid` the record's bag holds, over its entries.
+    int held(const JsonValue& record, const std::string& iid) const
+    {
+        int count = 0;
+        for (const auto& entry : record["item"].objectOrEmpty())
+            count += entry.second["iid"].stringOrEmpty() == iid ? entry.second["num"].intOrZero() : 0;
+        return count;
+    }
+
+    // player.init on day `day` after the first: the reply's data.
+    JsonValue signInOn(int day, long long secondsIntoTheDay = 600)
+    {
+        const long long firstDay = vmtest::kHandlerNow - vmtest::kHandlerNow % 86400;
+        return call(R"(["player.init"])", firstDay + (day - 1) * 86400LL + secondsIntoTheDay);
+    }
+};
+
+TEST_F(SignInTest, EachDaysStampIsPaidIntoTheBagOnceAsTheDayIsCounted)
+{
+    JsonValue reply = signInOn(1);
+    EXPECT_EQ(reply["signin"]["num"].intOrZero(), 1);
+    EXPECT_EQ(held(view(), "7001"), 3) << "onto the stack the bag held";
+    EXPECT_EQ(held(view(), "5001"), 1) << "a new stack";
+    EXPECT_EQ(view()["item"].objectOrEmpty().size(), 2u) << "an empty slot pays nothing";
+    EXPECT_TRUE(reply["item"] == view()["item"]) << "the whole record shows the bag";
+    EXPECT_EQ(held(reply["base_data"], "7001"), 3);
+    EXPECT_EQ(held(reply["base_data"], "5001"), 1);
+    EXPECT_EQ(reply["base_data"]["signin"]["num"].intOrZero(), 1);
+
+    const JsonValue paid = view()["item"];
+    reply = signInOn(1, 80000);
+    EXPECT_EQ(reply["signin"]["num"].intOrZero(), 1);
+    EXPECT_TRUE(view()["item"] == paid) << "a second session the same day pays nothing";
+    EXPECT_TRUE(reply["base_data"].objectOrEmpty().empty()) << reply["base_data"].toCompactString();
+
+    reply = signInOn(2);
+    EXPECT_EQ(reply["signin"]["num"].intOrZero(), 2);
+    EXPECT_EQ(held(view(), "302001"), 2);
+    EXPECT_EQ(held(view(), "7001"), 3);
+    EXPECT_EQ(held(reply["base_data"], "302001"), 2);
+
+    // Day 3 has no stamp; day 4, the calendar's last, brings its samurai.
+    reply = signInOn(3);
+    EXPECT_EQ(reply["signin"]["num"].intOrZero(), 3);
+    EXPECT_FALSE(reply["base_data"].hasMember("item"));
+    EXPECT_TRUE(view()["samuri"].objectOrEmpty().empty());
+    reply = signInOn(5);
+    EXPECT_EQ(reply["signin"]["num"].intOrZero(), 4) << "a day missed is no day signed in";
+    EXPECT_EQ(held(view(), "7003"), 1);
+    ASSERT_EQ(view()["samuri"].objectOrEmpty().size(), 1u);
+    EXPECT_EQ(view()["samuri"].objectOrEmpty().begin()->second["sid"].stringOrEmpty(), "4");
+    EXPECT_TRUE(reply["base_data"]["samuri"] == view()["samuri"]);
+    EXPECT_EQ(view()["samurai_collect"].objectOrEmpty().size(), 1u) << "the collection book counts him";
+}
+
+TEST_F(SignInTest, TheGamesCalendarPaysItsFirstTwoDays)
+{
+    tables = devserver::GameTables::game();
+    for (int day = 1; day <= 2; ++day) {
+        const JsonValue before = view();
+        const JsonValue reply = signInOn(day);
+        ASSERT_EQ(reply["signin"]["num"].intOrZero(), day);
+        for (const JsonValue& stamp : tables.table("sing_in")["base"]["sing"]["stamp"].arrayOrEmpty()) {
+            if (stamp["day"].stringOrEmpty() != std::to_string(day))
+                continue;
+            for (const char* slot : {"item1", "item2", "item3", "item4"}) {
+                const std::string iid = stamp[slot]["id"].stringOrEmpty();
+                if (iid.empty() || iid == "0")
+                    continue;
+                EXPECT_EQ(
+                    held(view(), iid) - held(before, iid), std::stoi(stamp[slot]["count"].stringOrEmpty()))
+                    << "day " << day << " item " << iid;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -54,26 +55,80 @@ void dealDailyCards(GatewayContext& context, JsonValue& record, int run)
     record["daily_bonus_num"] = 0;
 }
 
+// The sign-in table's calendar ("sing_in": "base"."sing").
+const JsonValue& signInCalendar(const GatewayContext& context)
+{
+    return context.tables.table("sing_in")["base"]["sing"];
+}
+
+// A stamp's day as the sign-in tab reads it: the leading digits of its text.
+int stampDay(const JsonValue& stamp)
+{
+    return std::atoi(textOf(stamp["day"]).c_str());
+}
+
+// The items of the stamps of day `day` (one to four a stamp, an id "" or
+// "0" an empty slot) put into the bag.
+void payStampItems(GatewayContext& context, Changes& changes, int day)
+{
+    for (const JsonValue& stamp : signInCalendar(context)["stamp"].arrayOrEmpty()) {
+        if (stampDay(stamp) != day)
+            continue;
+        for (int slot = 1; slot <= 4; ++slot) {
+            const JsonValue& item = stamp["item" + std::to_string(slot)];
+            const std::string iid = textOf(item["id"]);
+            const int count = intOf(item["count"]);
+            if (!iid.empty() && iid != "0" && count > 0)
+                grantItem(changes, iid, count);
+        }
+    }
+}
+
+// The calendar's extra reward, the samurai of "added", is the last stamp's:
+// it joins the player on the day the count reaches the calendar's end.
+void payExtraReward(GatewayContext& context, Changes& changes, int day)
+{
+    int lastDay = 0;
+    for (const JsonValue& stamp : signInCalendar(context)["stamp"].arrayOrEmpty())
+        lastDay = std::max(lastDay, stampDay(stamp));
+    const std::string sid =
+        textOf(signInCalendar(context)["added"][static_cast<std::size_t>(0)]["samurai_id"]);
+    if (lastDay < 1 || day != lastDay || sid.empty() || sid == "0" ||
+        !context.tables.row("samuri_base", sid).holdsObject())
+        return;
+    SeededDraw draw(static_cast<unsigned long long>(context.now) ^
+        std::hash<std::string> {}(textOf(changes.view()["user"]["uid"])));
+    changes.set({"samuri", newKey(changes.view(), context.now)}, newSamuraiRecord(context.tables, sid, draw));
+    collectKind(changes, sid);
+}
+
 // A session's start signs the player in for the day: "signin"."num" counts
 // the days (on the server's clock) on which the player started one,
-// "series_login_days" the run of them on end; the day's flip cards are dealt.
+// "series_login_days" the run of them on end; the day's flip cards are
+// dealt. The day's stamp of the sign-in calendar is paid as it is counted:
+// its items go into the bag (and the calendar's extra reward on its last
+// day), and the reply's "base_data" shows what came, beside the whole record.
 JsonValue signInAndWholeRecord(GatewayContext& context)
 {
     JsonValue& record = context.player;
     const int today = static_cast<int>(context.now / kDaySeconds);
     const JsonValue& signIn = static_cast<const JsonValue&>(record)["signin"];
+    Changes changes(context);
     if (record.holdsObject() && intOf(signIn["day"]) != today) {
         const int days = clampedSum(intOf(signIn["num"]), 1);
         const bool onEnd = signIn.hasMember("day") && intOf(signIn["day"]) == today - 1;
         const int run =
             onEnd ? clampedSum(intOf(static_cast<const JsonValue&>(record)["series_login_days"]), 1) : 1;
-        record["signin"]["num"] = days;
-        record["signin"]["day"] = today;
+        changes.set({"signin", "num"}, days);
+        changes.set({"signin", "day"}, today);
         record["series_login_days"] = run;
         dealDailyCards(context, record, run);
+        payStampItems(context, changes, days);
+        payExtraReward(context, changes, days);
     }
     JsonValue data = record;
     data["result"] = 1;
+    data["base_data"] = changes.baseData();
     return data;
 }
 

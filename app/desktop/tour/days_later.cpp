@@ -1,0 +1,110 @@
+// The days road's later days (`--road days`, from the second login on):
+// the sign-in tab, the day's flip cards held against what the server paid
+// and their rewards taken into the bag, the day's taxes, the limited
+// window's reward and an item the bag uses; and the night before each
+// next day's login.
+#include <memory>
+#include <string>
+
+#include "app/desktop/LedgerWatch.h"
+#include "app/desktop/TourAction.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/scene/CCScene.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/hud/CityHud.h"
+#include "game/city/scene/CityCore.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+using namespace tour;
+
+namespace {
+
+// A minute into the next day on the server's clock: past its midnight the
+// next session signs the player in anew.
+constexpr long long kLaterDayMargin = 60;
+constexpr long long kServerDaySeconds = 86400;
+
+// The seconds from the server's time `now` to a minute into its next day.
+long long secondsToNextDay(long long now)
+{
+    return kServerDaySeconds - now % kServerDaySeconds + kLaterDayMargin;
+}
+
+// The day's flip cards, played as the city opened: every flip the server
+// granted is used in its record, and each flip's reward waits in the
+// temporary backpack the game shows (the ledger holds it against the
+// server's entry by entry).
+void queueFlipCardsPaid(TourQueue& tour)
+{
+    auto action = std::make_shared<TourAction>("days: the day's flip cards turned");
+    action->then(
+        "the flips the server counts",
+        [self = action.get()](double) {
+            JsonValue record;
+            if (!ServerControl::fromEnvironment().playerRecord(
+                    playerData()["user"]["uid"].stringOrEmpty(), record))
+                return TourAction::fail("the server's record cannot be read");
+            const long long granted = record["can_get_daily_bonus_num"].intOrZero();
+            const long long used = record["daily_bonus_num"].intOrZero();
+            const long long waiting = static_cast<long long>(record["tmp_backpack"].objectOrEmpty().size());
+            self->setFigures(std::to_string(used) + " of " + std::to_string(granted) + " flips used, " +
+                std::to_string(waiting) + " rewards waiting");
+            if (granted < 1)
+                return TourAction::fail("the server granted no flip for the day");
+            if (used != granted)
+                return TourAction::fail("the flip cards closed with " + std::to_string(granted - used) +
+                    " of the day's flips unused on the server");
+            if (waiting < used)
+                return TourAction::fail("the temporary backpack holds " + std::to_string(waiting) +
+                    " rewards after " + std::to_string(used) + " flips");
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    tour.queueAction(action);
+}
+
+}  // namespace
+
+void queueNightPassed(TourQueue& tour)
+{
+    auto action = std::make_shared<TourAction>("days: the night passed into the next day");
+    action->then(
+        "both clocks leapt past the server's midnight",
+        [&tour, self = action.get()](double) {
+            const std::string why = syncServerClock();
+            if (!why.empty())
+                return TourAction::fail(why);
+            const ServerControl server = ServerControl::fromEnvironment();
+            const long long now = server.serverNow();
+            if (now < 0)
+                return TourAction::fail("the server's clock cannot be read (/_control/clock)");
+            const long long leap = secondsToNextDay(now);
+            if (!server.advanceClock(leap))
+                return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
+            tour.leapClock(static_cast<double>(leap));
+            self->setFigures(
+                std::to_string(leap) + " s to day " + std::to_string((now + leap) / kServerDaySeconds));
+            return TourAction::next();
+        },
+        kPanelSeconds);
+    tour.queueAction(action);
+}
+
+bool queueLaterDayVisits(TourQueue& tour, CCScene* city, int day)
+{
+    CityCore* core = findFirst<CityCore>(city);
+    CityHud* hud = core ? core->getHud() : nullptr;
+    CMMain* form = findFirst<CMMain>(city);
+    if (!hud || !form)
+        return false;
+    queueSignIn(tour, form, day);
+    queueFlipCardsPaid(tour);
+    queueBackpackTake(tour, form);
+    queueTaxDays(tour, core, hud, "the day's taxes", [] { return userFigure("coin") + 1; });
+    queueRewardWindowWait(tour);
+    queueLimitedRewardClaim(tour, city);
+    queueBagUse(tour, form);
+    return true;
+}
