@@ -122,8 +122,7 @@ std::unique_ptr<PlayerStore> PlayerStore::open(const std::string& path, std::str
     // file is read (and a store it cannot take refused) before anything of
     // it changes.
     bool versioned = false;
-    const char* setup =
-        inMemory ? "PRAGMA foreign_keys=OFF;" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
+    const char* setup = inMemory ? "" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
     if (!store->inspect(versioned, detail) || !storeExecute(store->db_, setup, detail) ||
         !store->migrate(versioned, detail) || !store->prepareStatements(detail)) {
         why = "the store " + path + " cannot be used: " + detail;
