@@ -83,6 +83,19 @@ public:
     // The "data" of each request of the batch, in order.
     std::vector<JsonValue> batch(const std::vector<std::string>& requests)
     {
+        const JsonValue results = reply(requests)["result"];
+        std::vector<JsonValue> out;
+        for (const JsonValue& result : results.arrayOrEmpty())
+            out.push_back(result["data"]);
+        EXPECT_EQ(out.size(), requests.size()) << results;
+        out.resize(requests.size());
+        return out;
+    }
+    JsonValue one(const std::string& request) { return batch({request})[0]; }
+
+    // The gateway's whole reply to a batch.
+    JsonValue reply(const std::vector<std::string>& requests)
+    {
         JsonArray list;
         for (const std::string& request : requests)
             list.push_back(JsonValue::parseString(request));
@@ -102,15 +115,8 @@ public:
         const vmtest::HttpReply reply =
             vmtest::httpPost(gameBase_ + "gateway.php", RequestCodec::encode(envelope.toCompactString()));
         EXPECT_EQ(reply.status, 200) << reply.body;
-        const JsonValue results = JsonValue::parseString(reply.body)["result"];
-        std::vector<JsonValue> out;
-        for (const JsonValue& result : results.arrayOrEmpty())
-            out.push_back(result["data"]);
-        EXPECT_EQ(out.size(), requests.size()) << reply.body;
-        out.resize(requests.size());
-        return out;
+        return JsonValue::parseString(reply.body);
     }
-    JsonValue one(const std::string& request) { return batch({request})[0]; }
 
     // An order of package 1 exchanged for `receipt`: the exchange's reply.
     JsonValue buy(const std::string& receipt)
@@ -269,6 +275,36 @@ TEST_F(PlayerStoreTest, ABatchIsOnDiskBeforeItsReplyAndAResetStartsTheStoreAnew)
     JsonValue record;
     EXPECT_FALSE(server_->playerSnapshot(uid, record));
     EXPECT_TRUE(server_->playerSnapshot("10001", record)) << "the content's numbered record";
+}
+
+// A session is kept a day after its last request: the store holds its
+// expiry, and one that ran out is unknown after a restart (the game logs
+// in again) and gone from the file.
+TEST_F(PlayerStoreTest, ASessionRunsOutADayAfterItsLastRequest)
+{
+    startServer();
+    client_->logIn("visitor_login.php", "mac=device%2D4");
+    const std::string sid = client_->sid();
+    const std::string ofSid = " FROM sessions WHERE sid = '" + sid + "'";
+    const long long expires = countOnDisk(storeFile_, "SELECT expires" + ofSid);
+    const long long now = (long long)std::time(nullptr);
+    EXPECT_GE(expires, now + devserver::kSessionSeconds - 5);
+    EXPECT_LE(expires, now + devserver::kSessionSeconds + 5);
+    server_.reset();
+
+    // The day passes while no server runs.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storeFile_.c_str(), &db), SQLITE_OK);
+    const std::string ranOut =
+        "UPDATE sessions SET expires = " + std::to_string(now - 1) + " WHERE sid = '" + sid + "'";
+    ASSERT_EQ(sqlite3_exec(db, ranOut.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    startServer();
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*)" + ofSid), 0);
+    client_->useSid(sid);
+    const JsonValue refused = client_->reply({R"(["player.getinfo"])"});
+    EXPECT_EQ(refused["err_id"].intOrZero(), 2) << refused;
+    EXPECT_FALSE(refused.hasMember("result"));
 }
 
 // A record an older server kept its credited receipts in, grown to its
