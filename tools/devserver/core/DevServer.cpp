@@ -410,7 +410,7 @@ const DevServer::Session* DevServer::useSessionLocked(const std::string& sid, in
         sessions_.erase(session);
         return nullptr;
     }
-    // Renewed at most once a minute: the store is not written for a renewal alone.
+    // Renewed, and so written, at most once a minute.
     if (session->second.expires - machineNow < kSessionSeconds - 60) {
         session->second.expires = machineNow + kSessionSeconds;
         dirtySessions_.insert(sid);
