@@ -195,7 +195,7 @@ JsonBox::JsonValue startingRecord(const JsonBox::JsonValue& start, const std::st
 //   GET  /hot/files/<path>               hot-update files (Range: bytes=N-)
 //   POST /_control/fault                 endpoint=<name>&kind=<fault>[&times=N]
 //   POST /_control/reply                 mode=plain|encrypted|gzip
-//   POST /_control/reset                 faults cleared, content reloaded
+//   POST /_control/reset                 faults cleared, content reloaded, players made anew
 //   POST /_control/fired                 {"result": 1, "fired": faults fired since the last clear}
 //   POST /_control/clock                 seconds=N: the server's clock moved on
 class DevServer {
