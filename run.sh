@@ -10,7 +10,12 @@
 # (the next free port when that one is taken), and stopped after it.
 # --player NAME starts new accounts as the development server's player record
 # NAME (tools/devserver/content/players/NAME.json): "road", a new player past
-# the tutorial, is the default; "veteran" has every feature open. The other
+# the tutorial, is the default; "veteran" has every feature open. The server
+# keeps its players between runs in the game's writable folder
+# (~/.local/share/vastmerel/devserver-players.sqlite, or
+# devserver-players-NAME.sqlite for --player NAME); --fresh-store starts that
+# store anew, and the roads play on a fresh store of their own in the build
+# folder. The other
 # arguments go to the game: --frames N, --screenshot PATH, --headless,
 # --window, --time-limit S, --road level (on from the city to a played first
 # stage; a picture of the battle itself is written beside the screenshot,
@@ -59,7 +64,7 @@ roads="city level chapter tour faults days"
 
 usage() {
   cat <<EOF
-usage: ./run.sh [--player NAME] [game options]
+usage: ./run.sh [--player NAME] [--fresh-store] [game options]
 Installs what is missing, builds the release preset (the game, its generated
 content and the development server), starts the development server and runs
 the game. With no display the game plays a road headless by itself.
@@ -70,6 +75,12 @@ run.sh's own options:
                   player, the default), veteran (every feature open),
                   veteran_scale (the veteran with 380 items and 200 samurai),
                   chapter (the default of --road chapter), ...
+  --fresh-store   the development server's store of players starts anew (the
+                  device's visitor and every account made before are gone);
+                  without it the players of earlier runs come back. The store
+                  is ~/.local/share/vastmerel/devserver-players.sqlite (under
+                  \$XDG_DATA_HOME when set, beside the game's own files); a
+                  record --player names has devserver-players-NAME.sqlite
   -h, --help      this text, then the game's options
 
 The roads (--road NAME, headless): $roads
@@ -90,7 +101,9 @@ The roads (--road NAME, headless): $roads
            step and a contact sheet (tour/days/ or --tour-dir PATH/days)
 Every road holds what the HUD and the open panel show against the server's
 record after the replies of each step (the ledger) and ends with how many
-comparisons it made and how many differences it found.
+comparisons it made and how many differences it found. A road plays on a
+store of players of its own, made fresh in the build folder
+($build/road-store/), never on the player's.
 
 Environment:
   VM_SERVER_URL      play against this server (its router URL) instead of
@@ -114,6 +127,7 @@ EOF
 # would refuse only after the build is refused here, where it can be.
 player=
 road=
+fresh_store=
 game_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -144,6 +158,10 @@ while [ $# -gt 0 ]; do
     player=${1#--player=}
     shift
     ;;
+  --fresh-store)
+    fresh_store=1
+    shift
+    ;;
   *)
     game_args+=("$1")
     shift
@@ -161,6 +179,27 @@ if [ -n "$player" ]; then
     fail "no player record '$player' (records: ${known% })"
   fi
   [ -z "${VM_SERVER_URL:-}" ] || fail "--player names a record of the local development server, and VM_SERVER_URL names another server"
+fi
+
+# The development server keeps its players in a store (an SQLite file)
+# between runs: the player's in the game's writable folder, beside the
+# game's own files (the device id among them), so ./run.sh brings back this
+# device's visitor and the accounts made before. A record named by --player
+# has a store of its own there. A road plays on a store of its own in the
+# build folder, made fresh for it, and never touches the player's.
+if [ -n "${VM_SERVER_URL:-}" ]; then
+  [ -z "$fresh_store" ] || fail "--fresh-store starts the local development server's store anew, and VM_SERVER_URL names another server"
+elif [ -n "$road" ]; then
+  store="$build/road-store/devserver-players.sqlite"
+  fresh_store=1
+else
+  data_home=${XDG_DATA_HOME:-}
+  [[ "$data_home" == /* ]] || data_home="$HOME/.local/share"
+  if [ -z "$player" ] || [ "$player" = road ]; then
+    store="$data_home/vastmerel/devserver-players.sqlite"
+  else
+    store="$data_home/vastmerel/devserver-players-$player.sqlite"
+  fi
 fi
 
 # A port the user named that cannot be had stops the run before the build.
@@ -208,7 +247,13 @@ else
   port=$(scripts/devserver-port.sh 8642 2>"$notes") || fail "$(cat "$notes")"
   [ -s "$notes" ] && say "$(cat "$notes")"
   log="$build/devserver.log"
-  server_args=(--port "$port")
+  mkdir -p "$(dirname -- "$store")"
+  if [ -n "$fresh_store" ]; then
+    rm -f -- "$store" "$store-wal" "$store-shm"
+    [ -n "$road" ] || say "the development server's store starts anew: $store"
+  fi
+  [ -n "$road" ] || say "the development server keeps the players in $store (--fresh-store starts it anew)"
+  server_args=(--port "$port" --store "$store")
   [ -z "$player" ] || server_args+=(--new-player "$player")
   # The faults road cuts replies off after a few seconds: a stall need not
   # hold a server worker much longer.

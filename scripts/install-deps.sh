@@ -9,7 +9,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
   libpng-dev libjpeg-dev libtiff-dev librsvg2-dev zlib1g-dev libxml2-dev librapidxml-dev uthash-dev
   libssl-dev openssl libcurl4-openssl-dev uuid-dev liblua5.1-0-dev libtolua++5.1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev rapidjson-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev rapidjson-dev libsqlite3-dev
   xvfb xauth imagemagick
 )
 

@@ -427,7 +427,8 @@ int main(int argc, char** argv)
         dup2(fds[1], STDERR_FILENO);
         close(fds[0]);
         close(fds[1]);
-        execl(VM_DEVSERVER_PATH, VM_DEVSERVER_PATH, "--port", "0", static_cast<char*>(nullptr));
+        execl(VM_DEVSERVER_PATH, VM_DEVSERVER_PATH, "--port", "0", "--store",
+            ":memory:", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -38,6 +38,7 @@ protected:
         if (!handler)
             return JsonBox::JsonValue();
         devserver::GatewayContext context {player, world, request, now, tables};
+        context.receipts = &receipts;
         return (*handler)(context);
     }
     // The player's record, read only.
@@ -46,6 +47,8 @@ protected:
     devserver::GatewayHandlerTable table;
     JsonBox::JsonValue world, player;
     devserver::GameTables tables = devserver::GameTables::game();
+    // The receipts credited so far, as the server's book keeps them.
+    devserver::ReceiptBook receipts;
 };
 
 }  // namespace vmtest

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/ReceiptBook.h"
+#include "tools/devserver/core/PlayerStore.h"
 
 #include "game/foundation/json/JsonBox.h"
 
@@ -11,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,7 +164,20 @@ struct DevServerOptions {
     // result would pass it is answered kErrorReplyTooLarge and its changes
     // to the player's record are undone.
     size_t maxGatewayReplyBytes = kMaxGatewayReplyBytes;
+    // The SQLite file that keeps the accounts, sessions, player records and
+    // credited receipts between runs (core/PlayerStore.h); ":memory:", the
+    // default, keeps them as long as the server runs. A new file starts from
+    // the content's accounts and numbered player records.
+    std::string storePath = ":memory:";
 };
+
+// How long a game session is known after its last request (machine time).
+constexpr long long kSessionSeconds = 24 * 3600;
+
+// The store the `devserver` executable keeps its players in when no
+// --store names one: in the game's writable folder ($XDG_DATA_HOME, else
+// ~/.local/share, then "vastmerel/"), beside the game's own files.
+std::string defaultStorePath();
 
 // The record a new account `uid` starts with at `now`, made from a start
 // record of content/players: its uid and recommendation code set, the
@@ -179,7 +195,7 @@ JsonBox::JsonValue startingRecord(const JsonBox::JsonValue& start, const std::st
 //   GET  /hot/files/<path>               hot-update files (Range: bytes=N-)
 //   POST /_control/fault                 endpoint=<name>&kind=<fault>[&times=N]
 //   POST /_control/reply                 mode=plain|encrypted|gzip
-//   POST /_control/reset                 faults cleared, content reloaded
+//   POST /_control/reset                 faults cleared, content reloaded, players made anew
 //   POST /_control/fired                 {"result": 1, "fired": faults fired since the last clear}
 //   POST /_control/clock                 seconds=N: the server's clock moved on
 class DevServer {
@@ -213,6 +229,9 @@ public:
     // Faults that fired since the start or the last clearFaults().
     int faultsFired() const { return faultsFired_.load(); }
     void setReplyMode(ReplyMode mode);
+    // Reads the content again and makes the accounts and players anew from
+    // it (the store too): every account, session, record and credited
+    // receipt of the run is gone.
     bool reloadContent();
     // The record of the player `uid` as the server keeps it; false when no
     // player has that uid.
@@ -251,23 +270,8 @@ public:
 private:
     friend class GuardedServer;  // logs the refusals of connections
 
-    struct Account {
-        std::string email;
-        std::string password;
-        std::string uid;
-        std::string mac;
-        // "<platform>:<token>" for an account a social or channel login made.
-        std::string thirdParty;
-        bool visitor = false;
-        bool verified = false;
-        // An address a verification was asked for, waiting for its check.
-        std::string pendingEmail;
-    };
-    struct Session {
-        std::string uid;
-        int serverId = 0;
-        std::string peer;  // the address the game logged in from
-    };
+    using Account = StoredAccount;
+    using Session = StoredSession;
     // Served from its file, never held in memory.
     struct HotFile {
         std::string file;
@@ -281,7 +285,25 @@ private:
 
     bool bind();
     void setupRoutes();
-    bool loadContentLocked();
+    // `anew`: the accounts and players made from the content, the store
+    // cleared; otherwise they are the store's (a store new to the server is
+    // filled from the content).
+    bool loadContentLocked(bool anew);
+    // What the last requests changed, written to the store in one
+    // transaction; false (with a log line, the changes kept for the next
+    // try) when the store refused it.
+    bool commitLocked();
+    // The reply to a request whose changes the store refused: 503, no body
+    // (the game tries again; nothing it saw is lost).
+    void storeFailure(httplib::Response& res);
+    // A new game session, known for kSessionSeconds after its last request;
+    // the sessions that ran out are dropped meanwhile.
+    void startSessionLocked(const std::string& sid, Session session);
+    // The session `sid` on server `serverId`, its time renewed; null when
+    // there is none or it ran out.
+    const Session* useSessionLocked(const std::string& sid, int serverId);
+    // The content's accounts and numbered player records, as a new store holds them.
+    bool contentStore(StoreContents& contents);
     void log(const std::string& line);
 
     // The fault set on `endpoint`, counted as fired. `requestNames` gives
@@ -359,6 +381,19 @@ private:
     std::string lastGatewayStamp_;  // the stamp of the last batch answered, for OtherReply
     std::deque<FormPost> formPosts_;
     std::map<std::string, FormHandler> formHandlers_;
+    // The players on disk, and what is not written there yet: the records
+    // and sessions changed since the last commit, the sessions dropped, and
+    // what the store holds of the accounts and settings (an account or a
+    // setting that differs is written).
+    std::unique_ptr<PlayerStore> store_;
+    ReceiptBook receipts_;
+    std::set<std::string> dirtyPlayers_;
+    std::map<std::string, size_t> storedRecordHashes_;
+    std::set<std::string> dirtySessions_;
+    std::set<std::string> droppedSessions_;
+    std::map<std::string, Account> storedAccounts_;
+    std::map<std::string, long long> storedSettings_;
+    bool clearStoreFirst_ = false;  // the next commit empties the store first (a fresh start)
     // By uid: what the server changed of its own accord (a finished
     // upgrade's level) that no reply has carried yet.
     std::map<std::string, JsonBox::JsonValue> unshown_;

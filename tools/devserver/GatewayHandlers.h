@@ -3,6 +3,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GameTables.h"
+#include "tools/devserver/ReceiptBook.h"
 
 #include <cstddef>
 #include <functional>
@@ -24,6 +25,9 @@ struct GatewayContext {
     // Every player record the server holds, by uid (null where a handler
     // runs without a server): for requests that name another player.
     const std::map<std::string, JsonBox::JsonValue>* players = nullptr;
+    // The receipts credited on the whole server (null where a handler runs
+    // without a book: no receipt is credited then).
+    ReceiptBook* receipts = nullptr;
 };
 
 // Requests one gateway post may hold: the game sends at most six (five

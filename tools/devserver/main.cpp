@@ -1,9 +1,11 @@
 // The development server executable:
-//   devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME]
+//   devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]
 //             [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]
 // It serves the hot-update files the build made from the game's content, and
 // new accounts start as the content's "road" player (past the tutorial), so
-// a run of the game reaches a quiet city.
+// a run of the game reaches a quiet city. Its players stay between runs in
+// the store in the game's writable folder (defaultStorePath) unless --store
+// names another file (":memory:": none kept).
 #include "tools/devserver/DevServer.h"
 
 #include <csignal>
@@ -21,7 +23,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-        "usage: devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME]\n"
+        "usage: devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]\n"
         "                 [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
         "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
         "        result_not_array\n"
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
     options.contentDir = VM_DEVSERVER_CONTENT_DIR;
     options.hotUpdateDir = VM_DEVSERVER_HOT_DIR;
     options.newPlayerRecord = "road";
+    options.storePath = devserver::defaultStorePath();
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -62,6 +65,8 @@ int main(int argc, char** argv)
             options.hotUpdateDir = value;
         } else if (arg == "--new-player" && value) {
             options.newPlayerRecord = value;
+        } else if (arg == "--store" && value && value[0]) {
+            options.storePath = value;
         } else if (arg == "--reply" && value) {
             if (!devserver::parseReplyMode(value, options.replyMode))
                 return usage();

@@ -49,8 +49,10 @@ public:
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv = {
-            const_cast<char*>(program.c_str()), const_cast<char*>("--port"), const_cast<char*>("0")};
+        // The players live as long as the process: a test never touches
+        // the store of the machine's player.
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--port"),
+            const_cast<char*>("0"), const_cast<char*>("--store"), const_cast<char*>(":memory:")};
         if (!player.empty()) {
             argv.push_back(const_cast<char*>("--new-player"));
             argv.push_back(const_cast<char*>(player.c_str()));

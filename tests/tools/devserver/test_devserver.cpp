@@ -1739,7 +1739,8 @@ TEST_F(DevServerTest, APortIsServedByOneServerOnly)
     const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
     const std::string port = std::to_string(server_->port());
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--port"),
-        const_cast<char*>(port.c_str()), nullptr};
+        const_cast<char*>(port.c_str()), const_cast<char*>("--store"), const_cast<char*>(":memory:"),
+        nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0) << program;
     posix_spawn_file_actions_destroy(&actions);

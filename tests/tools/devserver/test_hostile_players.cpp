@@ -465,8 +465,10 @@ TEST_F(HostilePlayersTest, ReceiptsAreKeptByDigestAndASecondSendingReadsAsCredit
         coded += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
     }
     ASSERT_EQ(exchange(coded)["result"].intOrZero(), 1);
-    for (const auto& kept : view()["credited_receipts"].objectOrEmpty())
+    ASSERT_EQ(receipts.added().size(), 2u);
+    for (const auto& kept : receipts.added())
         EXPECT_EQ(kept.first.size(), 64u) << "a digest, not the id";
+    EXPECT_FALSE(view().hasMember("credited_receipts")) << "kept by the server, not in the record";
     EXPECT_EQ(exchange(std::string(devserver::kMaxReceiptBytes + 4, 'A'))["result"].intOrZero(), 0)
         << "a receipt past its bound";
 }

@@ -164,13 +164,22 @@ TEST_F(LedgerTest, GoldIsCreditedOnlyForAPurchaseAndOnce)
     EXPECT_EQ(call(R"(["shop.check_finished_order", ")" + routeless + "\"]")["result"].intOrZero(), 1);
     EXPECT_EQ(gold(), 120);
 
-    // "foobar" spelled three ways is one receipt: credited once, and the
-    // other spellings answered as that credit.
-    for (const char* receipt : {"Zm9vYmFy", "Zm9vYmFy!", "Zm9vYmFy\\n"}) {
+    // "foobar" is one receipt however it comes: a spelling with a byte
+    // outside the Base64 alphabet (a line break, a "!", a padding in the
+    // middle) is refused before or after its credit and credits nothing;
+    // the proper one is credited once, then answered as that credit.
+    const struct {
+        const char* receipt;
+        int result;
+    } spellings[] = {{"Zm9vYmFy\\n", 0}, {"Zm9v\\nYmFy", 0}, {"Zm9vYmFy!", 0}, {"Zm9vYmFy", 1},
+        {"Zm9vYmFy\\r\\n", 0}, {"Zm9=YmFy", 0}, {"Zm9vYmF", 0}, {"Zm9vYmFy", 1}};
+    for (const auto& spelling : spellings) {
         const std::string order = place(R"("1")")["transaction_id"].stringOrEmpty();
-        const JsonValue reply = call(R"(["shop.buy_exchange", {"receipt": ")" + std::string(receipt) +
-            R"(", "transaction_id": ")" + order + "\"}]");
-        EXPECT_EQ(reply["result"].intOrZero(), 1) << receipt;
+        const JsonValue reply = call(R"(["shop.buy_exchange", {"receipt": ")" +
+            std::string(spelling.receipt) + R"(", "transaction_id": ")" + order + "\"}]");
+        EXPECT_EQ(reply["result"].intOrZero(), spelling.result) << spelling.receipt;
+        if (!spelling.result)
+            EXPECT_EQ(reply["err"].intOrZero(), 1002) << spelling.receipt;
     }
     EXPECT_EQ(gold(), 180);
 

@@ -137,6 +137,38 @@ TEST_F(ShopHandlersTest, AReceiptIsCreditedOnceAndOnlyForItsPackage)
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), 160);
 }
 
+// A receipt is credited once on the whole server: credited to one player,
+// it is refused as used when another sends it, and changes nothing there;
+// its own player still has it answered as the credit it was.
+TEST_F(ShopHandlersTest, AReceiptCreditedToOnePlayerIsRefusedToAnother)
+{
+    // {"product-id":"com.vastmerel.gold60","transaction-id":"t-1"}
+    const std::string receipt =
+        "eyJwcm9kdWN0LWlkIjoiY29tLnZhc3RtZXJlbC5nb2xkNjAiLCJ0cmFuc2FjdGlvbi1pZCI6InQtMSJ9";
+    auto exchange = [this, &receipt]() {
+        const std::string order = call(R"(["shop.place_order", "1"])")["transaction_id"].stringOrEmpty();
+        return call(R"(["shop.buy_exchange", {"receipt": ")" + receipt + R"(", "transaction_id": ")" + order +
+            R"("}])");
+    };
+    player["user"]["uid"] = "20001";
+    ASSERT_EQ(exchange()["result"].intOrZero(), 1);
+    const JsonValue buyer = player;
+
+    player = JsonValue::parseString(R"({"user": {"uid": "20002", "gold": 5}})");
+    const JsonValue refused = exchange();
+    EXPECT_EQ(refused["result"].intOrZero(), 0);
+    EXPECT_EQ(refused["err"].intOrZero(), 1302) << refused;
+    EXPECT_EQ(refused["repeat"].intOrZero(), 0) << "the game drops its pending record";
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 5);
+    EXPECT_FALSE(view()["user"].hasMember("is_buy_gold"));
+
+    player = buyer;
+    const JsonValue again = exchange();
+    EXPECT_EQ(again["result"].intOrZero(), 1);
+    EXPECT_EQ(again["data"]["credited_before"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), buyer["user"]["gold"].intOrZero());
+}
+
 // A payment channel's order carries the channel's order data; checking it
 // credits the package's gold once, by either of its keys, while an order
 // without a channel answers its transaction id alone.

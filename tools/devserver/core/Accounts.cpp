@@ -166,6 +166,7 @@ JsonValue& DevServer::playerRecord(const std::string& uid)
         return it->second;
     JsonValue& record = players_[uid];
     record = startingRecord(playerTemplate_, uid, now());
+    dirtyPlayers_.insert(uid);
     return record;
 }
 
@@ -440,6 +441,9 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     JsonValue reply = endpoint->answer(*this, form, req.remote_addr, why);
     if (!why.empty())
         return badRequest(res, why);
+    // An account the reply names is on disk before the reply goes out.
+    if (!commitLocked())
+        return storeFailure(res);
     replyJson(res, reply, fault);
 }
 
@@ -474,8 +478,10 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
         return replyJson(res, reply, fault);
     }
     const std::string sid = randomHex(16);
-    sessions_[sid] = Session {token->second, serverId, req.remote_addr};
+    startSessionLocked(sid, Session {token->second, serverId, req.remote_addr});
     playerRecord(token->second);
+    if (!commitLocked())
+        return storeFailure(res);
     reply["result"] = 1;
     reply["data"]["sid"] = sid;
     reply["data"]["gmt"] = now();

@@ -241,12 +241,12 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             t_note += "no game server " + std::to_string(serverId);
             return;
         }
-        auto session = sessions_.find(envelope["sid"].stringOrEmpty());
-        if (session == sessions_.end() || session->second.serverId != serverId) {
+        const Session* session = useSessionLocked(envelope["sid"].stringOrEmpty(), serverId);
+        if (!session) {
             reply["err_id"] = 2;  // unknown session: the client starts over
             t_note += "unknown sid";
         } else {
-            uid = session->second.uid;
+            uid = session->uid;
         }
     }
     if (!uid.empty()) {
@@ -268,8 +268,11 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                 std::lock_guard<std::mutex> lock(mutex_);
                 JsonValue& player = playerRecord(uid);
                 const JsonValue before = player;
+                const size_t credits = receipts_.mark();
+                dirtyPlayers_.insert(uid);
                 GatewayContext context {player, world_, request, now};
                 context.players = &players_;
+                context.receipts = &receipts_;
                 // Upgrades that ended are settled first: the request sees the
                 // level they reached, and the first reply that carries
                 // "base_data" (or the whole record) shows it.
@@ -282,6 +285,7 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                 // that would grow it further is refused and changes nothing.
                 if (player.size() != 0 && grewPastBound(before, player)) {
                     player = before;
+                    receipts_.takeBack(credits);
                     result["data"] = JsonValue();
                     result["data"]["result"] = 0;
                     result["data"]["data"] = kErrorRecordFull;
@@ -292,6 +296,7 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                     // Too much to send: the request is answered as refused
                     // and changes nothing.
                     player = before;
+                    receipts_.takeBack(credits);
                     result["data"] = JsonValue();
                     result["data"]["result"] = 0;
                     result["data"]["data"] = kErrorReplyTooLarge;
@@ -359,6 +364,9 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
     const std::string stamp = static_cast<const JsonValue&>(reply)["stamp"].stringOrEmpty();
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // The batch's changes are on disk before the game sees its reply.
+        if (!commitLocked())
+            return storeFailure(res);
         if (fault == Fault::OtherReply) {
             // Answered as the batch before (or, when there was none or it
             // was this batch sent again, another): its stamp on this reply.

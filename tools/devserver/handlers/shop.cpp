@@ -9,10 +9,13 @@
 // empty one) can be finished by a check; the store's own orders wait for
 // their receipts. The gold per row is the recharge table's "gold"
 // (shoppage2): a row the table does not list is refused when it is ordered.
-// A receipt is credited once, known by a digest of its decoded content (its
-// "transaction-id" when it names one), so the same bytes sent in another
-// spelling are not credited again; sent again, it is answered as credited
-// (the game that sends it again never had the first answer). A player keeps at most kPendingOrdersKept
+// A receipt is credited once on the whole server (the server's receipt
+// book, never the player's record), known by a digest of its decoded
+// content (its "transaction-id" when it names one); its Base64 is read
+// strictly, so no other spelling of it decodes to a receipt of its own.
+// Sent again by the player it was credited to, it is answered as credited
+// (the game that sends it again never had the first answer); sent by
+// another player, it is refused as used. A player keeps at most kPendingOrdersKept
 // orders waiting (the oldest is dropped) and remembers the newest
 // kFinishedOrdersKept finished ones. A player record may script refusals of
 // the exchange: each entry of its "exchange_refusals" ({"err": code,
@@ -45,17 +48,23 @@ namespace {
 constexpr std::size_t kPendingOrdersKept = 50;
 constexpr std::size_t kFinishedOrdersKept = 100;
 
-// The bytes of a Base64 text; what is not Base64 ends the decoding.
-std::string fromBase64(const std::string& text)
+// The bytes of a Base64 text, read strictly: groups of four characters of
+// the alphabet, "=" only as the last group's padding. Anything else (a line
+// break, a space, a byte outside the alphabet) leaves the text unread:
+// false. The game removes white space from a receipt before it sends one.
+bool fromBase64(const std::string& text, std::string& bytes)
 {
     static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
+    bytes.clear();
+    if (text.empty() || text.size() % 4 != 0)
+        return false;
+    const std::size_t padding = text.compare(text.size() - 2, 2, "==") == 0 ? 2 : text.back() == '=' ? 1 : 0;
     unsigned int buffer = 0;
     int bits = 0;
-    for (char c : text) {
-        const std::size_t value = alphabet.find(c);
+    for (std::size_t i = 0; i < text.size() - padding; ++i) {
+        const std::size_t value = alphabet.find(text[i]);
         if (value == std::string::npos)
-            break;
+            return false;
         buffer = (buffer << 6) | static_cast<unsigned int>(value);
         bits += 6;
         if (bits >= 8) {
@@ -63,7 +72,7 @@ std::string fromBase64(const std::string& text)
             bytes.push_back(static_cast<char>((buffer >> bits) & 0xff));
         }
     }
-    return bytes;
+    return true;
 }
 
 // The user member a currency takes from, and the refusal when it is short.
@@ -343,8 +352,8 @@ JsonValue buyExchange(GatewayContext& context)
     // A store receipt names its product and transaction: it must be the
     // ordered package's product, and it is credited once whatever the order,
     // known by its transaction or else by what it decodes to.
-    const std::string bytes = fromBase64(receipt);
-    if (bytes.empty())
+    std::string bytes;
+    if (!fromBase64(receipt, bytes) || bytes.empty() || !context.receipts)
         return refused(kErrorBadRequest, 0);
     const JsonValue decoded = JsonValue::parseString(bytes);
     const std::string product = decoded["product-id"].stringOrEmpty();
@@ -356,7 +365,11 @@ JsonValue buyExchange(GatewayContext& context)
         if (!sold.empty() && sold != product)
             return refused(kErrorReceiptProduct, 0);
     }
-    if (view["credited_receipts"].hasMember(credited)) {
+    const std::string uid = textOf(view["user"]["uid"]);
+    const std::string* creditedTo = context.receipts->creditedTo(credited);
+    if (creditedTo && *creditedTo != uid)
+        return refused(kErrorReceiptUsed, 0);  // another player's purchase
+    if (creditedTo) {
         // Sent again by a game that never had the answer (it stopped after
         // the credit): the purchase stands as credited, so the answer is the
         // credit's, and the new order is closed without a second one.
@@ -367,7 +380,7 @@ JsonValue buyExchange(GatewayContext& context)
         reply["data"]["credited_before"] = 1;
         return reply;
     }
-    record["credited_receipts"][credited] = 1;
+    context.receipts->credit(credited, uid);
     finishOrder(record, transaction, row);
     Changes changes(context);
     return creditPackage(changes, gold);

@@ -1,0 +1,512 @@
+// The development server's players on disk: what a run made (accounts,
+// sessions, records, mail, credited receipts, the clock's leap) comes back
+// after a restart, a batch is on disk before its reply, the store's schema
+// is migrated or refused, a record an older server filled with receipts
+// loads, and a server killed with SIGKILL loses no answered request.
+#include "tools/devserver/DevServer.h"
+#include "tools/devserver/InputRules.h"
+#include "tools/devserver/core/PlayerStore.h"
+
+#include "engine/base/base64.h"
+#include "game/foundation/crypto/GatewaySecrets.h"
+#include "game/foundation/crypto/MD5.h"
+#include "game/foundation/crypto/RequestCodec.h"
+#include "game/foundation/json/JsonBox.h"
+#include "game/foundation/net/NetModule.h"
+#include "support/http_client.h"
+#include "tools/fixtures/Files.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using JsonBox::JsonArray;
+using JsonBox::JsonValue;
+
+extern char** environ;
+
+namespace storetest {
+
+JsonValue postJson(const std::string& url, const std::string& body)
+{
+    const vmtest::HttpReply reply = vmtest::httpPost(url, body);
+    EXPECT_EQ(reply.status, 200) << url << " " << body << ": " << reply.body;
+    return JsonValue::parseString(reply.body);
+}
+
+// A receipt as the store hands it over: its product and transaction in Base64.
+std::string receiptFor(const std::string& transaction)
+{
+    const std::string bytes =
+        R"({"product-id":"com.vastmerel.gold60","transaction-id":")" + transaction + "\"}";
+    return engine::encodeBase64(reinterpret_cast<const unsigned char*>(bytes.data()), unsigned(bytes.size()));
+}
+
+// A client of one server at `base`: the account endpoints, the game-server
+// login and gateway batches (the server answers plain JSON).
+class Client {
+public:
+    explicit Client(std::string base) : base_(std::move(base)), gameBase_(base_ + "/game/1/") { }
+
+    // Logs the account of `endpoint` ("visitor_login.php", "login.php") in
+    // to game server 1; its uid.
+    std::string logIn(const std::string& endpoint, const std::string& form)
+    {
+        JsonValue login = postJson(base_ + "/account/" + endpoint, form);
+        EXPECT_EQ(login["result"].intOrZero(), 1) << endpoint << " " << form;
+        JsonValue& server = login["data"]["game_server"][0];
+        std::ostringstream playerData;
+        playerData << login["data"]["player_data"];
+        gameBase_ = server["game_base_url"].stringOrEmpty();
+        const JsonValue game = postJson(gameBase_,
+            "select_token=" + NetModule::urlEncode(server["select_token"].stringOrEmpty()) +
+                "&sns_url=" + NetModule::urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
+                "&player_data=" + NetModule::urlEncode(playerData.str()));
+        sid_ = game["data"]["sid"].stringOrEmpty();
+        EXPECT_FALSE(sid_.empty()) << game;
+        return login["data"]["player_data"]["uid"].stringOrEmpty();
+    }
+
+    // The "data" of each request of the batch, in order.
+    std::vector<JsonValue> batch(const std::vector<std::string>& requests)
+    {
+        const JsonValue results = reply(requests)["result"];
+        std::vector<JsonValue> out;
+        for (const JsonValue& result : results.arrayOrEmpty())
+            out.push_back(result["data"]);
+        EXPECT_EQ(out.size(), requests.size()) << results;
+        out.resize(requests.size());
+        return out;
+    }
+    JsonValue one(const std::string& request) { return batch({request})[0]; }
+
+    // The gateway's whole reply to a batch.
+    JsonValue reply(const std::vector<std::string>& requests)
+    {
+        JsonArray list;
+        for (const std::string& request : requests)
+            list.push_back(JsonValue::parseString(request));
+        JsonArray head;
+        head.push_back("10001");
+        head.push_back("5000001700000000");
+        head.push_back("1700000000.500000");
+        head.push_back("");
+        JsonArray whole;
+        whole.push_back(JsonValue(head));
+        whole.push_back(JsonValue(list));
+        const std::string data = JsonValue(whole).toCompactString();
+        JsonValue envelope;
+        envelope["data"] = data;
+        envelope["sid"] = sid_;
+        envelope["sig"] = md5Hex(GatewaySecrets::kSignatureSalt + data);
+        const vmtest::HttpReply reply =
+            vmtest::httpPost(gameBase_ + "gateway.php", RequestCodec::encode(envelope.toCompactString()));
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        return JsonValue::parseString(reply.body);
+    }
+
+    // An order of package 1 exchanged for `receipt`: the exchange's reply.
+    JsonValue buy(const std::string& receipt)
+    {
+        const std::string order = one(R"(["shop.place_order", "1"])")["transaction_id"].stringOrEmpty();
+        return one(R"(["shop.buy_exchange", {"receipt": ")" + receipt + R"(", "transaction_id": ")" + order +
+            R"("}])");
+    }
+
+    const std::string& sid() const { return sid_; }
+    void useSid(const std::string& sid) { sid_ = sid; }
+
+private:
+    std::string base_;
+    std::string gameBase_;
+    std::string sid_;
+};
+
+// The player's record as the store file holds it, read through a second
+// connection of its own (null when the file has none).
+JsonValue recordOnDisk(const std::string& file, const std::string& uid)
+{
+    sqlite3* db = nullptr;
+    JsonValue record;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT record FROM players WHERE uid = ?", -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, uid.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            record = JsonValue::parseString(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return record;
+}
+
+// One number a query on the store file answers, through a second connection.
+long long countOnDisk(const std::string& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+bool hasMailTitled(const JsonValue& record, const std::string& title)
+{
+    for (const JsonValue& mail : record["mail"].arrayOrEmpty())
+        if (mail["title"].stringOrEmpty() == title)
+            return true;
+    return false;
+}
+
+class PlayerStoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+    // A server on the store file, as a fresh process would start it.
+    void startServer()
+    {
+        server_.reset();
+        devserver::DevServerOptions options;
+        options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+        options.storePath = storeFile_;
+        options.replyMode = devserver::ReplyMode::Plain;
+        options.logSink = [this](const std::string& line) { lines_.push_back(line); };
+        server_.reset(new devserver::DevServer(options));
+        ASSERT_TRUE(server_->start()) << (lines_.empty() ? "" : lines_.back());
+        client_.reset(new Client(server_->baseUrl()));
+    }
+
+    void TearDown() override { server_.reset(); }
+
+    fixtures::TempDir dir_;
+    std::string storeFile_ = dir_.file("players.sqlite");
+    std::vector<std::string> lines_;
+    std::unique_ptr<devserver::DevServer> server_;
+    std::unique_ptr<Client> client_;
+};
+
+TEST_F(PlayerStoreTest, AccountsSessionsRecordsReceiptsAndTheClockComeBackAfterARestart)
+{
+    startServer();
+    const std::string uid = client_->logIn("visitor_login.php", "mac=device%2D1");
+    const std::string sid = client_->sid();
+    ASSERT_EQ(client_->buy(receiptFor("t-restart"))["result"].intOrZero(), 1);
+    ASSERT_EQ(client_->one(R"(["mail.send_mail", "kept", "a letter to keep"])")["result"].intOrZero(), 1);
+    const JsonValue registered = postJson(
+        server_->baseUrl() + "/account/register.php", "email=later%40example.com&password=secret9&mac=other");
+    const std::string emailUid = registered["data"]["uid"].stringOrEmpty();
+    ASSERT_FALSE(emailUid.empty());
+    ASSERT_TRUE(server_->advanceClock(7200));
+    JsonValue before;
+    ASSERT_TRUE(server_->playerSnapshot(uid, before));
+
+    startServer();
+    JsonValue after;
+    ASSERT_TRUE(server_->playerSnapshot(uid, after)) << "the record is read from the store";
+    EXPECT_TRUE(after == before);
+    EXPECT_TRUE(hasMailTitled(after, "kept"));
+    EXPECT_GE(server_->now() - (long long)std::time(nullptr), 7200 - 5) << "the clock keeps its leap";
+
+    // The game that was playing goes on with its session.
+    client_->useSid(sid);
+    const JsonValue info = client_->one(R"(["player.getinfo"])");
+    EXPECT_EQ(info["user"]["uid"].stringOrEmpty(), uid) << info;
+    EXPECT_EQ(info["user"]["gold"].intOrZero(), before["user"]["gold"].intOrZero());
+    // The device's visitor and the e-mail account log in as before.
+    EXPECT_EQ(client_->logIn("visitor_login.php", "mac=device%2D1"), uid);
+    Client other(server_->baseUrl());
+    EXPECT_EQ(other.logIn("login.php", "email=later%40example.com&password=secret9&mac=m"), emailUid);
+    // The receipt stays credited: sent again, it reads as the credit it was.
+    const JsonValue again = client_->buy(receiptFor("t-restart"));
+    EXPECT_EQ(again["result"].intOrZero(), 1);
+    EXPECT_EQ(again["data"]["credited_before"].intOrZero(), 1) << again;
+    JsonValue last;
+    ASSERT_TRUE(server_->playerSnapshot(uid, last));
+    EXPECT_EQ(last["user"]["gold"].intOrZero(), before["user"]["gold"].intOrZero());
+    // New accounts take uids no earlier account holds.
+    const std::string fresh = Client(server_->baseUrl()).logIn("visitor_login.php", "mac=device%2D2");
+    EXPECT_GT(std::stoll(fresh), std::stoll(emailUid));
+}
+
+TEST_F(PlayerStoreTest, ABatchIsOnDiskBeforeItsReplyAndAResetStartsTheStoreAnew)
+{
+    startServer();
+    const std::string uid = client_->logIn("visitor_login.php", "mac=device%2D3");
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE uid = '" + uid + "'"), 1)
+        << "the account is written before the login's reply";
+    for (const char* title : {"first", "second"}) {
+        ASSERT_EQ(client_->one(std::string(R"(["mail.send_mail", ")") + title + R"(", "body"])")["result"]
+                      .intOrZero(),
+            1);
+        // Read by another connection the moment the reply is in: a server
+        // killed now loses nothing the game saw.
+        EXPECT_TRUE(hasMailTitled(recordOnDisk(storeFile_, uid), title)) << title;
+    }
+    ASSERT_EQ(client_->buy(receiptFor("t-disk"))["result"].intOrZero(), 1);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts WHERE uid = '" + uid + "'"), 1);
+    EXPECT_FALSE(recordOnDisk(storeFile_, uid).hasMember("credited_receipts"))
+        << "receipts are the server's, not the record's";
+
+    // A reset makes the accounts anew from the content, in the store too.
+    ASSERT_EQ(vmtest::httpPost(server_->baseUrl() + "/_control/reset", "").status, 200);
+    EXPECT_TRUE(recordOnDisk(storeFile_, uid).holdsNull());
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts"), 3) << "the content's accounts";
+    startServer();
+    JsonValue record;
+    EXPECT_FALSE(server_->playerSnapshot(uid, record));
+    EXPECT_TRUE(server_->playerSnapshot("10001", record)) << "the content's numbered record";
+}
+
+// A session is kept a day after its last request: the store holds its
+// expiry, and one that ran out is unknown after a restart (the game logs
+// in again) and gone from the file.
+TEST_F(PlayerStoreTest, ASessionRunsOutADayAfterItsLastRequest)
+{
+    startServer();
+    client_->logIn("visitor_login.php", "mac=device%2D4");
+    const std::string sid = client_->sid();
+    const std::string ofSid = " FROM sessions WHERE sid = '" + sid + "'";
+    const long long expires = countOnDisk(storeFile_, "SELECT expires" + ofSid);
+    const long long now = (long long)std::time(nullptr);
+    EXPECT_GE(expires, now + devserver::kSessionSeconds - 5);
+    EXPECT_LE(expires, now + devserver::kSessionSeconds + 5);
+    server_.reset();
+
+    // The day passes while no server runs.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storeFile_.c_str(), &db), SQLITE_OK);
+    const std::string ranOut =
+        "UPDATE sessions SET expires = " + std::to_string(now - 1) + " WHERE sid = '" + sid + "'";
+    ASSERT_EQ(sqlite3_exec(db, ranOut.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    startServer();
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*)" + ofSid), 0);
+    client_->useSid(sid);
+    const JsonValue refused = client_->reply({R"(["player.getinfo"])"});
+    EXPECT_EQ(refused["err_id"].intOrZero(), 2) << refused;
+    EXPECT_FALSE(refused.hasMember("result"));
+}
+
+// A record an older server kept its credited receipts in, grown to its
+// bound: it loads, signs in, and the receipts are the server's table's,
+// each still credited to that player alone.
+TEST_F(PlayerStoreTest, ARecordFullOfReceiptsLoadsSignsInAndKeepsThemCredited)
+{
+    startServer();
+    const std::string uid = client_->logIn("login.php", "email=tester%40example.com&password=secret1&mac=d");
+    server_.reset();
+    {
+        std::string why;
+        std::unique_ptr<devserver::PlayerStore> store = devserver::PlayerStore::open(storeFile_, why);
+        ASSERT_TRUE(store) << why;
+        devserver::StoreContents contents;
+        ASSERT_TRUE(store->load(contents, why)) << why;
+        JsonValue record = contents.players.at(uid);
+        const std::string kept = devserver::sha256Hex("id:t-old");
+        record["credited_receipts"][kept] = 1;
+        // About 70 bytes each ("<64 digits>":1,), past the bound.
+        const size_t count = devserver::kMaxPlayerRecordBytes / 69 + 100;
+        for (size_t i = 0; i < count; ++i)
+            record["credited_receipts"][devserver::sha256Hex("old " + std::to_string(i))] = 1;
+        ASSERT_GT(record.toCompactString().size(), devserver::kMaxPlayerRecordBytes);
+        devserver::PlayerStore::Transaction transaction(*store);
+        transaction.putPlayer(uid, record.toCompactString());
+        ASSERT_TRUE(transaction.commit(why)) << why;
+    }
+
+    startServer();
+    EXPECT_EQ(client_->logIn("login.php", "email=tester%40example.com&password=secret1&mac=d"), uid);
+    const JsonValue init = client_->one(R"(["player.init"])");
+    EXPECT_EQ(init["user"]["uid"].stringOrEmpty(), uid) << "the whole record, not a refusal";
+    EXPECT_FALSE(init.hasMember("credited_receipts"));
+    JsonValue record;
+    ASSERT_TRUE(server_->playerSnapshot(uid, record));
+    EXPECT_LT(record.toCompactString().size(), size_t(200000));
+    EXPECT_FALSE(recordOnDisk(storeFile_, uid).hasMember("credited_receipts"));
+    EXPECT_GT(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts WHERE uid = '" + uid + "'"), 10000);
+
+    const int gold = record["user"]["gold"].intOrZero();
+    const JsonValue mine = client_->buy(receiptFor("t-old"));
+    EXPECT_EQ(mine["result"].intOrZero(), 1);
+    EXPECT_EQ(mine["data"]["credited_before"].intOrZero(), 1) << mine;
+    Client stranger(server_->baseUrl());
+    stranger.logIn("visitor_login.php", "mac=stranger");
+    const JsonValue theirs = stranger.buy(receiptFor("t-old"));
+    EXPECT_EQ(theirs["result"].intOrZero(), 0);
+    EXPECT_EQ(theirs["err"].intOrZero(), devserver::kErrorReceiptUsed) << theirs;
+    ASSERT_TRUE(server_->playerSnapshot(uid, record));
+    EXPECT_EQ(record["user"]["gold"].intOrZero(), gold);
+}
+
+// What a file holds before a server opens it, and what opening it does.
+TEST(PlayerStoreSchema, AnOlderStoreIsMigratedAndANewerOrForeignOneRefused)
+{
+    fixtures::TempDir dir;
+    auto sql = [](const std::string& file, const char* text) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, text, nullptr, nullptr, nullptr), SQLITE_OK) << text;
+        sqlite3_close(db);
+    };
+    std::string why;
+    // A new file and a store of version 0 (its version and nothing else)
+    // are brought to the current schema.
+    sql(dir.file("zero.sqlite"),
+        "CREATE TABLE store_version (version INTEGER NOT NULL);"
+        "INSERT INTO store_version VALUES (0);");
+    for (const char* name : {"new.sqlite", "zero.sqlite"}) {
+        std::unique_ptr<devserver::PlayerStore> store = devserver::PlayerStore::open(dir.file(name), why);
+        ASSERT_TRUE(store) << name << ": " << why;
+        EXPECT_EQ(store->schemaVersion(), devserver::PlayerStore::kSchemaVersion) << name;
+        devserver::StoreContents contents;
+        EXPECT_TRUE(store->load(contents, why)) << name << ": " << why;
+    }
+
+    sql(dir.file("newer.sqlite"),
+        "CREATE TABLE store_version (version INTEGER NOT NULL);"
+        "INSERT INTO store_version VALUES (99);");
+    sql(dir.file("foreign.sqlite"), "CREATE TABLE notes (text TEXT);");
+    std::ofstream(dir.file("text.sqlite")) << "these are no database pages, only a line of text\n"
+                                           << std::string(4096, 'x');
+    const struct {
+        const char* name;
+        const char* said;
+    } refusals[] = {
+        {"newer.sqlite", "version 99, newer than this server's"},
+        {"foreign.sqlite", "no store_version"},
+        {"text.sqlite", "cannot be used"},
+    };
+    for (const auto& refusal : refusals) {
+        why.clear();
+        EXPECT_FALSE(devserver::PlayerStore::open(dir.file(refusal.name), why)) << refusal.name;
+        EXPECT_NE(why.find(refusal.said), std::string::npos) << refusal.name << ": " << why;
+    }
+    // The newer store stays as it was.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("newer.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT version FROM store_version", -1, &statement, nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 99);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+
+    // A server does not start on it, and says why.
+    std::vector<std::string> lines;
+    devserver::DevServerOptions options;
+    options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+    options.storePath = dir.file("newer.sqlite");
+    options.logSink = [&lines](const std::string& line) { lines.push_back(line); };
+    devserver::DevServer server(options);
+    EXPECT_FALSE(server.start());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("newer than this server's"), std::string::npos) << lines.back();
+
+    // One server holds a store at a time.
+    std::unique_ptr<devserver::PlayerStore> held = devserver::PlayerStore::open(dir.file("new.sqlite"), why);
+    ASSERT_TRUE(held) << why;
+    EXPECT_FALSE(devserver::PlayerStore::open(dir.file("new.sqlite"), why));
+    EXPECT_NE(why.find("in use by another development server"), std::string::npos) << why;
+}
+
+// The executable on a store file, killed with SIGKILL after its replies:
+// started again on the file, it has every change those replies told of.
+class ServerProcess {
+public:
+    ServerProcess(const std::string& store, const std::string& log)
+    {
+        const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> args = {program, "--port", "0", "--reply", "plain", "--store", store};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+        const std::string marker = "listening on ";
+        for (int i = 0; pid_ > 0 && i < 3000 && url_.empty(); ++i) {
+            std::ifstream in(log);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const size_t at = text.find(marker);
+            const size_t end = at == std::string::npos ? at : text.find(' ', at + marker.size());
+            if (end != std::string::npos)
+                url_ = text.substr(at + marker.size(), end - at - marker.size());
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~ServerProcess() { kill(SIGTERM); }
+    void kill(int signal)
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    const std::string& url() const { return url_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string url_;
+};
+
+TEST(PlayerStoreProcess, AServerKilledWithSigkillLosesNoAnsweredRequest)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    fixtures::TempDir dir;
+    const std::string store = dir.file("players.sqlite");
+    std::string uid, sid;
+    int gold = 0;
+    {
+        ServerProcess server(store, dir.file("first.log"));
+        ASSERT_FALSE(server.url().empty());
+        Client client(server.url());
+        uid = client.logIn("visitor_login.php", "mac=killed%2Ddevice");
+        sid = client.sid();
+        ASSERT_EQ(client.buy(receiptFor("t-killed"))["result"].intOrZero(), 1);
+        const std::vector<JsonValue> replies =
+            client.batch({R"(["mail.send_mail", "before the kill", "body"])", R"(["player.getinfo"])"});
+        ASSERT_EQ(replies[0]["result"].intOrZero(), 1);
+        gold = replies[1]["user"]["gold"].intOrZero();
+        server.kill(SIGKILL);
+    }
+    ServerProcess server(store, dir.file("second.log"));
+    ASSERT_FALSE(server.url().empty());
+    Client client(server.url());
+    client.useSid(sid);
+    const JsonValue info = client.one(R"(["player.getinfo"])");
+    EXPECT_EQ(info["user"]["uid"].stringOrEmpty(), uid) << "the session goes on";
+    EXPECT_EQ(info["user"]["gold"].intOrZero(), gold);
+    EXPECT_TRUE(hasMailTitled(info, "before the kill")) << info;
+    EXPECT_EQ(client.logIn("visitor_login.php", "mac=killed%2Ddevice"), uid);
+    EXPECT_EQ(client.buy(receiptFor("t-killed"))["data"]["credited_before"].intOrZero(), 1);
+}
+
+}  // namespace storetest

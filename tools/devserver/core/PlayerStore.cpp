@@ -1,0 +1,399 @@
+// The players on disk: SQLite, one transaction per change set.
+#include "tools/devserver/core/PlayerStore.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace devserver {
+
+using JsonBox::JsonValue;
+
+bool StoredAccount::operator==(const StoredAccount& other) const
+{
+    return email == other.email && password == other.password && uid == other.uid && mac == other.mac &&
+        thirdParty == other.thirdParty && visitor == other.visitor && verified == other.verified &&
+        pendingEmail == other.pendingEmail;
+}
+
+namespace {
+
+// The steps that bring a store from one schema version to the next: the
+// step at index v turns version v into v + 1. Version 0 is an empty file.
+// A later schema adds its step here; a step never changes once released.
+const char* const kStoreMigrations[] = {
+    // 0 -> 1
+    "CREATE TABLE accounts (uid TEXT PRIMARY KEY, email TEXT NOT NULL, password TEXT NOT NULL,"
+    " mac TEXT NOT NULL, third_party TEXT NOT NULL, visitor INTEGER NOT NULL,"
+    " verified INTEGER NOT NULL, pending_email TEXT NOT NULL);"
+    "CREATE TABLE sessions (sid TEXT PRIMARY KEY, uid TEXT NOT NULL, server_id INTEGER NOT NULL,"
+    " peer TEXT NOT NULL, expires INTEGER NOT NULL);"
+    "CREATE TABLE players (uid TEXT PRIMARY KEY, record TEXT NOT NULL);"
+    "CREATE TABLE receipts (digest TEXT PRIMARY KEY, uid TEXT NOT NULL);"
+    "CREATE TABLE settings (name TEXT PRIMARY KEY, value INTEGER NOT NULL);",
+};
+static_assert(sizeof kStoreMigrations / sizeof kStoreMigrations[0] == PlayerStore::kSchemaVersion,
+    "one migration step per schema version");
+
+std::string storeErrorOf(sqlite3* db)
+{
+    return db ? sqlite3_errmsg(db) : "out of memory";
+}
+
+bool storeExecute(sqlite3* db, const char* sql, std::string& why)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    why = message ? message : storeErrorOf(db);
+    sqlite3_free(message);
+    return false;
+}
+
+std::string storeText(sqlite3_stmt* statement, int column)
+{
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text
+        ? std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(statement, column)))
+        : std::string();
+}
+
+void storeBindText(sqlite3_stmt* statement, int index, const std::string& text)
+{
+    sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// Runs `sql` row by row; false with `why` when it fails.
+template <typename Row> bool storeRows(sqlite3* db, const char* sql, std::string& why, Row row)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        why = storeErrorOf(db);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        if (!row(statement)) {
+            sqlite3_finalize(statement);
+            return false;
+        }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) {
+        why = storeErrorOf(db);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<PlayerStore> PlayerStore::open(const std::string& path, std::string& why)
+{
+    std::unique_ptr<PlayerStore> store(new PlayerStore());
+    store->path_ = path;
+    const bool inMemory = path == ":memory:";
+    if (!inMemory) {
+        // One server a store: a second would keep its own view in memory
+        // and write over the first's. The lock goes with the process, so a
+        // killed server leaves none behind.
+        const std::string lockPath = path + ".lock";
+        store->lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (store->lockFd_ < 0) {
+            why = "cannot open " + lockPath + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        if (::flock(store->lockFd_, LOCK_EX | LOCK_NB) != 0) {
+            why = "the store " + path + " is in use by another development server";
+            return nullptr;
+        }
+    }
+    if (sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        why = "cannot open the store " + path + ": " + storeErrorOf(store->db_);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(store->db_, 5000);
+    std::string detail;
+    // Every commit is on disk before the reply it belongs to goes out. The
+    // file is read (and a store it cannot take refused) before anything of
+    // it changes.
+    bool versioned = false;
+    const char* setup = inMemory ? "" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
+    if (!store->inspect(versioned, detail) || !storeExecute(store->db_, setup, detail) ||
+        !store->migrate(versioned, detail) || !store->prepareStatements(detail)) {
+        why = "the store " + path + " cannot be used: " + detail;
+        return nullptr;
+    }
+    return store;
+}
+
+PlayerStore::~PlayerStore()
+{
+    for (sqlite3_stmt* statement :
+        {putAccount_, putPlayer_, putSession_, dropSession_, putReceipt_, putSetting_})
+        sqlite3_finalize(statement);
+    if (db_)
+        sqlite3_close(db_);
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
+
+int PlayerStore::schemaVersion() const
+{
+    int version = -1;
+    std::string why;
+    storeRows(db_, "SELECT version FROM store_version", why, [&](sqlite3_stmt* row) {
+        version = sqlite3_column_int(row, 0);
+        return true;
+    });
+    return version;
+}
+
+bool PlayerStore::inspect(bool& versioned, std::string& why)
+{
+    // Reading the schema reads the file's header: a file that is no
+    // database fails here.
+    versioned = false;
+    int tables = 0;
+    if (!storeRows(db_, "SELECT name FROM sqlite_master WHERE type = 'table'", why, [&](sqlite3_stmt* row) {
+            versioned = versioned || storeText(row, 0) == "store_version";
+            ++tables;
+            return true;
+        }))
+        return false;
+    if (!versioned && tables > 0) {
+        why = "it holds tables but no store_version: not a development server store";
+        return false;
+    }
+    const int version = versioned ? schemaVersion() : 0;
+    if (version < 0) {
+        why = "its store_version holds no version";
+        return false;
+    }
+    if (version > kSchemaVersion) {
+        why = "its schema is version " + std::to_string(version) + ", newer than this server's " +
+            std::to_string(kSchemaVersion) + "; use the server that wrote it, or start a fresh store";
+        return false;
+    }
+    return true;
+}
+
+bool PlayerStore::migrate(bool versioned, std::string& why)
+{
+    if (!versioned &&
+        !storeExecute(db_,
+            "CREATE TABLE store_version (version INTEGER NOT NULL);"
+            "INSERT INTO store_version VALUES (0);",
+            why))
+        return false;
+    int version = schemaVersion();
+    for (; version < kSchemaVersion; ++version) {
+        // Each step and its new version in one transaction: a step is done
+        // whole or not at all.
+        const std::string step = std::string("BEGIN IMMEDIATE;") + kStoreMigrations[version] +
+            "UPDATE store_version SET version = " + std::to_string(version + 1) + ";COMMIT;";
+        if (!storeExecute(db_, step.c_str(), why)) {
+            std::string ignored;
+            storeExecute(db_, "ROLLBACK;", ignored);
+            why = "migrating from version " + std::to_string(version) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PlayerStore::prepareStatements(std::string& why)
+{
+    const struct {
+        sqlite3_stmt** statement;
+        const char* sql;
+    } statements[] = {
+        {&putAccount_,
+            "INSERT OR REPLACE INTO accounts (uid, email, password, mac, third_party, visitor, verified,"
+            " pending_email) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"},
+        {&putPlayer_, "INSERT OR REPLACE INTO players (uid, record) VALUES (?, ?)"},
+        {&putSession_,
+            "INSERT OR REPLACE INTO sessions (sid, uid, server_id, peer, expires) VALUES (?, ?, ?, ?, ?)"},
+        {&dropSession_, "DELETE FROM sessions WHERE sid = ?"},
+        {&putReceipt_, "INSERT OR REPLACE INTO receipts (digest, uid) VALUES (?, ?)"},
+        {&putSetting_, "INSERT OR REPLACE INTO settings (name, value) VALUES (?, ?)"},
+    };
+    for (const auto& s : statements)
+        if (sqlite3_prepare_v2(db_, s.sql, -1, s.statement, nullptr) != SQLITE_OK) {
+            why = storeErrorOf(db_);
+            return false;
+        }
+    return true;
+}
+
+bool PlayerStore::load(StoreContents& contents, std::string& why)
+{
+    contents = StoreContents();
+    return storeRows(db_,
+               "SELECT uid, email, password, mac, third_party, visitor, verified, pending_email FROM accounts"
+               " ORDER BY rowid",
+               why,
+               [&](sqlite3_stmt* row) {
+                   StoredAccount account;
+                   account.uid = storeText(row, 0);
+                   account.email = storeText(row, 1);
+                   account.password = storeText(row, 2);
+                   account.mac = storeText(row, 3);
+                   account.thirdParty = storeText(row, 4);
+                   account.visitor = sqlite3_column_int(row, 5) != 0;
+                   account.verified = sqlite3_column_int(row, 6) != 0;
+                   account.pendingEmail = storeText(row, 7);
+                   contents.accounts.push_back(account);
+                   return true;
+               }) &&
+        storeRows(db_, "SELECT uid, record FROM players", why,
+            [&](sqlite3_stmt* row) {
+                const std::string uid = storeText(row, 0);
+                JsonValue record = JsonValue::parseString(storeText(row, 1));
+                if (!record.holdsObject()) {
+                    why = "the record of player " + uid + " is no JSON object";
+                    return false;
+                }
+                contents.players[uid] = std::move(record);
+                return true;
+            }) &&
+        storeRows(db_, "SELECT sid, uid, server_id, peer, expires FROM sessions", why,
+            [&](sqlite3_stmt* row) {
+                StoredSession session;
+                session.uid = storeText(row, 1);
+                session.serverId = sqlite3_column_int(row, 2);
+                session.peer = storeText(row, 3);
+                session.expires = sqlite3_column_int64(row, 4);
+                contents.sessions[storeText(row, 0)] = session;
+                return true;
+            }) &&
+        storeRows(db_, "SELECT digest, uid FROM receipts", why,
+            [&](sqlite3_stmt* row) {
+                contents.receipts[storeText(row, 0)] = storeText(row, 1);
+                return true;
+            }) &&
+        storeRows(db_, "SELECT name, value FROM settings", why, [&](sqlite3_stmt* row) {
+            contents.settings[storeText(row, 0)] = sqlite3_column_int64(row, 1);
+            return true;
+        });
+}
+
+// ---------------------------------------------------------------- transaction
+
+PlayerStore::Transaction::Transaction(PlayerStore& store) : store_(store)
+{
+    open_ = storeExecute(store_.db_, "BEGIN IMMEDIATE;", failure_);
+}
+
+PlayerStore::Transaction::~Transaction()
+{
+    if (open_) {
+        std::string ignored;
+        storeExecute(store_.db_, "ROLLBACK;", ignored);
+    }
+}
+
+void PlayerStore::Transaction::run(sqlite3_stmt* statement)
+{
+    if (failure_.empty() && sqlite3_step(statement) != SQLITE_DONE)
+        failure_ = storeErrorOf(store_.db_);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+}
+
+void PlayerStore::Transaction::putAccount(const StoredAccount& account)
+{
+    sqlite3_stmt* s = store_.putAccount_;
+    storeBindText(s, 1, account.uid);
+    storeBindText(s, 2, account.email);
+    storeBindText(s, 3, account.password);
+    storeBindText(s, 4, account.mac);
+    storeBindText(s, 5, account.thirdParty);
+    sqlite3_bind_int(s, 6, account.visitor ? 1 : 0);
+    sqlite3_bind_int(s, 7, account.verified ? 1 : 0);
+    storeBindText(s, 8, account.pendingEmail);
+    run(s);
+}
+
+void PlayerStore::Transaction::putPlayer(const std::string& uid, const std::string& recordText)
+{
+    storeBindText(store_.putPlayer_, 1, uid);
+    storeBindText(store_.putPlayer_, 2, recordText);
+    run(store_.putPlayer_);
+}
+
+void PlayerStore::Transaction::putSession(const std::string& sid, const StoredSession& session)
+{
+    sqlite3_stmt* s = store_.putSession_;
+    storeBindText(s, 1, sid);
+    storeBindText(s, 2, session.uid);
+    sqlite3_bind_int(s, 3, session.serverId);
+    storeBindText(s, 4, session.peer);
+    sqlite3_bind_int64(s, 5, session.expires);
+    run(s);
+}
+
+void PlayerStore::Transaction::dropSession(const std::string& sid)
+{
+    storeBindText(store_.dropSession_, 1, sid);
+    run(store_.dropSession_);
+}
+
+void PlayerStore::Transaction::putReceipt(const std::string& digest, const std::string& uid)
+{
+    storeBindText(store_.putReceipt_, 1, digest);
+    storeBindText(store_.putReceipt_, 2, uid);
+    run(store_.putReceipt_);
+}
+
+void PlayerStore::Transaction::putSetting(const std::string& name, long long value)
+{
+    storeBindText(store_.putSetting_, 1, name);
+    sqlite3_bind_int64(store_.putSetting_, 2, value);
+    run(store_.putSetting_);
+}
+
+void PlayerStore::Transaction::clearAll()
+{
+    if (failure_.empty())
+        storeExecute(store_.db_,
+            "DELETE FROM accounts; DELETE FROM sessions; DELETE FROM players; DELETE FROM receipts;"
+            " DELETE FROM settings;",
+            failure_);
+}
+
+bool PlayerStore::Transaction::commit(std::string& why)
+{
+    if (!open_) {
+        why = failure_.empty() ? "no transaction" : failure_;
+        return false;
+    }
+    if (failure_.empty() && storeExecute(store_.db_, "COMMIT;", failure_)) {
+        open_ = false;
+        return true;
+    }
+    std::string ignored;
+    storeExecute(store_.db_, "ROLLBACK;", ignored);
+    open_ = false;
+    why = failure_;
+    return false;
+}
+
+// ---------------------------------------------------------------- records
+
+bool moveRecordReceipts(
+    const std::string& uid, JsonValue& record, std::map<std::string, std::string>& receipts)
+{
+    if (!record.holdsObject() || !record.hasMember("credited_receipts"))
+        return false;
+    for (const auto& digest : static_cast<const JsonValue&>(record)["credited_receipts"].objectOrEmpty())
+        receipts.emplace(digest.first, uid);
+    record.objectRef().erase("credited_receipts");
+    return true;
+}
+
+}  // namespace devserver

@@ -1,0 +1,140 @@
+#pragma once
+
+// The development server's players on disk: one SQLite database holding the
+// accounts, the game sessions with their expiry, the player records (JSON
+// text by uid), the receipts credited on the whole server and a few
+// settings (the next uid, the clock's leap). The server keeps everything in
+// memory and writes what a request changed in one transaction before its
+// reply goes out (write-ahead log, full sync), so a reply the game has seen
+// is on disk even when the server is killed the moment after.
+//
+// A store carries its schema's version in the table "store_version": an
+// older one is brought up to date step by step when it is opened, a newer
+// one (from a later server) is refused with a clear error, as is a file that
+// is no database. One server holds a store at a time (a lock file beside it).
+// ":memory:" is a store that lives as long as the server (the tests').
+
+#include "game/foundation/json/JsonBox.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace devserver {
+
+struct StoredAccount {
+    std::string email;
+    std::string password;
+    std::string uid;
+    std::string mac;
+    // "<platform>:<token>" for an account a social or channel login made.
+    std::string thirdParty;
+    bool visitor = false;
+    bool verified = false;
+    // An address a verification was asked for, waiting for its check.
+    std::string pendingEmail;
+
+    bool operator==(const StoredAccount& other) const;
+    bool operator!=(const StoredAccount& other) const { return !(*this == other); }
+};
+
+struct StoredSession {
+    std::string uid;
+    int serverId = 0;
+    std::string peer;  // the address the game logged in from
+    long long expires = 0;  // machine time (seconds) after which the sid is unknown
+};
+
+// Everything a store holds, as the server keeps it.
+struct StoreContents {
+    std::vector<StoredAccount> accounts;
+    std::map<std::string, JsonBox::JsonValue> players;  // uid -> record
+    std::map<std::string, StoredSession> sessions;  // sid -> session
+    std::map<std::string, std::string> receipts;  // digest -> uid it was credited to
+    std::map<std::string, long long> settings;  // "next_uid", "clock_offset", "seeded"
+};
+
+class PlayerStore {
+public:
+    // The schema this server writes.
+    static constexpr int kSchemaVersion = 1;
+
+    // Opens (creating when missing) the store at `path`, or one in memory
+    // for ":memory:", and brings its schema up to date. Null, with the
+    // reason in `why`, for a file that is no database, a schema newer than
+    // this server's, a store another server holds, or one that cannot be
+    // written.
+    static std::unique_ptr<PlayerStore> open(const std::string& path, std::string& why);
+    ~PlayerStore();
+    PlayerStore(const PlayerStore&) = delete;
+    PlayerStore& operator=(const PlayerStore&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The schema version the file carries (kSchemaVersion once opened).
+    int schemaVersion() const;
+
+    // Reads the whole store; false with `why` when a row cannot be read.
+    bool load(StoreContents& contents, std::string& why);
+
+    // One transaction: the writes go to disk together at commit(), or not
+    // at all (a transaction dropped uncommitted is rolled back).
+    class Transaction {
+    public:
+        explicit Transaction(PlayerStore& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+        void putAccount(const StoredAccount& account);
+        void putPlayer(const std::string& uid, const std::string& recordText);
+        void putSession(const std::string& sid, const StoredSession& session);
+        void dropSession(const std::string& sid);
+        void putReceipt(const std::string& digest, const std::string& uid);
+        void putSetting(const std::string& name, long long value);
+        // Every account, session, player, receipt and setting removed.
+        void clearAll();
+        // False, everything rolled back and the reason in `why`, when a
+        // write or the commit failed.
+        bool commit(std::string& why);
+
+    private:
+        void run(sqlite3_stmt* statement);
+        PlayerStore& store_;
+        bool open_ = false;
+        std::string failure_;
+    };
+
+private:
+    PlayerStore() = default;
+    bool prepareStatements(std::string& why);
+    // Whether the file is a store this server can take (read only): false
+    // for a foreign database or a newer schema. `versioned`: it has a
+    // version table.
+    bool inspect(bool& versioned, std::string& why);
+    // Brings the schema up to date, a step a transaction.
+    bool migrate(bool versioned, std::string& why);
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    int lockFd_ = -1;
+    // Prepared once, reused by every transaction.
+    sqlite3_stmt* putAccount_ = nullptr;
+    sqlite3_stmt* putPlayer_ = nullptr;
+    sqlite3_stmt* putSession_ = nullptr;
+    sqlite3_stmt* dropSession_ = nullptr;
+    sqlite3_stmt* putReceipt_ = nullptr;
+    sqlite3_stmt* putSetting_ = nullptr;
+};
+
+// Moves the receipts an older record kept in its "credited_receipts" member
+// (digest -> 1) into `receipts` as credited to `uid`, and removes the member:
+// the server keeps credited receipts in one table, never in a record. True
+// when the record changed.
+bool moveRecordReceipts(
+    const std::string& uid, JsonBox::JsonValue& record, std::map<std::string, std::string>& receipts);
+
+}  // namespace devserver
