@@ -1,8 +1,18 @@
 #include "game/ui/panels/NUIHud.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCArray.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/render/CCProtocols.h"
+#include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlButton.h"
+#include "engine/ui/CCScrollView.h"
+#include "game/ui/lists/HGUILayer.h"
 
 using namespace engine;
 
@@ -14,7 +24,136 @@ CCAction* noticeLife()
     return CCSequence::createWithTwoActions(CCDelayTime::create(4.0f), CCFadeOut::create(1.0f));
 }
 
+// How far the column keeps from the HUD's edges, and the steps in which a
+// place clear of the panel is looked for, in points.
+constexpr float kNoticeMargin = 4.0f;
+constexpr float kNoticeStep = 4.0f;
+
+bool clipsItsChildren(CCNode* node)
+{
+    auto* layer = dynamic_cast<HGUILayer*>(node);
+    return dynamic_cast<engine::extension::CCScrollView*>(node) || (layer && layer->isClippingEnabled());
+}
+
+// Whether the player reads or taps `node`: a button, a text, or a picture
+// smaller than a quarter of the HUD (an icon, a list's row or cell; not a
+// panel's frame or backdrop).
+bool isReadOrTapped(CCNode* node, float quarter)
+{
+    if (dynamic_cast<CCMenuItem*>(node) || dynamic_cast<engine::extension::CCControlButton*>(node))
+        return true;
+    if (auto* label = dynamic_cast<CCLabelProtocol*>(node)) {
+        const char* text = label->getString();
+        return text && *text;
+    }
+    auto* sprite = dynamic_cast<CCSprite*>(node);
+    if (!sprite || !sprite->getTexture() || sprite->getOpacity() == 0)
+        return false;
+    const CCSize size = sprite->getContentSize();
+    return size.width * size.height * sprite->getScaleX() * sprite->getScaleY() < quarter;
+}
+
+// The boxes, in the HUD's space, of what the player reads or taps under
+// `node`; what a clipping window holds counts only inside its window.
+void collectCovered(CCNode* node, const CCAffineTransform& toHud, const CCRect* window, float quarter,
+    std::vector<CCRect>& boxes)
+{
+    if (!node->isVisible())
+        return;
+    const CCSize size = node->getContentSize();
+    CCRect box = CCRectApplyAffineTransform(
+        CCRect(0, 0, size.width, size.height), CCAffineTransformConcat(node->nodeToWorldTransform(), toHud));
+    if (window) {
+        const float left = std::max(box.getMinX(), window->getMinX());
+        const float bottom = std::max(box.getMinY(), window->getMinY());
+        const float right = std::min(box.getMaxX(), window->getMaxX());
+        const float top = std::min(box.getMaxY(), window->getMaxY());
+        if (right <= left || top <= bottom)
+            return;
+        box = CCRect(left, bottom, right - left, top - bottom);
+    }
+    if (size.width > 0 && size.height > 0 && isReadOrTapped(node, quarter))
+        boxes.push_back(box);
+    CCArray* children = node->getChildren();
+    if (!children)
+        return;
+    const CCRect* inner = clipsItsChildren(node) ? &box : window;
+    for (unsigned int i = 0; i < children->count(); ++i)
+        collectCovered(static_cast<CCNode*>(children->objectAtIndex(i)), toHud, inner, quarter, boxes);
+}
+
+float overlap(const CCRect& a, const CCRect& b)
+{
+    const float width = std::min(a.getMaxX(), b.getMaxX()) - std::max(a.getMinX(), b.getMinX());
+    const float height = std::min(a.getMaxY(), b.getMaxY()) - std::max(a.getMinY(), b.getMinY());
+    return width > 0 && height > 0 ? width * height : 0.0f;
+}
+
 }  // namespace
+
+float NUIHud::noticeHeight(float width, float line, unsigned int earlier)
+{
+    const CCSize hudSize = getContentSize();
+    const float middle = hudSize.height * 0.5f;
+    const float columnHeight = line * static_cast<float>(earlier + 1);
+    const float lowest = kNoticeMargin + line * 0.5f;
+    const float highest = hudSize.height - kNoticeMargin - columnHeight + line * 0.5f;
+    if (highest < lowest)
+        return middle;
+
+    // What lies in front: the HUD's children of the highest z order (the
+    // panel open on it, or its own form when none is), the notices aside.
+    CCArray* children = getChildren();
+    int front = 0;
+    bool any = false;
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (child->getTag() == kMessageStackTag || !child->isVisible())
+            continue;
+        front = any ? std::max(front, child->getZOrder()) : child->getZOrder();
+        any = true;
+    }
+    std::vector<CCRect> covered;
+    const CCAffineTransform toHud = worldToNodeTransform();
+    const float quarter = hudSize.width * hudSize.height * 0.25f;
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (child->getTag() != kMessageStackTag && child->getZOrder() == front)
+            collectCovered(child, toHud, nullptr, quarter, covered);
+    }
+    if (covered.empty())
+        return middle;
+
+    // The newest notice's middle at `y`: how much of what lies in front the
+    // column covers.
+    auto coveredAt = [&](float y) {
+        const CCRect column((hudSize.width - width) * 0.5f, y - line * 0.5f - kNoticeStep * 0.5f, width,
+            columnHeight + kNoticeStep);
+        float total = 0;
+        for (const CCRect& box : covered)
+            total += overlap(column, box);
+        return total;
+    };
+    // The middle when it is clear; otherwise the nearest clear height, below
+    // before above, or the one that covers least.
+    float best = std::min(std::max(middle, lowest), highest);
+    float least = coveredAt(best);
+    for (float step = kNoticeStep; least > 0 && (middle - step >= lowest || middle + step <= highest);
+         step += kNoticeStep) {
+        for (const float y : {middle - step, middle + step}) {
+            if (y < lowest || y > highest)
+                continue;
+            const float at = coveredAt(y);
+            if (at < least) {
+                least = at;
+                best = y;
+                if (at == 0)
+                    break;
+            }
+        }
+    }
+    return best;
+}
 
 void NUIHud::showMessage(const std::string& text)
 {
@@ -55,7 +194,13 @@ void NUIHud::showMessage(const std::string& text)
         shadow->addChild(face);
     }
 
-    stack->setPosition(CCPoint(hudSize.width * 0.5f, hudSize.height * 0.5f + label.height * count));
+    // The column's widest line, the new one counted.
+    float width = label.width;
+    for (unsigned int i = 0; stack->getChildren() && i < stack->getChildren()->count(); ++i)
+        width = std::max(
+            width, static_cast<CCNode*>(stack->getChildren()->objectAtIndex(i))->getContentSize().width);
+    const float newest = noticeHeight(width, label.height, stack->getChildrenCount());
+    stack->setPosition(CCPoint(hudSize.width * 0.5f, newest + label.height * count));
     stack->addChild(shadow);
 }
 
