@@ -82,6 +82,25 @@ void collectCovered(CCNode* node, const CCAffineTransform& toHud, const CCRect* 
         collectCovered(static_cast<CCNode*>(children->objectAtIndex(i)), toHud, inner, quarter, boxes);
 }
 
+// Whether `node` shows a panel: a picture as large as a quarter of the HUD
+// (a panel's frame or backdrop) among what it draws.
+bool showsPanel(CCNode* node, float quarter)
+{
+    if (!node->isVisible())
+        return false;
+    auto* sprite = dynamic_cast<CCSprite*>(node);
+    if (sprite && sprite->getTexture() && sprite->getOpacity() > 0 && !dynamic_cast<CCLabelProtocol*>(node)) {
+        const CCSize size = sprite->getContentSize();
+        if (size.width * size.height * sprite->getScaleX() * sprite->getScaleY() >= quarter)
+            return true;
+    }
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (showsPanel(static_cast<CCNode*>(children->objectAtIndex(i)), quarter))
+            return true;
+    return false;
+}
+
 float overlap(const CCRect& a, const CCRect& b)
 {
     const float width = std::min(a.getMaxX(), b.getMaxX()) - std::max(a.getMinX(), b.getMinX());
@@ -101,26 +120,33 @@ float NUIHud::noticeHeight(float width, float line, unsigned int earlier)
     if (highest < lowest)
         return middle;
 
-    // What lies in front: the HUD's children of the highest z order (the
-    // panel open on it, or its own form when none is), the notices aside.
+    // What lies in front: the last panel the HUD shows (the last of its
+    // children, in drawing order, with a picture of a panel's size) and what
+    // is drawn after it; all of the HUD's children when it shows no panel.
+    // The notices aside.
+    const float quarter = hudSize.width * hudSize.height * 0.25f;
+    std::vector<CCNode*> drawn;
     CCArray* children = getChildren();
-    int front = 0;
-    bool any = false;
     for (unsigned int i = 0; children && i < children->count(); ++i) {
         CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
-        if (child->getTag() == kMessageStackTag || !child->isVisible())
-            continue;
-        front = any ? std::max(front, child->getZOrder()) : child->getZOrder();
-        any = true;
+        if (child->getTag() != kMessageStackTag && child->isVisible())
+            drawn.push_back(child);
+    }
+    std::stable_sort(drawn.begin(), drawn.end(), [](CCNode* a, CCNode* b) {
+        return a->getZOrder() != b->getZOrder() ? a->getZOrder() < b->getZOrder()
+                                                : a->getOrderOfArrival() < b->getOrderOfArrival();
+    });
+    std::size_t front = 0;
+    for (std::size_t i = drawn.size(); i > 0; --i) {
+        if (showsPanel(drawn[i - 1], quarter)) {
+            front = i - 1;
+            break;
+        }
     }
     std::vector<CCRect> covered;
     const CCAffineTransform toHud = worldToNodeTransform();
-    const float quarter = hudSize.width * hudSize.height * 0.25f;
-    for (unsigned int i = 0; children && i < children->count(); ++i) {
-        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
-        if (child->getTag() != kMessageStackTag && child->getZOrder() == front)
-            collectCovered(child, toHud, nullptr, quarter, covered);
-    }
+    for (std::size_t i = front; i < drawn.size(); ++i)
+        collectCovered(drawn[i], toHud, nullptr, quarter, covered);
     if (covered.empty())
         return middle;
 

@@ -911,7 +911,10 @@ std::vector<PanelFault> checkPanel(CCNode* panel, const CCSize& screen, const Pa
     PanelChecker checker(screen, options);
     if (panel) {
         checker.walk(panel, className(panel));
-        checker.checkHiddenWindows();
+        // A running panel may lay a board over its list on purpose (a drop
+        // shown over the lottery); a layout alone may not.
+        if (!options.filled)
+            checker.checkHiddenWindows();
         if (options.filled)
             checker.checkWords();
     }

@@ -7,6 +7,7 @@
 #include "engine/base/CCArray.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/scene/CCScene.h"
+#include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/ui/panels/NUIForm.h"
@@ -247,9 +248,12 @@ TEST_F(PanelLoading, HudNoticesStackUpwardFadeAndStartAfresh)
 }
 
 // A panel whose button caption sits in the middle: the notices stand clear
-// of it, as near the middle as that allows; with the middle clear they keep it.
+// of it, as near the middle as that allows (below it first); with the middle
+// clear they keep it.
 TEST_F(PanelLoading, HudNoticesStandClearOfWhatThePanelInFrontShows)
 {
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(800, 560, {60, 40, 30, 255})));
     TestHud* hud = TestHud::create();
     run(hud);
     const CCSize size = hud->getContentSize();
@@ -258,6 +262,10 @@ TEST_F(PanelLoading, HudNoticesStandClearOfWhatThePanelInFrontShows)
     behind->setPosition(CCPoint(size.width / 2, size.height / 2 - 40));
     hud->addChild(behind, 0);
     CCLayer* panel = CCLayer::create();
+    CCSprite* frame = CCSprite::create(dir.file("frame.png").c_str());
+    ASSERT_NE(frame, nullptr);
+    frame->setPosition(CCPoint(size.width / 2, size.height / 2));
+    panel->addChild(frame);
     CCLabelTTF* caption = CCLabelTTF::create("征收", "", 24);
     caption->setPosition(CCPoint(size.width / 2, size.height / 2));
     panel->addChild(caption);
@@ -275,6 +283,7 @@ TEST_F(PanelLoading, HudNoticesStandClearOfWhatThePanelInFrontShows)
     hud->showMessage("收取了400铜钱。");
     EXPECT_FALSE(box(0).intersectsRect(covered)) << "the first notice over the caption";
     const float line = box(0).size.height;
+    EXPECT_LE(box(0).getMaxY(), covered.getMinY()) << "below it, over the text the panel hides";
     EXPECT_LE(std::fabs(box(0).getMidY() - size.height / 2), line / 2 + covered.size.height / 2 + 12)
         << "just clear of it, not far off";
     hud->showMessage("第二条");
