@@ -61,9 +61,11 @@ void collectCovered(CCNode* node, const CCAffineTransform& toHud, const CCRect* 
     if (!node->isVisible())
         return;
     const CCSize size = node->getContentSize();
+    const bool sized = size.width > 0 && size.height > 0;
     CCRect box = CCRectApplyAffineTransform(
         CCRect(0, 0, size.width, size.height), CCAffineTransformConcat(node->nodeToWorldTransform(), toHud));
-    if (window) {
+    // A node without a size (a group, a menu) shows only what it holds.
+    if (window && sized) {
         const float left = std::max(box.getMinX(), window->getMinX());
         const float bottom = std::max(box.getMinY(), window->getMinY());
         const float right = std::min(box.getMaxX(), window->getMaxX());
@@ -72,12 +74,12 @@ void collectCovered(CCNode* node, const CCAffineTransform& toHud, const CCRect* 
             return;
         box = CCRect(left, bottom, right - left, top - bottom);
     }
-    if (size.width > 0 && size.height > 0 && isReadOrTapped(node, quarter))
+    if (sized && isReadOrTapped(node, quarter))
         boxes.push_back(box);
     CCArray* children = node->getChildren();
     if (!children)
         return;
-    const CCRect* inner = clipsItsChildren(node) ? &box : window;
+    const CCRect* inner = clipsItsChildren(node) && sized ? &box : window;
     for (unsigned int i = 0; i < children->count(); ++i)
         collectCovered(static_cast<CCNode*>(children->objectAtIndex(i)), toHud, inner, quarter, boxes);
 }

@@ -4,12 +4,14 @@
 
 #include <cmath>
 
+#include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCArray.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/scene/CCScene.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelBinding.h"
@@ -266,9 +268,17 @@ TEST_F(PanelLoading, HudNoticesStandClearOfWhatThePanelInFrontShows)
     ASSERT_NE(frame, nullptr);
     frame->setPosition(CCPoint(size.width / 2, size.height / 2));
     panel->addChild(frame);
+    // The caption stands in a row (a group without a size) of a clipping list.
+    HGUILayer* list = HGUILayer::create();
+    list->setContentSize(CCSize(600, 400));
+    list->setPosition(CCPoint(size.width / 2 - 300, size.height / 2 - 200));
+    list->setClippingEnabled(true);
+    panel->addChild(list);
+    CCNode* row = CCNode::create();
+    list->addChild(row);
     CCLabelTTF* caption = CCLabelTTF::create("征收", "", 24);
-    caption->setPosition(CCPoint(size.width / 2, size.height / 2));
-    panel->addChild(caption);
+    caption->setPosition(CCPoint(300, 200));
+    row->addChild(caption);
     hud->addChild(panel, 1000, 1000);
 
     auto box = [&](int index) {
@@ -279,7 +289,9 @@ TEST_F(PanelLoading, HudNoticesStandClearOfWhatThePanelInFrontShows)
             stack->getPosition().y + label->getPosition().y, label->getContentSize().width,
             label->getContentSize().height);
     };
-    const CCRect covered = caption->boundingBox();
+    const CCRect covered = CCRectApplyAffineTransform(
+        CCRect(0, 0, caption->getContentSize().width, caption->getContentSize().height),
+        caption->nodeToWorldTransform());
     hud->showMessage("收取了400铜钱。");
     EXPECT_FALSE(box(0).intersectsRect(covered)) << "the first notice over the caption";
     const float line = box(0).size.height;
@@ -291,7 +303,7 @@ TEST_F(PanelLoading, HudNoticesStandClearOfWhatThePanelInFrontShows)
     EXPECT_FALSE(box(1).intersectsRect(covered)) << "the column moves as one";
     EXPECT_FLOAT_EQ(box(0).getMinY(), box(1).getMinY() + line);
 
-    caption->setPosition(CCPoint(size.width / 2, size.height - 40));
+    caption->setPosition(CCPoint(300, 380));
     frames(310);  // both faded: a fresh column
     hud->showMessage("清楚");
     EXPECT_FLOAT_EQ(box(0).getMidY(), size.height / 2) << "the middle is clear again";
