@@ -1,6 +1,7 @@
 #include "game/ui/panels/NUIHud.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/CCActionInterval.h"
@@ -84,23 +85,23 @@ void collectCovered(CCNode* node, const CCAffineTransform& toHud, const CCRect* 
         collectCovered(static_cast<CCNode*>(children->objectAtIndex(i)), toHud, inner, quarter, boxes);
 }
 
-// Whether `node` shows a panel: a picture as large as a quarter of the HUD
-// (a panel's frame or backdrop) among what it draws.
-bool showsPanel(CCNode* node, float quarter)
+// The boxes, in the HUD's space, of the pictures as large as a quarter of
+// the HUD (a panel's frame or backdrop) that `node` draws.
+void collectPanelPictures(
+    CCNode* node, const CCAffineTransform& toHud, float quarter, std::vector<CCRect>& boxes)
 {
     if (!node->isVisible())
-        return false;
+        return;
     auto* sprite = dynamic_cast<CCSprite*>(node);
     if (sprite && sprite->getTexture() && sprite->getOpacity() > 0 && !dynamic_cast<CCLabelProtocol*>(node)) {
         const CCSize size = sprite->getContentSize();
         if (size.width * size.height * sprite->getScaleX() * sprite->getScaleY() >= quarter)
-            return true;
+            boxes.push_back(CCRectApplyAffineTransform(CCRect(0, 0, size.width, size.height),
+                CCAffineTransformConcat(node->nodeToWorldTransform(), toHud)));
     }
     CCArray* children = node->getChildren();
     for (unsigned int i = 0; children && i < children->count(); ++i)
-        if (showsPanel(static_cast<CCNode*>(children->objectAtIndex(i)), quarter))
-            return true;
-    return false;
+        collectPanelPictures(static_cast<CCNode*>(children->objectAtIndex(i)), toHud, quarter, boxes);
 }
 
 float overlap(const CCRect& a, const CCRect& b)
@@ -125,7 +126,8 @@ float NUIHud::noticeHeight(float width, float line, unsigned int earlier)
     // What lies in front: the last panel the HUD shows (the last of its
     // children, in drawing order, with a picture of a panel's size) and what
     // is drawn after it; all of the HUD's children when it shows no panel.
-    // The notices aside.
+    // What lies behind that panel counts where the panel's pictures leave it
+    // in sight, and only after what lies in front. The notices aside.
     const float quarter = hudSize.width * hudSize.height * 0.25f;
     std::vector<CCNode*> drawn;
     CCArray* children = getChildren();
@@ -138,44 +140,60 @@ float NUIHud::noticeHeight(float width, float line, unsigned int earlier)
         return a->getZOrder() != b->getZOrder() ? a->getZOrder() < b->getZOrder()
                                                 : a->getOrderOfArrival() < b->getOrderOfArrival();
     });
+    const CCAffineTransform toHud = worldToNodeTransform();
     std::size_t front = 0;
+    std::vector<CCRect> panels;
     for (std::size_t i = drawn.size(); i > 0; --i) {
-        if (showsPanel(drawn[i - 1], quarter)) {
+        collectPanelPictures(drawn[i - 1], toHud, quarter, panels);
+        if (!panels.empty()) {
             front = i - 1;
             break;
         }
     }
     std::vector<CCRect> covered;
-    const CCAffineTransform toHud = worldToNodeTransform();
     for (std::size_t i = front; i < drawn.size(); ++i)
         collectCovered(drawn[i], toHud, nullptr, quarter, covered);
-    if (covered.empty())
+    std::vector<CCRect> behind;
+    for (std::size_t i = 0; i < front; ++i)
+        collectCovered(drawn[i], toHud, nullptr, quarter, behind);
+    behind.erase(std::remove_if(behind.begin(), behind.end(),
+                     [&](const CCRect& box) {
+                         return std::any_of(panels.begin(), panels.end(), [&](const CCRect& panel) {
+                             return panel.getMinX() <= box.getMinX() && box.getMaxX() <= panel.getMaxX() &&
+                                 panel.getMinY() <= box.getMinY() && box.getMaxY() <= panel.getMaxY();
+                         });
+                     }),
+        behind.end());
+    if (covered.empty() && behind.empty())
         return middle;
 
     // The newest notice's middle at `y`: how much of what lies in front the
-    // column covers.
+    // column covers, and then how much of what shows behind.
     auto coveredAt = [&](float y) {
         const CCRect column((hudSize.width - width) * 0.5f, y - line * 0.5f - kNoticeStep * 0.5f, width,
             columnHeight + kNoticeStep);
-        float total = 0;
+        std::pair<float, float> total(0.0f, 0.0f);
         for (const CCRect& box : covered)
-            total += overlap(column, box);
+            total.first += overlap(column, box);
+        for (const CCRect& box : behind)
+            total.second += overlap(column, box);
         return total;
     };
     // The middle when it is clear; otherwise the nearest clear height, below
     // before above, or the one that covers least.
+    const std::pair<float, float> clear(0.0f, 0.0f);
     float best = std::min(std::max(middle, lowest), highest);
-    float least = coveredAt(best);
-    for (float step = kNoticeStep; least > 0 && (middle - step >= lowest || middle + step <= highest);
+    std::pair<float, float> least = coveredAt(best);
+    for (float step = kNoticeStep; least != clear && (middle - step >= lowest || middle + step <= highest);
          step += kNoticeStep) {
         for (const float y : {middle - step, middle + step}) {
             if (y < lowest || y > highest)
                 continue;
-            const float at = coveredAt(y);
+            const std::pair<float, float> at = coveredAt(y);
             if (at < least) {
                 least = at;
                 best = y;
-                if (at == 0)
+                if (at == clear)
                     break;
             }
         }
