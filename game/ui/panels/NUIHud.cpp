@@ -104,7 +104,7 @@ void collectPanelPictures(
         collectPanelPictures(static_cast<CCNode*>(children->objectAtIndex(i)), toHud, quarter, boxes);
 }
 
-float overlap(const CCRect& a, const CCRect& b)
+float noticeOverlap(const CCRect& a, const CCRect& b)
 {
     const float width = std::min(a.getMaxX(), b.getMaxX()) - std::max(a.getMinX(), b.getMinX());
     const float height = std::min(a.getMaxY(), b.getMaxY()) - std::max(a.getMinY(), b.getMinY());
@@ -174,9 +174,9 @@ float NUIHud::noticeHeight(float width, float line, unsigned int earlier)
             columnHeight + kNoticeStep);
         std::pair<float, float> total(0.0f, 0.0f);
         for (const CCRect& box : covered)
-            total.first += overlap(column, box);
+            total.first += noticeOverlap(column, box);
         for (const CCRect& box : behind)
-            total.second += overlap(column, box);
+            total.second += noticeOverlap(column, box);
         return total;
     };
     // The middle when it is clear; otherwise the nearest clear height, below
