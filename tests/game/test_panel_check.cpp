@@ -20,6 +20,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/hud/CityHud.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/PanelCheck.h"
 #include "support/game_layouts.h"
 #include "tools/fixtures/Fonts.h"
@@ -135,6 +136,57 @@ TEST_F(PanelCheckTest, AButtonParkedOffTheScreenIsNotSeenButOnePeekingInIs)
             ASSERT_FALSE(faults.empty());
             EXPECT_EQ(faults[0].kind, "outside the design size") << faultLines(faults);
         }
+    }
+}
+
+// A list's window under a frame drawn after it: hidden when the frame is
+// opaque over the window's middle; sound when the frame is drawn first, or
+// when it is an outline whose middle is clear.
+TEST_F(PanelCheckTest, TellsAListHiddenUnderAPictureDrawnAfterIt)
+{
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(500, 360, {40, 50, 70, 255})));
+    fixtures::Image outline = fixtures::Image::solid(500, 360, {40, 50, 70, 255});
+    for (int y = 20; y < 340; ++y)
+        for (int x = 20; x < 480; ++x)
+            outline.set(x, y, {0, 0, 0, 0});
+    ASSERT_TRUE(fixtures::writePng(dir.file("outline.png"), outline));
+    struct Case {
+        const char* what;
+        const char* picture;
+        bool pictureFirst;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"an opaque frame drawn over the list", "frame.png", false, true},
+        {"the frame drawn behind the list", "frame.png", true, false},
+        {"an outline drawn over the list", "outline.png", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCLayer* panel = CCLayer::create();
+        HGUILayer* list = HGUILayer::create();
+        ASSERT_NE(list, nullptr);
+        list->setContentSize(CCSize(440, 300));
+        list->setPosition(CCPoint(260, 170));
+        list->setClippingEnabled(true);
+        CCSprite* row = CCSprite::create(dir.file("frame.png").c_str());
+        row->setScale(0.5f);
+        row->setPosition(CCPoint(220, 150));
+        list->addChild(row);
+        CCSprite* frame = CCSprite::create(dir.file(c.picture).c_str());
+        ASSERT_NE(frame, nullptr);
+        frame->setPosition(CCPoint(480, 320));
+        panel->addChild(c.pictureFirst ? static_cast<CCNode*>(frame) : list);
+        panel->addChild(c.pictureFirst ? static_cast<CCNode*>(list) : frame);
+        run(panel);
+        std::vector<std::string> kinds;
+        const std::vector<PanelFault> faults = checkPanel(panel, kDesign);
+        for (const PanelFault& fault : faults)
+            kinds.push_back(fault.kind);
+        EXPECT_EQ(
+            kinds, c.hidden ? std::vector<std::string> {"list under a picture"} : std::vector<std::string> {})
+            << faultLines(faults);
     }
 }
 

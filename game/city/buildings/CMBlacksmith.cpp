@@ -132,7 +132,7 @@ void CMBlacksmith::onButtonFamilyMark(CCObject*)
         // A passing notice, as the bag says where an item is used: the
         // blacksmith stays usable.
         if (NUIHud* notices = hud())
-            notices->showMessage(getLocalizedString("family_need_hq"));
+            notices->showRefusal(getLocalizedString("family_need_hq"));
         return;
     }
     const JsonValue& player = playerData();

@@ -74,7 +74,10 @@ void Announcement::refresh()
         showTable();
         return;
     }
-    if (player()["new_board"].intOrZero() == kCachedBoard) {
+    // The cached board serves only once a board reply filled it: closing the
+    // FAQ marks the board as seen before any board was fetched.
+    if (player()["new_board"].intOrZero() == kCachedBoard &&
+        DatModule::sharedDatModule()->_boardData.holdsObject()) {
         showBoard();
         return;
     }

@@ -11,7 +11,10 @@
 class NUIHud : public engine::CCLayer {
 public:
     // The newest notice sits centred; earlier ones stand a line above each
-    // other. Each shows for 4 s and fades out over the next second.
+    // other. Each shows for 4 s and fades out over the next second. Where
+    // the centre would cover what the player reads or taps on the panel in
+    // front (its buttons, texts, rows and icons), the column moves up or
+    // down to the nearest height where it covers none of them (or least).
     virtual void showMessage(const std::string& text);
     virtual void refreshUserInfo() = 0;
     // A notice that something was refused or cannot be done: shown as
@@ -20,6 +23,10 @@ public:
     void showRefusal(const std::string& text);
 
     static constexpr engine::ccColor3B kRefusalColour = {255, 96, 64};
+
+    // The height of the newest notice's middle for a column `width` wide of
+    // lines `line` high with `earlier` notices above the newest.
+    float noticeHeight(float width, float line, unsigned int earlier);
 
     // The child that holds the notice labels.
     static const int kMessageStackTag = 1002;

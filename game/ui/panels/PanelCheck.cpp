@@ -274,7 +274,56 @@ public:
         return result;
     }
 
+    // Whether every pixel of a rectangle of a texture is (all but) opaque.
+    bool opaque(CCTexture2D* texture, const CCRect& rect)
+    {
+        const auto key = std::make_pair(texture,
+            std::make_pair(
+                rect.origin.x * 65536 + rect.origin.y, rect.size.width * 65536 + rect.size.height));
+        const auto known = m_opaque.find(key);
+        if (known != m_opaque.end())
+            return known->second;
+        const bool result = measureOpaque(texture, rect);
+        m_opaque[key] = result;
+        return result;
+    }
+
 private:
+    // The rectangle drawn to fill a small render target exactly, so that
+    // every pixel read back is one of the rectangle's.
+    static bool measureOpaque(CCTexture2D* texture, const CCRect& rect)
+    {
+        constexpr float kSide = 32;
+        if (rect.size.width <= 0 || rect.size.height <= 0)
+            return false;
+        const int width = std::max(1, static_cast<int>(std::min(kSide, rect.size.width)));
+        const int height = std::max(1, static_cast<int>(std::min(kSide, rect.size.height)));
+        CCRenderTexture* target = CCRenderTexture::create(width, height);
+        CCSprite* copy = CCSprite::createWithTexture(texture, rect);
+        if (!target || !copy)
+            return false;
+        copy->setAnchorPoint(CCPoint(0, 0));
+        copy->setPosition(CCPoint(0, 0));
+        copy->setScaleX(width / rect.size.width);
+        copy->setScaleY(height / rect.size.height);
+        target->beginWithClear(0, 0, 0, 0);
+        copy->visit();
+        target->endToLua();
+        CCImage* image = target->newCCImage();
+        if (!image)
+            return false;
+        bool opaque = true;
+        const unsigned char* pixels = image->getPixelData();
+        // The outermost pixels may fall beside the drawn rectangle.
+        const int across = image->getPixelWidth();
+        const int down = image->getPixelHeight();
+        for (int y = down > 2 ? 1 : 0; y < (down > 2 ? down - 1 : down) && opaque; ++y)
+            for (int x = across > 2 ? 1 : 0; x < (across > 2 ? across - 1 : across) && opaque; ++x)
+                opaque = pixels[(static_cast<size_t>(y) * across + x) * 4 + 3] >= 250;
+        image->release();
+        return opaque;
+    }
+
     static bool measure(CCTexture2D* texture, const CCRect& rect)
     {
         constexpr float kSide = 64;
@@ -306,6 +355,7 @@ private:
     }
 
     std::map<std::pair<CCTexture2D*, std::pair<float, float>>, bool> m_known;
+    std::map<std::pair<CCTexture2D*, std::pair<float, float>>, bool> m_opaque;
 };
 
 // Whether a picture shows nothing for being fully transparent.
@@ -414,14 +464,19 @@ public:
         const bool window = clipsChildren(node);
         if (window)
             m_windows.push_back(screenBox(node));
+        if (window || dynamic_cast<HGUILayer*>(node))
+            m_lists.push_back({node, screenBox(node), std::string(), path, false, 0});
         m_branch.push_back(node);
         const char* text = textOf(node);
         if (text && !blank(text))
             checkText(node, text, path);
         else if (isPicture(node))
             checkPicture(node, path);
-        if (!text && isPicture(node))
+        if (!text && isPicture(node)) {
             notePicture(node, path);
+            if (dynamic_cast<CCSprite*>(node))
+                m_sprites.push_back(node);
+        }
         if (dynamic_cast<CCControlButton*>(node) || dynamic_cast<CCMenuItem*>(node))
             checkButton(node, path);
         // Named by their place in the order they were added, which for the
@@ -437,6 +492,59 @@ public:
         m_branch.pop_back();
         if (window)
             m_windows.pop_back();
+    }
+
+    // A list or a clipped window (pages, a scroll view) with a picture of
+    // the panel drawn over its middle, opaque there: what it holds is never
+    // seen.
+    void checkHiddenWindows()
+    {
+        for (const Shown& window : m_lists) {
+            const CCRect& box = window.box;
+            if (box.size.width <= 0 || box.size.height <= 0)
+                continue;
+            const CCRect middle(box.origin.x + box.size.width / 4, box.origin.y + box.size.height / 4,
+                box.size.width / 2, box.size.height / 2);
+            for (CCNode* picture : m_sprites) {
+                if (isUnder(picture, window.node) || !drawnOver(picture, window.node))
+                    continue;
+                const CCRect over = screenBox(picture);
+                if (!inside(middle, over) || !opaqueOver(static_cast<CCSprite*>(picture), over, middle))
+                    continue;
+                tell("list under a picture", window.path,
+                    className(picture) + " " + formatRect(over) + " drawn over the window " +
+                        formatRect(box));
+                break;
+            }
+        }
+    }
+
+    // Whether `sprite`, shown in `box` on the screen, is opaque all over the
+    // part `area` of the screen.
+    bool opaqueOver(CCSprite* sprite, const CCRect& box, const CCRect& area)
+    {
+        if (sprite->getOpacity() < 255 || sprite->isTextureRectRotated() || !sprite->getTexture())
+            return false;
+        const CCRect& texture = sprite->getTextureRect();
+        float left = (area.getMinX() - box.getMinX()) / box.size.width;
+        float right = (area.getMaxX() - box.getMinX()) / box.size.width;
+        const float bottom = (area.getMinY() - box.getMinY()) / box.size.height;
+        const float top = (area.getMaxY() - box.getMinY()) / box.size.height;
+        if (sprite->isFlipX()) {
+            const float flipped = 1 - right;
+            right = 1 - left;
+            left = flipped;
+        }
+        float upper = 1 - top;
+        float lower = 1 - bottom;
+        if (sprite->isFlipY()) {
+            upper = bottom;
+            lower = top;
+        }
+        const CCRect part(texture.origin.x + left * texture.size.width,
+            texture.origin.y + upper * texture.size.height, (right - left) * texture.size.width,
+            (lower - upper) * texture.size.height);
+        return m_pictures.opaque(sprite->getTexture(), part);
     }
 
     // The rules that look at the panel's texts together, once the walk has
@@ -791,6 +899,8 @@ private:
     size_t m_drawn = 0;  // texts and plaques met so far
     ClearPictures m_pictures;
     std::vector<CCRect> m_windows;  // the clipped windows the walk is in
+    std::vector<Shown> m_lists;  // every list and clipped window met, in walk order
+    std::vector<CCNode*> m_sprites;  // the sprites shown, in walk order
     std::vector<CCNode*> m_branch;  // the panel down to the node being looked at
 };
 
@@ -801,6 +911,10 @@ std::vector<PanelFault> checkPanel(CCNode* panel, const CCSize& screen, const Pa
     PanelChecker checker(screen, options);
     if (panel) {
         checker.walk(panel, className(panel));
+        // A running panel may lay a board over its list on purpose (a drop
+        // shown over the lottery); a layout alone may not.
+        if (!options.filled)
+            checker.checkHiddenWindows();
         if (options.filled)
             checker.checkWords();
     }

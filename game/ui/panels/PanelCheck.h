@@ -76,6 +76,13 @@
 //                               (PanelCheckOptions::latinWords)
 //   "refusal in the success colour"   a text that is one of the refusals
 //                               (PanelCheckOptions::refusals) drawn green
+//   "list under a picture"      a list (clipping or not) or a clipped
+//                               window (pages, a scroll view) with a sprite
+//                               of the panel drawn after it that covers its
+//                               middle half and is opaque there: its rows
+//                               are never seen (told of a layout alone, not
+//                               of a filled panel, which may lay a board
+//                               over its list on purpose)
 // Texts are the TTF labels, bitmap-font labels, atlas labels and the titles
 // of control buttons; an empty text is not looked at.
 

@@ -3,6 +3,7 @@
 // the battle's reply.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,26 @@ TEST_F(ArenaChallengeTest, RivalsAndTheOwnRowShowReputationsTitlesAndRanks)
     EXPECT_EQ(text(own->getChildByTag(ArenaRow::kPlace)), "N/A");
     EXPECT_EQ(text(own->getChildByTag(ArenaRow::kFigures)->getChildByTag(2)), "700");
     EXPECT_EQ(challenge->selectedRival(), 0);
+}
+
+// At the design size the rivals' window holds whole rows: no row peeks
+// out at its foot, and the own row stands below the window, apart from it.
+TEST_F(ArenaChallengeTest, TheRivalWindowHoldsWholeRowsAboveTheOwnRow)
+{
+    CMArenaChallenge* challenge = openChallenge(3, 5, 0);
+    ASSERT_NE(challenge, nullptr) << allLines();
+    CCNode* first = row(challenge, 0);
+    ASSERT_NE(first, nullptr);
+    const float rowHeight = first->getContentSize().height;
+    ASSERT_GT(rowHeight, 0);
+    const float window = challenge->m_pRivalList->getContentSize().height;
+    EXPECT_GE(window, rowHeight);
+    EXPECT_FLOAT_EQ(std::fmod(window, rowHeight), 0.0f)
+        << window << " points of " << rowHeight << "-point rows";
+    CCNode* own = challenge->m_pNodePlayer->getChildByTag(1);
+    ASSERT_NE(own, nullptr);
+    const float ownTop = challenge->m_pNodePlayer->convertToWorldSpace(CCPoint(0, rowHeight)).y;
+    EXPECT_LT(ownTop, challenge->m_pRivalList->convertToWorldSpace(CCPoint(0, 0)).y);
 }
 
 TEST_F(ArenaChallengeTest, TheStartStateFollowsCreditsAndTheCoolDownOnTheClock)

@@ -116,8 +116,16 @@ TEST_F(StoreArmsTest, EventAndHotGoodsShowOnlyWhileOpenAndCardsFillOnePerTick)
     EXPECT_EQ(labelOf(slot(page, 4)->getChildByTag(2)), itemColumn("7001", "name_sc"));
     frames(7);
     EXPECT_EQ(page->getBuiltCount(), 10);
-    // The third card's last slot has no goods and stays as laid out.
-    EXPECT_FALSE(slot(page, 11)->getChildByTag(1)->isVisible());
+    // The third card's last slots have no goods and stay as laid out: an
+    // empty cell, with no count, no currency and no picture frame.
+    for (int empty : {10, 11}) {
+        EXPECT_FALSE(slot(page, empty)->getChildByTag(1)->isVisible());
+        EXPECT_EQ(labelOf(slot(page, empty)->getChildByTag(8)), "");
+        EXPECT_FALSE(slot(page, empty)->getChildByTag(9)->isVisible());
+        EXPECT_FALSE(slot(page, empty)->getChildByTag(6)->isVisible());
+    }
+    EXPECT_TRUE(slot(page, 9)->getChildByTag(9)->isVisible()) << "a filled slot shows its currency";
+    EXPECT_TRUE(slot(page, 9)->getChildByTag(6)->isVisible());
     EXPECT_EQ(DatModule::sharedDatModule()->_shopPage1["_visited"].intOrZero(), 1);
 
     DatModule::sharedDatModule()->_events = JsonValue::parseString(R"({"event": {"base": [

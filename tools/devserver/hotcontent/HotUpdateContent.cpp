@@ -257,15 +257,18 @@ bool addBattlePictures(const fs::path& tables, std::map<std::string, std::string
             return false;
     }
     // The store's samurai slots ("shop/<slotimage>"), each a banner in its
-    // currency's colour (no text: the card names its price beside it).
+    // currency's colour naming the way it recruits (the card names its price
+    // beside it).
     const JsonValue slotTable = JsonValue::parseFile((tables / "slotsbase.json").string());
     const char* currency[] = {"b08a30", "b04a6a", "c9a020", "6a4a9a"};
+    const char* recruits[] = {"铜钱招募", "羁绊招募", "元宝招募", "武魂招募"};
     for (const JsonValue& row : slotTable["slotsbase"]["slot"].arrayOrEmpty()) {
         const std::string picture = row["slotimage"].stringOrEmpty();
         if (picture.empty() || files.count("shop/" + picture))
             continue;
-        const int kind = std::atoi(row["costtype"].stringOrEmpty().c_str());
-        const std::string parameters = std::string("{\"colour\": \"") + currency[(kind + 3) % 4] + "\"}";
+        const int kind = ((std::atoi(row["costtype"].stringOrEmpty().c_str()) + 3) % 4 + 4) % 4;
+        const std::string parameters =
+            std::string("{\"colour\": \"") + currency[kind] + "\", \"label\": \"" + recruits[kind] + "\"}";
         fixtures::Image banner;
         if (!art.draw("banner", parameters, 160, 110, &banner, error)) {
             *error = "shop/" + picture + ": " + *error;

@@ -54,6 +54,18 @@ public:
         return texts;
     }
 
+    // The face (the coloured text over its shadow) of the newest notice.
+    engine::CCLabelTTF* newestFace()
+    {
+        engine::CCNode* stack = getChildByTag(kMessageStackTag);
+        engine::CCNode* shadow = stack && stack->getChildrenCount() > 0
+            ? static_cast<engine::CCNode*>(stack->getChildren()->lastObject())
+            : nullptr;
+        return shadow && shadow->getChildrenCount() > 0
+            ? dynamic_cast<engine::CCLabelTTF*>(shadow->getChildren()->objectAtIndex(0))
+            : nullptr;
+    }
+
     int refreshed = 0;
 };
 

@@ -23,6 +23,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
+#include "game/ui/panels/PanelCheck.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
@@ -206,6 +207,7 @@ TEST_F(ForgeAndStatueTest, TheCrestButtonOpensAtHeadquartersLevelTwentyAndSaysSo
             EXPECT_EQ(opened, nullptr) << "nothing opens below the level";
             ASSERT_EQ(hud->messages().size(), notices + 1) << "the tap said nothing";
             EXPECT_EQ(hud->messages().back(), getLocalizedString("family_need_hq"));
+            EXPECT_FALSE(isSuccessColour(hud->newestFace()->getColor())) << "a refusal, not a success";
             EXPECT_FALSE(hud->messages().back().empty());
             EXPECT_EQ(panel->getParent(), hud) << "the blacksmith stays";
             panel->removeFromParentAndCleanup(true);

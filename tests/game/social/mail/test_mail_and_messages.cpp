@@ -432,4 +432,29 @@ TEST_F(MailAndMessagesTest, TheFaqOpensInTableModeWithoutARequest)
     EXPECT_EQ(board->boardId(), "");
 }
 
+TEST_F(MailAndMessagesTest, ClosingTheFaqBeforeAnyBoardCameLeavesTheBoardToBeFetched)
+{
+    // A new player's city shows no board on entering; the FAQ is read first.
+    DatModule::sharedDatModule()->_boardData = JsonValue();
+    seedPlayer(R"({"new_board": 0})");
+    startServer();
+    holder = CCLayer::create();
+    run(holder);
+    const JsonValue faq = JsonValue::parseString(R"({"base": {"base": [{"id": "7", "title_sc": "Q"}]}})");
+    ASSERT_TRUE(SocialLinks::get().openAnnouncement(holder, holder, 3, 1, faq, "FAQ", 0)) << allLines();
+    Announcement* table = dynamic_cast<Announcement*>(holder->getChildByTag(1));
+    ASSERT_NE(table, nullptr);
+    table->onButtonCloseForm(nullptr);
+    EXPECT_EQ(playerData()["new_board"].intOrZero(), 2);
+
+    server().forgetRequests();
+    Announcement* board = loadPanel<Announcement>("menu_announcement.ccbi", holder);
+    ASSERT_NE(board, nullptr);
+    holder->addChild(board, 1000, 1000);
+    deliverReplies();
+    EXPECT_EQ(names(), (std::vector<std::string> {"player.get_board"})) << "no board was there to reuse";
+    EXPECT_EQ(board->pane()->getContainer()->getChildrenCount(), 3u)
+        << "the board's posts, not an empty list";
+}
+
 }  // namespace

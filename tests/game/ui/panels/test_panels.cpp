@@ -2,11 +2,16 @@
 // design size as container, centring per device, the form's claim on touches
 // and the HUD's floating notices.
 
+#include <cmath>
+
+#include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCArray.h"
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/scene/CCScene.h"
+#include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelBinding.h"
@@ -242,6 +247,66 @@ TEST_F(PanelLoading, HudNoticesStackUpwardFadeAndStartAfresh)
     auto* third = static_cast<CCLabelTTF*>(stack->getChildren()->objectAtIndex(0));
     EXPECT_STREQ(third->getString(), "third");
     EXPECT_FLOAT_EQ(corner(third).y, size.height / 2 - third->getContentSize().height / 2);
+}
+
+// A panel whose button caption sits in the middle: the notices stand clear
+// of it, as near the middle as that allows (below it first); with the middle
+// clear they keep it.
+TEST_F(PanelLoading, HudNoticesStandClearOfWhatThePanelInFrontShows)
+{
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(800, 560, {60, 40, 30, 255})));
+    TestHud* hud = TestHud::create();
+    run(hud);
+    const CCSize size = hud->getContentSize();
+    // Behind the panel: the HUD's own text, hidden by the panel, counts for nothing.
+    CCLabelTTF* behind = CCLabelTTF::create("征收", "", 24);
+    behind->setPosition(CCPoint(size.width / 2, size.height / 2 - 40));
+    hud->addChild(behind, 0);
+    CCLayer* panel = CCLayer::create();
+    CCSprite* frame = CCSprite::create(dir.file("frame.png").c_str());
+    ASSERT_NE(frame, nullptr);
+    frame->setPosition(CCPoint(size.width / 2, size.height / 2));
+    panel->addChild(frame);
+    // The caption stands in a row (a group without a size) of a clipping list.
+    HGUILayer* list = HGUILayer::create();
+    list->setContentSize(CCSize(600, 400));
+    list->setPosition(CCPoint(size.width / 2 - 300, size.height / 2 - 200));
+    list->setClippingEnabled(true);
+    panel->addChild(list);
+    CCNode* row = CCNode::create();
+    list->addChild(row);
+    CCLabelTTF* caption = CCLabelTTF::create("征收", "", 24);
+    caption->setPosition(CCPoint(300, 200));
+    row->addChild(caption);
+    hud->addChild(panel, 1000, 1000);
+
+    auto box = [&](int index) {
+        CCNode* stack = hud->stack();
+        auto* label =
+            static_cast<CCLabelTTF*>(stack->getChildren()->objectAtIndex(static_cast<unsigned>(index)));
+        return CCRect(stack->getPosition().x + label->getPosition().x,
+            stack->getPosition().y + label->getPosition().y, label->getContentSize().width,
+            label->getContentSize().height);
+    };
+    const CCRect covered = CCRectApplyAffineTransform(
+        CCRect(0, 0, caption->getContentSize().width, caption->getContentSize().height),
+        caption->nodeToWorldTransform());
+    hud->showMessage("收取了400铜钱。");
+    EXPECT_FALSE(box(0).intersectsRect(covered)) << "the first notice over the caption";
+    const float line = box(0).size.height;
+    EXPECT_LE(box(0).getMaxY(), covered.getMinY()) << "below it, over the text the panel hides";
+    EXPECT_LE(std::fabs(box(0).getMidY() - size.height / 2), line / 2 + covered.size.height / 2 + 12)
+        << "just clear of it, not far off";
+    hud->showMessage("第二条");
+    EXPECT_FALSE(box(0).intersectsRect(covered));
+    EXPECT_FALSE(box(1).intersectsRect(covered)) << "the column moves as one";
+    EXPECT_FLOAT_EQ(box(0).getMinY(), box(1).getMinY() + line);
+
+    caption->setPosition(CCPoint(300, 380));
+    frames(310);  // both faded: a fresh column
+    hud->showMessage("清楚");
+    EXPECT_FLOAT_EQ(box(0).getMidY(), size.height / 2) << "the middle is clear again";
 }
 
 TEST_F(PanelLoading, HudColumnHoldsAtMostOneHundredAndOneNotices)
