@@ -49,6 +49,7 @@
 #include "game/shop/CMStoreArms.h"
 #include "game/shop/CMStoreSamuri.h"
 #include "game/shop/ItemCells.h"
+#include "game/social/mail/CMMessage.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGVList.h"
@@ -493,6 +494,32 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
         .then(
             "a moment after the end",
             [](double elapsed) { return elapsed < 1.5 ? TourAction::wait() : TourAction::next(); },
+            kPanelSeconds)
+        // The game asks for nothing when an upgrade's time ends: the level
+        // the server settled comes with the next reply of any kind. The
+        // player brings one by looking at the messages.
+        .then(
+            "the main form's message button",
+            [swipedAt = std::make_shared<double>(-1)](double) {
+                CMMain* form = findFirst<CMMain>(runningScene());
+                return form && tapFormButton(form, "onButtonMessage", *swipedAt) ? TourAction::next()
+                                                                                 : TourAction::wait();
+            },
+            kPanelSeconds)
+        .then(
+            "the messages' reply, the box closed",
+            [](double elapsed) {
+                auto* messages = findFirst<CMMessage>(runningScene());
+                if (!messages || elapsed < kSettle || busy(messages))
+                    return TourAction::wait();
+                return tapClose(messages, "onButtonCloseView");
+            },
+            kReplySeconds)
+        .then(
+            "the message box gone",
+            [](double) {
+                return findFirst<CMMessage>(runningScene()) ? TourAction::wait() : TourAction::next();
+            },
             kPanelSeconds)
         .then("the " + key + " tapped again", openBuilding(core, hud, key), 12.0)
         .then(
