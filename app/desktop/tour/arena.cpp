@@ -145,6 +145,7 @@ struct ArenaBattleState {
     bool won = false;
     bool rewarded = false;
     bool scorePageSeen = false;
+    bool itemPageFirst = false;  // the box opened on an item page
     double tappedAt = -1;
 };
 
@@ -256,12 +257,13 @@ void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             if (open && elapsed >= kSettle && !state->rewarded) {
                 look("arena battle rewards (CMArenaRewards)", box);
                 state->rewarded = true;
+                state->itemPageFirst = !shown(box->m_pLabelGetScore);
             }
             // The score page, at once or after the item page: the bonus it
             // names is what the league score rose by.
             if (open && state->rewarded && !state->scorePageSeen && shown(box->m_pLabelGetScore)) {
                 state->scorePageSeen = true;
-                if (!shown(box->m_pLabelItemName))
+                if (state->itemPageFirst)
                     look("arena battle rewards, the score page (CMArenaRewards)", box);
                 const std::string page = box->m_pLabelGetScore->getString();
                 const std::size_t digits = page.find_first_of("0123456789");
