@@ -195,9 +195,16 @@ void RoadDriver::noteSkipped(const std::string& name, const std::string& why)
 
 void RoadDriver::markUnreachable(const std::string& name, std::function<std::string()> why)
 {
-    for (TourVisit& visit : m_visits)
-        if (visit.name == name)
-            visit.unreachable = why;
+    for (TourVisit& visit : m_visits) {
+        if (visit.name != name)
+            continue;
+        // A reason the visit gives itself (a disabled button) still counts.
+        std::function<std::string()> own = visit.unreachable;
+        visit.unreachable = [why, own] {
+            const std::string reason = why();
+            return reason.empty() && own ? own() : reason;
+        };
+    }
 }
 
 bool RoadDriver::runVisits()

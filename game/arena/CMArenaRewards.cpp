@@ -50,12 +50,13 @@ void CMArenaRewards::showBattleRewards(const JsonValue&)
         return;
     const int iid = arenaInt(rewards["iid"]);
     const int num = arenaInt(rewards["num"]);
-    // Only a league win adds league score: after a friendly match or a
-    // challenge the box shows what was won and no score page, which would
-    // tell of points the battle never gave.
+    // League score has no item page; any other reward shows its item first,
+    // then the score page when the win brought a score bonus.
     m_nPageCount = 1;
-    if (iid != kScoreRewardId)
+    if (iid != kScoreRewardId) {
+        m_nPageCount = 2;
         fillItemPage(iid, num);
+    }
     const int bonus = scoreBonus();
     if (m_pLabelGetScore)
         m_pLabelGetScore->setString((

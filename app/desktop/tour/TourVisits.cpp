@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "app/desktop/TourNodes.h"
 #include "engine/base/CCArray.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "game/city/map/BuildingUnit.h"
@@ -100,11 +102,21 @@ void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContain
         double buttonSince = -1;
         std::size_t step = 0;
         std::vector<CCNode*> panelsBefore;  // the panels shown at the last tap; compared only
+        std::string disabled;  // why the visit ends: its button shows that it is disabled
     };
     auto state = std::make_shared<State>();
+    // A disabled button takes no tap and says nothing: the visit is skipped
+    // for it, and the building's panel closed.
+    visit.unreachable = [state] { return state->disabled; };
     visit.open = [unit, container, selectors, state] {
         for (CCNode* panel : childrenOf(container())) {
             if (CCNode* button = boundButton(panel, selectors[state->step])) {
+                auto* item = dynamic_cast<CCMenuItem*>(button);
+                if (item && !item->isEnabled()) {
+                    state->disabled =
+                        std::string("its button ") + selectors[state->step] + " is disabled for this player";
+                    return TourVisit::kNotYet;
+                }
                 // The panel comes in with an animation: the tap waits for it.
                 const double now = gameSeconds();
                 if (state->buttonSince < 0)

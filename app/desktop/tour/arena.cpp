@@ -2,6 +2,7 @@
 // main panel and the chooser, a league battle fought and its reward box.
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -143,6 +144,8 @@ struct ArenaBattleState {
     int woundsBefore = 0;
     bool won = false;
     bool rewarded = false;
+    bool scorePageSeen = false;
+    bool itemPageFirst = false;  // the box opened on an item page
     double tappedAt = -1;
 };
 
@@ -254,6 +257,21 @@ void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             if (open && elapsed >= kSettle && !state->rewarded) {
                 look("arena battle rewards (CMArenaRewards)", box);
                 state->rewarded = true;
+                state->itemPageFirst = !shown(box->m_pLabelGetScore);
+            }
+            // The score page, at once or after the item page: the bonus it
+            // names is what the league score rose by.
+            if (open && state->rewarded && !state->scorePageSeen && shown(box->m_pLabelGetScore)) {
+                state->scorePageSeen = true;
+                if (state->itemPageFirst)
+                    look("arena battle rewards, the score page (CMArenaRewards)", box);
+                const std::string page = box->m_pLabelGetScore->getString();
+                const std::size_t digits = page.find_first_of("0123456789");
+                const long long named = digits == std::string::npos ? -1 : std::atoll(page.c_str() + digits);
+                const int rose = arenaRecord()["score"].intOrZero() - state->scoreBefore;
+                if (named != rose)
+                    return TourAction::fail("the score page says \"" + page +
+                        "\"; the league score rose by " + std::to_string(rose));
             }
             if (open && state->rewarded)
                 return tapEvery(boundButton(box, "onButtonCloseDetail"), elapsed, state->tappedAt);
@@ -279,7 +297,8 @@ void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
                     std::to_string(user["kizuna"].intOrZero()) + ", reputation " +
                     std::to_string(state->reputationBefore) + " -> " +
                     std::to_string(user["reputation"].intOrZero()) +
-                    (state->rewarded ? ", reward box shown and closed" : ", no reward box"));
+                    (state->rewarded ? ", reward box shown and closed" : ", no reward box") +
+                    (state->scorePageSeen ? ", its score page seen" : ""));
                 return TourAction::next();
             }
             return TourAction::wait();

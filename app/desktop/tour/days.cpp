@@ -36,6 +36,7 @@
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
+#include "game/rewards/CMAchievement.h"
 #include "game/rewards/CMFeedbackReward.h"
 #include "game/rewards/CMFeedbackRewardSignIn.h"
 #include "game/samurai/book/CMIllustration.h"
@@ -385,6 +386,37 @@ void queuePaidUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::s
     queueBuildingUpgrade(tour, core, hud, key, true);
 }
 
+// The achievements opened on their task list and closed once its reply came.
+void queueTaskListLook(TourQueue& tour, const std::string& what)
+{
+    auto action = std::make_shared<TourAction>(what);
+    action
+        ->then(
+            "the main form's achievements button",
+            [swipedAt = std::make_shared<double>(-1)](double) {
+                CMMain* form = findFirst<CMMain>(runningScene());
+                return form && tapFormButton(form, "onButtonLab", *swipedAt) ? TourAction::next()
+                                                                             : TourAction::wait();
+            },
+            kPanelSeconds)
+        .then(
+            "the task list's reply, the panel closed",
+            [](double elapsed) {
+                auto* tasks = findFirst<CMAchievement>(runningScene());
+                if (!tasks || elapsed < kSettle || busy(tasks))
+                    return TourAction::wait();
+                return tapClose(tasks, "onButtonCloseForm");
+            },
+            kReplySeconds)
+        .then(
+            "the achievements gone",
+            [](double) {
+                return findFirst<CMAchievement>(runningScene()) ? TourAction::wait() : TourAction::next();
+            },
+            kPanelSeconds);
+    tour.queueAction(action);
+}
+
 }  // namespace
 
 // A building's upgrade: the price its panel shows taken, its countdown,
@@ -393,7 +425,7 @@ void queuePaidUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::s
 void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key, bool waitOut)
 {
     auto action = std::make_shared<TourAction>(
-        waitOut ? "days: the " + key + " upgraded and seen finished" : key + ": an upgrade started");
+        waitOut ? "days: the " + key + " upgraded, its wait leapt" : key + ": an upgrade started");
     struct State {
         long long level = 0, price = 0, coins = 0, ends = 0, leapt = 0;
         std::string skip;
@@ -501,11 +533,30 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
         .then(
             "a moment after the end",
             [](double elapsed) { return elapsed < 1.5 ? TourAction::wait() : TourAction::next(); },
-            kPanelSeconds)
+            kPanelSeconds);
+    tour.queueAction(action);
+    // The game asks for nothing when an upgrade's time ends: the level the
+    // server settled comes with the next reply. The player brings one by
+    // collecting the house's next taxes, whose reply brings the HUD's
+    // figures up to date too; after the house's own upgrade its panel would
+    // still count the taxes of the level before, so the player looks at the
+    // day's tasks instead. Then the building is looked at again.
+    if (key == "house")
+        queueTaskListLook(tour, "days: the tasks looked at after the house's upgrade");
+    else
+        queueTaxDays(tour, core, hud, "the first taxes after the " + key + "'s upgrade",
+            [state] { return state->ends > 0 ? serverCoins() + 1 : 0; });
+    auto seen = std::make_shared<TourAction>("days: the " + key + " seen finished");
+    seen->needs([state, key] {
+        if (!state->skip.empty())
+            return state->skip;
+        return state->ends > 0 ? std::string() : "no upgrade of the " + key + " was started";
+    });
+    seen->then("the " + key + " tapped again", openBuilding(core, hud, key), 12.0)
         .then("the " + key + " tapped again", openBuilding(core, hud, key), 12.0)
         .then(
             "its new level",
-            [&tour, self = action.get(), hud, key, state](double elapsed) {
+            [&tour, self = seen.get(), hud, key, state](double elapsed) {
                 BuildingPanel* panel = buildingPanel(hud);
                 if (!panel || elapsed < kSettle || busy(panel))
                     return TourAction::wait();
@@ -525,7 +576,7 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
             },
             kPanelSeconds)
         .then("the panel closed again", closeBuilding(hud), kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueAction(seen);
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/ui/links/EquipmentLink.h"
-#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -57,19 +56,11 @@ void CMBlacksmith::nodeDidLoad(CCNode*, CCNodeLoader*)
     refreshInfo();
 }
 
-bool CMBlacksmith::familyMarkOpen()
-{
-    return playerData()["city"]["hq"]["lv"].intOrZero() >= kFamilyMarkHqLevel;
-}
-
 void CMBlacksmith::refreshInfo()
 {
-    // Below the level the button stays tappable, greyed, to say when crests
-    // open: a disabled one would take the tap and say nothing.
-    if (auto* crests = dynamic_cast<CCMenuItemSprite*>(m_pMenuItemFamilyMark)) {
-        const GLubyte shade = familyMarkOpen() ? 255 : 127;
-        crests->setColor(ccc3(shade, shade, shade));
-    }
+    // Below the level the button is disabled and shows its greyed picture.
+    if (m_pMenuItemFamilyMark)
+        m_pMenuItemFamilyMark->setEnabled(playerData()["city"]["hq"]["lv"].intOrZero() >= kFamilyMarkHqLevel);
     showLevel();
     // Counted on the device's clock, once: the server's offset plays no part
     // here, and the label is not kept current.
@@ -128,13 +119,6 @@ void CMBlacksmith::onButtonFamilyMark(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    if (!familyMarkOpen()) {
-        // A passing notice, as the bag says where an item is used: the
-        // blacksmith stays usable.
-        if (NUIHud* notices = hud())
-            notices->showRefusal(getLocalizedString("family_need_hq"));
-        return;
-    }
     const JsonValue& player = playerData();
     if (isEmptyObject(player["family_piece"]) && isEmptyObject(player["family"])) {
         showAcceptAlert(parent, this, getLocalizedString("family_title002"), kFamilyMarkTag, kFamilyMarkTag);

@@ -37,8 +37,6 @@ public:
     static const int kFamilyMarkTag = 1001;
 
 private:
-    // Whether the headquarters is high enough for crests.
-    static bool familyMarkOpen();
     void updateOwnCountdown() override;
     // Opens `file` on the HUD in the blacksmith's place; the blacksmith stays
     // when the file cannot be read.

@@ -24,10 +24,8 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/foundation/net/NetModule.h"
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/panels/NUIEffectsView.h"
-#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -337,44 +335,8 @@ void BuildingUnit::showUpgradeBadge(bool show)
     showBadge(show, upgradeBadgeShown, "fx_badge_update");
 }
 
-bool BuildingUnit::s_playerDataAsked = false;
-
-void BuildingUnit::watchUpgradeEnd()
-{
-    if (buildingKey.empty())
-        return;
-    const JsonValue& building = DatModule::sharedDatModule()->_userDataServer["city"][buildingKey];
-    const bool running = getSecondsSinceServerTime(building["estimated"].intOrZero()) < 0;
-    const bool ended = upgradeRunning && !running;
-    upgradeRunning = running;
-    if (!ended || s_playerDataAsked)
-        return;
-    s_playerDataAsked = true;
-    NetModule* net = NetModule::create(this, 1);
-    net->addRequest(this, NET_REPLY_HANDLER(BuildingUnit::onPlayerDataReply), "player.getinfo", nullptr);
-    net->send();
-}
-
-void BuildingUnit::onPlayerDataReply(NetModule*, JsonValue& reply)
-{
-    s_playerDataAsked = false;
-    const JsonValue& response = reply["response"];
-    // Only a reply that holds the player's data replaces it; a failed one
-    // leaves the level to the next reply that brings it.
-    if (!response.holdsObject() || response.hasMember("err") || !response["city"].holdsObject())
-        return;
-    DatModule::sharedDatModule()->_userDataServer = response;
-    // The HUD's figures (the level among them) follow, while the unit is on
-    // the map: its map, and the HUD on it, are there only as long as it is.
-    if (!isRunning() || !cityCore)
-        return;
-    if (NUIHud* hud = dynamic_cast<NUIHud*>(cityCore->panelLayer()))
-        hud->refreshUserInfo();
-}
-
 void BuildingUnit::onFrameUpdate(float)
 {
-    watchUpgradeEnd();
     const JsonValue& data = DatModule::sharedDatModule()->_userDataServer;
     const JsonValue& city = data["city"];
     if (buildingKey == "barrack")

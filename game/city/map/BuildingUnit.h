@@ -24,8 +24,6 @@ class NUIEffectsView;
 // The unit listens to touches without swallowing them, so the map under it
 // still pans and zooms with the same fingers; a tap only counts as a click
 // when it was short and the map neither moved nor zoomed meanwhile.
-class NetModule;
-
 class BuildingUnit : public AnimModel {
 public:
     // The tag a building panel carries on the HUD while it is open.
@@ -80,12 +78,6 @@ public:
     // the tap, unless the HUD is not there yet or a building panel is open.
     void onClicked(engine::CCObject* unit);
     void onFrameUpdate(float dt);
-    // When the building's running upgrade ends on the game's clock, the
-    // player's data is asked for once (the server raises the level then),
-    // so the level and the next price on the map and in the panels are the
-    // server's, not the level before.
-    void watchUpgradeEnd();
-    void onPlayerDataReply(NetModule* module, JsonBox::JsonValue& reply);
     void showTroopBadge(bool show);
     void showCoinBadge(bool show);
     void showUpgradeBadge(bool show);
@@ -131,8 +123,6 @@ private:
     bool troopBadgeShown = false;
     bool coinBadgeShown = false;
     bool upgradeBadgeShown = false;
-    bool upgradeRunning = false;  // at the last frame
-    static bool s_playerDataAsked;  // one request for every unit whose upgrade ended
     engine::ccTimeValue touchStartTime = {0, 0};
     float touchStartScale = 1.0f;
     engine::CCPoint touchStartPosition;

@@ -38,17 +38,6 @@ NUIAlert* showAlert(CCNode* owner, CCNode* container, const char* key)
     return showAlertText(owner, container, getLocalizedString(key));
 }
 
-// A refused login names its refusal by the code in "data": the text of the
-// row "login_error<code>", or of "login_error" for a code without a row. One
-// text for every refusal would tell a player with a wrong password that the
-// e-mail is taken.
-std::string loginRefusalText(const JsonValue& reply)
-{
-    const int code = reply["data"].intOrZero();
-    const std::string text = code != 0 ? getLocalizedString("login_error" + std::to_string(code)) : "";
-    return text.empty() ? getLocalizedString("login_error") : text;
-}
-
 // A panel's way back to the title buttons.
 void closePanel(CCNode* panel, CCNode* container, bool backToTitle)
 {
@@ -103,7 +92,7 @@ LoginReplyOutcome handleLoginReply(CCHttpResponse* response, LoginReplyVariant v
     else if (reply.holdsNull() || !reply["result"].holdsInt())
         failure = getLocalizedString(isTitle ? "item_hint_082" : "item_hint_083");
     else if (reply["result"].intOrZero() != 1)
-        failure = loginRefusalText(reply);
+        failure = getLocalizedString("item_hint_086");
     else
         failed = false;
     if (failed) {

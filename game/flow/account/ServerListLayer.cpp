@@ -35,8 +35,6 @@ const char* const kLastServerKey = "sever_id_last_used";
 const char* const kRecommendedCaption = "推荐服务器:";
 const char* const kLastUsedCaption = "上次登录服务器:";
 const char* const kSystemErrorFallback = "系統錯誤，請稍後再試";
-// The game server's reply that cannot be read, or refuses the login.
-const char* const kGameServerUnreadableKey = "net_game_server_unreadable";
 const char* const kNumberPrefixSet = "s0123456789-";
 
 const JsonValue& servers()
@@ -219,14 +217,12 @@ void ServerListLayer::onGameServerLoginResponse(CCHttpClient*, CCHttpResponse* r
 {
     bool transferred = false;
     JsonValue reply = account::readReply(response, &transferred);
-    // The game server's failures name the game server (the account server's
-    // texts would send the player looking in the wrong place).
     if (!transferred) {
-        failAndReturn(getLocalizedString("item_hint_061"));
+        failAndReturn(getLocalizedString("item_hint_082"));
         return;
     }
     if (reply.holdsNull()) {
-        failAndReturn(getLocalizedString(kGameServerUnreadableKey));
+        failAndReturn(getLocalizedString("item_hint_083"));
         return;
     }
     if (reply["result"].intOrZero() == 1) {
@@ -256,7 +252,7 @@ void ServerListLayer::onGameServerLoginResponse(CCHttpClient*, CCHttpResponse* r
         failAndReturn(text.empty() ? kSystemErrorFallback : text);
         return;
     }
-    failAndReturn(getLocalizedString(kGameServerUnreadableKey));
+    failAndReturn(getLocalizedString("item_hint_083"));
 }
 
 void ServerListLayer::failAndReturn(const std::string& text)

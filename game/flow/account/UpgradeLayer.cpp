@@ -51,10 +51,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-// What a failure of the file server (the hot-update list and files) says:
-// it names that server, not the account server.
-const char* const kFileServerFailedKey = "net_file_server_failed";
-
 const char* const kInstalledList = "hot_update_file.json";
 const char* const kNewList = "hot_update_file_new.json";
 const char* const kSeedFlagKey = "flag_copy_res_from_app";
@@ -404,7 +400,7 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
     // The wait is over, whatever the reply; a try that follows starts its own.
     m_partPath.clear();
     if (!response || !response->getRequest()) {
-        fail(kFileServerFailedKey);
+        fail("item_hint_082");
         return;
     }
     const std::string tag = response->getRequest()->getTag();
@@ -433,7 +429,7 @@ void UpgradeLayer::onDownloadResponse(CCHttpClient*, CCHttpResponse* response)
         }
         const int before = retryCount++;
         if (before >= kRepeatsPerFile || currentIndex == -1) {
-            fail(kFileServerFailedKey);
+            fail("item_hint_082");
             return;
         }
         requestCurrentEntryAgain();
@@ -483,7 +479,7 @@ void UpgradeLayer::onListDownloaded()
     newList = HotUpdateList::read(writablePathFor(kNewList), &why);
     if (newList.holdsNull()) {
         CCConsoleLog("UpgradeLayer: the hot-update list is refused: %s", why.c_str());
-        fail(kFileServerFailedKey);
+        fail("item_hint_082");
         return;
     }
     scheduleTimer(CC_TIMER_HANDLER(UpgradeLayer::checkFiles));
@@ -536,7 +532,7 @@ void UpgradeLayer::checkFiles(float)
     unscheduleTimer(CC_TIMER_HANDLER(UpgradeLayer::checkFiles));
     newList = HotUpdateList::read(writablePathFor(kNewList));
     if (newList.holdsNull()) {
-        fail(kFileServerFailedKey);
+        fail("item_hint_082");
         return;
     }
     JsonBox::JsonArray& fresh = newList["data"].arrayRef();
@@ -618,7 +614,7 @@ void UpgradeLayer::onPlayerInitResponse(NetModule*, JsonValue& result)
         return;
     const JsonValue& response = result["response"];
     if (!response.holdsObject() || response.hasMember("err")) {
-        fail("item_hint_061");  // the game server's failure
+        fail("item_hint_082");
         return;
     }
     DatModule* data = DatModule::sharedDatModule();

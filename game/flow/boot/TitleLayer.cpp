@@ -476,11 +476,9 @@ void TitleLayer::showOverlay()
 
 namespace {
 
-// The failures of the configuration each name what failed: the device's
-// network, or the configuration server (the game server's failure,
-// "item_hint_061", names the game server).
-const char* const kNoNetworkKey = "net_no_network";
-const char* const kRouterFailedKey = "net_router_failed";
+// Every failure of the configuration (no network, a failed transfer, an
+// unreadable or refused reply) says the server cannot be reached.
+const char* const kUnreachableKey = "item_hint_061";
 
 }  // namespace
 
@@ -490,8 +488,8 @@ void TitleLayer::requestConfiguration(CCObject*)
     if (!DatModule::sharedDatModule()->_routerConfig.holdsNull())
         return;
     if (DeviceHelper::sharedDeviceHelper()->getNetworkStatus() == 0) {
-        showTitleAlert(
-            kNoNetworkKey, this, kAlertZOrder, kAlertTag, CC_MENU_HANDLER(TitleLayer::requestConfiguration));
+        showTitleAlert(kUnreachableKey, this, kAlertZOrder, kAlertTag,
+            CC_MENU_HANDLER(TitleLayer::requestConfiguration));
         removeLoadingOverlay(this);
         return;
     }
@@ -515,7 +513,7 @@ void TitleLayer::onConfigurationResponse(CCHttpClient*, CCHttpResponse* response
     const JsonValue reply = account::readReply(response, &transferred);
     removeLoadingOverlay(this);
     if (reply.holdsNull()) {
-        showTitleAlert(kRouterFailedKey, getParent(), kPanelZOrder, kPanelTag,
+        showTitleAlert(kUnreachableKey, getParent(), kPanelZOrder, kPanelTag,
             CC_MENU_HANDLER(TitleLayer::requestConfiguration));
         return;
     }
@@ -525,7 +523,7 @@ void TitleLayer::onConfigurationResponse(CCHttpClient*, CCHttpResponse* response
         sendInstallReport();
         return;
     }
-    showTitleAlert(kRouterFailedKey, getParent(), kAlertZOrder, kAlertTag,
+    showTitleAlert(kUnreachableKey, getParent(), kAlertZOrder, kAlertTag,
         CC_MENU_HANDLER(TitleLayer::requestConfiguration));
 }
 

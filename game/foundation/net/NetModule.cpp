@@ -392,19 +392,14 @@ std::string NetModule::getErrorText(JsonValue& response, const std::string& defa
 
 std::string NetModule::getErrorTextOfCode(int code, const std::string& defaultText)
 {
-    std::string text;
+    // A server code is the table's row for it, even when the table has none:
+    // such a code then reads as unknown, not as the caller's text.
+    std::string text = defaultText;
     if (code > 0)
         text = getLocalizedString("sys_error" + std::to_string(code));
     else if (code == -1)
         text = getLocalizedString("item_hint_061");
-    // A code the string table has no row for, no code, or another negative
-    // one: the caller's own text, else the game's general one, both in the
-    // game's language. A failure is never shown without words.
-    if (text.empty())
-        text = defaultText;
-    if (text.empty())
-        text = getLocalizedString(kGeneralFailureKey);
-    if (text.empty())
+    if (text.empty() && code != 0)
         text = "Unknown Error Code " + std::to_string(code) + "!";
     return text;
 }

@@ -96,17 +96,13 @@ public:
     static std::string urlEncode(const std::string& text);
     // What to tell the player about a failed reply: the string table's
     // "sys_error<n>" for a server code n > 0, its "item_hint_061" for a failed
-    // exchange (-1); `defaultText` for any other code and for a code the
-    // table has no row for; the table's general failure text
-    // (kGeneralFailureKey) when that is empty too; "Unknown Error Code <n>!"
-    // only when the table has no text at all.
+    // exchange (-1), `defaultText` for any other code; a text still empty
+    // with a non-zero code becomes "Unknown Error Code <n>!" (so a server
+    // code without a row reads as unknown, and no code with no default
+    // text gives "").
     static std::string getErrorText(JsonBox::JsonValue& response, const std::string& defaultText);
     // The same text for a code the caller has already read from its reply.
     static std::string getErrorTextOfCode(int code, const std::string& defaultText);
-
-    // The string-table key of the text a failure shows when its code and its
-    // caller give none.
-    static constexpr const char* kGeneralFailureKey = "item_hint_008";
 
     // The gateway address of the chosen game server.
     static std::string getGatewayUrl();

@@ -45,8 +45,8 @@ TEST_F(ArenaRewardsTest, PagesFollowTheRewardAndTheLastCloseRemovesTheBoxASecond
         bool scoreShownAtOpen;
     } cases[] = {
         {"league win", 900000, 5, 5, false, 1, true},
-        {"friend win with a bonus: no score page, the match scores nothing", 900003, 3, 5, true, 1, false},
-        {"challenge win with a bonus: no score page either", 900006, 3, 5, true, 1, false},
+        {"friend win with a bonus: the item page, then the score page", 900003, 3, 5, true, 2, false},
+        {"challenge win with a bonus: the item page, then the score page", 900006, 3, 5, true, 2, false},
         {"friend win without a bonus", 900003, 3, 0, true, 1, false},
         {"league win without a bonus", 900000, 0, 0, false, 1, false},
     };

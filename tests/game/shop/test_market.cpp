@@ -193,18 +193,18 @@ TEST_F(MarketTest, AnExchangeSendsTheOfferIdAndRebuildsThePage)
     EXPECT_EQ(playerData()["city"]["market"]["base"]["general"]["user"]["800002"].intOrZero(), 45);
 }
 
-// A refusal whose code the string table does not know, or that has no code
-// or a negative one, still says something in the game's language: the
-// general failure text, never an empty box or an English one.
-TEST_F(MarketTest, ARefusalWithoutAKnownCodeShowsTheDefaultText)
+// A refusal without a code or with a negative one shows the default text;
+// a server code the string table has no row for reads as unknown (every
+// code the server sends has its row, so only a stranger code meets it).
+TEST_F(MarketTest, ARefusalWithoutAKnownCodeShowsTheDefaultTextOrTheUnknownCode)
 {
     const struct {
         const char* name;
         const char* reply;
         std::string text;
     } cases[] = {
-        {"an unknown code", R"({"result":0,"error":424242})", text("item_hint_008")},
-        {"an unknown code in err", R"({"result":0,"err":424242})", text("item_hint_008")},
+        {"an unknown code", R"({"result":0,"error":424242})", "Unknown Error Code 424242!"},
+        {"an unknown code in err", R"({"result":0,"err":424242})", "Unknown Error Code 424242!"},
         {"no code", R"({"result":0})", text("item_hint_008")},
         {"a negative code", R"({"result":0,"error":-7})", text("item_hint_008")},
         {"the network failure", R"({"result":0,"err":-1})", text("item_hint_061")},

@@ -218,10 +218,11 @@ TEST_F(ArenaBattleHandlersTest, FriendsAreFoughtOnceADayAndAWinGivesTheKizuna)
 
 namespace {
 
-// A friendly match counts for nothing but the friend's kizuna: won or lost,
-// with wounded samurai or not, it takes no troops and no population and
-// leaves the league's figures as they were.
-TEST_F(ArenaBattleHandlersTest, AFriendlyMatchTakesNoTroopsNoPopulationAndNoLeaguePoints)
+// A friendly match counts for nothing but the friend's kizuna and, won, the
+// league's score bonus: won or lost, with wounded samurai or not, it takes
+// no troops and no population and leaves the league's other figures as they
+// were. The reply says what it credited.
+TEST_F(ArenaBattleHandlersTest, AFriendlyMatchTakesNoTroopsNoPopulationAndScoresOnlyAWin)
 {
     struct Case {
         int hp, atk;
@@ -240,11 +241,18 @@ TEST_F(ArenaBattleHandlersTest, AFriendlyMatchTakesNoTroopsNoPopulationAndNoLeag
         EXPECT_EQ(reply["data"]["base"]["result"]["result"].intOrZero() >= 1, c.won);
         EXPECT_EQ(view()["user"]["population"].intOrZero(), 1500);
         EXPECT_EQ(view()["samuri"], before["samuri"]);
-        EXPECT_EQ(view()["arena"]["score"], before["arena"]["score"]);
+        EXPECT_EQ(view()["arena"]["score"].intOrZero(), c.won ? 107 : 100);
         EXPECT_EQ(view()["arena"]["success"], before["arena"]["success"]);
         EXPECT_EQ(view()["arena"]["failure"], before["arena"]["failure"]);
         EXPECT_FALSE(reply["base_data"].hasMember("samuri"));
-        EXPECT_EQ(reply["data"]["base"]["arena"].size(), 0u);
+        const JsonValue& delta = reply["data"]["base"]["arena"];
+        if (c.won) {
+            EXPECT_EQ(delta["score_bonus"].intOrZero(), 7) << "the bonus credited";
+            EXPECT_EQ(delta["score"].intOrZero(), 107);
+            EXPECT_EQ(reply["base_data"]["arena"]["score"].intOrZero(), 107);
+        } else {
+            EXPECT_EQ(delta.size(), 0u);
+        }
     }
 }
 
@@ -276,12 +284,17 @@ TEST_F(ArenaBattleHandlersTest, ChallengesSpendCreditsAndALossStartsTheCoolDown)
     const int gained = won["data"]["base"]["result"]["reputation"].intOrZero();
     EXPECT_GE(gained, 20);
     EXPECT_EQ(view()["user"]["reputation"].intOrZero(), 100 + gained);
+    // A win scores the league's bonus too, and the reply says how much.
+    EXPECT_EQ(view()["arena"]["score"].intOrZero(), 107);
+    EXPECT_EQ(won["data"]["base"]["arena"]["score_bonus"].intOrZero(), 7);
     EXPECT_EQ(view()["arena"]["challenge"]["energy"].intOrZero(), 1);
 
     setFormation(1, 1);
     const JsonValue lost = call(R"(["arena.challenge_battle", "30001"])");
     ASSERT_EQ(lost["result"].intOrZero(), 1);
     EXPECT_EQ(lost["data"]["base"]["result"]["reputation"].intOrZero(), 0);
+    EXPECT_EQ(view()["arena"]["score"].intOrZero(), 100) << "a loss scores nothing";
+    EXPECT_FALSE(lost["data"]["base"]["arena"].hasMember("score_bonus"));
     EXPECT_GT(view()["arena"]["challenge"]["cd_time"].intOrZero(), vmtest::kHandlerNow);
     // No credit left, and the cool-down runs.
     player["arena"]["challenge"]["energy"] = 1;

@@ -183,6 +183,19 @@ JsonValue listReply(JsonBox::JsonArray rows)
     return reply;
 }
 
+// A won arena battle of any kind, league, friendly match or challenge,
+// scores the player's "arena" "score_bonus" in the league: the figures it
+// credits go into `delta` ("score", "today_score" and the "score_bonus"
+// credited), which the reply carries, so that what the reward box shows is
+// what the record holds.
+void creditScoreBonus(const JsonValue& arena, JsonValue& delta)
+{
+    const int bonus = std::max(0, intOf(arena["score_bonus"]));
+    delta["score"] = clampedSum(intOf(arena["score"]), bonus);
+    delta["today_score"] = clampedSum(intOf(arena["today_score"]), bonus);
+    delta["score_bonus"] = bonus;
+}
+
 // ["arena.today_battle", uid]: the rival of the day with that uid fought.
 // A win scores the player's "score_bonus" and takes the rival off the day's
 // list, and a player of the world not on it joins ("today_rivals_append");
@@ -217,11 +230,8 @@ JsonValue todayBattle(GatewayContext& context)
     delta["rate"] =
         std::round(success * 10000.0 / std::max(1LL, static_cast<long long>(success) + lost)) / 100.0;
     delta["series_success"] = won ? clampedSum(intOf(arena["series_success"]), 1) : 0;
-    if (won) {
-        const int bonus = intOf(arena["score_bonus"]);
-        delta["score"] = clampedSum(intOf(arena["score"]), bonus);
-        delta["today_score"] = clampedSum(intOf(arena["today_score"]), bonus);
-    }
+    if (won)
+        creditScoreBonus(arena, delta);
     JsonBox::JsonArray append;
     if (won) {
         rivals.erase(fought);
@@ -368,9 +378,10 @@ JsonValue refreshFriendList(GatewayContext& context)
 
 // ["arena.friend_battle", uid]: a friend not fought today. A win gives the
 // kizuna the player's "arena" "kizuna" names; won or lost, the friend is
-// fought for the day. A friendly match counts for nothing else: the
-// formation fights at full strength, and neither troops nor population nor
-// the league's figures change.
+// fought for the day. A win also scores the league's score bonus
+// (creditScoreBonus); the match counts for nothing else: the formation
+// fights at full strength, and neither troops nor population nor the
+// league's other figures change.
 JsonValue friendBattle(GatewayContext& context)
 {
     const std::string uid = textOf(context.request[1]);
@@ -397,13 +408,18 @@ JsonValue friendBattle(GatewayContext& context)
     const bool won = record.description.result.result == 1;
     // The day is kept one up, so that a missing mark never reads as today.
     changes.set({"arena", "friend_battles", uid}, static_cast<int>(context.now / kDaySeconds) + 1);
-    if (won)
+    JsonValue delta(JsonBox::JsonObject {});
+    if (won) {
         changes.set(
             {"user", "kizuna"}, clampedSum(intOf(view["user"]["kizuna"]), intOf(view["arena"]["kizuna"])));
+        creditScoreBonus(view["arena"], delta);
+    }
+    for (const auto& member : delta.objectOrEmpty())
+        changes.set({"arena", member.first}, member.second);
 
     JsonValue reply = changes.reply();
     JsonValue played = JsonValue::parseString(fixtures::battleRecordText(record));
-    played["base"]["arena"] = JsonValue(JsonBox::JsonObject());
+    played["base"]["arena"] = delta;
     reply["data"] = played;
     return reply;
 }
@@ -430,7 +446,8 @@ JsonValue refreshChallengeList(GatewayContext& context)
 
 // ["arena.challenge_battle", uid]: one credit for a battle with a rival of
 // the challenge, refused while the cool-down runs. A win brings reputation
-// (seeded, 20 to 59), a loss starts the cool-down.
+// (seeded, 20 to 59) and the league's score bonus (creditScoreBonus), a
+// loss starts the cool-down.
 JsonValue challengeBattle(GatewayContext& context)
 {
     const std::string uid = textOf(context.request[1]);
@@ -453,15 +470,20 @@ JsonValue challengeBattle(GatewayContext& context)
     const bool won = record.description.result.result == 1;
     changes.set({"arena", "challenge", "energy"}, intOf(challenge["energy"]) - 1);
     const int reputation = won ? 20 + static_cast<int>(seed % 40) : 0;
-    if (won)
+    JsonValue delta(JsonBox::JsonObject {});
+    if (won) {
         changes.set({"user", "reputation"}, clampedSum(intOf(view["user"]["reputation"]), reputation));
-    else
+        creditScoreBonus(view["arena"], delta);
+    } else {
         changes.set({"arena", "challenge", "cd_time"}, static_cast<int>(context.now + kCoolDownSeconds));
+    }
+    for (const auto& member : delta.objectOrEmpty())
+        changes.set({"arena", member.first}, member.second);
 
     JsonValue reply = changes.reply();
     JsonValue played = JsonValue::parseString(fixtures::battleRecordText(record));
     played["base"]["result"]["reputation"] = reputation;
-    played["base"]["arena"] = JsonValue(JsonBox::JsonObject());
+    played["base"]["arena"] = delta;
     reply["data"] = played;
     return reply;
 }

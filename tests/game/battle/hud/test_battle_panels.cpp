@@ -163,10 +163,8 @@ TEST_F(BattlePanelsTest, ARefusedSkipShowsTheErrorAndTheBattleGoesOn)
     NUIAlert* alert = vmtest::findFirst<NUIAlert>(panel());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->getTag(), 1);
-    // A code the string table lacks: the panel's own text in the game's
-    // language.
-    EXPECT_EQ(textOf(alert->getLabelText()), getLocalizedString("item_hint_008"));
-    EXPECT_FALSE(getLocalizedString("item_hint_008").empty());
+    // A code the string table lacks reads as unknown.
+    EXPECT_EQ(textOf(alert->getLabelText()), "Unknown Error Code 77!");
     EXPECT_EQ(panel()->getChildByTag(128), nullptr);
     EXPECT_FALSE(panel()->m_pMenuItemSkip->isEnabled());
     EXPECT_EQ(playerData()["item"]["k1"]["num"].intOrZero(), 1);

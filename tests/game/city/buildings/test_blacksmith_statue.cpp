@@ -181,7 +181,7 @@ TEST_F(ForgeAndStatueTest, TheLayoutBindsEveryMemberAndTheIntroOfRowNine)
     EXPECT_EQ(textOf(panel->getLabelLevel()), "3");
 }
 
-TEST_F(ForgeAndStatueTest, TheCrestButtonOpensAtHeadquartersLevelTwentyAndSaysSoBelow)
+TEST_F(ForgeAndStatueTest, TheCrestButtonIsDisabledBelowHeadquartersLevelTwenty)
 {
     const struct {
         int hq;
@@ -195,20 +195,19 @@ TEST_F(ForgeAndStatueTest, TheCrestButtonOpensAtHeadquartersLevelTwentyAndSaysSo
         CMBlacksmith* panel = open<CMBlacksmith>("cm_blacksmith.ccbi");
         ASSERT_NE(panel, nullptr);
         CCMenuItemImage* crests = panel->getMenuItemFamilyMark();
-        EXPECT_TRUE(crests->isEnabled()) << "a tap is always answered";
-        EXPECT_EQ(crests->getColor().r, c.open ? 255 : 127) << "greyed below the level";
+        EXPECT_EQ(crests->isEnabled(), c.open);
+        // The disabled look is its own greyed picture, not the normal one.
+        ASSERT_NE(crests->getDisabledImage(), nullptr) << "no disabled picture in the layout";
+        EXPECT_EQ(crests->getDisabledImage()->isVisible(), !c.open);
+        EXPECT_EQ(crests->getNormalImage()->isVisible(), c.open);
         const std::size_t notices = hud->messages().size();
         tap(crests);
         CCNode* opened = hud->getChildByTag(1001);
+        EXPECT_EQ(hud->messages().size(), notices);
         if (c.open) {
             EXPECT_NE(opened, nullptr) << allLines();
-            EXPECT_EQ(hud->messages().size(), notices);
         } else {
             EXPECT_EQ(opened, nullptr) << "nothing opens below the level";
-            ASSERT_EQ(hud->messages().size(), notices + 1) << "the tap said nothing";
-            EXPECT_EQ(hud->messages().back(), getLocalizedString("family_need_hq"));
-            EXPECT_FALSE(isSuccessColour(hud->newestFace()->getColor())) << "a refusal, not a success";
-            EXPECT_FALSE(hud->messages().back().empty());
             EXPECT_EQ(panel->getParent(), hud) << "the blacksmith stays";
             panel->removeFromParentAndCleanup(true);
         }

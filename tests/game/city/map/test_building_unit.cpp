@@ -228,38 +228,34 @@ TEST_F(BuildingUnitTest, TheHouseAndHqBadgesFollowTheirOwnTimes)
     EXPECT_EQ(badgesOn(unit("temple")), 0);
 }
 
-// When a running upgrade ends on the game's clock, the player's data is
-// asked for once, however many units show the building, and the level the
-// server raised replaces the level before.
-TEST_F(BuildingUnitTest, AnUpgradeThatEndsAsksOnceForTheLevelTheServerRaised)
+// When a running upgrade ends on the game's clock, the map asks the server
+// for nothing: the label keeps the level it has until a later reply merges
+// the level the server reached.
+TEST_F(BuildingUnitTest, AnUpgradeThatEndsAsksNothingAndTheLevelRisesWithALaterReply)
 {
     startServer();
-    handleRequest("player.getinfo", [](devserver::GatewayContext& context) {
-        context.player["city"]["hq"]["lv"] = 3;
-        return static_cast<const JsonValue&>(context.player);
-    });
     player()["city"]["hq"]["lv"] = JsonValue(2);
     player()["city"]["hq"]["estimated"] = JsonValue(static_cast<int>(now() + 5));
     ASSERT_NE(startCity(), nullptr);
     finishSetup();
-    const auto asked = [this] {
-        int count = 0;
-        for (const auto& request : gatewayRequests())
-            count += request.name == "player.getinfo";
-        return count;
-    };
     frames(3);
     deliverReplies();
-    EXPECT_EQ(asked(), 0) << "nothing is asked while the upgrade runs";
+    const std::size_t sent = gatewayRequests().size();
+    const auto label = [this] { return std::string(unit("hq")->getNameLabel()->getString()); };
+    EXPECT_NE(label().find("Lv.2"), std::string::npos) << label();
 
     CCClock::advance(6.0);
     frames(3);
     deliverReplies();
     frames(3);
-    EXPECT_EQ(asked(), 1);
-    EXPECT_EQ(player()["city"]["hq"]["lv"].intOrZero(), 3);
-    const std::string label = unit("hq")->getNameLabel()->getString();
-    EXPECT_NE(label.find("3"), std::string::npos) << label;
+    EXPECT_EQ(gatewayRequests().size(), sent) << "the end of the upgrade sends nothing";
+    EXPECT_EQ(player()["city"]["hq"]["lv"].intOrZero(), 2);
+    EXPECT_NE(label().find("Lv.2"), std::string::npos) << label();
+
+    // A later reply of any kind brings the level the server settled.
+    DatModule::mergeJson(player(), JsonValue::parseString(R"({"city": {"hq": {"lv": 3}}})"));
+    frames(1);
+    EXPECT_NE(label().find("Lv.3"), std::string::npos) << label();
 }
 
 TEST_F(BuildingUnitTest, TheLabelKeepsItsScreenSizeAndShowsTheLevel)

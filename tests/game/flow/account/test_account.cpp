@@ -283,7 +283,7 @@ TEST_F(AccountTest, TheLoginPanelRemembersTheAccountAndReturnsOnRefusal)
     NUIAlert* alert = sceneAlert();
     ASSERT_NE(alert, nullptr) << allLines();
     EXPECT_EQ(alert->getZOrder(), 127);
-    EXPECT_EQ(alert->getLabelText()->getString(), text("login_error1")) << "the refusal's own text";
+    EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_086")) << "every refusal's text";
     EXPECT_TRUE(title()->getButtonStart()->isEnabledState());
     EXPECT_TRUE(title()->getButtonOption()->isEnabledState());
 }
@@ -465,12 +465,12 @@ TEST_F(AccountTest, TheLoginReplyVariantsDifferOnlyWhereTheyShould)
             R"({"result": 1, "data": {"client_upgrade": {"current_version": "1.4"}}})", 2, 2, nullptr, full,
             2},
         {"title, unreadable", LoginReplyVariant::Title, false, "garbage", -1, 0, "item_hint_082", nullptr, 0},
-        {"title, refused", LoginReplyVariant::Title, false, R"({"result": 3})", -1, 0, "login_error", nullptr,
-            0},
+        {"title, refused", LoginReplyVariant::Title, false, R"({"result": 3})", -1, 0, "item_hint_086",
+            nullptr, 0},
         {"panel, wrong password", LoginReplyVariant::LoginPanel, false, R"({"result": 0, "data": 1})", -1, 0,
-            "login_error1", nullptr, 0},
-        {"style, a code without its text", LoginReplyVariant::LoginStyle, false,
-            R"({"result": 0, "data": 77})", -1, 0, "login_error", nullptr, 0},
+            "item_hint_086", nullptr, 0},
+        {"style, refused with another code", LoginReplyVariant::LoginStyle, false,
+            R"({"result": 0, "data": 77})", -1, 0, "item_hint_086", nullptr, 0},
         {"panel, transfer failed", LoginReplyVariant::LoginPanel, false, nullptr, -1, 0, "item_hint_082",
             nullptr, 0},
     };

@@ -399,7 +399,7 @@ TEST_F(HotUpdateTest, ErrorPagesNeverReachThePart)
         EXPECT_EQ(ranges, (std::vector<std::string> {"bytes=300-", "", "", "", ""}));
         NUIAlert* alert = alertOnTitle();
         ASSERT_NE(alert, nullptr) << allLines();
-        EXPECT_EQ(alert->getLabelText()->getString(), text("net_file_server_failed"));
+        EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_082"));
         titleScene->removeChildByTag(1, true);
     }
 }
@@ -416,9 +416,9 @@ TEST_F(HotUpdateTest, RepeatsEndInTheirMessagesOnTheTitle)
         const char* key;  // null: the update completes
     } cases[] = {
         {"a digest that never matches", "hot_file", devserver::Fault::BadMd5, -1, 1, 4, "item_hint_119"},
-        {"four transfer failures", "hot_file", devserver::Fault::Http500, 4, 1, 4, "net_file_server_failed"},
+        {"four transfer failures", "hot_file", devserver::Fault::Http500, 4, 1, 4, "item_hint_082"},
         {"three failures, then success", "hot_file", devserver::Fault::Http500, 3, 1, 5, nullptr},
-        {"a failing list", "hot_list", devserver::Fault::Http500, -1, 1, 0, "net_file_server_failed"},
+        {"a failing list", "hot_list", devserver::Fault::Http500, -1, 1, 0, "item_hint_082"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,7 +527,7 @@ TEST_F(HotUpdateTest, HostilePathsRefuseTheWholeList)
         EXPECT_EQ(read(writable.file("x")), "outside");
         NUIAlert* alert = alertOnTitle();
         ASSERT_NE(alert, nullptr) << allLines();
-        EXPECT_EQ(alert->getLabelText()->getString(), text("net_file_server_failed"));
+        EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_082"));
         EXPECT_TRUE(gatewayRequests().empty());
         titleScene->removeChildByTag(1, true);
     }
@@ -755,7 +755,7 @@ TEST_F(HotUpdateTest, AnInitRefusedShowsItsMessage)
     ASSERT_NO_FATAL_FAILURE(runUpdate());
     NUIAlert* alert = alertOnTitle();
     ASSERT_NE(alert, nullptr) << allLines();
-    EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_061"));
+    EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_082"));
     EXPECT_EQ(RecordedCity::made, 0);
     EXPECT_EQ(director->getRunningScene(), titleScene);
 }
@@ -804,7 +804,7 @@ TEST_F(HotUpdateTest, EveryGatewayFailureOfTheInitShowsItsMessageAndTheWayBack)
         EXPECT_EQ(director->getRunningScene(), titleScene);
         NUIAlert* alert = alertOnTitle();
         ASSERT_NE(alert, nullptr) << allLines();
-        EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_061"));
+        EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_082"));
         EXPECT_TRUE(title()->getButtonStart()->isEnabledState());
         titleScene->removeChildByTag(1, true);
     }
@@ -1022,7 +1022,7 @@ TEST_F(HotUpdateTest, ListsPastTheirBudgetAreRefused)
         EXPECT_EQ(fileGets().size(), 1u) << "the list alone";
         NUIAlert* alert = alertOnTitle();
         ASSERT_NE(alert, nullptr) << allLines();
-        EXPECT_EQ(alert->getLabelText()->getString(), text("net_file_server_failed"));
+        EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_082"));
         titleScene->removeChildByTag(1, true);
         EXPECT_EQ(read(writable.file("hot_update_file.json")), installed);
         EXPECT_FALSE(fs::exists(writable.file("hot_update_file_new.json.part")));

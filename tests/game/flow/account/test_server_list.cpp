@@ -300,9 +300,9 @@ TEST_F(ServerListTest, EveryFailureReturnsToTheTitleButtons)
     } cases[] = {
         {"15001 from the server itself (unknown token)", nullptr, 200, getLocalizedString("sys_error15001")},
         {"15001", R"({"result": 0, "data": 15001})", 200, getLocalizedString("sys_error15001")},
-        {"15002", R"({"result": 0, "data": 15002})", 200, getLocalizedString("net_game_server_unreadable")},
-        {"unreadable", "garbage", 200, getLocalizedString("net_game_server_unreadable")},
-        {"transfer failed", "", 500, getLocalizedString("item_hint_061")},
+        {"15002", R"({"result": 0, "data": 15002})", 200, getLocalizedString("item_hint_083")},
+        {"unreadable", "garbage", 200, getLocalizedString("item_hint_083")},
+        {"transfer failed", "", 500, getLocalizedString("item_hint_082")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

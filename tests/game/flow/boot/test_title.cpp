@@ -197,8 +197,8 @@ TEST_F(TitleTest, EachConfigurationReplyGivesItsAlertAndOkAsksAgain)
         NUIAlert* box = dynamic_cast<NUIAlert*>(alert.node);
         ASSERT_NE(box, nullptr) << allLines();
         EXPECT_EQ(alert.zOrder, c.zOrder);
-        EXPECT_EQ(box->getLabelText()->getString(), getLocalizedString("net_router_failed"));
-        EXPECT_FALSE(getLocalizedString("net_router_failed").empty());
+        EXPECT_EQ(box->getLabelText()->getString(), getLocalizedString("item_hint_061"));
+        EXPECT_FALSE(getLocalizedString("item_hint_061").empty());
         EXPECT_EQ(box->getLabelButtonOKText()->getString(), getLocalizedString("globe_accpect"));
         // Placed so that its design rectangle fills the 960 × 640 window.
         EXPECT_TRUE(box->getPosition().equals(CCPoint(0, 0)));
@@ -225,7 +225,7 @@ TEST_F(TitleTest, WithoutNetworkTheAlertSitsOnTheLayerAndNothingIsSent)
     NUIAlert* box = dynamic_cast<NUIAlert*>(alert.node);
     ASSERT_NE(box, nullptr) << allLines();
     EXPECT_EQ(alert.zOrder, 127);
-    EXPECT_EQ(box->getLabelText()->getString(), getLocalizedString("net_no_network"));
+    EXPECT_EQ(box->getLabelText()->getString(), getLocalizedString("item_hint_061"));
     EXPECT_EQ(layer()->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
     EXPECT_EQ(CCHttpClient::pendingCount(), 0u);
     // Without the configuration a start has no account server to ask: it
@@ -479,7 +479,7 @@ TEST_F(TitleTest, LayoutAndRouteFaultsLeaveATitleThatCarriesOn)
     deliverReplies();
     NUIAlert* box = dynamic_cast<NUIAlert*>(scene()->getChildByTag(TitleLayer::kPanelTag));
     ASSERT_NE(box, nullptr) << allLines();
-    EXPECT_EQ(box->getLabelText()->getString(), getLocalizedString("net_router_failed"));
+    EXPECT_EQ(box->getLabelText()->getString(), getLocalizedString("item_hint_061"));
     EXPECT_TRUE(server().formPosts().empty());
     EXPECT_EQ(countLines("rout_url="), 2u);
 

@@ -669,8 +669,7 @@ TEST(NetModuleTexts, ErrorTexts)
     ASSERT_TRUE(fixtures::writeJson(dir.file("json/stringlist.json"),
         fixtures::dataTable("StringList", "String",
             {fixtures::Json::object({{"ID", "item_hint_061"}, {"string_sc", "network failure"}}),
-                fixtures::Json::object({{"ID", "sys_error7"}, {"string_sc", "no coins"}}),
-                fixtures::Json::object({{"ID", "item_hint_008"}, {"string_sc", "general failure"}})})));
+                fixtures::Json::object({{"ID", "sys_error7"}, {"string_sc", "no coins"}})})));
     DatModule::sharedDatModule()->loadStringTable();
 
     const struct {
@@ -680,17 +679,19 @@ TEST(NetModuleTexts, ErrorTexts)
     } cases[] = {
         {R"({"err":-1})", "default", "network failure"},
         {R"({"result":0,"data":7})", "default", "no coins"},
-        // A code without a row, no code, another negative one: the caller's
-        // text, else the general one; never an empty or an English text.
-        {R"({"result":0,"data":12})", "default", "default"},
-        {R"({"result":0,"data":12})", "", "general failure"},
+        // A server code without a row reads as unknown, whatever the default.
+        {R"({"result":0,"data":12})", "default", "Unknown Error Code 12!"},
+        {R"({"result":0,"data":12})", "", "Unknown Error Code 12!"},
+        // No code: the caller's text, which may be empty.
         {R"({"result":0})", "default", "default"},
-        {R"({"result":0})", "", "general failure"},
-        {R"({"data":"7","err":7})", "default", "no coins"},  // "data" no integer: "err" counts
-        {R"({"data":-5})", "default", "default"},
-        {R"({"data":-5})", "", "general failure"},
+        {R"({"result":0})", "", ""},
+        {"{}", "", ""},
         {"null", "default", "default"},
-        {"null", "", "general failure"},
+        {R"({"data":"7","err":7})", "default", "no coins"},  // "data" no integer: "err" counts
+        {R"({"data":0,"err":12})", "default", "Unknown Error Code 12!"},
+        // Another negative code: the caller's text, else unknown.
+        {R"({"data":-5})", "default", "default"},
+        {R"({"data":-5})", "", "Unknown Error Code -5!"},
     };
     for (const auto& c : cases) {
         JsonValue response = JsonValue::parseString(c.response);

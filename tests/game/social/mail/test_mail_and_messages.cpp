@@ -320,8 +320,8 @@ TEST_F(MailAndMessagesTest, AFailedMessageListSaysItFailed)
         {"error status", devserver::Fault::Http503, nullptr, network},
         {"garbage", devserver::Fault::Garbage, nullptr, network},
         {"a reply for another request", devserver::Fault::OtherReply, nullptr, network},
-        {"a refusal with an unknown code", devserver::Fault::None, R"({"result": 0, "data": 424242})",
-            getLocalizedString("item_hint_008")},
+        {"a refusal with a code the table lacks", devserver::Fault::None, R"({"result": 0, "data": 424242})",
+            "Unknown Error Code 424242!"},
         {"a refusal without a code", devserver::Fault::None, R"({"result": 0})",
             getLocalizedString("item_hint_008")},
     };

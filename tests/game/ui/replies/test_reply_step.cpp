@@ -63,9 +63,9 @@ TEST_F(ReplyStepTest, TheOutcomeAndTheErrorTextOfACode)
         {R"({"result": 0})", "hint_no_gold", false, "not enough gold"},
         // A code the table has wins over the caller's key.
         {R"({"result": 0, "data": 7})", "hint_no_gold", false, "no coins"},
-        // A code the table lacks: the caller's text, never an English one.
-        {R"({"result": 0, "data": 12})", nullptr, false, "try again later"},
-        {R"({"result": 0, "data": 12})", "hint_no_gold", false, "not enough gold"},
+        // A server code the table lacks reads as unknown, whatever the key.
+        {R"({"result": 0, "data": 12})", nullptr, false, "Unknown Error Code 12!"},
+        {R"({"result": 0, "data": 12})", "hint_no_gold", false, "Unknown Error Code 12!"},
         {R"({"result": 0, "data": -3})", nullptr, false, "try again later"},
         // The exchange itself failed.
         {R"({"err": -1})", nullptr, false, "network failure"},
