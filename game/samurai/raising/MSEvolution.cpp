@@ -16,6 +16,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
@@ -270,8 +271,14 @@ void MSEvolution::onEvolutionReply(NetModule*, JsonValue& reply)
         runAction(CCSequence::createWithTwoActions(CCDelayTime::create(3.0f),
             CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MSEvolution::onEffectsFinished))));
         step.mergeBaseData();
-        if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
+        if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
             hud->refreshUserInfo();
+            // The recipe stays listed (it may be used again); the player is
+            // told what it gave and that its materials are gone.
+            const std::string result = selectedRecipe()["resultunit1"].stringOrEmpty();
+            hud->showMessage(fillTextTemplate(
+                getLocalizedString("ui_evolution_done"), {localized(rowOf(samuraiRows(), result), "Name")}));
+        }
         if (!m_waiting)
             removeChildByTag(kOverlayTag, true);
         m_waiting = false;

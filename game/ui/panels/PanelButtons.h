@@ -1,0 +1,24 @@
+#pragma once
+
+namespace engine {
+class CCMenuItem;
+class CCNode;
+}  // namespace engine
+
+// Finding and pressing the buttons a panel's layout bound to its handlers,
+// for what reaches a panel without a finger: the desktop's Escape (the back
+// key) and a button shown enabled only while it can act.
+
+// The first shown button under `panel` (a menu item or a control) that its
+// layout bound to the panel's handler named `selector`; null when the panel
+// binds no such handler or shows no button for it.
+engine::CCNode* buttonBoundTo(engine::CCNode* panel, const char* selector);
+// The same, when it is a menu item.
+engine::CCMenuItem* menuItemBoundTo(engine::CCNode* panel, const char* selector);
+// The panel's close button: the one bound to "onButtonCloseForm",
+// "onButtonClose" or "onButtonCloseView", in that order.
+engine::CCNode* panelCloseButton(engine::CCNode* panel);
+// Presses `button` as a released tap would: a menu item that is enabled is
+// activated, a control that is enabled fires its release-inside handlers.
+// False for anything else (nothing happens).
+bool pressButton(engine::CCNode* button);
