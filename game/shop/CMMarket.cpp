@@ -455,7 +455,7 @@ void CMMarketInfo::onSamuraiSelected(CCObject* sender)
 void CMMarketInfo::refreshExchangeButton()
 {
     // Nothing picked, nothing to exchange: the button shows it is disabled.
-    enable(menuItemBoundTo(this, "onButtonExchange"), m_pSelected != nullptr);
+    showButtonEnabled(menuItemBoundTo(this, "onButtonExchange"), m_pSelected != nullptr);
 }
 
 void CMMarketInfo::onButtonExchange(CCObject*)

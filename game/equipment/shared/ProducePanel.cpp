@@ -379,8 +379,8 @@ void ProducePanel::refreshButtons()
     // itself disabled; the produce button stays enabled while the cool-down
     // blocks, since it then offers to clear it.
     const bool held = !slotUuid().empty();
-    enable(menuItemBoundTo(this, "onButtonProduce"), held || isBlocked());
-    enable(menuItemBoundTo(this, "onButtonProduceGold"), held);
+    showButtonEnabled(menuItemBoundTo(this, "onButtonProduce"), held || isBlocked());
+    showButtonEnabled(menuItemBoundTo(this, "onButtonProduceGold"), held);
 }
 
 void ProducePanel::onButtonCloseForm(CCObject*)

@@ -5,6 +5,7 @@
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCNode.h"
+#include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControl.h"
 #include "game/ui/panels/PanelBinding.h"
 
@@ -54,6 +55,20 @@ CCNode* panelCloseButton(CCNode* panel)
         if (CCNode* button = buttonBoundTo(panel, selector))
             return button;
     return nullptr;
+}
+
+void showButtonEnabled(CCMenuItem* item, bool enabled)
+{
+    if (!item)
+        return;
+    item->setEnabled(enabled);
+    // The captions of a plain face are white; greyed, they read as a
+    // disabled control's do.
+    static const ccColor3B kCaptionGrey = {150, 150, 150};
+    CCArray* children = item->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (auto* caption = dynamic_cast<CCLabelTTF*>(children->objectAtIndex(i)))
+            caption->setColor(enabled ? ccWHITE : kCaptionGrey);
 }
 
 bool pressButton(CCNode* button)

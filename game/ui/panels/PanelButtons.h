@@ -18,6 +18,10 @@ engine::CCMenuItem* menuItemBoundTo(engine::CCNode* panel, const char* selector)
 // The panel's close button: the one bound to "onButtonCloseForm",
 // "onButtonClose" or "onButtonCloseView", in that order.
 engine::CCNode* panelCloseButton(engine::CCNode* panel);
+// Enables or disables a menu item and shows which: its own disabled picture
+// (when the layout gives one) and its captions (the labels it carries) white
+// or a plain grey. Nothing for a null item.
+void showButtonEnabled(engine::CCMenuItem* item, bool enabled);
 // Presses `button` as a released tap would: a menu item that is enabled is
 // activated, a control that is enabled fires its release-inside handlers.
 // False for anything else (nothing happens).

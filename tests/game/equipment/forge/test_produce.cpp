@@ -242,6 +242,9 @@ TEST_F(ProduceTest, TheForgeButtonsShowDisabledUntilTheSlotHoldsAnItem)
         ASSERT_TRUE(produce && gold);
         EXPECT_EQ(produce->isEnabled(), c.produceEnabled);
         EXPECT_FALSE(gold->isEnabled());
+        // The caption says so too: grey on a disabled button, white otherwise.
+        const ccColor3B caption = member<CCLabelTTF>("m_pLabelUpgrade", forge)->getColor();
+        EXPECT_EQ(caption.r == 255, c.produceEnabled) << int(caption.r);
         tap(gold);
         frames(2);
         EXPECT_TRUE(gatewayRequests().empty()) << allLines();
