@@ -328,18 +328,19 @@ TEST_F(EvolutionTest, OnlyOpenRecipesAreListedAndTheResultCardComesAndGoes)
     EXPECT_EQ(gatewayRequests()[0].params[0].stringOrEmpty(), "1");
     EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 4000);
     EXPECT_FALSE(playerData()["samuri"].hasMember("m1"));
-    // The recipe stays listed; the HUD names what it gave.
-    EXPECT_EQ(hud->messages, (std::vector<std::string> {doneText("ui_evolution_done", "5")}));
     EXPECT_EQ(hud->refreshes, 1);
-    EXPECT_EQ(evolution->getRecipes().size(), 2u);
+    EXPECT_EQ(evolution->getRecipes().size(), 2u) << "the recipe stays listed";
     EXPECT_NE(evolution->getChildByTag(128), nullptr);
     stepSeconds(2.05);
     EXPECT_NE(evolution->resultCard(), nullptr) << "the card at 2 s";
     EXPECT_NE(evolution->getChildByTag(128), nullptr);
     stepSeconds(1.0);
     EXPECT_EQ(evolution->getChildByTag(128), nullptr) << "the overlay goes at 3 s";
+    EXPECT_TRUE(hud->messages.empty()) << "nothing is said over the card";
     stepSeconds(0.6);
     EXPECT_EQ(evolution->resultCard(), nullptr) << "the card is gone after 3.5 s";
+    // Then the HUD names what the evolution gave.
+    EXPECT_EQ(hud->messages, (std::vector<std::string> {doneText("ui_evolution_done", "5")}));
 }
 
 TEST_F(EvolutionTest, AFailedTransferKeepsTheLiteralMessage)
