@@ -563,7 +563,7 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
             kPanelSeconds)
         .then(
             "the buy button at the price shown",
-            [hud, state](double elapsed) {
+            [&tour, hud, state](double elapsed) {
                 auto* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
                 if (!barrack || elapsed < kSettle)
                     return TourAction::wait();
@@ -582,6 +582,7 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
                 if (state->price > state->coins)
                     return TourAction::skip(
                         "the player cannot pay " + std::to_string(state->price) + " coins");
+                tour.lookAt("days: the barrack's recruits chosen", barrack);
                 tour::tap(buy);
                 return TourAction::next();
             },
