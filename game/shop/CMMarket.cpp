@@ -20,6 +20,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelButtons.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -238,6 +239,7 @@ void CMMarketInfo::showPage(int page)
     m_pItemList->removeAllItems();
     m_vCells.clear();
     m_pSelected = nullptr;
+    refreshExchangeButton();
     CCNode* sample = loadCCBPanel("menu_bag_item.ccbi", this, library(), nullptr);
     if (!sample)
         return;
@@ -414,6 +416,7 @@ void CMMarketInfo::onButtonItemSelected(CCObject* sender)
     for (CCNode* each : m_vCells)
         showNode(each->getChildByTag(1), false);
     m_pSelected = cell;
+    refreshExchangeButton();
     showNode(cell->getChildByTag(1), true);
     CCString* id = dynamic_cast<CCString*>(button->getUserObject());
     const JsonValue* offer = id ? offerById(id->getCString()) : nullptr;
@@ -446,6 +449,13 @@ void CMMarketInfo::onSamuraiSelected(CCObject* sender)
     showDescription(samurai["Name" + suffix()].stringOrEmpty(), samurai["desc" + suffix()].stringOrEmpty());
     m_strSelectedId = std::to_string(offer["id"].intOrZero());
     m_pSelected = button;
+    refreshExchangeButton();
+}
+
+void CMMarketInfo::refreshExchangeButton()
+{
+    // Nothing picked, nothing to exchange: the button shows it is disabled.
+    showButtonEnabled(menuItemBoundTo(this, "onButtonExchange"), m_pSelected != nullptr);
 }
 
 void CMMarketInfo::onButtonExchange(CCObject*)

@@ -85,6 +85,8 @@ private:
     void buildSamuraiRow(engine::CCNode* row);
     void showHoldingsOf(engine::CCNode* area, const JsonBox::JsonValue& offer);
     void showDescription(const std::string& name, const std::string& text);
+    // The exchange button enabled exactly while an offer is picked.
+    void refreshExchangeButton();
 
     int m_nPage = 0;
     std::vector<engine::CCNode*> m_vCells;  // not retained: rows of the list hold them

@@ -10,6 +10,7 @@
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/TourScripts.h"
+#include "engine/text/CCLabelTTF.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCDirector.h"

@@ -84,6 +84,20 @@ std::string textOf(CCLabelTTF* label)
     return label && label->getString() ? label->getString() : "";
 }
 
+// Whether the HUD still counts a figure up to what a reply brought: a
+// picture taken meanwhile shows the old figure beside the panel's new one.
+bool hudCounting(CCNode* hud)
+{
+    auto* form = dynamic_cast<CMMain*>(hud ? hud->getChildByTag(CityHud::kMainFormTag) : nullptr);
+    if (!form)
+        return false;
+    for (CCLabelTTF* label :
+        {form->getLabelCoin(), form->getLabelGold(), form->getLabelPopulation(), form->getLabelKizuna()})
+        if (label && label->numberOfRunningActions() > 0)
+            return true;
+    return false;
+}
+
 long long numberIn(const std::string& text, long long otherwise = -1)
 {
     long long value = 0;
@@ -307,7 +321,7 @@ void queueTaxDays(
             }
             case State::kReply: {
                 auto* house = dynamic_cast<CMHouse*>(buildingPanel(hud));
-                if (now - state->since < 0.5 || busy(house))
+                if (now - state->since < 0.5 || busy(house) || hudCounting(hud))
                     return TourAction::wait();
                 Result refusal;
                 if (refusedByBox(refusal))
@@ -608,7 +622,7 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
             kPanelSeconds)
         .then(
             "the buy button at the price shown",
-            [hud, state](double elapsed) {
+            [&tour, hud, state](double elapsed) {
                 auto* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
                 if (!barrack || elapsed < kSettle)
                     return TourAction::wait();
@@ -627,6 +641,7 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
                 if (state->price > state->coins)
                     return TourAction::skip(
                         "the player cannot pay " + std::to_string(state->price) + " coins");
+                tour.lookAt("days: the barrack's recruits chosen", barrack);
                 tour::tap(buy);
                 return TourAction::next();
             },
@@ -635,7 +650,7 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
             "the recruits' reply",
             [&tour, self = action.get(), hud, state](double elapsed) {
                 CMBarrack* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
-                if (elapsed < 0.5 || busy(barrack))
+                if (elapsed < 0.5 || busy(barrack) || hudCounting(hud))
                     return TourAction::wait();
                 Result refusal;
                 if (refusedByBox(refusal))

@@ -46,6 +46,10 @@ Result tapOn(CCNode* panel, const char* selector, double elapsed)
     CCNode* button = boundButton(panel, selector);
     if (!button)
         return TourAction::fail(std::string("no button for ") + selector);
+    // A button shown disabled (the forge's before the dropped item shows in
+    // its slot) takes no tap: a player waits for it.
+    if (auto* item = dynamic_cast<CCMenuItem*>(button); item && !item->isEnabled())
+        return TourAction::wait();
     tour::tap(button);
     return TourAction::next();
 }

@@ -230,6 +230,7 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
         long long samurai = 0, coins = 0;
         std::string result, born;
         double cardSince = -1;
+        double cardGone = -1;
     };
     auto state = std::make_shared<State>();
     action
@@ -271,9 +272,14 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
             kReplySeconds)
         .then(
             "the server's figures",
-            [hud, self = action.get(), state](double) {
+            [&tour, hud, self = action.get(), state](double) {
                 auto* panel = listPanel<MSEvolution>(hud);
-                if (!panel || busy(panel))
+                // The HUD tells what the evolution gave once the card has gone.
+                if (!panel || busy(panel) || panel->resultCard())
+                    return TourAction::wait();
+                if (state->cardGone < 0)
+                    state->cardGone = gameSeconds();
+                if (gameSeconds() - state->cardGone < 0.3)
                     return TourAction::wait();
                 for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
                     if (!state->keys.count(samurai.first))
@@ -291,6 +297,7 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
                     return TourAction::fail("the two materials were not used up");
                 if (coins >= state->coins)
                     return TourAction::fail("nothing was paid");
+                tour.lookAt("samurai evolution: after the evolution", panel);
                 return tour::tapClose(panel, "onButtonCloseForm");
             },
             kReplySeconds)

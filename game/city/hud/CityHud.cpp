@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -18,12 +19,14 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/links/BattleLink.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/PanelButtons.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -116,7 +119,54 @@ bool CityHud::init()
     effectsView = NUIEffectsView::create(this);
     if (effectsView)
         addChild(effectsView, 0, 0);
+    setKeypadEnabled(true);
     return true;
+}
+
+namespace {
+
+bool isCityModal(CCNode* node)
+{
+    return node && node->isVisible() &&
+        (dynamic_cast<LoadingLayer*>(node) || dynamic_cast<NUIAlert*>(node) ||
+            dynamic_cast<NUIAlertView*>(node));
+}
+
+// Whether `panel` is, or shows on it, a message box or a loading overlay:
+// the panel is waiting for an answer.
+bool cityPanelWaits(CCNode* panel)
+{
+    if (isCityModal(panel))
+        return true;
+    CCArray* children = panel->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (isCityModal(dynamic_cast<CCNode*>(children->objectAtIndex(i))))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void CityHud::onBackKey()
+{
+    CCNode* tutorial = getChildByTag(kTutorialTag);
+    if (tutorial && tutorial->isVisible())
+        return;
+    // The panel on top: the shown child drawn last above the main form,
+    // passing notices aside.
+    CCNode* top = nullptr;
+    CCArray* children = getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        CCNode* child = dynamic_cast<CCNode*>(children->objectAtIndex(i));
+        if (!child || !child->isVisible() || child->getTag() == kMessageStackTag ||
+            child->getZOrder() <= kMainFormZOrder)
+            continue;
+        if (!top || child->getZOrder() >= top->getZOrder())
+            top = child;
+    }
+    if (!top || cityPanelWaits(top))
+        return;
+    pressButton(panelCloseButton(top));
 }
 
 void CityHud::refreshUserInfo()

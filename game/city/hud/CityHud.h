@@ -27,6 +27,11 @@ public:
     // player's figures.
     void refreshUserInfo() override;
     bool init() override;
+    // The back key (Escape on the desktop) closes the panel on top as its
+    // own close button would; nothing while the tutorial leads, while that
+    // panel waits for a reply or a message box waits for an answer, or when
+    // no panel is open.
+    void onBackKey() override;
 
     engine::CCNode* getCityCore() const { return cityCore; }
     void setCityCore(engine::CCNode* core) { cityCore = core; }

@@ -28,6 +28,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/PanelButtons.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -359,6 +360,7 @@ void ProducePanel::refreshInfo(float)
     const int since = cooldownSeconds();
     if (since < 0)
         setLabel(m_pLabelProduceCooldown, formatTimeHMS(static_cast<double>(-since)));
+    refreshButtons();
 }
 
 void ProducePanel::refreshCooldown(float)
@@ -368,6 +370,17 @@ void ProducePanel::refreshCooldown(float)
     if (since < 0)
         setLabel(m_pLabelProduceCooldown, formatTimeHMS(static_cast<double>(-since)));
     setLabel(m_pLabelUpgrade, upgradeCaption(isBlocked()));
+    refreshButtons();
+}
+
+void ProducePanel::refreshButtons()
+{
+    // With the slot empty a forge button has nothing to act on, so it shows
+    // itself disabled; the produce button stays enabled while the cool-down
+    // blocks, since it then offers to clear it.
+    const bool held = !slotUuid().empty();
+    showButtonEnabled(menuItemBoundTo(this, "onButtonProduce"), held || isBlocked());
+    showButtonEnabled(menuItemBoundTo(this, "onButtonProduceGold"), held);
 }
 
 void ProducePanel::onButtonCloseForm(CCObject*)

@@ -47,6 +47,9 @@ public:
 
     void refreshInfo(float elapsed = 0);
     void refreshCooldown(float elapsed = 0);
+    // The forge buttons enabled while they can act: with an item in the
+    // slot, and the produce button also while the cool-down blocks.
+    void refreshButtons();
     bool onItemDropped(
         HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
     bool refuseDrop(HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);

@@ -18,6 +18,7 @@
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -27,6 +28,7 @@
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -234,6 +236,10 @@ void MMerge::mergeReply(JsonValue& reply, bool all)
         if (m_pSpriteRareBg)
             playCardEffect(m_pEffectsView, m_pSpriteRareBg->getPosition(), "run");
         afterCardEffects(this, CC_CALLFUNC_HANDLER(MMerge::onEffectsFinished));
+        // The cards fade away; the player is told what the merge did.
+        if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
+            hud->showMessage(fillTextTemplate(
+                getLocalizedString("ui_merge_done"), {localized(kindRowOf(m_target), "Name")}));
     }
     finishUseUp(this, step, m_waiting, 2);
     if (!all && m_tutorialMode) {

@@ -16,6 +16,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
@@ -269,6 +270,11 @@ void MSEvolution::onEvolutionReply(NetModule*, JsonValue& reply)
             CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MSEvolution::showResultCard)), nullptr));
         runAction(CCSequence::createWithTwoActions(CCDelayTime::create(3.0f),
             CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MSEvolution::onEffectsFinished))));
+        // The recipe stays listed (it may be used again): once the result's
+        // card has gone, the player is told what it gave and that its
+        // materials are used up.
+        runAction(CCSequence::createWithTwoActions(CCDelayTime::create(kEvolutionToldAfter),
+            CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MSEvolution::tellEvolutionDone))));
         step.mergeBaseData();
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
             hud->refreshUserInfo();
@@ -339,6 +345,16 @@ void MSEvolution::showResultCard()
     card->runAction(
         CCSequence::create(CCNodeFadeIn::create(0.3f), CCDelayTime::create(0.7f), CCNodeFadeOut::create(0.5f),
             CCCallFuncN::create(&remover, CC_CALLFUNCN_HANDLER(CardRemover::remove)), nullptr));
+}
+
+void MSEvolution::tellEvolutionDone()
+{
+    NUIHud* hud = dynamic_cast<NUIHud*>(getParent());
+    if (!hud)
+        return;
+    const std::string result = selectedRecipe()["resultunit1"].stringOrEmpty();
+    hud->showMessage(fillTextTemplate(
+        getLocalizedString("ui_evolution_done"), {localized(rowOf(samuraiRows(), result), "Name")}));
 }
 
 void MSEvolution::onEffectsFinished()

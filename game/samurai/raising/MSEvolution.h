@@ -48,6 +48,10 @@ public:
     void playGetCardEffect();
     void showResultCard();
     void onEffectsFinished();
+    // The HUD told what the evolution gave, once its result card has gone
+    // (kEvolutionToldAfter seconds after the reply).
+    void tellEvolutionDone();
+    static constexpr float kEvolutionToldAfter = 3.5f;
 
     void onButtonCloseForm(engine::CCObject* sender);
     void onButtonSamuriInfo(engine::CCObject* sender);

@@ -250,7 +250,7 @@ TEST_F(AchievementTest, ClaimingATaskGivesItsRewardAndAFailedClaimKeepsTheButton
 
 TEST_F(AchievementTest, AchievementGroupsFollowTheirStateAndLinkAndClaimsChangeTheRows)
 {
-    CMAchievement* panel = openPanel(R"({"item": {}, "achievements": {
+    CMAchievement* panel = openPanel(R"({"item": {}, "city": {"hq": {"lv": 5}}, "achievements": {
         "101": {"status": 1, "current_num": 5, "target_num": 5}, "102": {"status": 0, "current_num": 3, "target_num": 10},
         "103": {"status": 0, "current_num": 4, "target_num": 20}, "104": {"status": 2}, "105": {"status": 0}}})");
     ASSERT_NE(panel, nullptr);
@@ -463,7 +463,8 @@ namespace {
 
 TEST_F(AchievementTest, InTutorialModeThePointersLeadToTheBonusAndClosingResumesTheTutorial)
 {
-    seedPlayer(R"({"item": {}, "achievements": {"101": {"status": 1, "current_num": 5, "target_num": 5}}})");
+    seedPlayer(R"({"item": {}, "city": {"hq": {"lv": 5}},
+        "achievements": {"101": {"status": 1, "current_num": 5, "target_num": 5}}})");
     startServer();
     CMAchievement* panel = open<CMAchievement>("menu_achievement.ccbi");
     ASSERT_NE(panel, nullptr);
@@ -541,6 +542,8 @@ TEST_F(AchievementTest, AClaimsReplyAfterThePanelLeftTouchesNothingFreed)
     const auto achievements = [this, opened]() -> CCNode* {
         seedPlayer(R"({"achievements": {"101": {"status": 1, "current_num": 5, "target_num": 5}}})");
         CCNode* panel = opened();
+        // The headquarters at the level 101 asks for, so its bonus is due.
+        seedPlayer(R"({"city": {"hq": {"lv": 5}}})");
         if (panel) {
             tap(member("m_pMenuAchievement", panel));
             deliverReplies();

@@ -161,7 +161,8 @@ TEST_F(FeedbackRewardTest, UpdateRowsAreLockedClaimableOrClaimed)
     const struct {
         bool enabled;
         std::string title;
-    } expected[] = {{false, claimed}, {false, claimed}, {true, "本阵8级奖励"}, {false, "本阵10级奖励"}};
+    } expected[] = {{false, claimed}, {false, claimed}, {true, "本阵8级奖励\n另得元宝×80"},
+        {false, "本阵10级奖励\n另得元宝×100"}};
     for (size_t i = 0; i < shown.size(); ++i) {
         EXPECT_EQ(claimButton(shown[i])->isEnabled(), expected[i].enabled) << i;
         EXPECT_EQ(claimButton(shown[i])->getTag(), static_cast<int>(i));
@@ -195,10 +196,15 @@ TEST_F(FeedbackRewardTest, ClaimingMergesRebuildsAndTellsTheCityHud)
     ASSERT_NE(form, nullptr);
     auto* update = dynamic_cast<CMFeedbackRewardUpdate*>(form->currentTab());
     ASSERT_NE(update, nullptr);
+    // The row names the gold the claim pays besides its items.
+    const std::string title = textOf(rows(update->getItemList())[2]->getChildByTag(6));
     CCMenuItem* claim = claimButton(rows(update->getItemList())[2]);
     claim->activate();
     EXPECT_NE(form->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
     deliverReplies();
+    EXPECT_NE(title.find("元宝×" + std::to_string(playerData()["user"]["gold"].intOrZero() - 10)),
+        std::string::npos)
+        << title;
     ASSERT_EQ(gatewayRequests().size(), 1u);
     EXPECT_EQ(gatewayRequests()[0].params[size_t(0)].stringOrEmpty(), "up8");
     EXPECT_EQ(form->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);

@@ -14,6 +14,7 @@
 #include "game/shop/CMMarket.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelButtons.h"
 #include "shop_test.h"
 
 using namespace engine;
@@ -105,6 +106,7 @@ TEST_F(MarketTest, PagesShowTheOffersHoldingsAndCostCounts)
     EXPECT_TRUE(row->getChildByTag(11)->isVisible());
     EXPECT_EQ(labelOf(exchange->m_LayDescSamuri->getChildByTag(9)), "150");
     EXPECT_NE(exchange->getSelected(), nullptr);
+    EXPECT_TRUE(menuItemBoundTo(exchange, "onButtonExchange")->isEnabled()) << "a samurai offer picked";
 }
 
 // A box in world points.
@@ -169,11 +171,17 @@ TEST_F(MarketTest, CurrencyIconsSitBesideTheirAmountsAndInsideTheirCells)
 TEST_F(MarketTest, AnExchangeSendsTheOfferIdAndRebuildsThePage)
 {
     ASSERT_NE(openExchange(), nullptr);
+    // Nothing picked: the button shows it cannot exchange, and sends nothing.
+    CCMenuItem* button = menuItemBoundTo(exchange, "onButtonExchange");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
     exchange->onButtonExchange();
     EXPECT_TRUE(gatewayRequests().empty()) << "nothing picked";
     pick(0);
+    EXPECT_TRUE(button->isEnabled());
     exchange->onButtonExchange();
     deliverReplies();
+    EXPECT_FALSE(button->isEnabled()) << "the rebuilt page has nothing picked";
     std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].name, "shop.market_exchange");

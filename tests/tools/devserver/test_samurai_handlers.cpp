@@ -52,6 +52,23 @@ TEST_F(SamuraiHandlersTest, PlacingIsFreeReplacingCostsAndLockedPositionsRefuse)
     }
 }
 
+// A filled seat gives its samurai's share at once: the panel shows the
+// bonus ("攻击+40"), never +0 for a samurai that brings something, and the
+// bonus and the totals follow the samurai seated there.
+TEST_F(SamuraiHandlersTest, AFilledSeatGivesItsSamuraisBonusAndTheTotalsFollow)
+{
+    JsonValue reply = call(R"(["vassal.change", "2", "a"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    // Leadership 40 at the first seat's rate of 10 %: 400 × 100 / 1000.
+    EXPECT_EQ(reply["base_data"]["vassal"]["pos"]["2"]["val"].intOrZero(), 40);
+    EXPECT_EQ(view()["vassal"]["addition"]["1"].intOrZero(), 40);
+
+    reply = call(R"(["vassal.change", "2", "b"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(reply["base_data"]["vassal"]["pos"]["2"]["val"].intOrZero(), 10);
+    EXPECT_EQ(view()["vassal"]["addition"]["1"].intOrZero(), 10);
+}
+
 // The five seats open at headquarters levels 5, 15, 30, 50 and 55, as the
 // vassal panel says: the headquarters' level table reaches every one.
 TEST_F(SamuraiHandlersTest, EverySeatOpensAtAHeadquartersLevelTheTableReaches)

@@ -13,7 +13,7 @@ class TasksHandlersTest : public vmtest::HandlerTest {
 protected:
     void SetUp() override
     {
-        player = JsonValue::parseString(R"({"item": {}, "city": {"house": {"lv": 3}},
+        player = JsonValue::parseString(R"({"item": {}, "city": {"house": {"lv": 3}, "hq": {"lv": 5}},
             "task": {"list": [{"id": 1, "num": "3", "status": 1}, {"id": 2, "num": "1", "status": 0}]},
             "achievements": {"101": {"status": 1, "current_num": 5, "target_num": 5}, "105": {"status": 0}}})");
     }
@@ -102,6 +102,35 @@ TEST_F(TasksHandlersTest, AchievementsReportTheirStateAndGiveTheirItemsOnce)
     EXPECT_EQ(call(R"(["achievement.complete", "105"])")["result"].intOrZero(), 1);
     EXPECT_EQ(view()["achievements"]["105"]["status"].intOrZero(), 1);
     EXPECT_EQ(call(R"(["achievement.complete", "105"])")["result"].intOrZero(), 0);
+}
+
+// "Reach headquarters level 5" is finished by the headquarters' level, not
+// by the figures a record was written with: at level 3 it is 3 of 5 and its
+// bonus is refused (changing nothing); at level 5 and above it is finished
+// and pays once.
+TEST_F(TasksHandlersTest, AMeasuredAchievementFollowsTheRecord)
+{
+    const struct {
+        int hq;
+        int status, count;
+        bool pays;
+    } cases[] = {{3, 0, 3, false}, {5, 1, 5, true}, {12, 1, 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hq);
+        SetUp();
+        player["city"]["hq"]["lv"] = c.hq;
+        JsonValue all = call(R"(["achievement.get_all"])");
+        EXPECT_EQ(all["data"]["101"]["status"].intOrZero(), c.status);
+        EXPECT_EQ(all["data"]["101"]["current_num"].intOrZero(), c.count);
+        EXPECT_EQ(all["data"]["101"]["target_num"].intOrZero(), 5);
+
+        player["achievements"]["101"]["status"] = 1;  // as an older record left it
+        const JsonValue before = player;
+        EXPECT_EQ(call(R"(["achievement.bonus", "101"])")["result"].intOrZero(), c.pays ? 1 : 0);
+        EXPECT_EQ(itemCount("7001"), c.pays ? 2 : 0);
+        if (!c.pays)
+            EXPECT_EQ(player, before);
+    }
 }
 
 }  // namespace

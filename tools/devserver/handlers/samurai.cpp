@@ -57,6 +57,14 @@ std::vector<Attribute> attributes(const GatewayContext& context)
     return rows;
 }
 
+// The bonus a seat gives: its rate's share (in tenths of a per cent) of ten
+// times the seated samurai's leadership, so that a seat shows what its
+// samurai brings as soon as it is filled.
+int seatBonus(const JsonValue& record, const std::string& key, int rate)
+{
+    return intOf(record["samuri"][key]["led"]) * 10 * rate / 1000;
+}
+
 bool isBondAttribute(int id)
 {
     return id == 1004 || id == 1008 || id == 1012;
@@ -135,9 +143,11 @@ JsonValue changeVassal(GatewayContext& context)
     if (held.holdsNull()) {
         changes.set({"vassal", "pos", number, "id"}, rows.front().id);
         changes.set({"vassal", "pos", number, "rate"}, 100);
-        changes.set({"vassal", "pos", number, "val"}, 0);
     }
     changes.set({"vassal", "pos", number, "sid"}, key);
+    // The bonus follows the samurai now seated.
+    changes.set({"vassal", "pos", number, "val"},
+        seatBonus(record, key, intOf(record["vassal"]["pos"][number]["rate"])));
     changes.set({"samuri", key, "duty"}, "vassal");
     recomputeVassalSummary(context);
     return vassalReply(changes);
@@ -174,8 +184,8 @@ JsonValue rollVassalAttribute(GatewayContext& context)
     // The bonus is the rate's share of the placed samurai's leadership, or a
     // flat roll while the position holds nobody.
     const std::string key = record["vassal"]["pos"][number]["sid"].stringOrEmpty();
-    const int base = key.empty() ? 100 + next(400) : intOf(record["samuri"][key]["led"]) * 10;
-    changes.set({"vassal", "pos", number, "val"}, base * rate / 1000);
+    const int bonus = key.empty() ? (100 + next(400)) * rate / 1000 : seatBonus(record, key, rate);
+    changes.set({"vassal", "pos", number, "val"}, bonus);
     recomputeVassalSummary(context);
     return vassalReply(changes);
 }

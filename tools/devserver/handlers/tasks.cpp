@@ -134,11 +134,57 @@ const JsonValue* achievementRow(const GatewayContext& context, const std::string
     return context.tables.row("mission", id).holdsNull() ? nullptr : &context.tables.row("mission", id);
 }
 
+// What an achievement's condition measures on the record (the
+// headquarters' level, the samurai held, the coins held), or -1 for one that
+// is counted (battles won) or visited (a link).
+int measuredAchievement(const JsonValue& record, const std::string& mtype)
+{
+    if (mtype == "1")
+        return intOf(record["city"]["hq"]["lv"]);
+    if (mtype == "3")
+        return static_cast<int>(record["samuri"].objectOrEmpty().size());
+    if (mtype == "4")
+        return intOf(record["user"]["coin"]);
+    return -1;
+}
+
+// A measured achievement that is not claimed yet and has a counter, as the
+// record stands: its count (at most the target) and whether it is finished.
+struct AchievementMeasure {
+    bool measured = false;
+    int count = 0;
+    int status = 0;
+};
+
+AchievementMeasure measureAchievement(const JsonValue& record, const JsonValue& row)
+{
+    const JsonValue& state = record["achievements"][textOf(row["id"])];
+    const int value = measuredAchievement(record, textOf(row["mtype"]));
+    AchievementMeasure measure;
+    if (value < 0 || state.holdsNull() || state["target_num"].holdsNull() || intOf(state["status"]) == 2)
+        return measure;
+    const int target = intOf(state["target_num"]);
+    measure.measured = true;
+    measure.count = std::min(value, target);
+    measure.status = value >= target ? 1 : 0;
+    return measure;
+}
+
 // ["achievement.get_all"]: status and counters of every achievement of the
 // table, in "data" by id; an achievement the record does not hold is in
-// progress without a counter.
+// progress without a counter. A measured one is brought up to the record
+// first, so that the headquarters' level, not a stored figure, finishes
+// "reach level 5".
 JsonValue allAchievements(GatewayContext& context)
 {
+    for (const JsonValue& row : context.tables.rows("mission")) {
+        const AchievementMeasure measure = measureAchievement(context.player, row);
+        if (measure.measured) {
+            JsonValue& entry = context.player["achievements"][textOf(row["id"])];
+            entry["current_num"] = measure.count;
+            entry["status"] = measure.status;
+        }
+    }
     const JsonValue& held = static_cast<const JsonValue&>(context.player)["achievements"];
     JsonValue reply = ok();
     reply["data"] = JsonValue(JsonBox::JsonObject());
@@ -181,8 +227,13 @@ JsonValue achievementBonus(GatewayContext& context)
     const JsonValue* row = id.empty() ? nullptr : achievementRow(context, id);
     if (!row)
         return failure(kErrorUnknownAchievement);
-    if (intOf(changes.view()["achievements"][id]["status"]) != 1)
+    const AchievementMeasure measure = measureAchievement(changes.view(), *row);
+    const int status =
+        measure.measured ? measure.status : intOf(changes.view()["achievements"][id]["status"]);
+    if (status != 1)
         return failure(kErrorAchievementNotFinished);
+    if (measure.measured)
+        changes.set({"achievements", id, "current_num"}, measure.count);
     changes.set({"achievements", id, "status"}, 2);
     for (int slot = 1; slot <= 5; ++slot) {
         const JsonValue& item = (*row)["item" + std::to_string(slot)];

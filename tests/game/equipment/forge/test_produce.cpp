@@ -10,6 +10,7 @@
 
 #include "engine/base/CCClock.h"
 #include "engine/base/CCString.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/equipment/equipment_panel_test.h"
 #include "game/equipment/forge/MProduce.h"
@@ -20,6 +21,7 @@
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelButtons.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -219,6 +221,49 @@ TEST_F(ProduceTest, ADroppedItemShowsItsFigures)
     EXPECT_EQ(shown("m_pLabelBasePropNext", feeding), "109");
     EXPECT_EQ(shown("m_pLabelBaseSpdCurr", feeding), "10>");
     EXPECT_EQ(shown("m_pLabelBaseSpdNext", feeding), "11");
+}
+
+// A forge button with nothing in the slot has nothing to act on: it shows
+// itself disabled, and a tap on it sends nothing. The produce button stays
+// enabled while the cool-down blocks, since it then offers the clear.
+TEST_F(ProduceTest, TheForgeButtonsShowDisabledUntilTheSlotHoldsAnItem)
+{
+    const struct {
+        const char* name;
+        int cumulative;  // seconds gathered, 600 s left
+        bool produceEnabled;
+    } cases[] = {{"free", 0, false}, {"blocked", 1800, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MProduce* forge = open<MProduce>("menu_produce.ccbi", armoury(c.cumulative, 600, 0, 0));
+        ASSERT_NE(forge, nullptr);
+        CCMenuItem* produce = member<CCMenuItem>("produce", forge);
+        CCMenuItem* gold = member<CCMenuItem>("gold", forge);
+        ASSERT_TRUE(produce && gold);
+        EXPECT_EQ(produce->isEnabled(), c.produceEnabled);
+        EXPECT_FALSE(gold->isEnabled());
+        // The caption says so too: grey on a disabled button, white otherwise.
+        const ccColor3B caption = member<CCLabelTTF>("m_pLabelUpgrade", forge)->getColor();
+        EXPECT_EQ(caption.r == 255, c.produceEnabled) << int(caption.r);
+        tap(gold);
+        frames(2);
+        EXPECT_TRUE(gatewayRequests().empty()) << allLines();
+
+        drag(cellOf(forge, "e4"), vmtest::centreOf(forge->getSlot()));
+        frames(2);
+        ASSERT_EQ(forge->slotUuid(), "e4");
+        EXPECT_TRUE(produce->isEnabled());
+        EXPECT_TRUE(gold->isEnabled());
+    }
+    // The horse feeding shares the design.
+    MHorseProduce* feeding = open<MHorseProduce>("menu_horse_produce.ccbi", armoury(0, 0, 0, 0));
+    ASSERT_NE(feeding, nullptr);
+    CCMenuItem* feed = menuItemBoundTo(feeding, "onButtonProduce");
+    ASSERT_NE(feed, nullptr);
+    EXPECT_FALSE(feed->isEnabled());
+    feeding->setItem("h1");
+    frames(2);
+    EXPECT_TRUE(feed->isEnabled());
 }
 
 TEST_F(ProduceTest, TheCooldownBlocksFromItsThresholdAndOffersTheClear)

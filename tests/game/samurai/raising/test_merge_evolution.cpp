@@ -15,6 +15,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/samurai/book/MIllustrationInfo.h"
 #include "game/samurai/raising/MMerge.h"
@@ -28,6 +29,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "support/recording_hud.h"
 #include "support/recording_links.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -65,7 +67,7 @@ protected:
         writeGamePanels("shop", {"samuri_card"});
         for (const char* name : {"MMerge", "MSEvolution", "MIllustrationInfo"})
             registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), name);
-        hud = CCLayer::create();
+        hud = vmtest::RecordingHud::create();
         run(hud);
     }
     void TearDown() override
@@ -126,7 +128,15 @@ protected:
         return label ? label->getString() : "<none>";
     }
 
-    CCLayer* hud = nullptr;
+    // What the HUD says after a success: the text of `key` with the name
+    // of samurai kind `sid`.
+    static std::string doneText(const char* key, const std::string& sid)
+    {
+        return fillTextTemplate(getLocalizedString(key),
+            {samuraipanels::localized(samuraipanels::rowOf(samuraipanels::samuraiRows(), sid), "Name")});
+    }
+
+    vmtest::RecordingHud* hud = nullptr;
 };
 
 TEST_F(MergeTest, ThePreviewGainFollowsRankAndLevelInDoublePrecision)
@@ -189,6 +199,8 @@ TEST_F(MergeTest, ChosenMaterialsLeadTheStripAndTheMergeGoesWithTheTutorialSave)
     EXPECT_FALSE(playerData()["samuri"].hasMember("a"));
     EXPECT_FALSE(playerData()["samuri"].hasMember("b"));
     EXPECT_EQ(playerData()["samuri"]["t"]["exp"].intOrZero(), 330 + 2585);
+    // The merge says what it did, naming the samurai fed.
+    EXPECT_EQ(hud->messages, (std::vector<std::string> {doneText("ui_merge_done", "3")}));
     EXPECT_NE(merge->getChildByTag(128), nullptr) << "kept through the effects";
     stepSeconds(2.1);
     EXPECT_EQ(merge->getChildByTag(128), nullptr);
@@ -316,14 +328,19 @@ TEST_F(EvolutionTest, OnlyOpenRecipesAreListedAndTheResultCardComesAndGoes)
     EXPECT_EQ(gatewayRequests()[0].params[0].stringOrEmpty(), "1");
     EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 4000);
     EXPECT_FALSE(playerData()["samuri"].hasMember("m1"));
+    EXPECT_EQ(hud->refreshes, 1);
+    EXPECT_EQ(evolution->getRecipes().size(), 2u) << "the recipe stays listed";
     EXPECT_NE(evolution->getChildByTag(128), nullptr);
     stepSeconds(2.05);
     EXPECT_NE(evolution->resultCard(), nullptr) << "the card at 2 s";
     EXPECT_NE(evolution->getChildByTag(128), nullptr);
     stepSeconds(1.0);
     EXPECT_EQ(evolution->getChildByTag(128), nullptr) << "the overlay goes at 3 s";
+    EXPECT_TRUE(hud->messages.empty()) << "nothing is said over the card";
     stepSeconds(0.6);
     EXPECT_EQ(evolution->resultCard(), nullptr) << "the card is gone after 3.5 s";
+    // Then the HUD names what the evolution gave.
+    EXPECT_EQ(hud->messages, (std::vector<std::string> {doneText("ui_evolution_done", "5")}));
 }
 
 TEST_F(EvolutionTest, AFailedTransferKeepsTheLiteralMessage)
@@ -374,7 +391,7 @@ TEST_F(EvolutionTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
     DatModule::sharedDatModule()->_scombo = JsonValue::parseString(description("content/tables/scombo.json"));
     const auto fresh = [this](const char* seed) {
         seedPlayer(seed);
-        hud = CCLayer::create();
+        hud = vmtest::RecordingHud::create();
         run(hud);
     };
     const auto merge = [this, fresh]() -> CCNode* {
