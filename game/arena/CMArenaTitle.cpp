@@ -93,7 +93,7 @@ void CMArenaTitle::onButtonLeague(CCObject*)
 void CMArenaTitle::onButtonChallenge(CCObject*)
 {
     const int since =
-        getSecondsSinceServerTime(arenaPlayer()["arena"]["challenge"]["start_time"].intOrZero());
+        getSecondsSinceServerTime(arenaPlayer()["arena"]["challenge"]["start_time"].wholeOrZero());
     if (since >= 0) {
         openMode(ArenaHub::kChallengeTag);
         return;

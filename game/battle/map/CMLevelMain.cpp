@@ -224,7 +224,8 @@ void CMLevelMain::setScaleButtonFrame(const char* name)
 void CMLevelMain::updateEnergy(float)
 {
     const int energy = playerData()["user"]["energy"].intOrZero();
-    const int since = getSecondsSinceServerTime(playerData()["user"]["last_energy_regrow_time"].intOrZero());
+    const int since =
+        getSecondsSinceServerTime(playerData()["user"]["last_energy_regrow_time"].wholeOrZero());
     int shown = energy;
     int rest = -1;
     if (energy < kEnergyRegrowLimit) {

@@ -344,7 +344,7 @@ void BuildingUnit::watchUpgradeEnd()
     if (buildingKey.empty())
         return;
     const JsonValue& building = DatModule::sharedDatModule()->_userDataServer["city"][buildingKey];
-    const bool running = getSecondsSinceServerTime(building["estimated"].intOrZero()) < 0;
+    const bool running = getSecondsSinceServerTime(building["estimated"].wholeOrZero()) < 0;
     const bool ended = upgradeRunning && !running;
     upgradeRunning = running;
     if (!ended || s_playerDataAsked)
@@ -378,11 +378,11 @@ void BuildingUnit::onFrameUpdate(float)
     const JsonValue& data = DatModule::sharedDatModule()->_userDataServer;
     const JsonValue& city = data["city"];
     if (buildingKey == "barrack")
-        showTroopBadge(getSecondsSinceServerTime(city["barrack"]["next_collect_time"].intOrZero()) >= 1);
+        showTroopBadge(getSecondsSinceServerTime(city["barrack"]["next_collect_time"].wholeOrZero()) >= 1);
     else if (buildingKey == "house")
-        showCoinBadge(getSecondsSinceServerTime(city["house"]["next_collect_time"].intOrZero()) >= 1);
+        showCoinBadge(getSecondsSinceServerTime(city["house"]["next_collect_time"].wholeOrZero()) >= 1);
     else if (buildingKey == "hq")
-        showUpgradeBadge(getSecondsSinceServerTime(city["hq"]["estimated"].intOrZero()) >= 1);
+        showUpgradeBadge(getSecondsSinceServerTime(city["hq"]["estimated"].wholeOrZero()) >= 1);
 
     const CCSize world = CCSizeApplyAffineTransform(CCSize(1.0f, 1.0f), nodeToWorldTransform());
     if (world.width == 0.0f || world.height == 0.0f)

@@ -122,7 +122,7 @@ std::string MAccelerate::cityEntryOf(const std::string& key)
 int MAccelerate::secondsSinceFinish() const
 {
     const JsonValue& entry = playerData()["city"][cityEntryOf(m_strBuildingKey)];
-    return getSecondsSinceServerTime(entry["estimated"].intOrZero());
+    return getSecondsSinceServerTime(entry["estimated"].wholeOrZero());
 }
 
 void MAccelerate::setBuildingKey(const std::string& key)

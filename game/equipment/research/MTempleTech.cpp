@@ -255,7 +255,7 @@ void MTempleTech::showTechDetail(const std::string& id)
 void MTempleTech::updateCooldown(float)
 {
     const int d =
-        getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].intOrZero());
+        getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].wholeOrZero());
     if (d < 0) {
         showNode(m_pLabelCooldown, true);
         setLabel(m_pLabelCooldown, formatTimeHMS(-d));
@@ -287,7 +287,7 @@ void MTempleTech::onButtonUpgrade(CCObject*)
     playClickSound();
     if (m_pLabelCooldown && m_pLabelCooldown->isVisible()) {
         const int d =
-            getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].intOrZero());
+            getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].wholeOrZero());
         const int price = 5 - 5 * (d / 300);
         const std::string message = "##C(0,0,0)##" + getLocalizedString("item_hint_035") +
             std::to_string(price) + "##I(ui__city__icon_gold.png)##" + getLocalizedString("item_hint_046");

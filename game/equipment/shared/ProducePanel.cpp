@@ -325,12 +325,12 @@ int ProducePanel::cooldownSeconds() const
 {
     const JsonValue& building = player()["city"][design().cityEntry];
     return getSecondsSinceServerTime(
-        building["last_forge_time"].intOrZero() + building["cumulative_time"].intOrZero());
+        building["last_forge_time"].wholeOrZero() + building["cumulative_time"].wholeOrZero());
 }
 
 bool ProducePanel::isBlocked() const
 {
-    const int cumulative = player()["city"][design().cityEntry]["cumulative_time"].intOrZero();
+    const long long cumulative = player()["city"][design().cityEntry]["cumulative_time"].wholeOrZero();
     return cumulative >= design().blockAt && cooldownSeconds() < 0;
 }
 

@@ -291,7 +291,7 @@ void MStationDojo::refreshDojoSlotTexts()
             occupied->setVisible(true);
         if (levelLabel)
             levelLabel->setVisible(true);
-        const int start = dojo()["props"][static_cast<size_t>(i)]["start"].intOrZero();
+        const long long start = dojo()["props"][static_cast<size_t>(i)]["start"].wholeOrZero();
         const Stay now = stayOf(stay, getSecondsSinceServerTime(start), experience);
         setLabel(part->getChildByTag(kTimeLabel), formatTimeHMS(now.remaining));
         setLabel(
