@@ -189,7 +189,7 @@ void CMArenaChallenge::refreshEnergy()
 
 void CMArenaChallenge::updateCoolDown(float)
 {
-    const int since = getSecondsSinceServerTime(arenaTime(challengeRecord()["cd_time"]));
+    const long long since = getSecondsSinceServerTime(arenaTime(challengeRecord()["cd_time"]));
     if (since < 0) {
         if (m_pLabelCoolDownTime) {
             m_pLabelCoolDownTime->setString(formatDuration(-since, false).c_str());

@@ -92,7 +92,7 @@ void CMArenaTitle::onButtonLeague(CCObject*)
 
 void CMArenaTitle::onButtonChallenge(CCObject*)
 {
-    const int since =
+    const long long since =
         getSecondsSinceServerTime(arenaPlayer()["arena"]["challenge"]["start_time"].wholeOrZero());
     if (since >= 0) {
         openMode(ArenaHub::kChallengeTag);

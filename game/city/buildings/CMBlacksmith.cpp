@@ -90,7 +90,7 @@ void CMBlacksmith::updateOwnCountdown()
     // overflow an int.
     const long long end =
         building["last_forge_time"].wholeOrZero() + building["cumulative_time"].wholeOrZero();
-    const int elapsed = getSecondsSinceServerTime(end);
+    const long long elapsed = getSecondsSinceServerTime(end);
     const bool cooling = elapsed < 0;
     showNode(m_pLabelProduceCooldownTitle, cooling);
     showNode(m_pLabelProduceCooldown, cooling);

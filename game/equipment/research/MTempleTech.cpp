@@ -254,7 +254,7 @@ void MTempleTech::showTechDetail(const std::string& id)
 
 void MTempleTech::updateCooldown(float)
 {
-    const int d =
+    const long long d =
         getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].wholeOrZero());
     if (d < 0) {
         showNode(m_pLabelCooldown, true);
@@ -286,9 +286,9 @@ void MTempleTech::onButtonUpgrade(CCObject*)
 {
     playClickSound();
     if (m_pLabelCooldown && m_pLabelCooldown->isVisible()) {
-        const int d =
+        const long long d =
             getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].wholeOrZero());
-        const int price = 5 - 5 * (d / 300);
+        const int price = static_cast<int>(5 - 5 * (d / 300));
         const std::string message = "##C(0,0,0)##" + getLocalizedString("item_hint_035") +
             std::to_string(price) + "##I(ui__city__icon_gold.png)##" + getLocalizedString("item_hint_046");
         registerPanelLoader(CCNodeLoaderLibrary::sharedLoaderLibrary(), "NUIAlertView");

@@ -321,7 +321,7 @@ int ProducePanel::clearPrice(int remaining)
     return 5 * (1 + remaining / 300);
 }
 
-int ProducePanel::cooldownSeconds() const
+long long ProducePanel::cooldownSeconds() const
 {
     const JsonValue& building = player()["city"][design().cityEntry];
     return getSecondsSinceServerTime(
@@ -356,14 +356,14 @@ void ProducePanel::refreshInfo(float)
         setLabel(m_pLabelProduceCost, std::to_string(forgeCost(level, row)));
         setLabel(m_pLabelSuccessRate, std::to_string(successRate(intColumn(row["equip"]["rare"]))) + "%");
     }
-    const int since = cooldownSeconds();
+    const long long since = cooldownSeconds();
     if (since < 0)
         setLabel(m_pLabelProduceCooldown, formatTimeHMS(static_cast<double>(-since)));
 }
 
 void ProducePanel::refreshCooldown(float)
 {
-    const int since = cooldownSeconds();
+    const long long since = cooldownSeconds();
     showNode(m_pLabelProduceCooldown, since < 0);
     if (since < 0)
         setLabel(m_pLabelProduceCooldown, formatTimeHMS(static_cast<double>(-since)));
@@ -379,7 +379,7 @@ void ProducePanel::onButtonCloseForm(CCObject*)
 void ProducePanel::onButtonProduce(CCObject*)
 {
     if (isBlocked()) {
-        const int price = clearPrice(-cooldownSeconds());
+        const int price = clearPrice(static_cast<int>(-cooldownSeconds()));
         const std::string text = "##C(0,0,0)##" + getLocalizedString("item_hint_035") +
             std::to_string(price) + "##I(ui__city__icon_gold.png)##" + getLocalizedString("item_hint_046");
         NUIAlertView* box = NUIAlertView::createWithText(this, text.c_str(), nullptr, nullptr);

@@ -85,8 +85,8 @@ bool DatModule::isPushRewardCheckRunning()
 void DatModule::checkPushReward(float)
 {
     const JsonValue& window = static_cast<const JsonValue&>(_userDataServer)["notification"];
-    const int sinceStart = getSecondsSinceServerTime(window["start_time"].wholeOrZero());
-    const int sinceEnd = getSecondsSinceServerTime(window["end_time"].wholeOrZero());
+    const long long sinceStart = getSecondsSinceServerTime(window["start_time"].wholeOrZero());
+    const long long sinceEnd = getSecondsSinceServerTime(window["end_time"].wholeOrZero());
     engine::CCNotificationCenter* center = engine::CCNotificationCenter::sharedNotificationCenter();
 
     if (sinceStart < 0) {

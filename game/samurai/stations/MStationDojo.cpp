@@ -130,7 +130,7 @@ std::string MStationDojo::unlockPrice(int open)
     return std::to_string(kPrices[open - 1]);
 }
 
-MStationDojo::Stay MStationDojo::stayOf(float stay, int elapsed, int experience)
+MStationDojo::Stay MStationDojo::stayOf(float stay, long long elapsed, int experience)
 {
     Stay result;
     if (!(stay > 0.0f)) {
