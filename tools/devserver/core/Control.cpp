@@ -336,6 +336,7 @@ bool DevServer::refuseControl(const httplib::Request& req, httplib::Response& re
 {
     if (options_.controlToken.empty()) {
         res.status = 404;
+        res.set_header("Connection", "close");  // its body is left unread
         t_note = "control endpoints off (no control token)";
         return true;
     }
@@ -359,8 +360,7 @@ bool DevServer::refuseControl(const httplib::Request& req, httplib::Response& re
     if (why.empty())
         return false;
     res.status = 403;
-    // The body is left unread: the connection ends with the reply.
-    res.set_header("Connection", "close");
+    res.set_header("Connection", "close");  // its body is left unread
     t_note = "refused: " + why;
     JsonValue body;
     body["result"] = 0;
