@@ -39,7 +39,12 @@
 # building upgraded and, the server's clock leapt, seen finished, a
 # formation saved, draws, logout and a second login; pictures and a contact
 # sheet as the tour's). Every road compares what the HUD and the open panel
-# show with the server's record (the ledger) and prints the count. A signal
+# show with the server's record (the ledger) and prints the count. The
+# development server's control endpoints (its clock, faults, the player's
+# record), which the roads need, are served only with a control token: a
+# road's run makes a random one and hands it to the server and the game in
+# the environment (VM_CONTROL_TOKEN), a run played in a window starts the
+# server without one. A signal
 # that stops the script (TERM, INT, HUP) is passed on to the game as TERM.
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
@@ -110,6 +115,10 @@ Environment:
                      starting the local development server
   VM_DEVSERVER_PORT  the local development server's port (default 8642, or the
                      next free one; a port named here that is taken is refused)
+  VM_CONTROL_TOKEN   with VM_SERVER_URL, that server's control token, which the
+                     roads carry; the local development server gets a random
+                     one for a road (or a headless run) and none for a run
+                     played in a window
   VM_BUILD_DIR       the build folder (default build/release)
   SDL_VIDEODRIVER    offscreen: headless even where there is a display
 
@@ -258,7 +267,23 @@ else
   # The faults road cuts replies off after a few seconds: a stall need not
   # hold a server worker much longer.
   [ "$road" != faults ] || server_args+=(--stall-ms 10000)
-  say "starting the development server on 127.0.0.1:$port${player:+, new players as '$player'} (log: $log)"
+  # A road steers the server through its control endpoints: they are served
+  # for this run's own random token, passed in the environment (never on a
+  # command line, where any process could read it). A run the player plays
+  # in a window has none; one that will play headless (asked for, or with
+  # no display) plays the road to the city, which reads the player's record.
+  headless=
+  [[ " ${game_args[*]-} " == *" --headless "* ]] && headless=1
+  [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && headless=1
+  [ "${SDL_VIDEODRIVER:-}" = offscreen ] && headless=1
+  [[ " ${game_args[*]-} " == *" --window "* ]] && [ -z "$road" ] && headless=
+  if [ -n "$road" ] || [ -n "$headless" ]; then
+    VM_CONTROL_TOKEN=$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')
+    export VM_CONTROL_TOKEN
+  else
+    unset VM_CONTROL_TOKEN
+  fi
+  say "starting the development server on 127.0.0.1:$port${player:+, new players as '$player'}${VM_CONTROL_TOKEN:+, its control endpoints on for the road} (log: $log)"
   "$build/tools/devserver/devserver" "${server_args[@]}" >"$log" 2>&1 &
   server_pid=$!
   # Wait until it accepts connections; if it ends first, its log says why.

@@ -41,9 +41,9 @@ const float kDesignHeight = 640.0f;
 
 // Delay of a notification for a moment `since` seconds from now (negative or
 // zero: still ahead). Computed wide, so no server time can overflow it.
-unsigned delayUntil(int since)
+unsigned delayUntil(long long since)
 {
-    return static_cast<unsigned>(-static_cast<long long>(since));
+    return static_cast<unsigned>(-since);
 }
 
 void switchToCity()
@@ -60,7 +60,7 @@ void switchToCity()
 // only for a window whose start is still ahead.
 void scheduleRewardWindow(const JsonValue& window)
 {
-    const int since = getSecondsSinceServerTime(window["start_time"].intOrZero());
+    const long long since = getSecondsSinceServerTime(window["start_time"].wholeOrZero());
     if (since >= 0)
         return;
     std::string name, icon, count, description;
@@ -180,8 +180,10 @@ void AppDelegate::didEnterBackground()
     DeviceHelper* device = DeviceHelper::sharedDeviceHelper();
     device->cancelAllLocalNotifications();
 
-    const int barrack = getSecondsSinceServerTime(player["city"]["barrack"]["next_collect_time"].intOrZero());
-    const int house = getSecondsSinceServerTime(player["city"]["house"]["next_collect_time"].intOrZero());
+    const long long barrack =
+        getSecondsSinceServerTime(player["city"]["barrack"]["next_collect_time"].wholeOrZero());
+    const long long house =
+        getSecondsSinceServerTime(player["city"]["house"]["next_collect_time"].wholeOrZero());
     if (barrack <= 0)
         device->scheduleLocalNotification(delayUntil(barrack), getLocalizedString("notify_desc_001"));
     if (house <= 0)
@@ -200,7 +202,8 @@ void AppDelegate::didEnterBackground()
     scheduleRewardWindow(window["next"]);
 
     if (!data->isNotificationUnverified()) {
-        const int since = getSecondsSinceServerTime(player["verify_notification"]["start_time"].intOrZero());
+        const long long since =
+            getSecondsSinceServerTime(player["verify_notification"]["start_time"].wholeOrZero());
         if (since < 0)
             device->scheduleVerifyNotification(delayUntil(since), "快来呀，完善信息送小判，人人都有份!");
     }

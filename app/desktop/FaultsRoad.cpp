@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourNodes.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -403,7 +402,21 @@ std::vector<FaultsRoad::Case> FaultsRoad::cases()
     return all;
 }
 
-FaultsRoad::FaultsRoad(const std::string& serverUrl) : m_cases(cases()), m_server(serverUrl)
+namespace {
+
+// The fields of a fault set on `endpoint` until it is cleared.
+JsonBox::JsonValue faultsRoadFault(const std::string& endpoint, const std::string& kind)
+{
+    JsonBox::JsonValue fields;
+    fields["endpoint"] = endpoint;
+    fields["kind"] = kind;
+    return fields;
+}
+
+}  // namespace
+
+FaultsRoad::FaultsRoad(const std::string& serverUrl)
+    : m_cases(cases()), m_server(ServerControl::ofServer(serverUrl))
 { }
 
 FaultsRoad::~FaultsRoad()
@@ -412,15 +425,15 @@ FaultsRoad::~FaultsRoad()
         m_panel->release();
 }
 
-bool FaultsRoad::control(const std::string& what, const std::string& form, std::string* reply)
+bool FaultsRoad::control(const std::string& what, const JsonBox::JsonValue& fields, std::string* reply)
 {
-    return m_server.post(what, form, reply);
+    return m_server.post(what, fields, reply);
 }
 
 int FaultsRoad::faultsFired()
 {
     std::string reply;
-    if (!control("fired", "", &reply))
+    if (!control("fired", JsonBox::JsonValue(), &reply))
         return -1;
     const std::size_t at = reply.find("\"fired\":");
     return at == std::string::npos ? -1 : std::atoi(reply.c_str() + at + 8);
@@ -465,7 +478,7 @@ void FaultsRoad::startCase()
     m_onReload = false;
     m_ownReload = false;
     m_caseStart = m_phaseSince = realSeconds();
-    if (!control("reset", "")) {
+    if (!control("reset")) {
         finishCase("the development server's fault control did not answer", true);
         return;
     }
@@ -509,8 +522,7 @@ void FaultsRoad::armTitleFault()
 {
     // Set once the fresh title shows, so nothing the last screen still
     // sends meets it.
-    if (isTitleAction() &&
-        !control("fault", std::string("endpoint=") + m_case.endpoint + "&kind=" + m_case.kind))
+    if (isTitleAction() && !control("fault", faultsRoadFault(m_case.endpoint, m_case.kind)))
         finishCase("the development server refused the fault", true);
 }
 
@@ -544,7 +556,7 @@ void FaultsRoad::finishCase(const std::string& outcome, bool fault)
         m_panel->release();
         m_panel = nullptr;
     }
-    control("reset", "");
+    control("reset");
 }
 
 void FaultsRoad::afterFrame()
@@ -716,7 +728,7 @@ void FaultsRoad::playPhase(CCScene* running, double now)
             finishCase("the store shows no buy button", true);
             return;
         }
-        if (!control("fault", std::string("endpoint=gateway&kind=") + m_case.kind)) {
+        if (!control("fault", faultsRoadFault("gateway", m_case.kind))) {
             finishCase("the development server refused the fault", true);
             return;
         }
@@ -738,7 +750,7 @@ void FaultsRoad::playPhase(CCScene* running, double now)
                 finishCase("not played: the route configuration names no channel login (Login_PHP)", false);
                 return;
             }
-            if (!control("fault", std::string("endpoint=") + m_case.endpoint + "&kind=" + m_case.kind)) {
+            if (!control("fault", faultsRoadFault(m_case.endpoint, m_case.kind))) {
                 finishCase("the development server refused the fault", true);
                 return;
             }
@@ -750,7 +762,7 @@ void FaultsRoad::playPhase(CCScene* running, double now)
     // The battle's fault is set once its start panel shows: the road then
     // taps the attack.
     if (std::string(m_case.action) == "battle" && m_phase == 0 && m_road->step() == "start panel") {
-        control("fault", std::string("endpoint=gateway&kind=") + m_case.kind);
+        control("fault", faultsRoadFault("gateway", m_case.kind));
         m_phase = 2;
     }
     if (m_road->failed()) {
@@ -813,15 +825,18 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         m_gatewayMoved = true;
         server["game_base_url"] = "http://127.0.0.1:" + std::to_string(port) + "/game/1/";
     } else {
-        std::string form = kind == "retry" ? "endpoint=gateway&kind=http503&times=1"
-                                           : std::string("endpoint=") + m_case.endpoint + "&kind=" + kind;
+        JsonBox::JsonValue fields =
+            kind == "retry" ? faultsRoadFault("gateway", "http503") : faultsRoadFault(m_case.endpoint, kind);
+        if (kind == "retry")
+            fields["times"] = 1;
         const std::vector<std::string> requests = panelRequests(m_case.action);
-        if (!requests.empty() && form.rfind("endpoint=gateway&", 0) == 0) {
-            form += "&requests=";
+        if (!requests.empty() && fields["endpoint"].stringOrEmpty() == "gateway") {
+            std::string names;
             for (std::size_t i = 0; i < requests.size(); ++i)
-                form += (i ? "," : "") + requests[i];
+                names += (i ? "," : "") + requests[i];
+            fields["requests"] = names;
         }
-        if (!control("fault", form)) {
+        if (!control("fault", fields)) {
             finishCase("the development server refused the fault", true);
             return;
         }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
+#include "app/desktop/ServerControl.h"
 
 namespace engine {
 class CCNode;
@@ -109,7 +109,9 @@ private:
     // message's text checked for the server it names.
     void finishWithMessage(const std::string& outcome, const std::string& text);
     void restoreGatewayAddress();
-    bool control(const std::string& what, const std::string& form, std::string* reply = nullptr);
+    // POST /_control/<what> with `fields` (none: an empty object).
+    bool control(const std::string& what, const JsonBox::JsonValue& fields = JsonBox::JsonValue(),
+        std::string* reply = nullptr);
     int faultsFired();
     bool isTitleAction() const;
 

@@ -1,11 +1,5 @@
 #include "app/desktop/LedgerWatch.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,92 +12,6 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-
-ServerControl::ServerControl(const std::string& serverUrl)
-{
-    // http://HOST:PORT/...
-    const std::size_t scheme = serverUrl.find("://");
-    const std::size_t hostAt = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::size_t colon = serverUrl.find(':', hostAt);
-    const std::size_t slash = serverUrl.find('/', hostAt);
-    if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) {
-        m_host = serverUrl.substr(hostAt, colon - hostAt);
-        m_port = std::atoi(serverUrl.substr(colon + 1, slash - colon - 1).c_str());
-    }
-}
-
-ServerControl ServerControl::fromEnvironment()
-{
-    const char* url = std::getenv("VM_SERVER_URL");
-    return ServerControl(url ? url : "");
-}
-
-bool postForm(
-    const std::string& host, int port, const std::string& path, const std::string& form, std::string* body)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    timeval limit {10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (::inet_pton(AF_INET, host == "localhost" ? "127.0.0.1" : host.c_str(), &address.sin_addr) != 1 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return false;
-    }
-    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: " + host +
-        "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-        std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form;
-    bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
-    std::string reply;
-    char buffer[4096];
-    for (ssize_t n; ok && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        reply.append(buffer, size_t(n));
-    ::close(fd);
-    ok = ok && reply.rfind("HTTP/1.1 200", 0) == 0;
-    if (body) {
-        const std::size_t at = reply.find("\r\n\r\n");
-        *body = at == std::string::npos ? std::string() : reply.substr(at + 4);
-    }
-    return ok;
-}
-
-bool ServerControl::post(const std::string& what, const std::string& form, std::string* body) const
-{
-    return m_port > 0 && postForm(m_host, m_port, "/_control/" + what, form, body);
-}
-
-bool ServerControl::playerRecord(const std::string& uid, JsonValue& record) const
-{
-    std::string body;
-    if (uid.empty() || uid.find_first_of("&=%+ ") != std::string::npos ||
-        !post("player", "uid=" + uid, &body))
-        return false;
-    JsonValue reply = JsonValue::parseString(body);
-    if (reply["result"].intOrZero() != 1 || !reply["player"].holdsObject())
-        return false;
-    record = reply["player"];
-    return true;
-}
-
-bool ServerControl::advanceClock(long long seconds) const
-{
-    return post("clock", "seconds=" + std::to_string(seconds));
-}
-
-long long ServerControl::serverNow() const
-{
-    std::string body;
-    if (!post("clock", "seconds=0", &body))
-        return -1;
-    const JsonValue reply = JsonValue::parseString(body);
-    long long now = 0;
-    return ledgerFigureAt(reply, "now", now) ? now : -1;
-}
 
 Ledger& runLedger()
 {

@@ -11,41 +11,11 @@
 #include <vector>
 
 #include "app/desktop/Ledger.h"
+#include "app/desktop/ServerControl.h"
 
 namespace engine {
 class CCNode;
 }
-
-// One plain HTTP/1.1 POST of a form to `host`:`port` (an address, or
-// "localhost"), answered whole before it returns: whether it was answered
-// 200, and its body in `body` when given.
-bool postForm(
-    const std::string& host, int port, const std::string& path, const std::string& form, std::string* body);
-
-// The server's control endpoints, from the game's configuration address
-// (VM_SERVER_URL): one plain POST answered whole before it returns.
-class ServerControl {
-public:
-    // `serverUrl`: "http://HOST:PORT/..."; another or none reaches nothing.
-    explicit ServerControl(const std::string& serverUrl);
-    // The one of VM_SERVER_URL.
-    static ServerControl fromEnvironment();
-    bool reachable() const { return m_port > 0; }
-    // POST /_control/<what> with the form `form`; true on status 200, the
-    // body in `reply`.
-    bool post(const std::string& what, const std::string& form, std::string* reply = nullptr) const;
-    // The player's record as the server keeps it; false when it cannot be read.
-    bool playerRecord(const std::string& uid, JsonBox::JsonValue& record) const;
-    // Moves the server's clock `seconds` on (/_control/clock seconds=N);
-    // false when it cannot.
-    bool advanceClock(long long seconds) const;
-    // The server's clock now (/_control/clock seconds=0); -1 when unknown.
-    long long serverNow() const;
-
-private:
-    std::string m_host;
-    int m_port = 0;
-};
 
 // The run's ledger: every road adds its comparisons to it.
 Ledger& runLedger();

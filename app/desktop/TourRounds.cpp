@@ -1,7 +1,6 @@
 #include "app/desktop/TourRounds.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,11 +13,9 @@
 #include "app/desktop/HeadlessRoads.h"
 #include "app/desktop/LedgerWatch.h"
 #include "app/desktop/RoadDriver.h"
+#include "app/desktop/ServerControl.h"
 #include "app/desktop/TourOutput.h"
 #include "app/desktop/TourReport.h"
-#include "engine/network/CCHttpClient.h"
-#include "engine/network/CCHttpRequest.h"
-#include "engine/network/CCHttpResponse.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/transitions/CCTransition.h"
@@ -85,53 +82,20 @@ void resetPeakMemory()
     clear << "5";
 }
 
-// Takes the reply of the server's control request.
-class ControlReply : public CCObject {
-public:
-    void onReply(extension::CCHttpClient*, extension::CCHttpResponse* response)
-    {
-        answered = true;
-        status = response->getStatusCode();
-        error = response->getErrorText();
-    }
-
-    bool answered = false;
-    int status = -1;
-    std::string error;
-};
-
 // Asks the server the game is routed to (its control endpoint beside the
-// router address) to make its accounts anew from their start records, and
-// steps frames until it answers; empty once it did, else why not.
-std::string resetServerAccounts(CCDisplayLinkDriver* driver)
+// router address) to make its accounts anew from their start records; empty
+// once it did, else why not.
+std::string resetServerAccounts()
 {
     const char* router =
         RouterConfig::sharedRouterConfig()->getString(getRouterFileName().c_str(), "routerURL");
-    const std::string address = router ? router : "";
-    const std::string::size_type slash = address.rfind('/');
-    if (address.rfind("http", 0) != 0 || slash == std::string::npos || slash < address.find("//") + 2)
-        return "no server address";
-    const std::string url = address.substr(0, slash) + "/_control/reset";
-    ControlReply* reply = new ControlReply;
-    auto* request = new extension::CCHttpRequest;
-    request->setMethod(extension::CCHttpMethodPost);
-    request->setRequestUrl(url.c_str());
-    request->setCompletionHandler(reply, CC_HTTP_RESPONSE_HANDLER(ControlReply::onReply));
-    extension::CCHttpClient::sharedHttpClient()->enqueueRequest(request);
-    request->release();
-    const auto start = std::chrono::steady_clock::now();
-    while (!reply->answered && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-        extension::CCHttpClient::waitForReadyResponse(0.05);
-        driver->stepFrame();
-    }
-    std::string why;
-    if (!reply->answered)
-        why = url + " did not answer within 30 s";
-    else if (reply->status != 200)
-        why = url + " answered " + std::to_string(reply->status) +
-            (reply->error.empty() ? "" : " (" + reply->error + ")");
-    reply->release();
-    return why;
+    const ServerControl server = ServerControl::ofServer(router ? router : "");
+    if (!server.reachable())
+        return std::string("no control address in the router address ") + (router ? router : "(none)");
+    std::string reply;
+    if (!server.post("reset", JsonBox::JsonValue(), &reply))
+        return "/_control/reset was refused or did not answer" + (reply.empty() ? "" : ": " + reply);
+    return "";
 }
 
 }  // namespace
@@ -162,7 +126,7 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
             // The last round spent what the tour's actions use (the samurai
             // given up, the advancement card, the coins): each round plays
             // a fresh account made from the same start record.
-            const std::string why = resetServerAccounts(driver);
+            const std::string why = resetServerAccounts();
             if (why.empty()) {
                 std::printf("tour: the server's accounts made anew from their start records\n");
             } else {

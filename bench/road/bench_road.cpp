@@ -64,6 +64,10 @@ namespace {
 using benchsupport::median;
 using benchsupport::nowMs;
 
+// The control token the server is started with and the game's roads carry
+// (the ledger reads the player's record, the leaps move the clock).
+const char kBenchControlToken[] = "bench-road-control-token-3307";
+
 // Runs the program with `env` added; the time from exec to the line holding
 // `marker`, or -1 when it never came or the program failed. What it printed
 // goes to `printed` when given.
@@ -427,8 +431,8 @@ int main(int argc, char** argv)
         dup2(fds[1], STDERR_FILENO);
         close(fds[0]);
         close(fds[1]);
-        execl(VM_DEVSERVER_PATH, VM_DEVSERVER_PATH, "--port", "0", "--store",
-            ":memory:", static_cast<char*>(nullptr));
+        execl(VM_DEVSERVER_PATH, VM_DEVSERVER_PATH, "--port", "0", "--store", ":memory:", "--control-token",
+            kBenchControlToken, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -464,7 +468,8 @@ int main(int argc, char** argv)
     const std::string url = "VM_SERVER_URL=" + base + "/router.php";
     auto envOf = [&](const std::string& home) {
         std::filesystem::create_directories(home);
-        return std::vector<std::string> {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", url};
+        return std::vector<std::string> {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", url,
+            std::string("VM_CONTROL_TOKEN=") + kBenchControlToken};
     };
 
     RoadFigures fresh, upToDate;

@@ -119,6 +119,13 @@ int arenaInt(const JsonValue& value)
     return static_cast<int>(arenaNumber(value));
 }
 
+long long arenaTime(const JsonValue& value)
+{
+    if (value.holdsString())
+        return std::atoll(value.stringOrEmpty().c_str());
+    return value.wholeOrZero();
+}
+
 CCSprite* arenaPortrait(const std::string& sid)
 {
     const std::string name = getSamuraiAnimName(sid);

@@ -92,6 +92,8 @@ void setRowHighlighted(engine::CCNode* row, bool on);
 engine::CCSprite* arenaPortrait(const std::string& sid);
 // A number of either kind or of text, as the server may send it.
 int arenaInt(const JsonBox::JsonValue& value);
+// A time the arena's record holds, in 64 bits, given as a number or as text.
+long long arenaTime(const JsonBox::JsonValue& value);
 
 // The item frame of a rarity from the shared sheet ("item___rare<n>.png"),
 // the plain frame for a rarity the sheet lacks.

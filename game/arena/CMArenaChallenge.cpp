@@ -161,7 +161,7 @@ void CMArenaChallenge::showRivalFigures(CCNode* row, const JsonValue& rival)
 
 bool CMArenaChallenge::coolingDown() const
 {
-    return getSecondsSinceServerTime(arenaInt(challengeRecord()["cd_time"])) < 0;
+    return getSecondsSinceServerTime(arenaTime(challengeRecord()["cd_time"])) < 0;
 }
 
 void CMArenaChallenge::setStartOpen(bool open)
@@ -189,7 +189,7 @@ void CMArenaChallenge::refreshEnergy()
 
 void CMArenaChallenge::updateCoolDown(float)
 {
-    const int since = getSecondsSinceServerTime(arenaInt(challengeRecord()["cd_time"]));
+    const long long since = getSecondsSinceServerTime(arenaTime(challengeRecord()["cd_time"]));
     if (since < 0) {
         if (m_pLabelCoolDownTime) {
             m_pLabelCoolDownTime->setString(formatDuration(-since, false).c_str());

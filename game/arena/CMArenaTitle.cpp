@@ -92,8 +92,8 @@ void CMArenaTitle::onButtonLeague(CCObject*)
 
 void CMArenaTitle::onButtonChallenge(CCObject*)
 {
-    const int since =
-        getSecondsSinceServerTime(arenaPlayer()["arena"]["challenge"]["start_time"].intOrZero());
+    const long long since =
+        getSecondsSinceServerTime(arenaPlayer()["arena"]["challenge"]["start_time"].wholeOrZero());
     if (since >= 0) {
         openMode(ArenaHub::kChallengeTag);
         return;

@@ -63,9 +63,9 @@ void MPushReward::refreshState(float)
 {
     const JsonValue& window = playerData()["notification"];
     const JsonValue& next = window["next"];
-    const int sinceStart = getSecondsSinceServerTime(window["start_time"].intOrZero());
-    const int sinceEnd = getSecondsSinceServerTime(window["end_time"].intOrZero());
-    const int sinceNext = getSecondsSinceServerTime(next["start_time"].intOrZero());
+    const long long sinceStart = getSecondsSinceServerTime(window["start_time"].wholeOrZero());
+    const long long sinceEnd = getSecondsSinceServerTime(window["end_time"].wholeOrZero());
+    const long long sinceNext = getSecondsSinceServerTime(next["start_time"].wholeOrZero());
     if (sinceStart < 0)
         m_state = State::kBefore;
     else if (sinceEnd >= 0)

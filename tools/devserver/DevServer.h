@@ -84,6 +84,13 @@ constexpr size_t kFormPostsKept = 32;
 constexpr size_t kMaxGatewayReplyBytes = size_t(4) << 20;
 // Bytes of one form post (configuration, account, game-server login).
 constexpr size_t kMaxFormBodyBytes = size_t(64) << 10;
+// The header a control post carries its token in, and the least length of
+// a token the server takes.
+constexpr const char* kControlTokenHeader = "X-Control-Token";
+constexpr size_t kMinControlTokenLength = 16;
+// The farthest the server's clock may be moved on, all leaps together: ten
+// years, more than any road needs and far from where a 32-bit time ends.
+constexpr long long kMostClockLeapSeconds = 10LL * 36525 * 86400 / 100;
 
 // A plain form post the server received: to the configuration, to an account
 // endpoint or to a path it does not serve (the gateway keeps its own).
@@ -169,6 +176,15 @@ struct DevServerOptions {
     // default, keeps them as long as the server runs. A new file starts from
     // the content's accounts and numbered player records.
     std::string storePath = ":memory:";
+    // The control endpoints (/_control/*) are served only with a token:
+    // empty, they answer 404. With one, a control post is taken only when
+    // it carries the token in kControlTokenHeader, a JSON body
+    // (Content-Type: application/json, which no page can send to another
+    // site without asking first), and a Host and an Origin (when it has
+    // one) naming this server on a loopback address; anything else is
+    // answered 403 and changes nothing. Printable ASCII, at least
+    // kMinControlTokenLength bytes.
+    std::string controlToken;
 };
 
 // How long a game session is known after its last request (machine time).
@@ -193,11 +209,14 @@ JsonBox::JsonValue startingRecord(const JsonBox::JsonValue& start, const std::st
 //   POST /game/<server_id>/gateway.php   gateway
 //   GET  /hot/hot_update_file.json       hot-update list (Range: bytes=N-)
 //   GET  /hot/files/<path>               hot-update files (Range: bytes=N-)
-//   POST /_control/fault                 endpoint=<name>&kind=<fault>[&times=N]
-//   POST /_control/reply                 mode=plain|encrypted|gzip
+// and, with a control token (DevServerOptions::controlToken), the control
+// endpoints, whose fields come as a JSON object (or in the query):
+//   POST /_control/fault                 {"endpoint": name, "kind": fault[, "times": N][, "requests": "a,b"]}
+//   POST /_control/reply                 {"mode": "plain"|"encrypted"|"gzip"}
 //   POST /_control/reset                 faults cleared, content reloaded, players made anew
 //   POST /_control/fired                 {"result": 1, "fired": faults fired since the last clear}
-//   POST /_control/clock                 seconds=N: the server's clock moved on
+//   POST /_control/clock                 {"seconds": N}: the server's clock moved on
+//   POST /_control/player                {"uid": U}: the player's record
 class DevServer {
 public:
     explicit DevServer(DevServerOptions options);
@@ -244,8 +263,10 @@ public:
     // advanceClock (the "/_control/clock" endpoint) since the start or the
     // last reloadContent. Timers, game logins and new records read it.
     long long now() const;
-    // Moves the server's clock on by `seconds` (from 0 up; less is refused,
-    // false): the player's waits pass at once.
+    // Moves the server's clock on by `seconds` (from 0 up): the player's
+    // waits pass at once. False, and the clock left alone, for less than 0
+    // or for a leap that would take the clock more than
+    // kMostClockLeapSeconds past the machine's.
     bool advanceClock(long long seconds);
 
     std::vector<std::string> logLines() const;
@@ -353,6 +374,14 @@ private:
     void handleHotList(const httplib::Request& req, httplib::Response& res);
     void handleHotFile(const std::string& path, const httplib::Request& req, httplib::Response& res);
     void handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res);
+    // Whether the control token, when one is set, is one the server takes
+    // (a log line says why not).
+    bool controlTokenUsable();
+    // Answers a request to a control endpoint that may not reach it (no
+    // token set: 404; otherwise a missing or wrong token, a body of another
+    // type than JSON, a Host or Origin other than this server's loopback
+    // address: 403) before its body is read; true when it did.
+    bool refuseControl(const httplib::Request& req, httplib::Response& res);
     void keepFormPost(const httplib::Request& req);
     // Answers with the test's handler of `endpoint`; false when it has none.
     bool answerWithFormHandler(

@@ -1,5 +1,6 @@
 #include "tools/devserver/HandlerKit.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,16 @@ int intOf(const JsonValue& value)
         return static_cast<int>(read < INT_MIN ? INT_MIN : read > INT_MAX ? INT_MAX : read);
     }
     return value.intOrZero();
+}
+
+long long timeOf(const JsonValue& value)
+{
+    if (value.holdsString()) {
+        errno = 0;
+        const long long read = std::strtoll(value.stringOrEmpty().c_str(), nullptr, 10);
+        return errno == ERANGE ? 0 : read;
+    }
+    return value.wholeOrZero();
 }
 
 int clampedSum(long long a, long long b)

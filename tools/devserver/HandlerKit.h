@@ -25,6 +25,10 @@ int intOf(const JsonBox::JsonValue& value);
 // a + b worked out in 64 bits and held within [0, INT_MAX]: what a balance
 // or a count becomes, so that no sum wraps round and none goes below zero.
 int clampedSum(long long a, long long b);
+// A time on the server's clock (or any whole number in 64 bits) given as a
+// number or as text; 0 for anything else. Times past 2038 are beyond int:
+// every time a record holds is read here and written as a long long.
+long long timeOf(const JsonBox::JsonValue& value);
 // Text given as text or as a whole number ("" for anything else).
 std::string textOf(const JsonBox::JsonValue& value);
 

@@ -1,6 +1,10 @@
 // The development server executable:
 //   devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]
 //             [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]
+//             [--control-token TOKEN]
+// The control endpoints are served only with a control token, given by
+// --control-token or, kept out of the process list, by the environment's
+// VM_CONTROL_TOKEN.
 // It serves the hot-update files the build made from the game's content, and
 // new accounts start as the content's "road" player (past the tutorial), so
 // a run of the game reaches a quiet city. Its players stay between runs in
@@ -25,6 +29,7 @@ int usage()
     std::fprintf(stderr,
         "usage: devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]\n"
         "                 [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
+        "                 [--control-token TOKEN]  (or VM_CONTROL_TOKEN; none: no /_control/)\n"
         "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
         "        result_not_array\n"
         "endpoints: config count_install can_visitor login visitor_login login_facebook login_360\n"
@@ -53,6 +58,8 @@ int main(int argc, char** argv)
     options.hotUpdateDir = VM_DEVSERVER_HOT_DIR;
     options.newPlayerRecord = "road";
     options.storePath = devserver::defaultStorePath();
+    if (const char* token = std::getenv("VM_CONTROL_TOKEN"))
+        options.controlToken = token;
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -63,6 +70,8 @@ int main(int argc, char** argv)
             options.contentDir = value;
         } else if (arg == "--hot" && value) {
             options.hotUpdateDir = value;
+        } else if (arg == "--control-token" && value) {
+            options.controlToken = value;
         } else if (arg == "--new-player" && value) {
             options.newPlayerRecord = value;
         } else if (arg == "--store" && value && value[0]) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/desktop/LedgerWatch.h"
+#include "app/desktop/ServerControl.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/SamuraiNodes.h"
@@ -270,9 +271,8 @@ void queueTaxDays(
                 const std::string why = syncServerClock();
                 if (!why.empty())
                     return TourAction::fail(why);
-                const long long due = playerData()["city"]["house"]["next_collect_time"].intOrZero();
-                const long long left =
-                    -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(due)));
+                const long long due = playerData()["city"]["house"]["next_collect_time"].wholeOrZero();
+                const long long left = -static_cast<long long>(getSecondsSinceServerTime(due));
                 if (left > 0) {
                     if (!ServerControl::fromEnvironment().advanceClock(left + 1))
                         return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
@@ -505,9 +505,9 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
                     runLedger().note("days: the " + key + "'s upgrade",
                         priceDifference("the " + key + " panel", state->price, state->coins,
                             recordFigure(*record, "user.coin")));
-                state->ends = playerData()["city"][key]["estimated"].intOrZero();
+                state->ends = playerData()["city"][key]["estimated"].wholeOrZero();
                 // The live upgrade button changed something or said why.
-                const bool changed = getSecondsSinceServerTime(static_cast<int>(state->ends)) < 0 ||
+                const bool changed = getSecondsSinceServerTime(state->ends) < 0 ||
                     userFigure("coin") != state->coins ||
                     playerData()["city"][key]["lv"].intOrZero() != state->level;
                 const std::string dead =
@@ -1369,18 +1369,18 @@ void queueRewardWindowWait(TourQueue& tour)
             "the window's start",
             [&tour, self = action.get(), leapt, wanted](double) {
                 const JsonBox::JsonValue& window = playerData()["notification"];
-                long long start = window["start_time"].intOrZero();
-                long long left = -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(start)));
+                long long start = window["start_time"].wholeOrZero();
+                long long left = -static_cast<long long>(getSecondsSinceServerTime(start));
                 if (left <= 0) {
-                    const long long closesIn = -static_cast<long long>(
-                        getSecondsSinceServerTime(static_cast<int>(window["end_time"].intOrZero())));
+                    const long long closesIn =
+                        -static_cast<long long>(getSecondsSinceServerTime(window["end_time"].wholeOrZero()));
                     if (closesIn > kClaimMargin) {
                         self->setFigures("a window is open already");
                         *wanted = start;
                         return TourAction::next();
                     }
-                    start = window["next"]["start_time"].intOrZero();
-                    left = -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(start)));
+                    start = window["next"]["start_time"].wholeOrZero();
+                    left = -static_cast<long long>(getSecondsSinceServerTime(start));
                     if (left <= 0)
                         return TourAction::fail("the open window closes in " + std::to_string(closesIn) +
                             " s and the server names no later one");
@@ -1405,8 +1405,9 @@ void queueRewardWindowWait(TourQueue& tour)
             "the game holds the window",
             [wanted](double) {
                 // A window that had ended is replaced by the game's own poll.
-                return playerData()["notification"]["start_time"].intOrZero() == *wanted ? TourAction::next()
-                                                                                         : TourAction::wait();
+                return playerData()["notification"]["start_time"].wholeOrZero() == *wanted
+                    ? TourAction::next()
+                    : TourAction::wait();
             },
             kPanelSeconds);
     tour.queueAction(action);

@@ -70,7 +70,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
     // Without an upgrade under way the button offers the upgrade, not a
     // speed-up. The game knows one runs by its end, still ahead.
     auto noUpgrade = [] {
-        const int ends = playerData()["city"]["barrack"]["estimated"].intOrZero();
+        const long long ends = playerData()["city"]["barrack"]["estimated"].wholeOrZero();
         return ends > 0 && getSecondsSinceServerTime(ends) < 0
             ? std::string()
             : std::string("the barrack has no upgrade under way");
@@ -90,7 +90,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
                 auto* panel = findFirst<MAccelerate>(runningScene());
                 if (!panel)
                     return TourAction::wait();
-                state->estimated = playerData()["city"]["barrack"]["estimated"].intOrZero();
+                state->estimated = playerData()["city"]["barrack"]["estimated"].wholeOrZero();
                 state->items = MAccelerate::ownedCount("301001");
                 return tapOn(panel, "onButtonUse", elapsed);
             },
@@ -116,15 +116,14 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
                     tour::tap(use);
                     return TourAction::wait();
                 }
-                const long long estimated = playerData()["city"]["barrack"]["estimated"].intOrZero();
+                const long long estimated = playerData()["city"]["barrack"]["estimated"].wholeOrZero();
                 self->setFigures(figureChange("barrack's end", state->estimated, estimated) + ", " +
                     figureChange("2-hour items", state->items, MAccelerate::ownedCount("301001")));
                 // Two hours off the end, or the end now when less was left:
                 // then it lies no later than the game's now (which the
                 // tour's leaps over waits may have moved ahead of the
                 // server's, so how far behind it lies says nothing).
-                const long long left =
-                    -static_cast<long long>(getSecondsSinceServerTime(static_cast<int>(estimated)));
+                const long long left = -static_cast<long long>(getSecondsSinceServerTime(estimated));
                 const long long moved = state->estimated - estimated;
                 if (moved != 7200 && !(moved < 7200 && left <= 0))
                     return TourAction::fail("the end moved " + std::to_string(moved) + " s");

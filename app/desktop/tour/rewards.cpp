@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/desktop/LedgerWatch.h"
+#include "app/desktop/ServerControl.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"
@@ -284,10 +285,10 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
     // claim (the same by the game's clock, which the quick tour runs ahead).
     visit.unreachable = [] {
         const JsonBox::JsonValue& window = playerData()["notification"];
-        if (getSecondsSinceServerTime(window["start_time"].intOrZero()) < 0)
+        if (getSecondsSinceServerTime(window["start_time"].wholeOrZero()) < 0)
             return std::string("no reward window is open now, the next opens in ") +
-                std::to_string(-getSecondsSinceServerTime(window["start_time"].intOrZero()) / 60) + " min";
-        if (getSecondsSinceServerTime(window["end_time"].intOrZero()) >= 0)
+                std::to_string(-getSecondsSinceServerTime(window["start_time"].wholeOrZero()) / 60) + " min";
+        if (getSecondsSinceServerTime(window["end_time"].wholeOrZero()) >= 0)
             return std::string("the reward window has ended");
         return std::string();
     };

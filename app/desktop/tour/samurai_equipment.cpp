@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/desktop/LedgerWatch.h"
+#include "app/desktop/ServerControl.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"

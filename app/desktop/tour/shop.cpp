@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/desktop/LedgerWatch.h"
+#include "app/desktop/ServerControl.h"
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/TourScripts.h"

@@ -120,7 +120,7 @@ void showCountdown(CCNode* row, long long end)
     CCNode* countdown = childOf(row, CMLevelList::kTagCountdown);
     if (!countdown)
         return;
-    if (getSecondsSinceServerTime(static_cast<int>(end)) >= 0)
+    if (getSecondsSinceServerTime(end) >= 0)
         setLabel(countdown, "00:00:00");
     countdown->setVisible(true);
     addWhiteCopy(countdown, 20);
@@ -422,7 +422,7 @@ void CMLevelList::buildActivityState(CCNode* row, JsonValue& stage)
         if (now <= end1) {
             stage["estimated"] = end1;
             openRow(row);
-            const bool ahead = getSecondsSinceServerTime(static_cast<int>(end1)) < 0;
+            const bool ahead = getSecondsSinceServerTime(end1) < 0;
             showCountdown(row, end1);
             if (ahead)
                 return;
@@ -465,8 +465,8 @@ void CMLevelList::buildEventMark(CCNode* row, JsonValue& stage, const JsonValue&
         static_cast<long long>(static_cast<double>(static_cast<float>(now - start)) / 604800.0);
     const long long endW = end + weeks * kWeekSeconds;
     stage["estimated"] = endW;
-    const bool running = getSecondsSinceServerTime(static_cast<int>(endW)) < 0 &&
-        start + weeks * kWeekSeconds <= now && now <= endW;
+    const bool running =
+        getSecondsSinceServerTime(endW) < 0 && start + weeks * kWeekSeconds <= now && now <= endW;
     showNode(childOf(row, kTagEventMark), running);
 }
 

@@ -237,13 +237,15 @@ void CMLevelMain::setScaleButtonFrame(const char* name)
 void CMLevelMain::updateEnergy(float)
 {
     const int energy = playerData()["user"]["energy"].intOrZero();
-    const int since = getSecondsSinceServerTime(playerData()["user"]["last_energy_regrow_time"].intOrZero());
+    const long long since =
+        getSecondsSinceServerTime(playerData()["user"]["last_energy_regrow_time"].wholeOrZero());
     int shown = energy;
     int rest = -1;
     if (energy < kEnergyRegrowLimit) {
-        const int elapsed = std::max(0, since);
-        shown = std::min(energy + elapsed / kEnergyRegrowSeconds, kEnergyRegrowLimit);
-        rest = shown >= kEnergyRegrowLimit ? -1 : elapsed % kEnergyRegrowSeconds;
+        const long long elapsed = std::max(0LL, since);
+        shown = static_cast<int>(
+            std::min<long long>(energy + elapsed / kEnergyRegrowSeconds, kEnergyRegrowLimit));
+        rest = shown >= kEnergyRegrowLimit ? -1 : static_cast<int>(elapsed % kEnergyRegrowSeconds);
     }
     if (shown < 6) {
         if (m_pNodeEnergyStatus1) {

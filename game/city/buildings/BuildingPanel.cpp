@@ -122,7 +122,7 @@ void BuildingPanel::showUpgradeSection()
     setText(m_pLabelUpgradeCost, cost);
     if (m_pLabelUpgradeCost && playerData()["user"]["coin"].intOrZero() < std::atoi(cost.c_str()))
         m_pLabelUpgradeCost->setColor(ccc3(255, 0, 0));
-    const int remaining = getSecondsSinceServerTime(building["estimated"].intOrZero());
+    const long long remaining = getSecondsSinceServerTime(building["estimated"].wholeOrZero());
     if (remaining < 0) {
         showNode(m_pNodeAccelerate, true);
         showNode(m_pNodeUpgradeCost, false);
@@ -150,7 +150,7 @@ void BuildingPanel::updateTimers(float)
         showLevel();
         showUpgradeSection();
     }
-    const int remaining = getSecondsSinceServerTime(building["estimated"].intOrZero());
+    const long long remaining = getSecondsSinceServerTime(building["estimated"].wholeOrZero());
     if (!levelRow(building["lv"].intOrZero() + 1)) {
         setText(m_pLabelUpgradeCost, kTopLevelMark);
         showNode(m_pNodeUpgradeCost, true);
@@ -170,7 +170,7 @@ void BuildingPanel::updateTimers(float)
 
 void BuildingPanel::showCollectionCountdown(CCNode* title, CCLabelTTF* label)
 {
-    const int elapsed = getSecondsSinceServerTime(buildingData()["next_collect_time"].intOrZero());
+    const long long elapsed = getSecondsSinceServerTime(buildingData()["next_collect_time"].wholeOrZero());
     const bool ahead = elapsed <= 0;
     showNode(title, ahead);
     showNode(label, ahead);

@@ -67,8 +67,8 @@ void CMBlacksmith::refreshInfo()
     ccTimeValue now {};
     ccGetTimeOfDay(&now, nullptr);
     setText(m_pLabelCooldown,
-        formatTimeHMS(
-            static_cast<double>(buildingData()["estimated"].intOrZero()) - static_cast<double>(now.tv_sec)));
+        formatTimeHMS(static_cast<double>(buildingData()["estimated"].wholeOrZero()) -
+            static_cast<double>(now.tv_sec)));
     showUpgradeSection();
     updateOwnCountdown();
     scheduleTimers();
@@ -79,9 +79,9 @@ void CMBlacksmith::updateOwnCountdown()
     const JsonValue& building = buildingData();
     // Added wide: the figures come from the server, and their sum must not
     // overflow an int.
-    const long long end = static_cast<long long>(building["last_forge_time"].intOrZero()) +
-        building["cumulative_time"].intOrZero();
-    const int elapsed = getSecondsSinceServerTime(static_cast<int>(end));
+    const long long end =
+        building["last_forge_time"].wholeOrZero() + building["cumulative_time"].wholeOrZero();
+    const long long elapsed = getSecondsSinceServerTime(end);
     const bool cooling = elapsed < 0;
     showNode(m_pLabelProduceCooldownTitle, cooling);
     showNode(m_pLabelProduceCooldown, cooling);

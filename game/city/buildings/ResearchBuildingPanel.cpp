@@ -43,7 +43,7 @@ void ResearchBuildingPanel::showFigures()
 void ResearchBuildingPanel::updateOwnCountdown()
 {
     // A cooldown that ends now is over: "00:00:00" never shows.
-    const int remaining = getSecondsSinceServerTime(buildingData()["next_research_time"].intOrZero());
+    const long long remaining = getSecondsSinceServerTime(buildingData()["next_research_time"].wholeOrZero());
     const bool running = remaining < 0;
     if (m_pLabelTechCooldownTitle)
         m_pLabelTechCooldownTitle->setVisible(running);

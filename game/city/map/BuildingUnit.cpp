@@ -340,11 +340,11 @@ void BuildingUnit::onFrameUpdate(float)
     const JsonValue& data = DatModule::sharedDatModule()->_userDataServer;
     const JsonValue& city = data["city"];
     if (buildingKey == "barrack")
-        showTroopBadge(getSecondsSinceServerTime(city["barrack"]["next_collect_time"].intOrZero()) >= 1);
+        showTroopBadge(getSecondsSinceServerTime(city["barrack"]["next_collect_time"].wholeOrZero()) >= 1);
     else if (buildingKey == "house")
-        showCoinBadge(getSecondsSinceServerTime(city["house"]["next_collect_time"].intOrZero()) >= 1);
+        showCoinBadge(getSecondsSinceServerTime(city["house"]["next_collect_time"].wholeOrZero()) >= 1);
     else if (buildingKey == "hq")
-        showUpgradeBadge(getSecondsSinceServerTime(city["hq"]["estimated"].intOrZero()) >= 1);
+        showUpgradeBadge(getSecondsSinceServerTime(city["hq"]["estimated"].wholeOrZero()) >= 1);
 
     const CCSize world = CCSizeApplyAffineTransform(CCSize(1.0f, 1.0f), nodeToWorldTransform());
     if (world.width == 0.0f || world.height == 0.0f)

@@ -119,10 +119,10 @@ std::string MAccelerate::cityEntryOf(const std::string& key)
     return key;
 }
 
-int MAccelerate::secondsSinceFinish() const
+long long MAccelerate::secondsSinceFinish() const
 {
     const JsonValue& entry = playerData()["city"][cityEntryOf(m_strBuildingKey)];
-    return getSecondsSinceServerTime(entry["estimated"].intOrZero());
+    return getSecondsSinceServerTime(entry["estimated"].wholeOrZero());
 }
 
 void MAccelerate::setBuildingKey(const std::string& key)
@@ -138,12 +138,12 @@ int MAccelerate::selectedIndex() const
 
 void MAccelerate::updateCountdown(float)
 {
-    int since = secondsSinceFinish();
+    long long since = secondsSinceFinish();
     if (since > 0)
         since = 0;
     setLabel(m_pLabelCDCurr, formatTimeHMS(static_cast<double>(-since)));
     const int index = selectedIndex();
-    int after = index < 2 ? since + kItemSeconds[index] : 0;
+    long long after = index < 2 ? since + kItemSeconds[index] : 0;
     if (after > 0)
         after = 0;
     setLabel(m_pLabelCDAfterUsingItem, formatTimeHMS(static_cast<double>(-after)));

@@ -66,7 +66,7 @@ public:
 
 private:
     void refreshAfterUse();
-    int secondsSinceFinish() const;
+    long long secondsSinceFinish() const;
 
     std::string m_strBuildingKey;
     bool m_bRequestPending = false;

@@ -254,8 +254,8 @@ void MTempleTech::showTechDetail(const std::string& id)
 
 void MTempleTech::updateCooldown(float)
 {
-    const int d =
-        getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].intOrZero());
+    const long long d =
+        getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].wholeOrZero());
     if (d < 0) {
         showNode(m_pLabelCooldown, true);
         setLabel(m_pLabelCooldown, formatTimeHMS(-d));
@@ -286,9 +286,9 @@ void MTempleTech::onButtonUpgrade(CCObject*)
 {
     playClickSound();
     if (m_pLabelCooldown && m_pLabelCooldown->isVisible()) {
-        const int d =
-            getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].intOrZero());
-        const int price = 5 - 5 * (d / 300);
+        const long long d =
+            getSecondsSinceServerTime(player()["city"][buildingKey()]["next_research_time"].wholeOrZero());
+        const int price = static_cast<int>(5 - 5 * (d / 300));
         const std::string message = "##C(0,0,0)##" + getLocalizedString("item_hint_035") +
             std::to_string(price) + "##I(ui__city__icon_gold.png)##" + getLocalizedString("item_hint_046");
         registerPanelLoader(CCNodeLoaderLibrary::sharedLoaderLibrary(), "NUIAlertView");

@@ -322,16 +322,16 @@ int ProducePanel::clearPrice(int remaining)
     return 5 * (1 + remaining / 300);
 }
 
-int ProducePanel::cooldownSeconds() const
+long long ProducePanel::cooldownSeconds() const
 {
     const JsonValue& building = player()["city"][design().cityEntry];
     return getSecondsSinceServerTime(
-        building["last_forge_time"].intOrZero() + building["cumulative_time"].intOrZero());
+        building["last_forge_time"].wholeOrZero() + building["cumulative_time"].wholeOrZero());
 }
 
 bool ProducePanel::isBlocked() const
 {
-    const int cumulative = player()["city"][design().cityEntry]["cumulative_time"].intOrZero();
+    const long long cumulative = player()["city"][design().cityEntry]["cumulative_time"].wholeOrZero();
     return cumulative >= design().blockAt && cooldownSeconds() < 0;
 }
 
@@ -357,7 +357,7 @@ void ProducePanel::refreshInfo(float)
         setLabel(m_pLabelProduceCost, std::to_string(forgeCost(level, row)));
         setLabel(m_pLabelSuccessRate, std::to_string(successRate(intColumn(row["equip"]["rare"]))) + "%");
     }
-    const int since = cooldownSeconds();
+    const long long since = cooldownSeconds();
     if (since < 0)
         setLabel(m_pLabelProduceCooldown, formatTimeHMS(static_cast<double>(-since)));
     refreshButtons();
@@ -365,7 +365,7 @@ void ProducePanel::refreshInfo(float)
 
 void ProducePanel::refreshCooldown(float)
 {
-    const int since = cooldownSeconds();
+    const long long since = cooldownSeconds();
     showNode(m_pLabelProduceCooldown, since < 0);
     if (since < 0)
         setLabel(m_pLabelProduceCooldown, formatTimeHMS(static_cast<double>(-since)));
@@ -392,7 +392,7 @@ void ProducePanel::onButtonCloseForm(CCObject*)
 void ProducePanel::onButtonProduce(CCObject*)
 {
     if (isBlocked()) {
-        const int price = clearPrice(-cooldownSeconds());
+        const int price = clearPrice(static_cast<int>(-cooldownSeconds()));
         const std::string text = "##C(0,0,0)##" + getLocalizedString("item_hint_035") +
             std::to_string(price) + "##I(ui__city__icon_gold.png)##" + getLocalizedString("item_hint_046");
         NUIAlertView* box = NUIAlertView::createWithText(this, text.c_str(), nullptr, nullptr);

@@ -148,7 +148,7 @@ protected:
     void fillItemList();
     void forge(const char* mode);
     void addLoadingOverlay();
-    int cooldownSeconds() const;
+    long long cooldownSeconds() const;
 
     NUIEffectsView* m_pEffectsView = nullptr;
     engine::CCLabelTTF* m_pLabelBasePropName = nullptr;

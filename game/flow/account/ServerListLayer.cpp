@@ -231,7 +231,7 @@ void ServerListLayer::onGameServerLoginResponse(CCHttpClient*, CCHttpResponse* r
         DatModule* data = DatModule::sharedDatModule();
         data->_serverLoginData = reply;
         data->_serverLoginData["time_diff"] =
-            JsonValue(static_cast<int>(now.tv_sec - reply["data"]["gmt"].intOrZero()));
+            JsonValue(static_cast<long long>(now.tv_sec) - reply["data"]["gmt"].wholeOrZero());
         CCUserDefault::sharedUserDefault()->setIntegerForKey(
             kLastServerKey, servers()[data->_currentServerIndex]["server_id"].intOrZero());
         CCNode* parent = getParent();

@@ -78,7 +78,7 @@ public:
     // Appends the new broadcasts to _broadcastList. Returns how many were new.
     int addNewBroadcasts(const JsonBox::JsonArray& newBroadcasts);
     // The largest "create_time" of the messages, 0 when none is larger.
-    int getLatestMessageTime();
+    long long getLatestMessageTime();
     void markAllMessagesRead();
     // Messages whose "status" read as an integer is 0 (a missing or
     // non-integer status counts as unread).

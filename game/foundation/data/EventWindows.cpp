@@ -59,8 +59,7 @@ bool DatModule::isEventOpen(const std::string& id)
     const long weeks = static_cast<long>(static_cast<float>(now - start) / 604800.0f);
     const long windowStart = start + weeks * kWeek;
     const long windowEnd = end + weeks * kWeek;
-    return getSecondsSinceServerTime(static_cast<int>(windowEnd)) < 0 && windowStart <= now &&
-        now <= windowEnd;
+    return getSecondsSinceServerTime(windowEnd) < 0 && windowStart <= now && now <= windowEnd;
 }
 
 int DatModule::getCorpPower()

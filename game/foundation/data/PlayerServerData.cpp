@@ -126,11 +126,11 @@ int DatModule::addNewBroadcasts(const JsonArray& newBroadcasts)
     return static_cast<int>(newBroadcasts.size());
 }
 
-int DatModule::getLatestMessageTime()
+long long DatModule::getLatestMessageTime()
 {
-    int latest = 0;
+    long long latest = 0;
     for (const JsonValue& message : messagesOf(_userDataServer).arrayOrEmpty()) {
-        const int time = message["create_time"].intOrZero();
+        const long long time = message["create_time"].wholeOrZero();
         if (time > latest)
             latest = time;
     }

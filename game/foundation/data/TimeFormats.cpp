@@ -25,7 +25,7 @@ std::string wholeNumber(double value)
     return buffer;
 }
 
-std::string formatLocal(int time, const char* pattern)
+std::string formatLocal(long long time, const char* pattern)
 {
     const std::time_t t = static_cast<std::time_t>(time);
     std::tm local {};
@@ -84,17 +84,17 @@ std::string formatDuration(double seconds, int dropSeconds)
     return text + wholeNumber(std::trunc(seconds)) + getLocalizedString("item_hint_066");
 }
 
-std::string formatDateTime(int time)
+std::string formatDateTime(long long time)
 {
     return formatLocal(time, "%Y-%m-%d %H:%M:%S");
 }
 
-std::string formatDate(int time)
+std::string formatDate(long long time)
 {
     return formatLocal(time, "%Y-%m-%d");
 }
 
-std::string formatTimeOfDay(int time)
+std::string formatTimeOfDay(long long time)
 {
     return formatLocal(time, "%H:%M:%S");
 }
@@ -108,11 +108,11 @@ std::string formatPercent(float ratio, int decimals)
     return buffer;
 }
 
-int getSecondsSinceServerTime(int serverTime)
+long long getSecondsSinceServerTime(long long serverTime)
 {
     engine::ccTimeValue now {};
     engine::ccGetTimeOfDay(&now, nullptr);
     const JsonBox::JsonValue& login = DatModule::sharedDatModule()->_serverLoginData;
-    const int timeDiff = login["time_diff"].intOrZero();
-    return static_cast<int>(now.tv_sec - serverTime - timeDiff);
+    const long long timeDiff = login["time_diff"].wholeOrZero();
+    return static_cast<long long>(now.tv_sec) - serverTime - timeDiff;
 }

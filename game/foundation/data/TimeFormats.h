@@ -17,13 +17,16 @@ std::string formatTimeMS(double seconds);
 // string table's text for it alone.
 std::string formatDuration(double seconds, int dropSeconds);
 // Local date and time "%Y-%m-%d %H:%M:%S", date "%Y-%m-%d", time "%H:%M:%S".
-std::string formatDateTime(int time);
-std::string formatDate(int time);
-std::string formatTimeOfDay(int time);
+// Times are seconds since 1970 in 64 bits: past 2038 as before it.
+std::string formatDateTime(long long time);
+std::string formatDate(long long time);
+std::string formatTimeOfDay(long long time);
 // ratio × 100 with two decimals and "%": "12.34%". The game always asks for
 // two decimals; `decimals` is not read.
 std::string formatPercent(float ratio, int decimals = 2);
 // Seconds from the server time `serverTime` to now on the server's clock
 // (negative for a moment still to come): the local clock less the offset the
-// game-server login recorded.
-int getSecondsSinceServerTime(int serverTime);
+// game-server login recorded. In 64 bits: a time the server sends past 2038
+// is read with JsonValue::wholeOrZero, and serverTime 0 gives the server's
+// clock itself.
+long long getSecondsSinceServerTime(long long serverTime);

@@ -357,6 +357,19 @@ public:
     // Lenient accessors: the held value, or the empty value of the asked kind.
     int intOrZero() const noexcept { return holdsInt() ? _u.i : 0; }
     double doubleOrZero() const noexcept { return holdsDouble() ? _u.d : 0.0; }
+    // A whole number in 64 bits: an Int, or a Double holding a whole number
+    // of at most 2^53 either way (how a number beyond 32 bits, a time past
+    // 2038, is held); 0 for anything else.
+    long long wholeOrZero() const noexcept
+    {
+        if (holdsInt())
+            return _u.i;
+        constexpr double kExact = 9007199254740992.0;  // 2^53
+        if (!holdsDouble() || !(_u.d >= -kExact && _u.d <= kExact))
+            return 0;
+        const long long whole = static_cast<long long>(_u.d);
+        return static_cast<double>(whole) == _u.d ? whole : 0;
+    }
     bool boolOrFalse() const noexcept { return holdsBool() && _u.b; }
     // The text, valid while this value is alive and unchanged.
     JsonText stringOrEmpty() const noexcept

@@ -85,8 +85,8 @@ bool DatModule::isPushRewardCheckRunning()
 void DatModule::checkPushReward(float)
 {
     const JsonValue& window = static_cast<const JsonValue&>(_userDataServer)["notification"];
-    const int sinceStart = getSecondsSinceServerTime(window["start_time"].intOrZero());
-    const int sinceEnd = getSecondsSinceServerTime(window["end_time"].intOrZero());
+    const long long sinceStart = getSecondsSinceServerTime(window["start_time"].wholeOrZero());
+    const long long sinceEnd = getSecondsSinceServerTime(window["end_time"].wholeOrZero());
     engine::CCNotificationCenter* center = engine::CCNotificationCenter::sharedNotificationCenter();
 
     if (sinceStart < 0) {
@@ -154,7 +154,7 @@ void DatModule::recordLogin()
         _loginRecord = JsonValue(JsonBox::JsonObject());
     _loginRecord["svr"] = std::to_string(getCurrentServerId());
     _loginRecord["uid"] = static_cast<const JsonValue&>(_userDataServer)["user"]["uid"].stringOrEmpty();
-    _loginRecord["login"] = formatDateTime(static_cast<int>(now));
+    _loginRecord["login"] = formatDateTime(now);
     _loginRecord["logingmt"] = std::to_string(now);
     _loginRecorded = true;
 }

@@ -130,7 +130,7 @@ std::string MStationDojo::unlockPrice(int open)
     return std::to_string(kPrices[open - 1]);
 }
 
-MStationDojo::Stay MStationDojo::stayOf(float stay, int elapsed, int experience)
+MStationDojo::Stay MStationDojo::stayOf(float stay, long long elapsed, int experience)
 {
     Stay result;
     if (!(stay > 0.0f)) {
@@ -291,7 +291,7 @@ void MStationDojo::refreshDojoSlotTexts()
             occupied->setVisible(true);
         if (levelLabel)
             levelLabel->setVisible(true);
-        const int start = dojo()["props"][static_cast<size_t>(i)]["start"].intOrZero();
+        const long long start = dojo()["props"][static_cast<size_t>(i)]["start"].wholeOrZero();
         const Stay now = stayOf(stay, getSecondsSinceServerTime(start), experience);
         setLabel(part->getChildByTag(kTimeLabel), formatTimeHMS(now.remaining));
         setLabel(

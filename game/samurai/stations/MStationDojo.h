@@ -73,7 +73,7 @@ public:
         int remaining = 0;
         int earned = 0;
     };
-    static Stay stayOf(float stay, int elapsed, int experience);
+    static Stay stayOf(float stay, long long elapsed, int experience);
 
 private:
     void addLoading();

@@ -271,7 +271,7 @@ void CMFriendList::selectFriend(int index)
     const int rank = entry["rank"].intOrZero();
     setLabel(_labelValueRank, rank == -1 ? "N/A" : DatModule::intToString(rank, number));
     setLabel(_labelValueWins, formatPercent(static_cast<float>(entry["rate"].intOrZero()) / 100.0f));
-    setLabel(_labelValueLastLoginTime, loginTimeText(entry["last_login_time"].intOrZero()));
+    setLabel(_labelValueLastLoginTime, loginTimeText(entry["last_login_time"].wholeOrZero()));
     show(childOf(row, kFriendRowHelped), entry["can_help"].intOrZero() == 0);
     updateButtons(index);
 }

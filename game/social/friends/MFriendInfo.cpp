@@ -114,7 +114,7 @@ void MFriendInfo::setPlayerInfo(const JsonValue& player)
     const int rank = player["rank"].intOrZero();
     setLabel(_labelValueRank, rank < 1 ? std::string("N/A") : std::to_string(rank));
     setLabel(_labelValueWins, formatPercent(static_cast<float>(player["rate"].intOrZero()) / 100.0f));
-    setLabel(_labelValueLastLoginTime, loginTimeText(player["last_login_time"].intOrZero()));
+    setLabel(_labelValueLastLoginTime, loginTimeText(player["last_login_time"].wholeOrZero()));
     fillButtons(player, false);
 }
 
@@ -125,7 +125,7 @@ void MFriendInfo::setRevoltPlayerInfo(const JsonValue& player, bool showFormatio
     setLabel(_labelValueRank, std::to_string(player["reputation"].intOrZero()));
     setLabel(_labelWins, getLocalizedString("arena_revolt_samu_lvl"));
     setLabel(_labelValueWins, std::to_string(player["samurai_max_level"].intOrZero()));
-    setLabel(_labelValueLastLoginTime, loginTimeText(player["last_login_time"].intOrZero()));
+    setLabel(_labelValueLastLoginTime, loginTimeText(player["last_login_time"].wholeOrZero()));
     fillButtons(player, true);
     if (!showFormation)
         show(_portraitFormation, false);

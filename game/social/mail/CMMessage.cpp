@@ -122,7 +122,7 @@ bool CMMessage::isReplayable(const JsonValue& message)
 void CMMessage::fillMessageRow(CCNode* row, const JsonValue& message)
 {
     show(childOf(row, 1), message["status"].intOrZero() == 0);
-    setLabel(childOf(row, 2), rowTimeText(message["create_time"].intOrZero()));
+    setLabel(childOf(row, 2), rowTimeText(message["create_time"].wholeOrZero()));
     CCNode* area = childOf(row, 3);
     if (!area)
         return;

@@ -284,7 +284,7 @@ void MMail::addNextMailRow(float)
 void MMail::fillMailRow(CCNode* row, const JsonValue& mail)
 {
     show(childOf(row, 1), mail["is_read"].intOrZero() == 0);
-    setLabel(childOf(row, 2), rowTimeText(mail["reply_time"].intOrZero()));
+    setLabel(childOf(row, 2), rowTimeText(mail["reply_time"].wholeOrZero()));
     CCNode* area = childOf(row, 3);
     if (!area)
         return;

@@ -123,7 +123,7 @@ float handY()
 
 namespace {
 
-std::string localTimeText(int seconds, const char* format)
+std::string localTimeText(long long seconds, const char* format)
 {
     std::time_t time = static_cast<std::time_t>(seconds);
     std::tm local {};
@@ -135,12 +135,12 @@ std::string localTimeText(int seconds, const char* format)
 
 }  // namespace
 
-std::string loginTimeText(int seconds)
+std::string loginTimeText(long long seconds)
 {
     return localTimeText(seconds, "%Y-%m-%d %H:%M:%S");
 }
 
-std::string rowTimeText(int seconds)
+std::string rowTimeText(long long seconds)
 {
     return localTimeText(seconds, "%Y/%m/%d %H:%M");
 }

@@ -56,10 +56,10 @@ float handX();
 float handY();
 
 // "%Y-%m-%d %H:%M:%S" of a time in seconds, local time.
-std::string loginTimeText(int seconds);
+std::string loginTimeText(long long seconds);
 // "%Y/%m/%d %H:%M" of a time in seconds, local time: when a mail or a
 // message of the lists was written.
-std::string rowTimeText(int seconds);
+std::string rowTimeText(long long seconds);
 
 // The node `generations` parents up; null past the top.
 engine::CCNode* ancestor(engine::CCNode* node, int generations);

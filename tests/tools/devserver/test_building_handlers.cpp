@@ -164,6 +164,30 @@ TEST_F(BuildingHandlersTest, TaxesComeOncePerCollectionTime)
     EXPECT_EQ(player, before);
 }
 
+// Times past 2^31 seconds (2038) are kept whole: the taxes come once per
+// collection time and an upgrade ends when due, on either side of the edge.
+TEST_F(BuildingHandlersTest, TimersStayRightPastTheThirtyTwoBitEdge)
+{
+    for (const long long start : {(1LL << 31) - 100, (1LL << 31) + 100, 4102444800LL}) {
+        SCOPED_TRACE(start);
+        SetUp();
+        JsonValue reply = call(R"(["house.collect"])", start);
+        ASSERT_EQ(reply["result"].intOrZero(), 1);
+        EXPECT_EQ(reply["base_data"]["city"]["house"]["next_collect_time"].wholeOrZero(), start + 1800);
+        EXPECT_EQ(call(R"(["house.collect"])", start + 1)["data"].intOrZero(), 3013) << "paid once";
+        EXPECT_EQ(call(R"(["house.collect"])", start + 1799)["data"].intOrZero(), 3013);
+        EXPECT_EQ(call(R"(["house.collect"])", start + 1800)["result"].intOrZero(), 1);
+        EXPECT_EQ(view()["user"]["coin"].intOrZero(), 5000 + 2 * 200);
+
+        ASSERT_EQ(call(R"(["barrack.upgrade"])", start)["result"].intOrZero(), 1);
+        EXPECT_EQ(view()["city"]["barrack"]["estimated"].wholeOrZero(), start + 30);
+        EXPECT_EQ(call(R"(["barrack.upgrade"])", start + 29)["data"].intOrZero(), 3010) << "still running";
+        EXPECT_EQ(view()["city"]["barrack"]["lv"].intOrZero(), 1);
+        ASSERT_EQ(call(R"(["house.collect"])", start + 3600)["result"].intOrZero(), 1);
+        EXPECT_EQ(view()["city"]["barrack"]["lv"].intOrZero(), 2) << "due, it ended with the next answer";
+    }
+}
+
 }  // namespace
 
 // The headquarters' level that opens the arena gives a player without an

@@ -36,6 +36,7 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -44,6 +45,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -69,6 +71,18 @@ Reply post(const std::string& url, const std::string& body, long timeoutMs = 100
 Reply get(const std::string& url, const std::vector<std::string>& headers = {})
 {
     return vmtest::httpGet(url, headers);
+}
+
+// The control token the fixture's server is started with.
+const char kDevServerTestToken[] = "test-control-token-0123456789";
+
+// A control post as the roads send it: a JSON body with its type, the
+// token in its header; `headers` replace or add to them.
+Reply controlPost(const std::string& url, const std::string& json,
+    std::vector<std::string> headers = {
+        "Content-Type: application/json", std::string("X-Control-Token: ") + kDevServerTestToken})
+{
+    return vmtest::httpTransfer(url, &json, headers);
 }
 
 // The envelope the game sends: signed data text, compact, encoded.
@@ -226,6 +240,8 @@ protected:
         if (options.contentDir.empty())
             options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.stallMilliseconds = 60000;  // ended early when the server stops
+        if (options.controlToken.empty())
+            options.controlToken = kDevServerTestToken;
         options.logSink = [](const std::string&) {};
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start());
@@ -265,9 +281,10 @@ protected:
         return r.json();
     }
 
+    // POST /_control/<what> with the JSON object `body`, answered 200.
     void control(const std::string& what, const std::string& body)
     {
-        Reply r = post(base_ + "/_control/" + what, body);
+        Reply r = controlPost(base_ + "/_control/" + what, body);
         ASSERT_EQ(r.status, 200) << what << " " << body << ": " << r.body;
     }
 
@@ -456,7 +473,7 @@ TEST_F(DevServerTest, GatewayBatchAnsweredByPositionInEveryReplyMode)
     requests.push_back(request("no.such_request"));
 
     for (const char* mode : {"plain", "encrypted", "gzip"}) {
-        control("reply", std::string("mode=") + mode);
+        control("reply", std::string(R"({"mode":")") + mode + "\"}");
         const long long now = (long long)std::time(nullptr);
         Reply r = post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt));
         ASSERT_EQ(r.status, 200) << mode << ": " << r.body;
@@ -881,7 +898,7 @@ TEST_F(DevServerTest, ASessionsStartSignsThePlayerInOnceADay)
     };
     EXPECT_EQ(days(), 1);
     EXPECT_EQ(days(), 1) << "a second session the same day";
-    control("clock", "seconds=86400");
+    control("clock", R"({"seconds":86400})");
     EXPECT_EQ(days(), 2);
 }
 
@@ -906,7 +923,7 @@ TEST_F(DevServerTest, ANewDayDealsTheDailyFlipCards)
     const int expectedFlips[] = {1, 2, 3, 3};
     for (int day = 0; day < 4; ++day) {
         if (day > 0)
-            control("clock", "seconds=86400");
+            control("clock", R"({"seconds":86400})");
         const JsonValue record = call(R"(["player.init"])")["data"];
         EXPECT_EQ(record["series_login_days"].intOrZero(), day + 1);
         EXPECT_EQ(record["can_get_daily_bonus_num"].intOrZero(), expectedFlips[day]) << "day " << day;
@@ -928,7 +945,7 @@ TEST_F(DevServerTest, ANewDayDealsTheDailyFlipCards)
         EXPECT_EQ(again["daily_bonus_num"].intOrZero(), expectedFlips[day]) << "the day's flips stay used";
     }
     // A day missed starts the run again.
-    control("clock", "seconds=172800");
+    control("clock", R"({"seconds":172800})");
     EXPECT_EQ(call(R"(["player.init"])")["data"]["can_get_daily_bonus_num"].intOrZero(), 1);
 }
 
@@ -966,9 +983,9 @@ TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
         ASSERT_EQ(reply["result"].intOrZero(), 1);
         EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), 5000 - 1800);
         EXPECT_EQ(reply["base_data"]["city"]["barrack"]["lv"].intOrZero(), 2);
-        control("clock", "seconds=119");
+        control("clock", R"({"seconds":119})");
         EXPECT_EQ(call(gameBase, sid, R"(["player.getinfo"])")["city"]["barrack"]["lv"].intOrZero(), 2);
-        control("clock", "seconds=1");
+        control("clock", R"({"seconds":1})");
 
         for (std::size_t i = 0; i + 1 < c.afterTheTime.size(); ++i) {
             reply = call(gameBase, sid, c.afterTheTime[i]);
@@ -1003,10 +1020,11 @@ TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
     EXPECT_EQ(sped["base_data"]["city"]["barrack"]["lv"].intOrZero(), 3) << sped.toCompactString();
 
     // The clock moves on only.
-    EXPECT_EQ(post(base_ + "/_control/clock", "seconds=-5").status, 400);
-    EXPECT_EQ(post(base_ + "/_control/clock", "seconds=soon").status, 400);
+    EXPECT_EQ(controlPost(base_ + "/_control/clock", R"({"seconds":-5})").status, 400);
+    EXPECT_EQ(controlPost(base_ + "/_control/clock", R"({"seconds":"soon"})").status, 400);
+    EXPECT_EQ(controlPost(base_ + "/_control/clock", R"({"seconds":1.5})").status, 400);
     const long long now =
-        JsonValue::parseString(post(base_ + "/_control/clock", "seconds=0").body)["now"].intOrZero();
+        controlPost(base_ + "/_control/clock", R"({"seconds":0})").json()["now"].wholeOrZero();
     EXPECT_EQ(now, server_->now());
     EXPECT_GE(now, static_cast<long long>(std::time(nullptr)) + 3 * 120);
 }
@@ -1048,7 +1066,7 @@ TEST_F(DevServerTest, ResetMakesAVisitorsAccountAnewFromItsStartRecord)
     send(first, JsonValue(lock));
     ASSERT_EQ(locked(visit()), 1) << "the same visitor keeps his account";
 
-    control("reset", "");
+    control("reset", "{}");
     EXPECT_EQ(send(first, request("player.getinfo"))["err_id"].intOrZero(), 2);
     EXPECT_EQ(locked(visit()), 0);
 }
@@ -1062,16 +1080,170 @@ TEST_F(DevServerTest, ThePlayersRecordCanBeReadByUid)
     const std::string uid = visitor.json()["data"]["player_data"]["uid"].stringOrEmpty();
     ASSERT_FALSE(uid.empty());
     // No record before the game-server login makes it.
-    EXPECT_EQ(post(base_ + "/_control/player", "uid=" + uid).status, 404);
+    EXPECT_EQ(controlPost(base_ + "/_control/player", R"({"uid":")" + uid + "\"}").status, 404);
     gameLogin(visitor.json(), nullptr);
     for (const std::string& asked : {"/_control/player?uid=" + uid, std::string("/_control/player")}) {
-        Reply record = post(base_ + asked, asked.find('?') == std::string::npos ? "uid=" + uid : "");
+        Reply record = controlPost(
+            base_ + asked, asked.find('?') == std::string::npos ? R"({"uid":")" + uid + "\"}" : "");
         ASSERT_EQ(record.status, 200) << asked << ": " << record.body;
         EXPECT_EQ(record.json()["player"]["user"]["uid"].stringOrEmpty(), uid);
         EXPECT_TRUE(record.json()["player"]["user"]["coin"].holdsInt());
     }
-    EXPECT_EQ(post(base_ + "/_control/player", "uid=nobody").status, 404);
-    EXPECT_EQ(post(base_ + "/_control/player", "").status, 400);
+    EXPECT_EQ(controlPost(base_ + "/_control/player", R"({"uid":"nobody"})").status, 404);
+    EXPECT_EQ(controlPost(base_ + "/_control/player", "").status, 400);
+}
+
+// A page the player visits may post to the server on this machine, or reach
+// it through a name of its own that points here (DNS rebinding): none of
+// that reaches a control endpoint. Each refusal is 403 with its reason in the
+// log and changes nothing; the player's record is still there.
+TEST_F(DevServerTest, ControlPostsAPageCouldSendAreRefusedAndChangeNothing)
+{
+    Reply visitor = post(account("/visitor_login.php"),
+        "mac=guarded&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+    ASSERT_EQ(visitor.status, 200);
+    const std::string uid = visitor.json()["data"]["player_data"]["uid"].stringOrEmpty();
+    std::string gameBase;
+    const std::string sid = gameLogin(visitor.json(), &gameBase)["data"]["sid"].stringOrEmpty();
+    JsonValue record;
+    ASSERT_TRUE(server_->playerSnapshot(uid, record));
+    const long long clock = server_->now();
+
+    const std::string port = std::to_string(server_->port());
+    const std::string json = "Content-Type: application/json";
+    const std::string token = std::string("X-Control-Token: ") + kDevServerTestToken;
+    const struct {
+        const char* what;
+        std::string path;
+        std::string body;
+        std::vector<std::string> headers;
+        const char* reason;
+    } cases[] = {
+        // A page's own post: text/plain from its origin, no token.
+        {"a page's text/plain post", "/_control/reset", "x",
+            {"Origin: http://evil.example", "Content-Type: text/plain"}, "Origin http://evil.example"},
+        {"a form post with the token", "/_control/reset", "a=1",
+            {"Content-Type: application/x-www-form-urlencoded", token},
+            "Content-Type application/x-www-form-urlencoded"},
+        {"text/plain with the token", "/_control/reset", "{}",
+            {"Content-Type: text/plain;charset=UTF-8", token}, "Content-Type text/plain"},
+        {"no content type", "/_control/reset", "{}", {"Content-Type:", token}, "Content-Type none"},
+        {"no token", "/_control/reset", "{}", {json}, "no control token"},
+        {"a wrong token", "/_control/reset", "{}", {json, "X-Control-Token: test-control-token-0123456788"},
+            "wrong control token"},
+        {"a prefix of the token", "/_control/reset", "{}", {json, "X-Control-Token: test-control"},
+            "wrong control token"},
+        {"another site's origin", "/_control/reset", "{}", {json, token, "Origin: http://evil.example"},
+            "Origin http://evil.example"},
+        {"an opaque origin", "/_control/reset", "{}", {json, token, "Origin: null"}, "Origin null"},
+        {"this server's address on another port", "/_control/reset", "{}",
+            {json, token, "Origin: http://127.0.0.1:1"}, "Origin http://127.0.0.1:1"},
+        // DNS rebinding: the page's own name, resolved to this machine.
+        {"a rebound name", "/_control/reset", "{}", {json, token, "Host: evil.example:" + port},
+            "Host evil.example"},
+        {"a rebound read", "/_control/player?uid=" + uid, "", {json, token, "Host: evil.example:" + port},
+            "Host evil.example"},
+        {"a host without the port", "/_control/reset", "{}", {json, token, "Host: 127.0.0.1"},
+            "Host 127.0.0.1"},
+        {"a clock leap", "/_control/clock", R"({"seconds":86400})", {"Content-Type: text/plain", token},
+            "Content-Type text/plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> headers = c.headers;
+        // The client names the server's own address unless a case names another.
+        const bool ownHost = std::none_of(
+            headers.begin(), headers.end(), [](const std::string& h) { return h.rfind("Host:", 0) == 0; });
+        const Reply refused =
+            vmtest::httpTransfer((ownHost ? base_ : "http://127.0.0.1:" + port) + c.path, &c.body, headers);
+        EXPECT_EQ(refused.status, 403) << refused.body;
+        EXPECT_NE(refused.json()["error"].stringOrEmpty().find(c.reason), std::string::npos) << refused.body;
+        EXPECT_TRUE(logHas(std::string("-> 403")) && logHas(std::string("refused: ") + c.reason));
+        JsonValue still;
+        ASSERT_TRUE(server_->playerSnapshot(uid, still));
+        EXPECT_EQ(still, record);
+    }
+    EXPECT_LT(server_->now() - clock, 60) << "no leap was taken";
+    JsonArray requests;
+    requests.push_back(request("player.getinfo"));
+    EXPECT_EQ(JsonValue::parseString(RequestCodec::decode(
+                  post(gameBase + "gateway.php", gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt))
+                      .body))["err_id"]
+                  .intOrZero(),
+        0)
+        << "the session lives on";
+
+    // The roads' own post, by every loopback name of this server: taken.
+    for (const std::string& host : {"localhost:" + port, "LocalHost:" + port, "127.0.0.1:" + port}) {
+        const std::string body = R"({"uid":")" + uid + "\"}";
+        const Reply read = controlPost(
+            base_ + "/_control/player", body, {json, token, "Host: " + host, "Origin: http://" + host});
+        EXPECT_EQ(read.status, 200) << host << ": " << read.body;
+    }
+    const Reply reset = controlPost(base_ + "/_control/reset", "{}");
+    EXPECT_EQ(reset.status, 200) << reset.body;
+    EXPECT_FALSE(server_->playerSnapshot(uid, record)) << "the reset made the accounts anew";
+}
+
+// Without a control token the control endpoints are not served at all, and a
+// token too short to guard them is refused at the start.
+TEST(DevServerControl, WithoutATokenTheControlEndpointsAreNotServed)
+{
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    devserver::DevServerOptions options;
+    options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+    options.logSink = [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        lines.push_back(line);
+    };
+    devserver::DevServer server(options);
+    ASSERT_TRUE(server.start());
+    for (const char* what : {"reset", "fault", "player", "clock", "fired"}) {
+        const Reply answer = controlPost(server.baseUrl() + "/_control/" + what, "{}");
+        EXPECT_EQ(answer.status, 404) << what;
+    }
+    EXPECT_EQ(post(server.baseUrl() + "/router.php", "ver=1.0.0").status, 200) << "the rest is served";
+    server.stop();
+    {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+            [](const std::string& line) { return line.find("control endpoints off") != std::string::npos; }));
+    }
+
+    for (const char* weak : {"short", "a token with spaces in it", "tab\tseparated-token-1234"}) {
+        options.controlToken = weak;
+        devserver::DevServer refused(options);
+        EXPECT_FALSE(refused.start()) << weak;
+    }
+}
+
+// The clock moves on at most ten years in all: a leap past 2^31 seconds, or
+// leaps that add up past the bound, are refused with the reason and leave
+// the clock where it was.
+TEST_F(DevServerTest, ClockLeapsAreBoundedToTenYears)
+{
+    const long long tenYears = devserver::kMostClockLeapSeconds;
+    EXPECT_GE(tenYears, 10LL * 365 * 86400);
+    EXPECT_LT(tenYears, 11LL * 365 * 86400);
+    const long long before = server_->now();
+    const Reply refused = controlPost(base_ + "/_control/clock", R"({"seconds":2147483648})");
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.json()["error"].stringOrEmpty().find("ten years"), std::string::npos) << refused.body;
+    EXPECT_TRUE(logHas("ten years"));
+    EXPECT_FALSE(server_->advanceClock(1LL << 31));
+    EXPECT_FALSE(server_->advanceClock(-1));
+    EXPECT_LT(server_->now() - before, 60);
+
+    // Up to the bound in two leaps; a second more is refused.
+    ASSERT_TRUE(server_->advanceClock(tenYears - 100));
+    const Reply last = controlPost(base_ + "/_control/clock", R"({"seconds":100})");
+    ASSERT_EQ(last.status, 200) << last.body;
+    EXPECT_GE(last.json()["now"].wholeOrZero(), before + tenYears);
+    EXPECT_FALSE(server_->advanceClock(1));
+    EXPECT_EQ(controlPost(base_ + "/_control/clock", R"({"seconds":1})").status, 400);
+    EXPECT_EQ(controlPost(base_ + "/_control/clock", R"({"seconds":0})").status, 200)
+        << "reading it still works";
 }
 
 TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine)
@@ -1100,14 +1272,20 @@ TEST_F(DevServerTest, MalformedRequestsGet400AndALogLine)
         {account("/login.php"), "email=a%ZZ&password=b&mac=c", "broken %-escape"},
         {account("/register.php"), std::string("\0\xff\x01=", 4), "malformed"},
         {base_ + "/router.php", "", "missing form field ver"},
-        {base_ + "/_control/fault", "endpoint=gateway&kind=meteor", "unknown fault"},
-        {base_ + "/_control/fault", "endpoint=login&kind=http500&requests=mail.get_all_mail",
+        {base_ + "/_control/fault", R"({"endpoint":"gateway","kind":"meteor"})", "unknown fault"},
+        {base_ + "/_control/fault", R"({"endpoint":"login","kind":"http500","requests":"mail.get_all_mail"})",
             "requests are named for the gateway only"},
-        {base_ + "/_control/fault", "endpoint=gateway&kind=http500&requests=a,,b", "bad requests a,,b"},
-        {base_ + "/_control/fault", "endpoint=gateway&kind=http500&requests=", "bad requests"},
+        {base_ + "/_control/fault", R"({"endpoint":"gateway","kind":"http500","requests":"a,,b"})",
+            "bad requests a,,b"},
+        {base_ + "/_control/fault", R"({"endpoint":"gateway","kind":"http500","requests":""})",
+            "bad requests"},
+        {base_ + "/_control/fault", R"(["endpoint","gateway"])", "no JSON object"},
+        {base_ + "/_control/fault", R"({"endpoint":"gateway","kind":["http500"]})",
+            "field kind is neither text nor a whole number"},
     };
     for (const Case& c : cases) {
-        Reply r = post(c.url, c.body);
+        Reply r =
+            c.url.find("/_control/") == std::string::npos ? post(c.url, c.body) : controlPost(c.url, c.body);
         EXPECT_EQ(r.status, 400) << c.why << ": " << r.body;
         EXPECT_TRUE(logHas(c.why)) << c.why;
     }
@@ -1252,7 +1430,8 @@ TEST_F(DevServerTest, InjectedFaults)
             }},
     };
     for (const Case& c : cases) {
-        control("fault", std::string("endpoint=") + c.endpoint + "&kind=" + c.kind + "&times=1");
+        control("fault",
+            std::string(R"({"endpoint":")") + c.endpoint + R"(","kind":")" + c.kind + R"(","times":1})");
         SCOPED_TRACE(std::string(c.endpoint) + " " + c.kind);
         c.check(c.send());
         EXPECT_TRUE(logHas(std::string("fault ") + c.kind));
@@ -1271,10 +1450,10 @@ TEST_F(DevServerTest, InjectedFaults)
     EXPECT_EQ(bodies.back(), batch);
 
     // A fault set without a count stays until reset.
-    control("fault", "endpoint=count_install&kind=http500");
+    control("fault", R"({"endpoint":"count_install","kind":"http500"})");
     EXPECT_EQ(post(account("/count_install.php"), "mac=a").status, 500);
     EXPECT_EQ(post(account("/count_install.php"), "mac=a").status, 500);
-    control("reset", "");
+    control("reset", "{}");
     EXPECT_EQ(post(account("/count_install.php"), "mac=a").status, 200);
 }
 
@@ -1296,9 +1475,10 @@ TEST_F(DevServerTest, AFaultSetForNamedRequestsMeetsOnlyTheirBatches)
     const std::string poll = batchOf({"notification.get_current_notification"});
     const std::string mail = batchOf({"mail.get_all_mail"});
     const std::string both = batchOf({"player.getinfo", "mail.get_all_mail"});
-    auto fired = [&] { return post(base_ + "/_control/fired", "").json()["fired"].intOrZero(); };
+    auto fired = [&] { return controlPost(base_ + "/_control/fired", "").json()["fired"].intOrZero(); };
 
-    control("fault", "endpoint=gateway&kind=http503&times=1&requests=mail.send_mail,mail.get_all_mail");
+    control("fault",
+        R"({"endpoint":"gateway","kind":"http503","times":1,"requests":"mail.send_mail,mail.get_all_mail"})");
     EXPECT_EQ(post(gateway, poll).status, 200);
     EXPECT_EQ(fired(), 0);
     EXPECT_EQ(post(gateway, mail).status, 503);
@@ -1308,14 +1488,14 @@ TEST_F(DevServerTest, AFaultSetForNamedRequestsMeetsOnlyTheirBatches)
 
     // A batch that holds a named request among others meets it; a body that
     // cannot be read names none, and is refused as before.
-    control("fault", "endpoint=gateway&kind=http500&requests=mail.get_all_mail");
+    control("fault", R"({"endpoint":"gateway","kind":"http500","requests":"mail.get_all_mail"})");
     EXPECT_EQ(post(gateway, both).status, 500);
     EXPECT_EQ(post(gateway, RequestCodec::encode("not json at all")).status, 400);
     EXPECT_EQ(post(gateway, poll).status, 200);
     EXPECT_EQ(fired(), 2);
 
     // Without names, every batch meets it.
-    control("fault", "endpoint=gateway&kind=http500");
+    control("fault", R"({"endpoint":"gateway","kind":"http500"})");
     EXPECT_EQ(post(gateway, poll).status, 500);
     EXPECT_EQ(fired(), 3);
 }
@@ -1864,7 +2044,7 @@ TEST_F(DevServerTest, HotUpdateFilesAreStreamedFromTheirFiles)
     EXPECT_EQ(rest.status, 206);
     EXPECT_EQ(rest.headers.at("content-range"), "bytes 20000000-33554431/33554432");
     EXPECT_TRUE(rest.body == big.substr(20000000));
-    control("fault", "endpoint=hot_file&kind=bad_md5&times=1");
+    control("fault", R"({"endpoint":"hot_file","kind":"bad_md5","times":1})");
     const size_t nearEnd = 7 * 4793485;  // every seventh byte of the file is spoiled
     const Reply spoiled =
         get(base_ + "/hot/files/big.bin", {"Range: bytes=" + std::to_string(nearEnd) + "-"});
@@ -1872,7 +2052,7 @@ TEST_F(DevServerTest, HotUpdateFilesAreStreamedFromTheirFiles)
     EXPECT_EQ(spoiled.body[0], char(big[nearEnd] ^ 0x5a));
     EXPECT_EQ(spoiled.body.substr(1, 6), big.substr(nearEnd + 1, 6));
     EXPECT_EQ(spoiled.body[7], char(big[nearEnd + 7] ^ 0x5a));
-    control("fault", "endpoint=hot_file&kind=cut_short&times=1");
+    control("fault", R"({"endpoint":"hot_file","kind":"cut_short","times":1})");
     const Reply cut = get(base_ + "/hot/files/big.bin");
     EXPECT_EQ(cut.code, CURLE_PARTIAL_FILE);
     EXPECT_TRUE(cut.body == big.substr(0, big.size() / 2));
@@ -2043,11 +2223,11 @@ TEST_F(DevServerTest, ProtocolPointsForAClientWrittenFromTheText)
     EXPECT_EQ(empty.headers.at("content-length"), "0");
 
     // An injected 500 has no body, wherever it fires.
-    control("fault", "endpoint=config&kind=http500&times=1");
+    control("fault", R"({"endpoint":"config","kind":"http500","times":1})");
     const Reply failed = post(base_ + "/router.php", "ver=1");
     EXPECT_EQ(failed.status, 500);
     EXPECT_EQ(failed.body, "");
-    control("fault", "endpoint=hot_file&kind=http500&times=1");
+    control("fault", R"({"endpoint":"hot_file","kind":"http500","times":1})");
     EXPECT_EQ(get(base_ + "/hot/files/empty.bin").body, "");
 
     // A fault the endpoint cannot show is refused with the reason.
@@ -2055,21 +2235,22 @@ TEST_F(DevServerTest, ProtocolPointsForAClientWrittenFromTheText)
         const char* request;
         const char* reason;
     } refusals[] = {
-        {"endpoint=gateway&kind=bad_md5", "fault bad_md5 does not apply to gateway"},
-        {"endpoint=login&kind=short_result", "fault short_result does not apply to login"},
-        {"endpoint=hot_list&kind=no_result", "fault no_result does not apply to hot_list"},
-        {"endpoint=hot_file&kind=result_not_array", "fault result_not_array does not apply to hot_file"},
+        {R"({"endpoint":"gateway","kind":"bad_md5"})", "fault bad_md5 does not apply to gateway"},
+        {R"({"endpoint":"login","kind":"short_result"})", "fault short_result does not apply to login"},
+        {R"({"endpoint":"hot_list","kind":"no_result"})", "fault no_result does not apply to hot_list"},
+        {R"({"endpoint":"hot_file","kind":"result_not_array"})",
+            "fault result_not_array does not apply to hot_file"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.request);
-        const Reply refused = post(base_ + "/_control/fault", r.request);
+        const Reply refused = controlPost(base_ + "/_control/fault", r.request);
         EXPECT_EQ(refused.status, 400);
         EXPECT_EQ(refused.json()["error"].stringOrEmpty(), r.reason);
     }
     EXPECT_FALSE(server_->setFault("gateway", devserver::Fault::BadMd5));
 
     // A fault kind gives "result" that is no array.
-    control("fault", "endpoint=gateway&kind=result_not_array&times=1");
+    control("fault", R"({"endpoint":"gateway","kind":"result_not_array","times":1})");
     const JsonValue odd =
         JsonValue::parseString(RequestCodec::decode(post(gameBase + "gateway.php", batch).body));
     EXPECT_TRUE(odd["result"].holdsObject());

@@ -69,6 +69,43 @@ int refusalCode(const JsonValue& reply)
     return 0;
 }
 
+// The members of a record that hold a time on the server's clock.
+bool isTimeMember(const std::string& key)
+{
+    for (const char* name :
+        {"estimated", "next_collect_time", "next_research_time", "last_forge_time", "payoff_time", "cd_time",
+            "start", "start_time", "end_time", "reply_time", "create_time", "last_energy_regrow_time"})
+        if (key == name)
+            return true;
+    return false;
+}
+
+// The paths of the time members of `after` that differ from `before` and
+// hold neither 0 nor a time within ten years of `now`: a time that wrapped
+// round at 32 bits, or was held at the 32-bit end.
+void wrongTimes(const JsonValue& before, const JsonValue& after, long long now, const std::string& path,
+    std::vector<std::string>& found)
+{
+    if (after.holdsObject()) {
+        for (const auto& member : after.objectOrEmpty()) {
+            const std::string key = member.first;
+            const JsonValue& value = member.second;
+            if (isTimeMember(key) && (value.holdsInt() || value.holdsDouble()) && !(before[key] == value)) {
+                const long long time = devserver::timeOf(value);
+                const long long tenYears = devserver::kMostClockLeapSeconds;
+                if (time != 0 && (time < now - tenYears || time > now + tenYears))
+                    found.push_back(path + "/" + key + " = " + value.toCompactString());
+            } else {
+                wrongTimes(before[key], value, now, path + "/" + key, found);
+            }
+        }
+    } else if (after.holdsArray()) {
+        const JsonBox::JsonArray& elements = after.arrayOrEmpty();
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            wrongTimes(before[i], elements[i], now, path + "/" + std::to_string(i), found);
+    }
+}
+
 class HandlerInvariantsTest : public vmtest::HandlerTest {
 protected:
     // The parameter lists each request is sent with, built from the record's
@@ -171,6 +208,36 @@ TEST_F(HandlerInvariantsTest, EveryRequestKeepsTheLedgerWhateverItIsSent)
                 check(record, size, "[\"" + request + "\"" + parameters + "]");
     }
     EXPECT_EQ(checked, static_cast<int>(2 * names.size() * parameterLists(JsonValue()).size()));
+}
+
+// In the year 2100 every time a record is given and every time a request
+// writes is kept whole, as the game reads it back: the veteran's record
+// made then, and every request sent to it with every parameter list.
+TEST_F(HandlerInvariantsTest, TimesWrittenPast2038StayWhole)
+{
+    const long long now = 4102444800LL;
+    world = readJson(std::string(VM_DEVSERVER_CONTENT_DIR) + "/world.json");
+    const JsonValue start = readJson(std::string(VM_DEVSERVER_CONTENT_DIR) + "/players/veteran.json");
+    ASSERT_TRUE(start.holdsObject());
+    const JsonValue record = devserver::startingRecord(start, "10001", now);
+    std::vector<std::string> found;
+    wrongTimes(start, record, now, "", found);
+    EXPECT_TRUE(found.empty()) << "the start record: " << found.front();
+    EXPECT_EQ(devserver::timeOf(record["arena"]["payoff_time"]) > now, true) << "a pay-off time to come";
+
+    int written = 0;
+    for (const std::string& name : table.names()) {
+        for (const std::string& parameters : parameterLists(record)) {
+            player = record;
+            const std::string request = "[\"" + name + "\"" + parameters + "]";
+            call(request, now);
+            found.clear();
+            wrongTimes(record, player, now, "", found);
+            EXPECT_TRUE(found.empty()) << request << ": " << found.front();
+            written += !(player == record);
+        }
+    }
+    EXPECT_GT(written, 100) << "the sweep changed records";
 }
 
 }  // namespace

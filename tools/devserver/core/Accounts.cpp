@@ -143,8 +143,7 @@ JsonValue startingRecord(const JsonValue& start, const std::string& uid, long lo
         record.objectRef().erase("running_upgrades");
         for (const auto& upgrade : running)
             if (static_cast<const JsonValue&>(record)["city"][upgrade.first].holdsObject())
-                record["city"][upgrade.first]["estimated"] =
-                    static_cast<int>(now + upgrade.second.intOrZero());
+                record["city"][upgrade.first]["estimated"] = now + upgrade.second.intOrZero();
     }
     // The arena pays off at the end of the running week and the challenge at
     // the end of the day: a start record's own pay-off times would lie years
@@ -152,9 +151,9 @@ JsonValue startingRecord(const JsonValue& start, const std::string& uid, long lo
     if (static_cast<const JsonValue&>(record)["arena"].holdsObject()) {
         JsonValue& arena = record["arena"];
         if (arena.hasMember("payoff_time"))
-            arena["payoff_time"] = static_cast<int>(endOfWeek(now));
+            arena["payoff_time"] = endOfWeek(now);
         if (static_cast<const JsonValue&>(arena)["challenge"].hasMember("payoff_time"))
-            arena["challenge"]["payoff_time"] = static_cast<int>(endOfDay(now));
+            arena["challenge"]["payoff_time"] = endOfDay(now);
     }
     return record;
 }

@@ -243,11 +243,137 @@ bool DevServer::playerSnapshot(const std::string& uid, JsonValue& record) const
 
 // ---------------------------------------------------------------- control
 
+namespace {
+
+// Compares every byte whatever the first difference, so the time a refusal
+// takes tells nothing of how much of a guess was right.
+bool sameToken(const std::string& given, const std::string& token)
+{
+    unsigned char differ = given.size() == token.size() ? 0 : 1;
+    for (size_t i = 0; i < token.size(); ++i)
+        differ |= static_cast<unsigned char>(token[i] ^ (i < given.size() ? given[i] : 0));
+    return differ == 0;
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+// Whether `authority` ("host:port") names this server on a loopback
+// address: what a page that reached the server through a name of its own
+// (DNS rebinding) cannot send.
+bool isOwnLoopback(const std::string& authority, int port)
+{
+    const std::string lower = lowerCase(authority);
+    const std::string at = ":" + std::to_string(port);
+    for (const char* host : {"127.0.0.1", "localhost", "[::1]"})
+        if (lower == host + at)
+            return true;
+    return false;
+}
+
+// The media type of a Content-Type value, without its parameters.
+std::string mediaType(const std::string& contentType)
+{
+    std::string type = lowerCase(contentType.substr(0, contentType.find(';')));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
+        type.pop_back();
+    while (!type.empty() && (type.front() == ' ' || type.front() == '\t'))
+        type.erase(0, 1);
+    return type;
+}
+
+// The fields of a control post's JSON object: texts as they are, whole
+// numbers in decimal. False, with `why`, for anything else.
+bool controlFields(const std::string& body, std::map<std::string, std::string>& fields, std::string& why)
+{
+    if (body.find_first_not_of(" \t\r\n") == std::string::npos)
+        return true;
+    const JsonValue object = JsonValue::parseString(body);
+    if (!object.holdsObject()) {
+        why = "the body is no JSON object";
+        return false;
+    }
+    for (const auto& member : object.objectOrEmpty()) {
+        const std::string name(member.first.view());
+        const JsonValue& value = member.second;
+        if (value.holdsString()) {
+            fields[name] = value.stringOrEmpty();
+        } else if (value.holdsInt() || value.wholeOrZero() != 0 ||
+            (value.holdsDouble() && value.doubleOrZero() == 0)) {
+            fields[name] = std::to_string(value.wholeOrZero());
+        } else {
+            why = "field " + name + " is neither text nor a whole number";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DevServer::controlTokenUsable()
+{
+    // Nothing is logged when the token is usable: the first line the server
+    // logs names its address, and scripts read it.
+    const std::string& token = options_.controlToken;
+    if (token.empty())
+        return true;
+    const bool printable = std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 127; });
+    if (token.size() < kMinControlTokenLength || !printable) {
+        log("control token refused: it must be at least " + std::to_string(kMinControlTokenLength) +
+            " printable ASCII characters without spaces");
+        return false;
+    }
+    return true;
+}
+
+bool DevServer::refuseControl(const httplib::Request& req, httplib::Response& res)
+{
+    if (options_.controlToken.empty()) {
+        res.status = 404;
+        res.set_header("Connection", "close");  // its body is left unread
+        t_note = "control endpoints off (no control token)";
+        return true;
+    }
+    std::string why;
+    const std::string host = req.get_header_value("Host");
+    const std::string origin = req.get_header_value("Origin");
+    const std::string type = mediaType(req.get_header_value("Content-Type"));
+    const bool ownOrigin = !req.has_header("Origin") ||
+        (req.get_header_value_count("Origin") == 1 && lowerCase(origin).rfind("http://", 0) == 0 &&
+            isOwnLoopback(origin.substr(7), port_));
+    if (req.get_header_value_count("Host") != 1 || !isOwnLoopback(host, port_))
+        why =
+            "Host " + (host.empty() ? std::string("none") : host) + " is not this server's loopback address";
+    else if (!ownOrigin)
+        why = "Origin " + origin + " is not this server";
+    else if (req.get_header_value_count(kControlTokenHeader) != 1 ||
+        !sameToken(req.get_header_value(kControlTokenHeader), options_.controlToken))
+        why = std::string(req.has_header(kControlTokenHeader) ? "wrong" : "no") + " control token";
+    else if (type != "application/json")
+        why = "Content-Type " + (type.empty() ? std::string("none") : type) + ", not application/json";
+    if (why.empty())
+        return false;
+    res.status = 403;
+    res.set_header("Connection", "close");  // its body is left unread
+    t_note = "refused: " + why;
+    JsonValue body;
+    body["result"] = 0;
+    body["error"] = why;
+    res.set_content(body.toCompactString(), "application/json");
+    return true;
+}
+
 void DevServer::handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res)
 {
     std::map<std::string, std::string> form;
     std::string why;
-    if (!parseForm(req.body, form, why))
+    if (!controlFields(req.body, form, why))
         return badRequest(res, why);
     // Fields may come in the query too (/_control/player?uid=U).
     for (const auto& param : req.params)
@@ -302,8 +428,12 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
         char* end = nullptr;
         const long long seconds =
             form.count("seconds") ? std::strtoll(form["seconds"].c_str(), &end, 10) : -1;
-        if (!end || *end || form["seconds"].empty() || !advanceClock(seconds))
-            return badRequest(res, "seconds must be a whole number from 0 to 8640000000");
+        if (!end || *end || form["seconds"].empty() || seconds < 0)
+            return badRequest(res, "seconds must be a whole number from 0 up");
+        if (!advanceClock(seconds))
+            return badRequest(res,
+                "a leap of " + form["seconds"] + " s would take the clock more than " +
+                    std::to_string(kMostClockLeapSeconds) + " s (ten years) past the machine's");
         t_note += "clock +" + std::to_string(seconds) + " s";
         res.status = 200;
         res.set_content("{\"result\":1,\"now\":" + std::to_string(now()) + "}", "application/json");

@@ -125,11 +125,12 @@ long long DevServer::now() const
 
 bool DevServer::advanceClock(long long seconds)
 {
-    // A day of leaps a hundred thousand times over is more than any road needs.
-    constexpr long long kMostSeconds = 100000LL * 86400;
-    if (seconds < 0 || seconds > kMostSeconds || clockOffset_.load() > kMostSeconds - seconds)
-        return false;
-    clockOffset_ += seconds;
+    // Checked and moved in one step, so two leaps at once cannot both pass.
+    long long offset = clockOffset_.load();
+    do {
+        if (seconds < 0 || seconds > kMostClockLeapSeconds || offset > kMostClockLeapSeconds - seconds)
+            return false;
+    } while (!clockOffset_.compare_exchange_weak(offset, offset + seconds));
     // The leap stays with the store: the timers its records hold were set
     // on the leapt clock.
     std::lock_guard<std::mutex> lock(mutex_);
@@ -420,6 +421,8 @@ const DevServer::Session* DevServer::useSessionLocked(const std::string& sid, in
 
 bool DevServer::bind()
 {
+    if (!controlTokenUsable())
+        return false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!loadContentLocked(false))

@@ -131,6 +131,10 @@ void DevServer::setupRoutes()
             t_note = "refused: body of " + announced + " bytes over " + std::to_string(limit);
             return httplib::Server::HandlerResponse::Handled;
         }
+        // A control request that may not reach its endpoint is answered
+        // before its body is read.
+        if (req.path.compare(0, 10, "/_control/") == 0 && refuseControl(req, res))
+            return httplib::Server::HandlerResponse::Handled;
         // The library caps form bodies at 8 KB and parses them itself; the
         // game posts gateway envelopes with that content type too, and every
         // form is parsed here. Reading the body as plain bytes lifts the cap.

@@ -98,7 +98,7 @@ void openArena(GatewayContext& context, Changes& changes)
     for (const char* figure : {"rank", "kizuna", "honour", "title", "today_score", "score", "success",
              "failure", "rate", "series_success"})
         arena[figure] = 0;
-    arena["payoff_time"] = static_cast<int>(context.now + 7 * kDaySeconds);
+    arena["payoff_time"] = context.now + 7 * kDaySeconds;
     arena["refresh_gold_cost"] = kCreditGold;
     arena["score_bonus"] = 30;
     arena["today_rivals"] = JsonValue(rivals);
@@ -108,7 +108,7 @@ void openArena(GatewayContext& context, Changes& changes)
     challenge["credit"] = 5;
     challenge["energy"] = 5;
     challenge["limit"] = 5;
-    challenge["payoff_time"] = static_cast<int>(context.now + kDaySeconds);
+    challenge["payoff_time"] = context.now + kDaySeconds;
     challenge["celebrity"]["rank"] = 0;
     challenge["celebrity"]["from_arena"] = 0;
     arena["challenge"] = challenge;
@@ -355,7 +355,7 @@ JsonValue refreshChallengeRankList(GatewayContext& context)
 JsonBox::JsonArray friendRows(const GatewayContext& context)
 {
     const JsonValue& view = context.player;
-    const int today = static_cast<int>(context.now / kDaySeconds);
+    const long long today = context.now / kDaySeconds;
     JsonBox::JsonArray rows;
     for (const JsonValue& relation : view["friends"].arrayOrEmpty()) {
         if (intOf(relation["status"]) != 1)
@@ -365,7 +365,7 @@ JsonBox::JsonArray friendRows(const GatewayContext& context)
         if (!other)
             continue;
         JsonValue row = rivalOf(*other);
-        row["today_battle"] = intOf(view["arena"]["friend_battles"][uid]) == today + 1 ? 1 : 0;
+        row["today_battle"] = timeOf(view["arena"]["friend_battles"][uid]) == today + 1 ? 1 : 0;
         rows.push_back(row);
     }
     return rows;
@@ -407,7 +407,7 @@ JsonValue friendBattle(GatewayContext& context)
             static_cast<unsigned>(std::hash<std::string> {}("friend/" + uid)));
     const bool won = record.description.result.result == 1;
     // The day is kept one up, so that a missing mark never reads as today.
-    changes.set({"arena", "friend_battles", uid}, static_cast<int>(context.now / kDaySeconds) + 1);
+    changes.set({"arena", "friend_battles", uid}, context.now / kDaySeconds + 1);
     JsonValue delta(JsonBox::JsonObject {});
     if (won) {
         changes.set(
@@ -459,7 +459,7 @@ JsonValue challengeBattle(GatewayContext& context)
     const JsonValue& challenge = view["arena"]["challenge"];
     if (intOf(challenge["energy"]) < 1)
         return failure(kErrorNoChallenges);
-    if (intOf(challenge["cd_time"]) > context.now)
+    if (timeOf(challenge["cd_time"]) > context.now)
         return failure(kErrorChallengeCoolingDown);
     if (!hasFormation(view))
         return failure(kErrorNoFormation);
@@ -475,7 +475,7 @@ JsonValue challengeBattle(GatewayContext& context)
         changes.set({"user", "reputation"}, clampedSum(intOf(view["user"]["reputation"]), reputation));
         creditScoreBonus(view["arena"], delta);
     } else {
-        changes.set({"arena", "challenge", "cd_time"}, static_cast<int>(context.now + kCoolDownSeconds));
+        changes.set({"arena", "challenge", "cd_time"}, context.now + kCoolDownSeconds);
     }
     for (const auto& member : delta.objectOrEmpty())
         changes.set({"arena", member.first}, member.second);

@@ -268,8 +268,8 @@ fixtures::BattleSide enemySide(
 void regrowEnergy(JsonValue& user, long long now)
 {
     int energy = intOf(user["energy"]);
-    long long last =
-        user["last_energy_regrow_time"].holdsInt() ? user["last_energy_regrow_time"].intOrZero() : now;
+    const JsonValue& regrown = user["last_energy_regrow_time"];
+    long long last = regrown.holdsInt() || regrown.holdsDouble() ? timeOf(regrown) : now;
     if (energy >= kMaxEnergy || last > now) {
         last = now;
     } else {
@@ -493,14 +493,14 @@ JsonValue useItemOnBuilding(GatewayContext& context)
     const JsonValue& building = view["city"][entry];
     if (shortening == 0 || !building.holdsObject())
         return failure(kErrorBadRequest);
-    const long long estimated = intOf(building["estimated"]);
+    const long long estimated = timeOf(building["estimated"]);
     if (estimated <= context.now)
         return failure(kErrorBadRequest);
     if (!spendOne(changes, key))
         return failure(kErrorNoItem);
     const long long moved =
         shortening < 0 ? context.now : std::max<long long>(context.now, estimated - shortening);
-    changes.set({"city", entry, "estimated"}, static_cast<int>(moved));
+    changes.set({"city", entry, "estimated"}, moved);
     return changes.reply();
 }
 

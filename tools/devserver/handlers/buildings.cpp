@@ -96,7 +96,7 @@ bool settleUpgrades(GatewayContext& context, Changes& changes)
         const JsonValue& building = changes.view()["city"][key];
         if (!building.holdsObject() || !building.hasMember("upgrade_to"))
             continue;
-        if (intOf(building["estimated"]) > context.now)
+        if (timeOf(building["estimated"]) > context.now)
             continue;
         const int level = intOf(building["upgrade_to"]);
         // The mark of a running upgrade is the server's own: the client never
@@ -128,7 +128,7 @@ JsonValue upgrade(GatewayContext& context, const std::string& key)
     const int level = intOf(building["lv"]);
     if (level < 1)
         return failure(kErrorBadRequest);
-    if (intOf(building["estimated"]) > context.now)
+    if (timeOf(building["estimated"]) > context.now)
         return failure(kErrorUpgradeRunning);
     if (level >= context.tables.topLevel(key))
         return failure(kErrorBuildingTopLevel);
@@ -138,7 +138,7 @@ JsonValue upgrade(GatewayContext& context, const std::string& key)
         return failure(kErrorNoCoin);
     changes.set({"user", "coin"}, coins - price);
     const int seconds = levelSeconds(context, key, level + 1);
-    changes.set({"city", key, "estimated"}, static_cast<int>(context.now + seconds));
+    changes.set({"city", key, "estimated"}, context.now + seconds);
     if (seconds <= 0) {
         changes.set({"city", key, "lv"}, level + 1);
         if (key == "hq")
@@ -173,11 +173,11 @@ JsonValue collectTroopers(GatewayContext& context)
     const std::string mode = context.request[1].stringOrEmpty();
     int gained = 0;
     if (mode == "free") {
-        if (intOf(record["city"]["barrack"]["next_collect_time"]) > context.now)
+        if (timeOf(record["city"]["barrack"]["next_collect_time"]) > context.now)
             return failure(kErrorNotDue);
         const int free = context.tables.levelFigure("barrack", level, "TrooperFree");
         gained = free < room ? free : room;
-        const int next = static_cast<int>(context.now + setting(context, "barrack", "free_interval", 3600));
+        const long long next = context.now + setting(context, "barrack", "free_interval", 3600);
         changes.set({"city", "barrack", "next_collect_time"}, next);
     } else if (mode == "cost") {
         gained = intOf(context.request[2]);
@@ -209,11 +209,11 @@ JsonValue collectTaxes(GatewayContext& context)
     const int level = intOf(record["city"]["house"]["lv"]);
     if (level < 1)
         return failure(kErrorBadRequest);
-    if (intOf(record["city"]["house"]["next_collect_time"]) > context.now)
+    if (timeOf(record["city"]["house"]["next_collect_time"]) > context.now)
         return failure(kErrorNotDue);
     const int coins = context.tables.levelFigure("house", level, "MoneyProduct");
     changes.set({"user", "coin"}, clampedSum(intOf(record["user"]["coin"]), coins));
-    const int next = static_cast<int>(context.now + setting(context, "house", "collect_interval", 1800));
+    const long long next = context.now + setting(context, "house", "collect_interval", 1800);
     changes.set({"city", "house", "next_collect_time"}, next);
     JsonValue data = success(changes);
     data["data"]["coin"] = coins;
@@ -321,7 +321,7 @@ JsonValue dojoGarrison(GatewayContext& context)
         return failure(kErrorNotYours);
     JsonValue post;
     post["sid"] = key;
-    post["start"] = static_cast<int>(context.now);
+    post["start"] = context.now;
     posts.arrayRef()[static_cast<size_t>(slot - 1)] = post;
     changes.set({"city", "dojo", "props"}, posts);
     changes.set({"city", "dojo", "exp"}, dojoExperience(context, record));
@@ -343,7 +343,7 @@ JsonValue dojoFinishGarrison(GatewayContext& context)
         return failure(kErrorNotYours);
     const int stay = dojoStay(context, record);
     const int full = dojoExperience(context, record);
-    const long long elapsed = context.now - intOf(props[static_cast<size_t>(slot - 1)]["start"]);
+    const long long elapsed = context.now - timeOf(props[static_cast<size_t>(slot - 1)]["start"]);
     const int earned =
         stay <= 0 || elapsed >= stay ? full : static_cast<int>(static_cast<long long>(full) * elapsed / stay);
     JsonValue posts = dojoPosts(record, slot);

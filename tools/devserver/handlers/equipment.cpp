@@ -152,7 +152,7 @@ JsonValue research(GatewayContext& context, const std::string& key, int type, co
     const JsonValue& building = record["city"][key];
     if (id.empty() || building.holdsNull())
         return failure(kErrorBadRequest);
-    if (intOf(building["next_research_time"]) > context.now)
+    if (timeOf(building["next_research_time"]) > context.now)
         return failure(kErrorResearchRunning);
     const int level = intOf(record["research"][id]);
     const JsonValue& next = techRow(context, id, type, level + 1);
@@ -173,8 +173,7 @@ JsonValue research(GatewayContext& context, const std::string& key, int type, co
     changes.set({"user", "kizuna"}, kizuna - kizunaCost);
     changes.set({"research", id}, level + 1);
     const long long time = intOf(next["ResearchTime"]);
-    changes.set(
-        {"city", key, "next_research_time"}, static_cast<int>(context.now + (time < 0 ? -time : time)));
+    changes.set({"city", key, "next_research_time"}, context.now + (time < 0 ? -time : time));
     return changes.reply();
 }
 
@@ -198,7 +197,7 @@ JsonValue clearCooldown(GatewayContext& context, const std::string& key)
 {
     Changes changes(context);
     const JsonValue& record = changes.view();
-    const long long left = intOf(record["city"][key]["next_research_time"]) - context.now;
+    const long long left = timeOf(record["city"][key]["next_research_time"]) - context.now;
     if (key.empty() || left <= 0)
         return failure(kErrorNoCooldown);
     const int price = static_cast<int>(5 * (left / 300 + 1));
@@ -206,7 +205,7 @@ JsonValue clearCooldown(GatewayContext& context, const std::string& key)
     if (gold < price)
         return failure(kErrorNoGold);
     changes.set({"user", "gold"}, gold - price);
-    changes.set({"city", key, "next_research_time"}, static_cast<int>(context.now));
+    changes.set({"city", key, "next_research_time"}, context.now);
     return changes.reply();
 }
 
@@ -220,7 +219,7 @@ JsonValue clearTempleChurchCooldown(GatewayContext& context)
 {
     const JsonValue& city = static_cast<const JsonValue&>(context.player)["city"];
     for (const char* key : {"temple", "church"})
-        if (intOf(city[key]["next_research_time"]) > context.now)
+        if (timeOf(city[key]["next_research_time"]) > context.now)
             return clearCooldown(context, key);
     return failure(kErrorNoCooldown);
 }
@@ -387,8 +386,7 @@ const Forge kSamuraiBase = {"samuri", "20", 1200, 3600};
 // Seconds the cool-down still runs; 0 when it is over.
 long long forgeCooldownLeft(const GatewayContext& context, const JsonValue& building)
 {
-    const long long end =
-        static_cast<long long>(intOf(building["last_forge_time"])) + intOf(building["cumulative_time"]);
+    const long long end = timeOf(building["last_forge_time"]) + timeOf(building["cumulative_time"]);
     return end > context.now ? end - context.now : 0;
 }
 
@@ -446,7 +444,7 @@ JsonValue forgeItem(GatewayContext& context, const Forge& forge)
         return failure(kErrorBadRequest);
     const JsonValue& building = record["city"][forge.cityEntry];
     const long long left = forgeCooldownLeft(context, building);
-    if (!gold && left > 0 && intOf(building["cumulative_time"]) >= forge.blockAt)
+    if (!gold && left > 0 && timeOf(building["cumulative_time"]) >= forge.blockAt)
         return refusal(kErrorCooldownRunning);
     const int level = intOf(owned["lv"]);
     const int coins = forgeCoins(row, level);
@@ -461,8 +459,8 @@ JsonValue forgeItem(GatewayContext& context, const Forge& forge)
         RefitWorn refit(changes, context.tables, uuid);
         changes.set({"item", uuid, "lv"}, clampedSum(level, 1));
     }
-    changes.set({"city", forge.cityEntry, "last_forge_time"}, static_cast<int>(context.now));
-    changes.set({"city", forge.cityEntry, "cumulative_time"}, static_cast<int>(left + forge.addedSeconds));
+    changes.set({"city", forge.cityEntry, "last_forge_time"}, context.now);
+    changes.set({"city", forge.cityEntry, "cumulative_time"}, left + forge.addedSeconds);
     JsonValue reply = changes.reply();
     reply["data"]["upgrade"] = success ? 1 : 0;
     return reply;
@@ -481,7 +479,7 @@ JsonValue clearForgeTime(GatewayContext& context, const Forge& forge)
     if (purse < price)
         return refusal(kErrorNoGold);
     changes.set({"user", "gold"}, purse - price);
-    changes.set({"city", forge.cityEntry, "last_forge_time"}, static_cast<int>(context.now));
+    changes.set({"city", forge.cityEntry, "last_forge_time"}, context.now);
     changes.set({"city", forge.cityEntry, "cumulative_time"}, 0);
     return changes.reply();
 }

@@ -49,7 +49,7 @@ JsonValue currentNotification(const GatewayContext& context, const JsonValue& re
     window["id"] = pushIdOf(context, start, cycle);
     window["start_time"] = start;
     window["end_time"] = start + length;
-    window["status"] = record["start_time"].intOrZero() == start ? intOf(record["status"]) : 0;
+    window["status"] = timeOf(record["start_time"]) == start ? intOf(record["status"]) : 0;
     window["next"]["id"] = pushIdOf(context, start + cycle, cycle);
     window["next"]["start_time"] = start + cycle;
     return window;
@@ -70,8 +70,8 @@ JsonValue claimNotificationReward(GatewayContext& context)
     Changes changes(context);
     const JsonValue window = currentNotification(context, changes.view()["notification"]);
     const std::string id = textOf(context.request[1]);
-    if (id.empty() || id != window["id"].stringOrEmpty() || context.now < window["start_time"].intOrZero() ||
-        context.now >= window["end_time"].intOrZero())
+    if (id.empty() || id != window["id"].stringOrEmpty() || context.now < timeOf(window["start_time"]) ||
+        context.now >= timeOf(window["end_time"]))
         return failure(kErrorWindowClosed);
     if (window["status"].intOrZero() != 0)
         return failure(kErrorClaimedAlready);

@@ -111,12 +111,12 @@ void payExtraReward(GatewayContext& context, Changes& changes, int day)
 JsonValue signInAndWholeRecord(GatewayContext& context)
 {
     JsonValue& record = context.player;
-    const int today = static_cast<int>(context.now / kDaySeconds);
+    const long long today = context.now / kDaySeconds;
     const JsonValue& signIn = static_cast<const JsonValue&>(record)["signin"];
     Changes changes(context);
-    if (record.holdsObject() && intOf(signIn["day"]) != today) {
+    if (record.holdsObject() && timeOf(signIn["day"]) != today) {
         const int days = clampedSum(intOf(signIn["num"]), 1);
-        const bool onEnd = signIn.hasMember("day") && intOf(signIn["day"]) == today - 1;
+        const bool onEnd = signIn.hasMember("day") && timeOf(signIn["day"]) == today - 1;
         const int run =
             onEnd ? clampedSum(intOf(static_cast<const JsonValue&>(record)["series_login_days"]), 1) : 1;
         changes.set({"signin", "num"}, days);

@@ -292,7 +292,7 @@ JsonValue allMail(GatewayContext& context)
     const JsonArray& mails = changes.view()["mail"].arrayOrEmpty();
     for (std::size_t i = 0; i < mails.size(); ++i) {
         const JsonValue& mail = mails[i];
-        if (textOf(mail["reply"]).empty() && intOf(mail["reply_time"]) <= context.now) {
+        if (textOf(mail["reply"]).empty() && timeOf(mail["reply_time"]) <= context.now) {
             changes.record()["mail"].arrayRef()[i]["reply"] = context.world["mail_reply"].holdsString()
                 ? context.world["mail_reply"]
                 : JsonValue(kCannedReply);
@@ -327,7 +327,7 @@ JsonValue sendMail(GatewayContext& context)
     mail["title"] = title;
     mail["content"] = body;
     mail["reply"] = "";
-    mail["reply_time"] = clampedSum(context.now, kMailReplyDelay);
+    mail["reply_time"] = context.now + kMailReplyDelay;
     mail["is_read"] = 0;
     JsonValue& box = changes.record()["mail"];
     if (!box.holdsArray())
@@ -360,11 +360,11 @@ JsonValue mailStatus(GatewayContext& context)
 
 JsonValue markAsRead(GatewayContext& context)
 {
-    const int latest = intOf(context.request[1]);
+    const long long latest = timeOf(context.request[1]);
     Changes changes(context);
     JsonArray messages = changes.view()["messages"].arrayOrEmpty();
     for (JsonValue& message : messages)
-        if (intOf(message["create_time"]) <= latest)
+        if (timeOf(message["create_time"]) <= latest)
             message["status"] = 1;
     changes.set({"messages"}, JsonValue(messages));
     return changes.reply();

@@ -115,6 +115,27 @@ TEST_F(BuildingSectionTest, ARunningUpgradeCountsDownAndTurnsIdleWithinASecondOf
     }
 }
 
+// In the year 2100 the server's times come beyond 32 bits: an idle building
+// (its end 0) is idle, and a running upgrade counts down from its end.
+TEST_F(BuildingSectionTest, PastTheYear2038TheUpgradeStateReadsRight)
+{
+    const long long now = 4102444800LL;
+    CCClock::set(static_cast<long>(now), 500000);
+    for (const PanelCase& c : kPanels) {
+        for (const long long end : {0LL, now + 3725}) {
+            const std::string json = std::string(R"({"user": {"coin": 100000, "population": 10},
+                "city": {"hq": {"lv": 1}, ")") +
+                c.key + R"(": {"lv": 1, "estimated": )" + std::to_string(end) + "}}}";
+            BuildingPanel* panel = openOn(c, json);
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(upgrading(panel), end != 0) << c.key << " " << end;
+            if (end != 0)
+                EXPECT_EQ(textOf(panel->getLabelUpgradeCooldown()), "01:02:05") << c.key;
+            panel->removeFromParentAndCleanup(true);
+        }
+    }
+}
+
 TEST_F(BuildingSectionTest, ThePriceTurnsRedOnlyWhenTheCoinsFallShort)
 {
     for (const PanelCase& c : kPanels) {

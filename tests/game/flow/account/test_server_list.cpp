@@ -23,6 +23,7 @@
 #include "game/flow/flow_test.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGListNode.h"
@@ -240,9 +241,10 @@ TEST_F(ServerListTest, ALoginHandsOverToTheHotUpdate)
     // The test answers the game server's login in place of a real one.
     JsonValue entry = serverEntry(40, "s12-Alpha");
     entry["game_base_url"] = server().baseUrl() + "/account/login.php";
-    CCClock::set(2000000000L, 0);
+    // Both clocks past 2038: the server's time comes beyond 32 bits.
+    CCClock::set(4102444800L, 0);
     server().handleForm("login",
-        answer(R"({"result": 1, "data": {"sid": "abc", "gmt": 1999999000, "resouces": {"file": ")" +
+        answer(R"({"result": 1, "data": {"sid": "abc", "gmt": 4102443800, "resouces": {"file": ")" +
             server().baseUrl() + R"(/hot/hot_update_file.json", "url": ")" + server().baseUrl() +
             R"(/hot/files/"}}})"));
     ServerListLayer* layer = openList({serverEntry(39, "s11-Zero"), entry});
@@ -275,6 +277,8 @@ TEST_F(ServerListTest, ALoginHandsOverToTheHotUpdate)
     EXPECT_EQ(JsonValue::parseString(decoded), data()->_loginData["data"]["player_data"]);
 
     EXPECT_EQ(data()->_serverLoginData["time_diff"].intOrZero(), 1000);
+    EXPECT_EQ(getSecondsSinceServerTime(4102443800LL), 0);
+    EXPECT_EQ(getSecondsSinceServerTime(0), 4102443800LL) << "the server's clock";
     EXPECT_EQ(data()->_serverLoginData["data"]["sid"].stringOrEmpty(), "abc");
     EXPECT_EQ(list(), nullptr) << "the list is gone";
     CCNode* upgrade = scene()->getChildByTag(1);

@@ -168,6 +168,10 @@ TEST_F(PlayerMessagesTest, UnreadCountLatestTimeAndMarkingRead)
     EXPECT_EQ(data()->_userDataServer["messages"], JsonValue(JsonArray()));
     data()->_userDataServer["messages"] = json(R"([{"create_time": -3}])");
     EXPECT_EQ(data()->getLatestMessageTime(), 0);
+    // A time past 2038 comes beyond 32 bits and stays whole.
+    data()->_userDataServer["messages"] =
+        json(R"([{"create_time": 2147483647}, {"create_time": 4102444800}])");
+    EXPECT_EQ(data()->getLatestMessageTime(), 4102444800LL);
 }
 
 TEST_F(PlayerMessagesTest, BroadcastsAppendInOrder)

@@ -149,6 +149,16 @@ TEST_F(TimeFormatsTest, SecondsSinceServerTime)
     // A "time_diff" that is no integer counts as 0.
     data()->_serverLoginData["time_diff"] = "100";
     EXPECT_EQ(getSecondsSinceServerTime(1700000000), 5);
+
+    // Past 2038 the times stay whole: a timer due in a minute, the clock
+    // itself, a server ten years behind the device.
+    engine::CCClock::set(4102444800L, 0);
+    data()->_serverLoginData["time_diff"] = 0;
+    EXPECT_EQ(getSecondsSinceServerTime(4102444800LL + 60), -60);
+    EXPECT_EQ(getSecondsSinceServerTime(0), 4102444800LL);
+    data()->_serverLoginData["time_diff"] = JsonBox::JsonValue(-315576000LL);
+    EXPECT_EQ(getSecondsSinceServerTime(4102444800LL + 315576000LL), 0);
+    EXPECT_EQ(formatDate(4102444800LL).substr(0, 4), "2100");
 }
 
 }  // namespace

@@ -179,6 +179,34 @@ TEST(JsonKinds, WideIntegersBecomeDoubles)
     EXPECT_EQ(JsonValue(static_cast<const char*>(nullptr)).stringOrEmpty(), "");
 }
 
+// A time past 2038 is held as a Double and read back whole; what is no whole
+// number (a fraction, beyond 2^53, text, another kind) reads 0.
+TEST(JsonKinds, WholeNumbersReadInSixtyFourBits)
+{
+    const struct {
+        const char* text;
+        long long whole;
+    } cases[] = {
+        {"7", 7},
+        {"-2147483648", -2147483648LL},
+        {"2147483648", 2147483648LL},
+        {"4102444800.0", 4102444800LL},
+        {"-5e9", -5000000000LL},
+        {"9007199254740992", 9007199254740992LL},
+        {"18014398509481984", 0},
+        {"1.5", 0},
+        {"\"4102444800\"", 0},
+        {"true", 0},
+        {"null", 0},
+        {"[1]", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse(c.text).wholeOrZero(), c.whole) << c.text;
+    // Written and read again, a wide time keeps its value.
+    const long long past2038 = (1LL << 31) + 12345;
+    EXPECT_EQ(parse(JsonValue(past2038).toCompactString()).wholeOrZero(), past2038);
+}
+
 TEST(JsonValueSemantics, CopiesAreDeep)
 {
     JsonValue original = parse("{\"list\":[{\"n\":1}],\"s\":\"x\"}");
