@@ -33,21 +33,29 @@ bool ledgerNumberShown(const std::string& text, long long& value)
     return wholeNumber(text, value);
 }
 
-bool ledgerFigureAt(const JsonValue& record, const std::string& path, long long& value)
+const JsonValue* ledgerMemberAt(const JsonValue& record, const std::string& path)
 {
-    const bool count = !path.empty() && path[0] == '#';
     const JsonValue* at = &record;
-    std::size_t from = count ? 1 : 0;
+    std::size_t from = !path.empty() && path[0] == '#' ? 1 : 0;
     while (from <= path.size()) {
         const std::size_t dot = path.find('.', from);
         const std::string key = path.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
         if (key.empty() || !at->holdsObject() || !at->hasMember(key))
-            return false;
+            return nullptr;
         at = &(*at)[key];
         if (dot == std::string::npos)
             break;
         from = dot + 1;
     }
+    return at;
+}
+
+bool ledgerFigureAt(const JsonValue& record, const std::string& path, long long& value)
+{
+    const bool count = !path.empty() && path[0] == '#';
+    const JsonValue* at = ledgerMemberAt(record, path);
+    if (!at)
+        return false;
     if (count) {
         if (at->holdsObject())
             value = static_cast<long long>(at->objectOrEmpty().size());
@@ -191,11 +199,16 @@ void Ledger::note(const std::string& when, const std::string& difference)
     }
 }
 
-void Ledger::compare(
-    const std::string& when, const std::vector<LedgerFigure>& figures, const JsonValue& record)
+void Ledger::compare(const std::string& when, const std::vector<LedgerFigure>& figures,
+    const JsonValue& record, const JsonValue& unshown)
 {
-    for (const LedgerFigure& figure : figures)
+    for (const LedgerFigure& figure : figures) {
+        // Settled on the server but not sent yet: the game rightly shows
+        // the value before until a reply brings it.
+        if (ledgerMemberAt(unshown, figure.path))
+            continue;
         note(when, ledgerDifference(figure, record));
+    }
 }
 
 void Ledger::compareBags(const std::string& when, const JsonValue& shown, const JsonValue& record)

@@ -24,6 +24,9 @@ struct LedgerFigure {
 // or a text of digits; "#member" counts the entries of an object or array.
 // False when the record holds no number there.
 bool ledgerFigureAt(const JsonBox::JsonValue& record, const std::string& path, long long& value);
+// The member at `path` of `record` ("city.hq.lv"; "#samuri" is "samuri"
+// itself), or null when the record holds none there.
+const JsonBox::JsonValue* ledgerMemberAt(const JsonBox::JsonValue& record, const std::string& path);
 // A text shown as a number ("1800", " 42 "); false for anything else.
 bool ledgerNumberShown(const std::string& text, long long& value);
 
@@ -57,9 +60,11 @@ public:
     // Counts a comparison; a non-empty `difference` is a fault, kept with
     // `when` (the step it came at) and printed at once.
     void note(const std::string& when, const std::string& difference);
-    // Compares each figure with `record`.
-    void compare(
-        const std::string& when, const std::vector<LedgerFigure>& figures, const JsonBox::JsonValue& record);
+    // Compares each figure with `record`, but for the figures `unshown`
+    // holds: what the server settled and no reply has shown the player yet
+    // (an upgrade whose time ended), which the game rightly shows as it was.
+    void compare(const std::string& when, const std::vector<LedgerFigure>& figures,
+        const JsonBox::JsonValue& record, const JsonBox::JsonValue& unshown = JsonBox::JsonValue());
     // Compares the bag and the temporary backpack of the game's player data
     // (`shown`) with the record's, one comparison a bag.
     void compareBags(

@@ -104,7 +104,7 @@ bool LedgerWatch::readRecord()
     const std::string uid = tour::playerData()["user"]["uid"].stringOrEmpty();
     if (uid.empty() || !m_server.reachable())
         return false;
-    if (!m_server.playerRecord(uid, m_record)) {
+    if (!m_server.playerRecord(uid, m_record, &m_unshown)) {
         if (!m_unreachableSaid)
             std::printf("ledger: the server gives no record of player %s (/_control/player): not compared\n",
                 uid.c_str());
@@ -132,7 +132,7 @@ void LedgerWatch::afterFrame(CCNode* scene, const std::string& step, bool replyT
     m_sawRequest = false;
     if (figures.empty() || !readRecord())
         return;
-    runLedger().compare(step, figures, m_record);
+    runLedger().compare(step, figures, m_record, m_unshown);
     runLedger().compareBags(step, tour::playerData(), m_record);
 }
 
@@ -142,6 +142,6 @@ void LedgerWatch::compareNow(CCNode* scene, const std::string& step)
     std::vector<LedgerFigure> figures = shownFigures(scene, settled);
     if (figures.empty() || !readRecord())
         return;
-    runLedger().compare(step, figures, m_record);
+    runLedger().compare(step, figures, m_record, m_unshown);
     runLedger().compareBags(step, tour::playerData(), m_record);
 }

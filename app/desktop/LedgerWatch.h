@@ -49,4 +49,6 @@ private:
     double m_quietSince = 0;
     bool m_unreachableSaid = false;
     JsonBox::JsonValue m_record;
+    // What the server settled that no reply has shown yet (ServerControl::playerRecord).
+    JsonBox::JsonValue m_unshown;
 };

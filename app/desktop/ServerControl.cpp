@@ -113,7 +113,7 @@ bool ServerControl::post(const std::string& what, const JsonValue& fields, std::
     return reply.rfind("HTTP/1.1 200", 0) == 0;
 }
 
-bool ServerControl::playerRecord(const std::string& uid, JsonValue& record) const
+bool ServerControl::playerRecord(const std::string& uid, JsonValue& record, JsonValue* unshown) const
 {
     std::string body;
     JsonValue fields;
@@ -124,6 +124,8 @@ bool ServerControl::playerRecord(const std::string& uid, JsonValue& record) cons
     if (reply["result"].intOrZero() != 1 || !reply["player"].holdsObject())
         return false;
     record = reply["player"];
+    if (unshown)
+        *unshown = reply["unshown"].holdsObject() ? reply["unshown"] : JsonValue(JsonBox::JsonObject {});
     return true;
 }
 

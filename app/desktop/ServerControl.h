@@ -26,7 +26,11 @@ public:
     // the body in `reply`. A refusal's body says why.
     bool post(const std::string& what, const JsonBox::JsonValue& fields, std::string* reply = nullptr) const;
     // The player's record as the server keeps it; false when it cannot be read.
-    bool playerRecord(const std::string& uid, JsonBox::JsonValue& record) const;
+    // `unshown`, when given, gets the members the server settled that no
+    // reply has shown the player yet (an upgrade whose time ended): the game
+    // rightly shows their earlier values until a reply brings them.
+    bool playerRecord(
+        const std::string& uid, JsonBox::JsonValue& record, JsonBox::JsonValue* unshown = nullptr) const;
     // Moves the server's clock `seconds` on; false when it cannot.
     bool advanceClock(long long seconds) const;
     // The server's clock now; -1 when unknown.

@@ -255,6 +255,11 @@ public:
     // The record of the player `uid` as the server keeps it; false when no
     // player has that uid.
     bool playerSnapshot(const std::string& uid, JsonBox::JsonValue& record) const;
+    // The members of that record the server settled (an upgrade whose time
+    // ended) that no reply has shown the player yet: the game still shows
+    // their earlier values, rightly, until a reply carries them. An empty
+    // object when there are none.
+    JsonBox::JsonValue unshownMembers(const std::string& uid) const;
 
     // Extension point for request handlers.
     GatewayHandlerTable& handlers() { return handlers_; }

@@ -59,6 +59,21 @@ TEST(Ledger, AFigureShownIsHeldAgainstTheServersRecordWithBothValuesInItsDiffere
             << c.shown << " " << c.path;
 }
 
+TEST(Ledger, WhatTheServerSettledAndNoReplyShowedIsNotHeldAgainstTheScreen)
+{
+    const JsonValue record = JsonValue::parseString(R"({"city": {"hq": {"lv": 5}}, "user": {"coin": 300}})");
+    const JsonValue unshown = JsonValue::parseString(R"({"city": {"hq": {"lv": 5, "estimated": 0}}})");
+    Ledger ledger;
+    ledger.setPrinting(false);
+    const std::vector<LedgerFigure> figures = {
+        {"HUD level", "4", "city.hq.lv"}, {"HUD coin", "300", "user.coin"}};
+    ledger.compare("after the wait", figures, record, unshown);
+    EXPECT_EQ(ledger.comparisons(), 1) << "the level waits for the reply that brings it";
+    EXPECT_EQ(ledger.differences(), 0);
+    ledger.compare("once shown", figures, record);
+    EXPECT_EQ(ledger.differences(), 1);
+}
+
 TEST(Ledger, PricesTasksAndTaps)
 {
     EXPECT_EQ(priceDifference("upgrade", 1800, 5000, 3200), "");

@@ -987,14 +987,26 @@ TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
         EXPECT_EQ(call(gameBase, sid, R"(["player.getinfo"])")["city"]["barrack"]["lv"].intOrZero(), 2);
         control("clock", R"({"seconds":1})");
 
+        const std::string uid = visitor.json()["data"]["player_data"]["uid"].stringOrEmpty();
+        auto kept = [&] {
+            return controlPost(base_ + "/_control/player", R"({"uid":")" + uid + "\"}").json();
+        };
         for (std::size_t i = 0; i + 1 < c.afterTheTime.size(); ++i) {
             reply = call(gameBase, sid, c.afterTheTime[i]);
             EXPECT_EQ(reply["result"].intOrZero(), 0) << c.afterTheTime[i];
             EXPECT_FALSE(reply["base_data"]["city"].holdsObject()) << c.afterTheTime[i];
+            // Settled, but the player has not been told: the control read
+            // names it, so a check of the screen knows the old level is right.
+            const JsonValue read = kept();
+            EXPECT_EQ(read["player"]["city"]["barrack"]["lv"].intOrZero(), 3);
+            EXPECT_EQ(read["unshown"]["city"]["barrack"]["lv"].intOrZero(), 3)
+                << read["unshown"].toCompactString();
         }
         reply = call(gameBase, sid, c.afterTheTime.back());
         const JsonValue& shown = std::string(c.shownBy) == "city" ? reply : reply["base_data"];
         EXPECT_EQ(shown["city"]["barrack"]["lv"].intOrZero(), 3);
+        EXPECT_TRUE(kept()["unshown"].holdsObject());
+        EXPECT_EQ(kept()["unshown"].size(), 0u) << "shown now";
         EXPECT_EQ(call(gameBase, sid, R"(["player.init"])")["city"]["barrack"]["lv"].intOrZero(), 3);
 
         reply = call(gameBase, sid, R"(["barrack.upgrade"])");

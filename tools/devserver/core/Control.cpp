@@ -241,6 +241,15 @@ bool DevServer::playerSnapshot(const std::string& uid, JsonValue& record) const
     return true;
 }
 
+JsonValue DevServer::unshownMembers(const std::string& uid) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = unshown_.find(uid);
+    if (it == unshown_.end() || !it->second.holdsObject())
+        return JsonValue(JsonBox::JsonObject {});
+    return it->second;
+}
+
 // ---------------------------------------------------------------- control
 
 namespace {
@@ -447,6 +456,7 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
             t_note += "no player " + form["uid"];
             return;
         }
+        body["unshown"] = unshownMembers(form["uid"]);
         body["result"] = 1;
         res.status = 200;
         res.set_content(body.toCompactString(), "application/json");
