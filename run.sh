@@ -107,8 +107,9 @@ The roads (--road NAME, headless): $roads
 Every road holds what the HUD and the open panel show against the server's
 record after the replies of each step (the ledger) and ends with how many
 comparisons it made and how many differences it found. A road plays on a
-store of players of its own, made fresh in the build folder
-($build/road-store/), never on the player's.
+store of players of its own and in a writable folder of its own, both made
+fresh in the build folder ($build/road-store/, $build/road-data/; the
+faults road's folder is $build/faults-data/), never on the player's.
 
 Environment:
   VM_SERVER_URL      play against this server (its router URL) instead of
@@ -353,6 +354,17 @@ if [ "$road" = faults ]; then
   say "the faults road keeps its writable folder in $data"
   # Its channel login is posted to the development server's.
   run_game env XDG_DATA_HOME="$data" VM_LOGIN_PHP=/login_channel.php "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
+elif [ -n "$road" ]; then
+  # A road plays as a device of its own: a writable folder made fresh for
+  # it, as its store is, so the account it makes, the e-mail it registers
+  # and the story it has seen never reach the player's own game.
+  case "$build" in
+  /*) data="$build/road-data" ;;
+  *) data="$PWD/$build/road-data" ;;
+  esac
+  rm -rf -- "$data"
+  mkdir -p "$data"
+  run_game env XDG_DATA_HOME="$data" "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 else
   run_game "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 fi
