@@ -314,8 +314,8 @@ JsonValue sendMail(GatewayContext& context)
     const std::string body = textOf(context.request[2]);
     if (title.empty() || body.empty())
         return failure(kErrorBadRequest);
-    const long long titleLength = strictUtf16Length(title);
-    const long long bodyLength = strictUtf16Length(body);
+    const long long titleLength = shownTextLength(title, LineBreaks::Refused);
+    const long long bodyLength = shownTextLength(body, LineBreaks::Kept);
     if (titleLength < 0 || bodyLength < 0)
         return failure(kErrorBadText);
     if (titleLength > static_cast<long long>(kMailTitleLength) ||
