@@ -47,11 +47,15 @@ bool setUpLoaders()
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!fuzzground::setUp("fuzz_login_reply") && setUpLoaders())
+        std::abort();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = fuzzground::setUp("fuzz_login_reply") && setUpLoaders();
-    if (!ready)
-        std::abort();
     if (size == 0)
         return 0;
     DatModule* module = DatModule::sharedDatModule();
