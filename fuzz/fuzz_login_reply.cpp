@@ -49,7 +49,7 @@ bool setUpLoaders()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!fuzzground::setUp("fuzz_login_reply") && setUpLoaders())
+    if (!fuzzground::setUp("fuzz_login_reply") || !setUpLoaders())
         std::abort();
     return 0;
 }

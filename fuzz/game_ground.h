@@ -170,8 +170,9 @@ inline void play(engine::CCScene* scene, int ticks)
         }
     }
     drawIntoOnePixel();
-    if (director->getRunningScene() != stage())
-        director->replaceScene(stage());
+    // Put on stage again even when it is there: what an input scheduled on
+    // it, or a scene it asked for, goes with the input.
+    director->replaceScene(stage());
     director->renderFrame();
     engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
     collectScriptGarbage();
