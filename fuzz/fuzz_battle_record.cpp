@@ -25,11 +25,15 @@ const int kTicks = 1500;
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!fuzzground::setUp("fuzz_battle_record"))
+        std::abort();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = fuzzground::setUp("fuzz_battle_record");
-    if (!ready)
-        std::abort();
     std::string error;
     const JsonValue record =
         JsonValue::parseString(reinterpret_cast<const char*>(data), size, &error, kMaxValues);

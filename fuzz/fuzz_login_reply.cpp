@@ -19,6 +19,7 @@
 #include "game/flow/account/ServerListLayer.h"
 #include "game/flow/account/UpgradeLayer.h"
 #include "game/flow/boot/TitleLayer.h"
+#include "game/foundation/plugins/desktop/DesktopAnalytics.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 
@@ -47,11 +48,15 @@ bool setUpLoaders()
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!fuzzground::setUp("fuzz_login_reply") || !setUpLoaders())
+        std::abort();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = fuzzground::setUp("fuzz_login_reply") && setUpLoaders();
-    if (!ready)
-        std::abort();
     if (size == 0)
         return 0;
     DatModule* module = DatModule::sharedDatModule();
@@ -90,5 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     module->_serverLoginData["data"]["resouces"]["url"] = fuzzground::unreachable();
     engine::CCDirector::sharedDirector()->getRunningScene()->removeAllChildrenWithCleanup(true);
     fuzzground::play(nullptr, 0);
+    // What the reply reported to the analytics stand-in: of no use to the
+    // next input, and a record that would grow with every input.
+    DesktopAnalytics::clear();
     return 0;
 }

@@ -21,11 +21,15 @@ const int kTicks = 240;
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!fuzzground::setUp("fuzz_player_init"))
+        std::abort();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = fuzzground::setUp("fuzz_player_init");
-    if (!ready)
-        std::abort();
     const JsonValue reply = JsonValue::parseString(reinterpret_cast<const char*>(data), size);
     DatModule* module = DatModule::sharedDatModule();
     module->_userDataServer = reply["response"];

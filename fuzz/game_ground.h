@@ -4,6 +4,17 @@
 // download folder (the hot update's files), and the data module's tables
 // loaded as after a hot update. Nothing is sent anywhere: the servers the
 // game would ask are a port on which nothing listens.
+//
+// Everything that does not depend on an input is made once, in
+// LLVMFuzzerInitialize, so an input pays only for what it drives: the
+// window, the tables, the empty scene between inputs, and the hierarchical
+// animations and sheets of the content, held in their caches for the
+// process (each is read and parsed once here, as the game reads it; an
+// input's sprites take it from the cache, as the game's second battle does).
+// An input leaves nothing allocated behind it, so libFuzzer's leak check
+// runs only where an input really keeps memory. Frames are drawn through
+// a scissor box of one pixel: every draw call is made as in the game, but
+// the software rasteriser fills one pixel instead of the whole screen.
 #pragma once
 
 #include <stdlib.h>
@@ -15,6 +26,9 @@
 
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCCommon.h"
+#include "engine/base/CCScriptSupport.h"
+#include "engine/hierarchies/CCHierarchiesSpriteAnimationCache.h"
+#include "engine/hierarchies/CCHierarchiesSpriteSheetCache.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCApplication.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
@@ -23,9 +37,13 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
+#include "engine/script/CCLuaEngine.h"
 #include "fuzz/process_folder.h"
 #include "game/flow/GameNavigation.h"
 #include "game/foundation/data/DatModule.h"
+#include "lua.h"
+
+#include <GLES2/gl2.h>
 
 namespace fuzzground {
 
@@ -43,6 +61,48 @@ inline void quiet(const char*)
 inline const char* unreachable()
 {
     return "http://127.0.0.1:9/";
+}
+
+// The scene on stage between inputs, made once.
+inline engine::CCScene*& stage()
+{
+    static engine::CCScene* scene = nullptr;
+    return scene;
+}
+
+// Holds every hierarchical animation and sheet of `folder` in its cache, by
+// the path the game names it with (`folder` + file name).
+inline void holdHierarchies(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::string path = folder + name;
+        if (it->path().extension() == ".hanims")
+            engine::CCHierarchiesSpriteAnimationCache::sharedAnimationCache()->addAnimation(path.c_str());
+        else if (it->path().extension() == ".sprites")
+            engine::CCHierarchiesSpriteSheetCache::sharedSpriteSheetCache()->addSpriteSheet(path.c_str());
+    }
+}
+
+// Draws the next frame into one pixel (a clipping node sets a box of its
+// own and then turns the test off: what follows it in that frame is drawn
+// whole).
+inline void drawIntoOnePixel()
+{
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+}
+
+// The garbage an input left to the script engine (the ids of the objects
+// it made), collected now rather than in a later input.
+inline void collectScriptGarbage()
+{
+    engine::CCScriptEngineRegistry* registry = engine::CCScriptEngineRegistry::sharedRegistry();
+    if (registry->getEngineKind() == engine::kScriptEngineLua)
+        lua_gc(
+            static_cast<engine::CCLuaEngine*>(registry->getScriptEngine())->getLuaState(), LUA_GCCOLLECT, 0);
 }
 
 inline bool setUp(const char* title)
@@ -81,30 +141,41 @@ inline bool setUp(const char* title)
     data->_serverLoginData["data"]["resouces"]["file"] = unreachable();
     data->_serverLoginData["data"]["resouces"]["url"] = unreachable();
     installGameNavigation();
-    engine::CCDirector::sharedDirector()->runWithScene(engine::CCScene::create());
+    holdHierarchies(writable + "download/anim/");
+    holdHierarchies(std::string(VM_GAME_CONTENT_DIR) + "/anim/");
+    stage() = engine::CCScene::create();
+    stage()->retain();
+    engine::CCDirector::sharedDirector()->runWithScene(stage());
+    drawIntoOnePixel();
     engine::CCDirector::sharedDirector()->renderFrame();
+    engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
     // The log would print several lines for most inputs.
     engine::CCSetLogObserver(quiet);
     return true;
 }
 
 // Puts `scene` on stage (its entry runs in the frame drawn), runs `ticks`
-// steps of the scheduler without drawing, then an empty scene again, so
+// steps of the scheduler without drawing, then the empty stage again, so
 // that the scene and what it made are let go before the next input.
 inline void play(engine::CCScene* scene, int ticks)
 {
     engine::CCDirector* director = engine::CCDirector::sharedDirector();
     if (scene) {
         director->replaceScene(scene);
+        drawIntoOnePixel();
         director->renderFrame();
         for (int i = 0; i < ticks; ++i) {
             director->getScheduler()->update(1.0f / 60.0f);
             engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
         }
     }
-    director->replaceScene(engine::CCScene::create());
+    drawIntoOnePixel();
+    // Put on stage again even when it is there: what an input scheduled on
+    // it, or a scene it asked for, goes with the input.
+    director->replaceScene(stage());
     director->renderFrame();
     engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+    collectScriptGarbage();
 }
 
 }  // namespace fuzzground

@@ -56,6 +56,23 @@ long long strictUtf16Length(const std::string& text)
     return units;
 }
 
+long long shownTextLength(const std::string& text, LineBreaks lineBreaks)
+{
+    const long long units = strictUtf16Length(text);
+    if (units < 0)
+        return -1;
+    // Strict UTF-8 codes C1 as 0xC2 followed by 0x80 to 0x9F, and a byte
+    // below 0x80 is the character itself.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' ? lineBreaks == LineBreaks::Refused : c < 0x20 || c == 0x7f)
+            return -1;
+        if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9f)
+            return -1;
+    }
+    return units;
+}
+
 std::vector<std::string> distinctEntries(const JsonBox::JsonValue& list)
 {
     std::vector<std::string> entries;

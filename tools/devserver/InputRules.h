@@ -37,6 +37,20 @@ inline bool isStrictUtf8(const std::string& text)
     return strictUtf16Length(text) >= 0;
 }
 
+// Whether a text a player writes may hold line breaks: a name and a mail's
+// title are one line; a mail's body is written in a text view, where a text
+// pasted with its lines keeps them (the Return key enters none).
+enum class LineBreaks { Refused, Kept };
+
+// The length in UTF-16 units of a text other players or the game show as it
+// was written (a name, a mail's title and body) when it is strict UTF-8 free
+// of control characters: none of C0 (below U+0020: ESC opens a terminal's
+// escape sequence, a carriage return or a tab moves what follows it), DEL,
+// nor C1 (U+0080 to U+009F, among them the one-character escape sequence
+// opener); a line break (U+000A) only where `lineBreaks` keeps it. -1
+// otherwise.
+long long shownTextLength(const std::string& text, LineBreaks lineBreaks);
+
 // The texts of a request's list ({"0": key, "1": key, ...} or [key, key,
 // ...]), each once, in the order they first come: a key named twice counts
 // once. Whole numbers are taken as their decimal text; other members as "".

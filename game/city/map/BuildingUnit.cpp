@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/actions/CCActionInstant.h"
@@ -356,12 +357,22 @@ void BuildingUnit::onFrameUpdate(float)
         nameLabel->setScaleY(kLabelScreenScale / world.height);
     }
 
+    // The effects' badges keep their size on screen: one pass over the
+    // children (this runs every frame for every building), the first child
+    // of each effect tag, as a look-up by tag would find it.
     const float s = contentScale();
-    for (int k = 0; k < NUIEffectsView::kMaxEffects; ++k) {
-        if (CCNode* badge = getChildByTag(NUIEffectsView::kFirstEffectTag + k)) {
-            badge->setScaleX(kBadgeScreenScale / world.width / s);
-            badge->setScaleY(kBadgeScreenScale / world.height / s);
-        }
+    std::uint32_t seen = 0;
+    static_assert(NUIEffectsView::kMaxEffects <= 32, "one bit per effect tag");
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(getChildren(), object)
+    {
+        CCNode* badge = static_cast<CCNode*>(object);
+        const int k = badge ? badge->getTag() - NUIEffectsView::kFirstEffectTag : -1;
+        if (k < 0 || k >= NUIEffectsView::kMaxEffects || (seen & (1u << k)))
+            continue;
+        seen |= 1u << k;
+        badge->setScaleX(kBadgeScreenScale / world.width / s);
+        badge->setScaleY(kBadgeScreenScale / world.height / s);
     }
 }
 

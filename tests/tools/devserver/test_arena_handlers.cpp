@@ -2,6 +2,7 @@
 // for the gold the player's record names, and refuses without it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,66 @@ TEST_F(ArenaBattleHandlersTest, ChallengesSpendCreditsAndALossStartsTheCoolDown)
     EXPECT_EQ(call(R"(["arena.challenge_battle", "30001"])")["result"].intOrZero(), 0);
     EXPECT_EQ(
         call(R"(["arena.challenge_battle", "30001"])", vmtest::kHandlerNow + 601)["result"].intOrZero(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The arena's three battles between formations whose figures stand one below
+// the top of an int (four such samurai against two rivals of such a level):
+// the battle record's sums and every figure kept stay within an int and
+// none goes below zero (under the sanitizers, none overflows on the way).
+TEST_F(ArenaBattleHandlersTest, BattlesOfFiguresAtTheTopOfAnIntKeepTheirSumsWithin)
+{
+    const char* const requests[] = {R"(["arena.friend_battle", "30001"])",
+        R"(["arena.challenge_battle", "30001"])", R"(["arena.today_battle", "30001"])"};
+    for (const char* request : requests) {
+        SCOPED_TRACE(request);
+        SetUp();
+        setFormation(INT_MAX - 1, INT_MAX - 1);
+        player["samuri"]["k"]["def"] = INT_MAX - 1;
+        player["corp"] =
+            JsonValue::parseString(R"({"leader": "k", "1": "k", "2": "k2", "3": "k3", "5": "k5"})");
+        for (const char* key : {"k2", "k3", "k5"})
+            player["samuri"][key] = player["samuri"]["k"];
+        player["friends"] = JsonValue::parseString(R"([{"uuid": "30001", "status": 1}])");
+        player["arena"]["challenge"] = JsonValue::parseString(R"({"energy": 1, "limit": 2, "cd_time": 0})");
+        player["user"]["kizuna"] = INT_MAX - 1;
+        player["arena"]["kizuna"] = 4;
+        player["user"]["reputation"] = INT_MAX - 1;
+        player["arena"]["score"] = INT_MAX - 1;
+        world["players"][0]["detail"] = JsonValue::parseString(R"({"samurai": {
+            "s1": {"sid": "2", "tid": "1003", "lv": 2147483646, "atk": 2147483646, "def": 2147483646},
+            "s2": {"sid": "3", "tid": "1003", "lv": 2147483646, "atk": 2147483646, "def": 2147483646}},
+            "corp": {"leader": "s1", "5": "s1", "4": "s2"}})");
+
+        const JsonValue reply = call(request);
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString().substr(0, 400);
+        const JsonValue& battle = reply["data"]["base"];
+        for (const char* figure : {"lost", "kill"}) {
+            EXPECT_TRUE(battle["result"][figure].holdsInt()) << figure;
+            EXPECT_GT(battle["result"][figure].intOrZero(), 0) << figure;
+        }
+        // A rival of that level has all the HP an int holds.
+        for (const auto& unit : battle["opp"]["samuri"].objectOrEmpty())
+            EXPECT_EQ(unit.second["hp"].intOrZero(), INT_MAX) << unit.first;
+        // Every blow takes HP, none gives any back by wrapping round.
+        int blows = 0;
+        for (const JsonValue& round : battle["run"].arrayOrEmpty())
+            for (const JsonValue& hp : round["c"][6].arrayOrEmpty()) {
+                EXPECT_LT(hp.intOrZero(), 0) << round.toCompactString();
+                ++blows;
+            }
+        EXPECT_GT(blows, 0);
+        for (const auto& samurai : view()["samuri"].objectOrEmpty()) {
+            EXPECT_GE(samurai.second["hp"].intOrZero(), 0) << samurai.first;
+            EXPECT_LE(samurai.second["hp"].intOrZero(), INT_MAX - 1) << samurai.first;
+        }
+        for (const char* figure : {"kizuna", "reputation"})
+            EXPECT_GE(view()["user"][figure].intOrZero(), INT_MAX - 1) << figure;
+        EXPECT_GE(view()["arena"]["score"].intOrZero(), INT_MAX - 1);
+    }
 }
 
 }  // namespace

@@ -427,6 +427,72 @@ TEST_F(HostilePlayersTest, KeptTextsAreBoundedAndStrict)
     EXPECT_EQ(call(R"(["tutorial.save_progress", {"dojo": 1, "tutorial": 4}])")["result"].intOrZero(), 1);
 }
 
+// Texts other players or the game show as written hold no control
+// character: a name, a mail's title or its body with ESC (a terminal's
+// escape sequence), another C0 control, DEL or a C1 control is refused as
+// bad text and nothing is kept; a mail's body keeps its line breaks, a
+// title and a name hold none.
+TEST_F(HostilePlayersTest, ShownTextsHoldNoControlCharactersButABodyKeepsItsLines)
+{
+    enum Where { Name, Title, Body };
+    const struct {
+        Where where;
+        std::string text;
+        bool kept;
+    } cases[] = {
+        {Name, "Kenshin", true},
+        {Name, "\x1b[2J\x1b[31mKenshin", false},
+        {Name, "Ken\tshin", false},
+        {Name, "Ken\nshin", false},
+        {Name, "Ken\x7fshin", false},
+        {Name, "Ken\xc2\x9bshin", false},  // U+009B, the one-character escape opener
+        {Name, "Ken\xc2\xa0shin", true},  // U+00A0 is no control
+        {Title, "Hello", true},
+        {Title, "\x1b]0;pwned\x07Hello", false},
+        {Title, "Hel\nlo", false},
+        {Title, "Hel\rlo", false},
+        {Title, "Hel\x01lo", false},
+        {Title, "Hel\x7flo", false},
+        {Title, "Hel\xc2\x85lo", false},  // U+0085, the next line
+        {Title, "\xe6\x96\x87\xe5\xad\x97", true},
+        {Body, "one line\nanother\n\nand a third", true},
+        {Body, "\n", true},
+        {Body, "colour \x1b[31mred", false},
+        {Body, "line\r\nbreak", false},
+        {Body, "tab\there", false},
+        {Body, "bell\x07", false},
+        {Body, "del\x7f", false},
+        {Body, "c1 \xc2\x80", false},
+        {Body, "c1 \xc2\x9f", false},
+        {Body, "latin \xc2\xa9 \xc3\xa9", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(JsonValue(c.text).toCompactString());
+        player = startRecord("road");
+        player["mail"] = JsonValue(JsonArray());
+        const JsonValue before = player;
+        JsonValue request = JsonValue::parseString(
+            c.where == Name ? R"(["player.set_user_name", ""])" : R"(["mail.send_mail", "title", "body"])");
+        request[c.where == Body ? 2 : 1] = c.text;
+        const JsonValue reply = call(request.toCompactString());
+        if (!c.kept) {
+            EXPECT_EQ(reply["result"].intOrZero(), 0);
+            EXPECT_EQ(reply["data"].intOrZero(), devserver::kErrorBadText);
+            EXPECT_EQ(player, before);
+            continue;
+        }
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply;
+        if (c.where == Name)
+            EXPECT_EQ(view()["user"]["username"].stringOrEmpty(), c.text);
+        else
+            EXPECT_EQ(view()["mail"][0][c.where == Body ? "content" : "title"].stringOrEmpty(), c.text);
+    }
+    // The rule itself: a line break counts one unit where it is kept.
+    EXPECT_EQ(devserver::shownTextLength("a\nb", devserver::LineBreaks::Kept), 3);
+    EXPECT_EQ(devserver::shownTextLength("a\nb", devserver::LineBreaks::Refused), -1);
+    EXPECT_EQ(devserver::shownTextLength("\xc0\xaf", devserver::LineBreaks::Kept), -1) << "still strict";
+}
+
 // A receipt is remembered by a digest of fixed size whatever its id, and
 // sent again (the game stopped before it had the answer) it is answered as
 // the credit it was: result 1, no second credit, the new order closed.

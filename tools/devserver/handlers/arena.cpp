@@ -142,7 +142,7 @@ fixtures::BattleSide rivalSide(const JsonValue& other)
         u.slot = slot;
         u.samurai = textOf(samurai["sid"]);
         u.troop = textOf(samurai["tid"]);
-        u.hp = 100 + 20 * intOf(samurai["lv"]);
+        u.hp = clampedSum(100, 20LL * intOf(samurai["lv"]));
         u.maxHp = u.hp;
         u.atk = intOf(samurai["atk"]);
         u.def = intOf(samurai["def"]);

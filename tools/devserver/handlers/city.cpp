@@ -60,7 +60,7 @@ JsonValue setUserName(GatewayContext& context)
         return failure(kErrorEmptyName);
     if (name.size() > kMaxNameBytes)
         return failure(kErrorNameTooLong);
-    if (!isStrictUtf8(name))
+    if (shownTextLength(name, LineBreaks::Refused) < 0)
         return failure(kErrorBadText);
     if (isTaken(context, name))
         return failure(kErrorNameTaken);

@@ -279,7 +279,8 @@ const char kCannedReply[] = "Thank you for writing. The castle's scribes have no
 
 // The mail box ("mail", oldest first) holds at most kMailsKept mails: a new
 // one beyond them pushes the oldest out. A title and a body are at most as
-// long as the client's fields let a player type (UTF-16 units).
+// long as the client's fields let a player type (UTF-16 units), and hold no
+// control character; the body, typed in a text view, keeps its line breaks.
 constexpr std::size_t kMailsKept = 50;
 constexpr std::size_t kMailTitleLength = 18;
 constexpr std::size_t kMailBodyLength = 200;
@@ -314,8 +315,8 @@ JsonValue sendMail(GatewayContext& context)
     const std::string body = textOf(context.request[2]);
     if (title.empty() || body.empty())
         return failure(kErrorBadRequest);
-    const long long titleLength = strictUtf16Length(title);
-    const long long bodyLength = strictUtf16Length(body);
+    const long long titleLength = shownTextLength(title, LineBreaks::Refused);
+    const long long bodyLength = shownTextLength(body, LineBreaks::Kept);
     if (titleLength < 0 || bodyLength < 0)
         return failure(kErrorBadText);
     if (titleLength > static_cast<long long>(kMailTitleLength) ||

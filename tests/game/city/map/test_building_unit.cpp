@@ -204,6 +204,13 @@ TEST_F(BuildingUnitTest, TheBarrackBadgeFollowsTheNextCollectTimeOnTheServerCloc
     ASSERT_NE(badge, nullptr);
     EXPECT_TRUE(badge->getPosition().equals(barrack->getNameLabel()->getPosition()));
     EXPECT_EQ(badgesOn(unit("temple")), 0);
+    // The badge keeps its size on screen as the map zooms.
+    for (float zoom : {0.5f, 2.0f}) {
+        map()->setScale(zoom);
+        frame();
+        EXPECT_FLOAT_EQ(badge->getScaleX(), 2.0f * 0.384f / zoom) << zoom;
+        EXPECT_FLOAT_EQ(badge->getScaleY(), 2.0f * 0.384f / zoom) << zoom;
+    }
 
     // Collected: the next time lies ahead again.
     player()["city"]["barrack"]["next_collect_time"] = JsonValue(static_cast<int>(now() + 100 + 600));
