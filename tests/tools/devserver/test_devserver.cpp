@@ -969,6 +969,9 @@ TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
         {{R"(["player.getinfo"])"}, "city"},
         {{R"(["task.get_task_list"])"}, "base_data"},
         {{R"(["barrack.collect", "cost", "0"])", R"(["task.get_task_list"])"}, "base_data"},
+        // The background poll's reply is merged without a word on the
+        // screen: the level waits for the reply to what the player does.
+        {{R"(["notification.get_current_notification"])", R"(["task.get_task_list"])"}, "base_data"},
     };
     int visitors = 0;
     for (const Case& c : cases) {
@@ -993,7 +996,8 @@ TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
         };
         for (std::size_t i = 0; i + 1 < c.afterTheTime.size(); ++i) {
             reply = call(gameBase, sid, c.afterTheTime[i]);
-            EXPECT_EQ(reply["result"].intOrZero(), 0) << c.afterTheTime[i];
+            const bool poll = std::string(c.afterTheTime[i]).find("notification") != std::string::npos;
+            EXPECT_EQ(reply["result"].intOrZero(), poll ? 1 : 0) << c.afterTheTime[i];
             EXPECT_FALSE(reply["base_data"]["city"].holdsObject()) << c.afterTheTime[i];
             // Settled, but the player has not been told: the control read
             // names it, so a check of the screen knows the old level is right.

@@ -177,6 +177,8 @@ bool hasMailTitled(const JsonValue& record, const std::string& title)
     return false;
 }
 
+const char kStoreTestControlToken[] = "player-store-test-control-token";
+
 class PlayerStoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -189,6 +191,7 @@ protected:
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.storePath = storeFile_;
         options.replyMode = devserver::ReplyMode::Plain;
+        options.controlToken = kStoreTestControlToken;
         options.logSink = [this](const std::string& line) { lines_.push_back(line); };
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start()) << (lines_.empty() ? "" : lines_.back());
@@ -267,7 +270,12 @@ TEST_F(PlayerStoreTest, ABatchIsOnDiskBeforeItsReplyAndAResetStartsTheStoreAnew)
         << "receipts are the server's, not the record's";
 
     // A reset makes the accounts anew from the content, in the store too.
-    ASSERT_EQ(vmtest::httpPost(server_->baseUrl() + "/_control/reset", "").status, 200);
+    const std::string none = "{}";
+    ASSERT_EQ(
+        vmtest::httpTransfer(server_->baseUrl() + "/_control/reset", &none,
+            {"Content-Type: application/json", std::string("X-Control-Token: ") + kStoreTestControlToken})
+            .status,
+        200);
     EXPECT_TRUE(recordOnDisk(storeFile_, uid).holdsNull());
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts"), 3) << "the content's accounts";

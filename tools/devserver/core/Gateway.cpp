@@ -169,6 +169,14 @@ bool answersWholeRecord(const std::string& name)
     return name == "player.init" || name == "player.getinfo";
 }
 
+// The game's background poll: its reply's "base_data" is merged into the
+// player's data without a word on the screen, so what the server settled
+// waits for the reply to something the player did, which the screen shows.
+bool polledInTheBackground(const std::string& name)
+{
+    return name == "notification.get_current_notification";
+}
+
 }  // namespace
 
 void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib::Response& res)
@@ -315,7 +323,8 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
                 const bool succeeded = intOf(data["result"]) != 0;
                 if (unshown != unshown_.end() && succeeded && answersWholeRecord(name)) {
                     unshown_.erase(unshown);
-                } else if (unshown != unshown_.end() && succeeded && data["base_data"].holdsObject()) {
+                } else if (unshown != unshown_.end() && succeeded && data["base_data"].holdsObject() &&
+                    !polledInTheBackground(name)) {
                     // What the handler set itself stays as it set it.
                     mergeMembers(result["data"]["base_data"], unshown->second, false);
                     unshown_.erase(unshown);
