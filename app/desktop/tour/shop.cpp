@@ -428,6 +428,24 @@ tour::StepPoll bagUseTaken(TourAction* action, const std::shared_ptr<BagUse>& st
     };
 }
 
+// The use's note as it first stands over the bag, while a samurai card's
+// reveal plays under it; no note after a while is no note to see.
+tour::StepPoll useNotePictured(TourQueue& tour)
+{
+    return [&tour, seenAt = -1.0](double elapsed) mutable {
+        if (replyPending())
+            return TourAction::wait();
+        if (!shownAlert(nullptr))
+            return elapsed < 1.0 ? TourAction::wait() : TourAction::next();
+        if (seenAt < 0)
+            seenAt = gameSeconds();
+        if (gameSeconds() - seenAt < 0.4)
+            return TourAction::wait();
+        tour.noteScreen("bag: the use's note", "");
+        return TourAction::next();
+    };
+}
+
 // The note the use shows, closed with its button; then, once the card's
 // effect is over, the bag is looked at.
 tour::StepPoll useNoteClosed(TourQueue& tour)
@@ -490,6 +508,7 @@ void queueBagUse(TourQueue& tour, CMMain* form)
                                            : picked(bag);
                 }),
             kPanelSeconds)
+        .then("the use's note pictured", useNotePictured(tour), kReplySeconds)
         .then("what the use took", bagUseTaken(use.get(), state), kReplySeconds)
         .then("the use's note closed, the bag looked at", useNoteClosed(tour), kPanelSeconds)
         .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
