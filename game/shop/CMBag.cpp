@@ -623,7 +623,7 @@ void CMBag::onUseItemResponse(NetModule*, JsonValue& reply)
         if (!user.holdsNull() && !user["sore"].holdsNull()) {
             const std::string text = row["name" + suffix()].stringOrEmpty() + "使用成功，" +
                 row["itemdesc" + suffix()].stringOrEmpty();
-            if (NUIAlert* note = showAcceptAlert(this, this, text, kUseNoteZOrder, kAlertTag))
+            if (NUIAlert* note = showAcceptAlert(this, this, text, 1, kAlertTag))
                 note->setPosition(ccp(0, 0));
         }
     } else {

@@ -32,10 +32,6 @@ public:
     static constexpr int kKeyLength = 24;
     static constexpr int kAlertTag = 1;
     static constexpr int kConfirmTag = 2;
-    // A use's success note stands over a reveal's light effects, which are
-    // drawn adding their light and would wash its text out, and under the
-    // revealed card.
-    static constexpr int kUseNoteZOrder = RevealEffects::kFirstTag + RevealEffects::kSlots;
 
     static CMBag* create();
     bool init() override;

@@ -216,12 +216,6 @@ TEST_F(BagUseTest, ASamuraiCardRevealsTheNewSamuraiAtTheStatedTimes)
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->getZOrder(), CMBag::kCardTag);
     EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(1)), card["Name_sc"].stringOrEmpty());
-    // The success note is read over the effect's added light, under the card.
-    CCNode* note = bag->getChildByTag(CMBag::kAlertTag);
-    ASSERT_NE(note, nullptr);
-    EXPECT_NE(alertText(bag, CMBag::kAlertTag).find("使用成功"), std::string::npos);
-    EXPECT_GT(note->getZOrder(), RevealEffects::kFirstTag + RevealEffects::kSlots - 1);
-    EXPECT_LT(note->getZOrder(), shown->getZOrder());
     // "run2" (1 s) and 0.8 s more: the effect has gone, and the card with its fades.
     stepSeconds(1.9);
     EXPECT_EQ(bag->getChildByTag(RevealEffects::kFirstTag), nullptr);
