@@ -428,18 +428,18 @@ tour::StepPoll bagUseTaken(TourAction* action, const std::shared_ptr<BagUse>& st
     };
 }
 
-// The use's note as it first stands over the bag, while a samurai card's
-// reveal plays under it; no note after a while is no note to see.
+// The use's note pictured once a samurai card's reveal, which plays over
+// it, has gone (the bag holds its loading overlay until then); no note
+// after a while is no note to see.
 tour::StepPoll useNotePictured(TourQueue& tour)
 {
-    return [&tour, seenAt = -1.0](double elapsed) mutable {
+    return [&tour](double elapsed) {
         if (replyPending())
             return TourAction::wait();
         if (!shownAlert(nullptr))
             return elapsed < 1.0 ? TourAction::wait() : TourAction::next();
-        if (seenAt < 0)
-            seenAt = gameSeconds();
-        if (gameSeconds() - seenAt < 0.4)
+        CMBag* bag = findFirst<CMBag>(runningScene());
+        if (bag && (busy(bag) || bag->revealedCard()))
             return TourAction::wait();
         tour.noteScreen("bag: the use's note", "");
         return TourAction::next();

@@ -220,6 +220,12 @@ TEST_F(BagUseTest, ASamuraiCardRevealsTheNewSamuraiAtTheStatedTimes)
     stepSeconds(1.9);
     EXPECT_EQ(bag->getChildByTag(RevealEffects::kFirstTag), nullptr);
     EXPECT_EQ(bag->revealedCard(), nullptr);
+    // The success note outlasts the reveal, which played over it, and is read
+    // once it has gone.
+    CCNode* note = bag->getChildByTag(CMBag::kAlertTag);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->getZOrder(), 1);
+    EXPECT_NE(alertText(bag, CMBag::kAlertTag).find("使用成功"), std::string::npos);
 }
 
 TEST_F(BagUseTest, ARevealWhoseEffectCannotBeMadeStillShowsTheCardAndFreesItsSlot)
