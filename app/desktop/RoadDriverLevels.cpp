@@ -76,10 +76,10 @@
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelBinding.h"
-#include "game/ui/panels/PanelCheck.h"
+#include "app/desktop/looks/PanelCheck.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelLooks.h"
+#include "app/desktop/looks/PanelLooks.h"
 
 using namespace engine;
 

@@ -11,7 +11,7 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCNode.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/panels/PanelCheck.h"
+#include "app/desktop/looks/PanelCheck.h"
 
 namespace engine {
 class CCScene;

@@ -14,7 +14,7 @@
 #include "game/shop/CardReveal.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
-#include "game/ui/panels/PanelCheck.h"
+#include "app/desktop/looks/PanelCheck.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "shop_test.h"
 #include "tools/devserver/HandlerKit.h"

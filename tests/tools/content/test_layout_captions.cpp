@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/panels/PanelLooks.h"
+#include "app/desktop/looks/PanelLooks.h"
 
 using JsonBox::JsonValue;
 namespace fs = std::filesystem;

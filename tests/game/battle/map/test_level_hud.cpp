@@ -23,7 +23,7 @@
 #include "game/battle/map/CMResult.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
-#include "game/ui/panels/PanelCheck.h"
+#include "app/desktop/looks/PanelCheck.h"
 #include "support/touch_pad.h"
 
 using namespace engine;

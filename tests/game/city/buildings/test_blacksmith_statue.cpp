@@ -23,7 +23,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
-#include "game/ui/panels/PanelCheck.h"
+#include "app/desktop/looks/PanelCheck.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;

@@ -3,7 +3,7 @@
 
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
-#include "game/ui/panels/PanelLooks.h"
+#include "app/desktop/looks/PanelLooks.h"
 #include "game/ui/text/TextColours.h"
 #include "support/sprite_test_view.h"
 

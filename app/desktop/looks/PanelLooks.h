@@ -66,7 +66,7 @@
 
 #include "engine/base/CCGeometry.h"
 #include "engine/render/ccTypes.h"
-#include "game/ui/panels/PanelCheck.h"
+#include "app/desktop/looks/PanelCheck.h"
 
 namespace engine {
 class CCNode;

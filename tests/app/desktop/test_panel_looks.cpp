@@ -11,7 +11,7 @@
 #include "engine/scene/CCLayer.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/ui/CodeEntry.h"
-#include "game/ui/panels/PanelLooks.h"
+#include "app/desktop/looks/PanelLooks.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "support/panel_kit.h"
 

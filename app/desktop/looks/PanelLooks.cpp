@@ -1,4 +1,4 @@
-#include "game/ui/panels/PanelLooks.h"
+#include "app/desktop/looks/PanelLooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,7 +21,7 @@
 #include "game/city/hud/CityHud.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/ui/lists/HGUILayer.h"
-#include "game/ui/panels/PanelCheck.h"
+#include "app/desktop/looks/PanelCheck.h"
 #include "support/game_layouts.h"
 #include "tools/fixtures/Fonts.h"
 #include "tools/fixtures/Hierarchies.h"
