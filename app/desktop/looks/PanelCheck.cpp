@@ -1,165 +1,32 @@
 #include "app/desktop/looks/PanelCheck.h"
 
-#include "game/ui/panels/PanelNodes.h"
-
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <typeinfo>
-#include <utility>
 
-#include "engine/base/CCAffineTransform.h"
-#include "engine/base/CCArray.h"
+#include "app/desktop/looks/ClearPictures.h"
+#include "app/desktop/looks/PanelWords.h"
 #include "engine/base/CCString.h"
-#include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCImage.h"
 #include "engine/render/CCProtocols.h"
-#include "engine/render/CCTexture2D.h"
-#include "engine/render/CCTextureAtlas.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
-#include "engine/sprites/CCRenderTexture.h"
 #include "engine/sprites/CCSprite.h"
-#include "engine/sprites/CCSpriteBatchNode.h"
 #include "engine/text/CCBMFontConfiguration.h"
-#include "engine/text/CCLabelAtlas.h"
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
-#include "engine/ui/CCScale9Sprite.h"
-#include "engine/ui/CCScrollView.h"
-#include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGUILayer.h"
+#include "game/ui/panels/PanelNodes.h"
 
 using namespace engine;
 using namespace engine::extension;
 using namespace panelcheck;
 
-
 namespace {
-
-using namespace panelcheck;
-
-// Whether a rectangle of a texture has no pixel that is not fully
-// transparent: the rectangle drawn alone into a small render target, read
-// back. Remembered per texture and rectangle for one check.
-class ClearPictures {
-public:
-    bool clear(CCTexture2D* texture, const CCRect& rect)
-    {
-        const auto key = std::make_pair(texture,
-            std::make_pair(
-                rect.origin.x * 65536 + rect.origin.y, rect.size.width * 65536 + rect.size.height));
-        const auto known = m_known.find(key);
-        if (known != m_known.end())
-            return known->second;
-        const bool result = measure(texture, rect);
-        m_known[key] = result;
-        return result;
-    }
-
-    // Whether every pixel of a rectangle of a texture is (all but) opaque.
-    bool opaque(CCTexture2D* texture, const CCRect& rect)
-    {
-        const auto key = std::make_pair(texture,
-            std::make_pair(
-                rect.origin.x * 65536 + rect.origin.y, rect.size.width * 65536 + rect.size.height));
-        const auto known = m_opaque.find(key);
-        if (known != m_opaque.end())
-            return known->second;
-        const bool result = measureOpaque(texture, rect);
-        m_opaque[key] = result;
-        return result;
-    }
-
-private:
-    // The rectangle drawn to fill a small render target exactly, so that
-    // every pixel read back is one of the rectangle's.
-    static bool measureOpaque(CCTexture2D* texture, const CCRect& rect)
-    {
-        constexpr float kSide = 32;
-        if (rect.size.width <= 0 || rect.size.height <= 0)
-            return false;
-        const int width = std::max(1, static_cast<int>(std::min(kSide, rect.size.width)));
-        const int height = std::max(1, static_cast<int>(std::min(kSide, rect.size.height)));
-        CCRenderTexture* target = CCRenderTexture::create(width, height);
-        CCSprite* copy = CCSprite::createWithTexture(texture, rect);
-        if (!target || !copy)
-            return false;
-        copy->setAnchorPoint(CCPoint(0, 0));
-        copy->setPosition(CCPoint(0, 0));
-        copy->setScaleX(width / rect.size.width);
-        copy->setScaleY(height / rect.size.height);
-        target->beginWithClear(0, 0, 0, 0);
-        copy->visit();
-        target->endToLua();
-        CCImage* image = target->newCCImage();
-        if (!image)
-            return false;
-        bool opaque = true;
-        const unsigned char* pixels = image->getPixelData();
-        // The outermost pixels may fall beside the drawn rectangle.
-        const int across = image->getPixelWidth();
-        const int down = image->getPixelHeight();
-        for (int y = down > 2 ? 1 : 0; y < (down > 2 ? down - 1 : down) && opaque; ++y)
-            for (int x = across > 2 ? 1 : 0; x < (across > 2 ? across - 1 : across) && opaque; ++x)
-                opaque = pixels[(static_cast<size_t>(y) * across + x) * 4 + 3] >= 250;
-        image->release();
-        return opaque;
-    }
-
-    static bool measure(CCTexture2D* texture, const CCRect& rect)
-    {
-        constexpr float kSide = 64;
-        const float scale = std::min(1.0f, kSide / std::max(rect.size.width, rect.size.height));
-        const int width = std::max(1, static_cast<int>(std::ceil(rect.size.width * scale)));
-        const int height = std::max(1, static_cast<int>(std::ceil(rect.size.height * scale)));
-        CCRenderTexture* target = CCRenderTexture::create(width, height);
-        CCSprite* copy = CCSprite::createWithTexture(texture, rect);
-        if (!target || !copy)
-            return false;
-        copy->setAnchorPoint(CCPoint(0, 0));
-        copy->setPosition(CCPoint(0, 0));
-        copy->setScale(scale);
-        target->beginWithClear(0, 0, 0, 0);
-        copy->visit();
-        target->endToLua();
-        CCImage* image = target->newCCImage();
-        if (!image)
-            return false;
-        bool clear = true;
-        const unsigned char* pixels = image->getPixelData();
-        const size_t count = static_cast<size_t>(image->getPixelWidth()) * image->getPixelHeight();
-        for (size_t i = 0; i < count && clear; ++i) {
-            if (pixels[i * 4 + 3] != 0)
-                clear = false;
-        }
-        image->release();
-        return clear;
-    }
-
-    std::map<std::pair<CCTexture2D*, std::pair<float, float>>, bool> m_known;
-    std::map<std::pair<CCTexture2D*, std::pair<float, float>>, bool> m_opaque;
-};
-
-// Whether a picture shows nothing for being fully transparent.
-bool clearPicture(CCNode* node, ClearPictures* pictures)
-{
-    if (auto* sprite = dynamic_cast<CCSprite*>(node))
-        return pictures->clear(sprite->getTexture(), sprite->getTextureRect());
-    if (auto* nine = dynamic_cast<CCScale9Sprite*>(node))
-        return pictures->clear(nine->getBatchNode()->getTexture(), nine->getImageRect());
-    return false;
-}
 
 // Whether the node or a visible node below it shows a picture or a text.
 bool showsSomething(CCNode* node, bool* text, ClearPictures* pictures)
@@ -173,7 +40,7 @@ bool showsSomething(CCNode* node, bool* text, ClearPictures* pictures)
         }
         return false;
     }
-    if ((isPicture(node) && !clearPicture(node, pictures)) || isFigure(node))
+    if ((isPicture(node) && !pictures->clearPicture(node)) || isFigure(node))
         return true;
     for (CCNode* child : drawnChildren(node)) {
         if (showsSomething(child, text, pictures))
@@ -280,7 +147,7 @@ public:
             [](CCNode* a, CCNode* b) { return a->getOrderOfArrival() < b->getOrderOfArrival(); });
         for (CCNode* child : children) {
             const size_t index = std::find(added.begin(), added.end(), child) - added.begin();
-            walk(child, path + "/" + name(child, index));
+            walk(child, path + "/" + panelNodeStep(child, index));
         }
         m_branch.pop_back();
         if (window)
@@ -367,14 +234,6 @@ public:
     }
 
     std::vector<PanelFault> faults;
-
-    static std::string name(CCNode* node, size_t index)
-    {
-        std::string step = className(node) + "[" + std::to_string(index) + "]";
-        if (node->getTag() != -1)
-            step += "#" + std::to_string(node->getTag());
-        return step;
-    }
 
 private:
     // The share of `box` the clipped window the walk is in lets through.
@@ -614,7 +473,7 @@ private:
                 shows = true;
             CCNode* background = control->backgroundNode();
             if (!shows && background && background->isVisible() && isPicture(background) &&
-                !clearPicture(background, &m_pictures))
+                !m_pictures.clearPicture(background))
                 shows = true;
             // Pictures and texts the layout adds on top of the button.
             for (CCNode* child : drawnChildren(button)) {
@@ -712,173 +571,4 @@ std::vector<PanelFault> checkPanel(CCNode* panel, const CCSize& screen, const Pa
             checker.checkWords();
     }
     return checker.faults;
-}
-
-namespace {
-
-struct ShownNode {
-    CCNode* node;
-    CCRect box;
-    std::string path;
-};
-
-// What shows under `node` on the screen: visible pictures and texts, each
-// with the part of its box its clipped windows let through.
-void collectShown(CCNode* node, const std::string& path, CCRect window, std::vector<ShownNode>& shown)
-{
-    if (!node->isVisible())
-        return;
-    const CCRect box = screenBox(node);
-    const bool showsItself = isPicture(node) || (textOf(node) && !blank(textOf(node)));
-    if (showsItself && hasSize(node) && touches(box, window)) {
-        const float left = std::max(box.getMinX(), window.getMinX());
-        const float bottom = std::max(box.getMinY(), window.getMinY());
-        const float right = std::min(box.getMaxX(), window.getMaxX());
-        const float top = std::min(box.getMaxY(), window.getMaxY());
-        shown.push_back({node, CCRect(left, bottom, right - left, top - bottom), path});
-    }
-    if (clipsChildren(node)) {
-        if (!touches(box, window))
-            return;
-        const float left = std::max(box.getMinX(), window.getMinX());
-        const float bottom = std::max(box.getMinY(), window.getMinY());
-        window = CCRect(left, bottom, std::min(box.getMaxX(), window.getMaxX()) - left,
-            std::min(box.getMaxY(), window.getMaxY()) - bottom);
-    }
-    std::vector<CCNode*> children = drawnChildren(node);
-    for (size_t i = 0; i < children.size(); ++i)
-        collectShown(
-            children[i], path + "/" + className(children[i]) + "[" + std::to_string(i) + "]", window, shown);
-}
-
-}  // namespace
-
-std::vector<PanelFault> checkMapUnderHud(CCNode* map, CCNode* hud, const CCSize& screen)
-{
-    std::vector<PanelFault> faults;
-    if (!map || !hud)
-        return faults;
-    const CCRect whole(0, 0, screen.width, screen.height);
-    std::vector<ShownNode> world;
-    std::vector<ShownNode> over;
-    collectShown(map, className(map), whole, world);
-    collectShown(hud, className(hud), whole, over);
-    for (const ShownNode& piece : world) {
-        for (const ShownNode& part : over) {
-            if (!touches(piece.box, part.box))
-                continue;
-            if (drawnOver(piece.node, part.node)) {
-                faults.push_back({"map drawn over the HUD", piece.path,
-                    className(piece.node) + " " + formatRect(piece.box) + " over " + part.path + " " +
-                        formatRect(part.box)});
-                break;
-            }
-            // A text of the HUD with nothing of its own behind it shows the
-            // map through its letters.
-            // The world's ground lies under everything.
-            if (!textOf(part.node) || !isPicture(piece.node) || area(piece.box) * 4 >= area(whole))
-                continue;
-            const CCPoint middle(part.box.getMidX(), part.box.getMidY());
-            bool backed = false;
-            for (const ShownNode& behind : over)
-                backed = backed ||
-                    (behind.node != part.node && !textOf(behind.node) && behind.box.containsPoint(middle) &&
-                        drawnOver(part.node, behind.node));
-            if (!backed && piece.box.containsPoint(middle)) {
-                faults.push_back({"map drawn over the HUD", piece.path,
-                    className(piece.node) + " " + formatRect(piece.box) + " shows through " + part.path +
-                        " \"" + textOf(part.node) + "\" " + formatRect(part.box)});
-                break;
-            }
-        }
-    }
-    return faults;
-}
-
-std::vector<std::string> latinWordsOf(const std::string& text, const std::set<std::string>& allowed)
-{
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    std::vector<std::string> words;
-    for (size_t i = 0; i < text.size();) {
-        // An address ("www.….example", "…://…", "…@…") is not a word.
-        const size_t tokenEnd = text.find_first_of(" \t\n", i);
-        const std::string token =
-            text.substr(i, tokenEnd == std::string::npos ? std::string::npos : tokenEnd - i);
-        if (token.find("www.") != std::string::npos || token.find("://") != std::string::npos ||
-            token.find('@') != std::string::npos) {
-            i = tokenEnd == std::string::npos ? text.size() : tokenEnd;
-            continue;
-        }
-        if (!letter(text[i])) {
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < text.size() &&
-            (letter(text[end]) || (text[end] == '/' && end + 1 < text.size() && letter(text[end + 1]))))
-            ++end;
-        const std::string word = text.substr(i, end - i);
-        size_t letters = 0;
-        for (char c : word)
-            letters += letter(c) ? 1 : 0;
-        // Letters run into digits make a code ("VM20001"), not a word.
-        const bool code = end < text.size() && text[end] >= '0' && text[end] <= '9';
-        if (letters >= 2 && !code && !allowed.count(word) &&
-            std::find(words.begin(), words.end(), word) == words.end())
-            words.push_back(word);
-        i = end;
-    }
-    return words;
-}
-
-bool showsChinese(const std::string& text)
-{
-    // A CJK ideograph (U+4E00 to U+9FFF) is three bytes in UTF-8, the first
-    // E4 to E9.
-    for (size_t i = 0; i + 2 < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0xE4 && c <= 0xE9 && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80)
-            return true;
-    }
-    return false;
-}
-
-std::vector<PanelFault> checkAlertText(const std::string& text, const std::set<std::string>& allowed)
-{
-    std::vector<PanelFault> faults;
-    if (blank(text.c_str())) {
-        faults.push_back({"blank alert", "alert", "the message box shows no text"});
-        return faults;
-    }
-    std::string words;
-    for (const std::string& word : latinWordsOf(text, allowed))
-        words += (words.empty() ? "" : ", ") + word;
-    if (!words.empty())
-        faults.push_back({"alert in English", "alert", "\"" + text + "\": " + words});
-    return faults;
-}
-
-bool isSuccessColour(const ccColor3B& colour)
-{
-    return colour.g >= 160 && colour.g >= colour.r + 80 && colour.g >= colour.b + 80;
-}
-
-std::string panelNodePath(CCNode* panel, CCNode* node)
-{
-    std::string path;
-    CCNode* at = node;
-    for (; at && at != panel; at = at->getParent()) {
-        size_t index = 0;
-        if (CCNode* parent = at->getParent()) {
-            for (CCNode* sibling : drawnChildren(parent))
-                index += sibling->getOrderOfArrival() < at->getOrderOfArrival() ? 1 : 0;
-        }
-        path = "/" + PanelChecker::name(at, index) + path;
-    }
-    return (at ? className(at) : std::string()) + path;
-}
-
-std::string describeFault(const PanelFault& fault)
-{
-    return fault.kind + " at " + fault.node + ": " + fault.detail;
 }
