@@ -8,6 +8,7 @@
 // base_hq, ..., as the city table names them; the dojo's stay and its
 // experience from base_dojo's "StayTime" and "Exp"); the world's "buildings"
 // settings give what no table holds (collection intervals, opening levels).
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -65,7 +66,7 @@ void openBuildings(GatewayContext& context, Changes& changes)
             building["last_forge_time"] = 0;
         changes.set({"city", opening.key}, building);
     }
-    if (hqLevel >= kArenaOpensAt)
+    if (hqLevel >= kArenaOpensAtHqLevel)
         openArena(context, changes);
 }
 
