@@ -19,6 +19,7 @@
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
+#include "engine/ui/CCScale9Sprite.h"
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/PanelNodes.h"
 

@@ -1,4 +1,5 @@
 #include "game/equipment/crests/FamilyMarkRecords.h"
+#include "game/foundation/data/GameRules.h"
 
 #include <cmath>
 
@@ -10,7 +11,6 @@ using JsonBox::JsonValue;
 namespace {
 
 constexpr int kMostKeysInARow = 100;
-constexpr int kTopLevel = 55;
 
 const JsonValue& experienceTable()
 {
@@ -69,7 +69,7 @@ int getFamilyMarkLevelForExp(int experience)
     int level = 1;
     while (level <= count && getFamilyMarkTotalExp(level) <= experience)
         ++level;
-    return level < kTopLevel ? level : kTopLevel;
+    return level < kTopCrestLevel ? level : kTopCrestLevel;
 }
 
 int getFamilyMarkLevelStartExp(int level)

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -34,7 +35,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kCreditGold = 10;
 constexpr int kCoolDownSeconds = 600;
 constexpr std::size_t kRivalsDealt = 3;
 
@@ -99,7 +99,7 @@ void openArena(GatewayContext& context, Changes& changes)
              "failure", "rate", "series_success"})
         arena[figure] = 0;
     arena["payoff_time"] = context.now + 7 * kDaySeconds;
-    arena["refresh_gold_cost"] = kCreditGold;
+    arena["refresh_gold_cost"] = kArenaCreditGold;
     arena["score_bonus"] = 30;
     arena["today_rivals"] = JsonValue(rivals);
     JsonValue challenge(JsonBox::JsonObject {});
@@ -498,9 +498,9 @@ JsonValue buyChallengeCredit(GatewayContext& context)
     if (energy >= intOf(challenge["limit"]))
         return failure(kErrorChallengesFull);
     const int gold = intOf(view["user"]["gold"]);
-    if (gold < kCreditGold)
+    if (gold < kArenaCreditGold)
         return failure(kErrorNoGold);
-    changes.set({"user", "gold"}, gold - kCreditGold);
+    changes.set({"user", "gold"}, gold - kArenaCreditGold);
     changes.set({"arena", "challenge", "energy"}, energy + 1);
     return changes.reply();
 }

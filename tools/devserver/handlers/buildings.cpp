@@ -226,9 +226,8 @@ JsonValue collectTaxes(GatewayContext& context)
 // dojo holds up to nine, one per open slot, each with the time its stay
 // began. A posted samurai carries the building's key as its "duty".
 
-constexpr int kDojoSlots = 9;
-// What opening the next dojo slot costs in coins, by the slots open now (1 to 8).
-constexpr int kDojoSlotPrices[kDojoSlots - 1] = {300, 600, 900, 1200, 1500, 2000, 2500, 3000};
+// The slots and what opening the next one costs in coins, by the slots open
+// now (1 to 8): kDojoSlots and kDojoSlotPrices (GameRules.h).
 
 bool inFormation(const JsonValue& record, const std::string& key)
 {

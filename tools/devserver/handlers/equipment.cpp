@@ -5,6 +5,7 @@
 // evolution table, an item's kind and rarity from its item table, a
 // technique's levels, costs and times from the technique table, a crest's
 // levels from the crest experience table.
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -248,8 +249,6 @@ JsonValue worshipCrest(GatewayContext& context)
     changes.set({"use_family_mark"}, key);
     return changes.reply();
 }
-
-constexpr int kTopCrestLevel = 55;
 
 // T(level) of the crest experience table.
 int crestTotalExp(const GatewayContext& context, int level)
