@@ -1,4 +1,5 @@
 #include "game/shop/CMBag.h"
+#include "game/foundation/data/GameRules.h"
 
 #include <GLES2/gl2.h>
 
@@ -161,7 +162,7 @@ void CMBag::buildItemRow(CCNode* row)
         return;
     std::set<std::string> equipped;
     for (const auto& samurai : playerData()["samuri"].objectOrEmpty()) {
-        for (int slot = 1; slot <= 5; ++slot) {
+        for (int slot = 1; slot <= kArmSlots; ++slot) {
             const std::string key = samurai.second["arm"][std::to_string(slot)].stringOrEmpty();
             if (!key.empty())
                 equipped.insert(key);

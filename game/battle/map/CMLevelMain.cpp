@@ -1,4 +1,5 @@
 #include "game/battle/map/CMLevelMain.h"
+#include "game/foundation/data/GameRules.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -197,7 +198,7 @@ void CMLevelMain::refresh()
         m_pProgressBar->setPercentage(static_cast<float>(progress));
 
     int hp = 0, mhp = 0;
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = playerData()["corp"][std::to_string(slot)].stringOrEmpty();
         if (key.empty() || key == "0")
             continue;

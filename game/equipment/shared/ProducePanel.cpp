@@ -1,4 +1,5 @@
 #include "game/equipment/shared/ProducePanel.h"
+#include "game/foundation/data/GameRules.h"
 
 #include <cstdlib>
 #include <set>
@@ -502,7 +503,7 @@ void ProducePanel::onListItemTapped(CCObject* sender)
     if (!rider)
         return;
     bool inCorps = false;
-    for (int slot = 1; slot <= 9 && !inCorps; ++slot)
+    for (int slot = 1; slot <= kLineupPositions && !inCorps; ++slot)
         inCorps = player()["corp"][std::to_string(slot)].stringOrEmpty() == key;
     const JsonValue& table = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase);
     const JsonValue* found = getRowById(table["base"]["base"], (*rider)["sid"].stringOrEmpty());

@@ -1,4 +1,5 @@
 #include "game/samurai/roster/MSamuriList.h"
+#include "game/foundation/data/GameRules.h"
 
 #include <cstdlib>
 
@@ -278,7 +279,7 @@ void MSamuriList::onSetCommanderReply(NetModule*, JsonValue& reply)
             JsonValue& corp = DatModule::sharedDatModule()->_userDataServer["corp"];
             const std::string old = static_cast<const JsonValue&>(corp)["leader"].stringOrEmpty();
             if (!isInFormation(key)) {
-                for (int slot = 1; slot <= 9; ++slot) {
+                for (int slot = 1; slot <= kLineupPositions; ++slot) {
                     const std::string number = std::to_string(slot);
                     if (static_cast<const JsonValue&>(corp)[number].stringOrEmpty() == old) {
                         corp[number] = JsonValue(key);

@@ -133,7 +133,7 @@ fixtures::BattleSide rivalSide(const JsonValue& other)
     side.username = other["user_name"].stringOrEmpty();
     const JsonValue& detail = other["detail"];
     const std::string leader = textOf(detail["corp"]["leader"]);
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = textOf(detail["corp"][std::to_string(slot)]);
         const JsonValue& samurai = detail["samurai"][key];
         if (key.empty() || !samurai.holdsObject())
@@ -170,7 +170,7 @@ fixtures::BattleRecord fightRival(
     fixtures::BattleRecord record = fixtures::fightBattle(battle);
     const std::vector<std::string> keys = formationKeys(changes.view());
     for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= kLineupPositions && !keys[unit.slot].empty())
             changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
     return record;
 }
@@ -691,7 +691,7 @@ fixtures::BattleSide countrySide(
 {
     fixtures::BattleSide side;
     side.username = name;
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = textOf(corp[std::to_string(slot)]);
         if (key.empty() || key == "0" || !samurai[key].holdsObject())
             continue;

@@ -20,6 +20,7 @@
 //   "enemy_troops" (id lists the generated enemies take from), and
 //   "enemies": {level: {position: {slot: {"samurai", "troop", "hp", "atk",
 //   "def", "boss"}}}} for positions whose enemies are set by hand.
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -145,8 +146,8 @@ bool levelExists(const JsonValue& world, const std::string& levelId)
 
 std::vector<std::string> formationKeys(const JsonValue& player)
 {
-    std::vector<std::string> keys(10);
-    for (int slot = 1; slot <= 9; ++slot) {
+    std::vector<std::string> keys(kLineupPositions + 1);
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = textOf(player["corp"][std::to_string(slot)]);
         if (!key.empty() && key != "0" && player["samuri"][key].holdsObject())
             keys[slot] = key;
@@ -176,7 +177,7 @@ fixtures::BattleSide playerSide(Changes& changes)
     const int population = intOf(view["user"]["population"]);
     int left = population;
     const std::vector<std::string> keys = formationKeys(view);
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string& key = keys[slot];
         if (key.empty())
             continue;
@@ -385,7 +386,7 @@ JsonValue attack(GatewayContext& context)
     // Troops lost stay lost; the population refills them before the next attack.
     const std::vector<std::string> keys = formationKeys(view);
     for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= kLineupPositions && !keys[unit.slot].empty())
             changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
 
     ++used;
@@ -401,7 +402,7 @@ JsonValue attack(GatewayContext& context)
         const int exp = setting(world, "exp", 10);
         changes.set({"user", "coin"}, clampedSum(intOf(user["coin"]), coin));
         for (const fixtures::BattleUnitOutcome& unit : record.units)
-            if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+            if (unit.side == 0 && unit.slot >= 1 && unit.slot <= kLineupPositions && !keys[unit.slot].empty())
                 addExperience(context, changes, keys[unit.slot], exp);
         const JsonValue& drop = world["instance"]["drop"];
         const std::string ownDrop = positions[index].drop.empty() ? "302001" : positions[index].drop;

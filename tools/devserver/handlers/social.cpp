@@ -376,7 +376,7 @@ fixtures::BattleSide sideOf(
 {
     fixtures::BattleSide side;
     side.username = name;
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = textOf(corp[std::to_string(slot)]);
         if (key.empty() || !samurai[key].holdsObject())
             continue;
