@@ -1,5 +1,4 @@
 #include "game/shop/CMBag.h"
-#include "game/foundation/data/GameRules.h"
 
 #include <GLES2/gl2.h>
 
@@ -23,6 +22,7 @@
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"

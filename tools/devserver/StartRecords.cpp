@@ -1,6 +1,6 @@
 #include "tools/devserver/StartRecords.h"
-#include "game/foundation/data/GameRules.h"
 
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/HandlerKit.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
 #include "game/battle/map/CMLevelMain.h"
-#include "game/foundation/data/GameRules.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/battle/map/CMResult.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"

@@ -1,5 +1,4 @@
 #include "game/battle/map/CMStart.h"
-#include "game/foundation/data/GameRules.h"
 
 #include <cstring>
 
@@ -19,6 +18,7 @@
 #include "game/battle/map/CMSweepAttack.h"
 #include "game/battle/map/LevelViews.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"

@@ -1,9 +1,9 @@
 #include "game/equipment/crests/FamilyMarkRecords.h"
-#include "game/foundation/data/GameRules.h"
 
 #include <cmath>
 
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 
 using JsonBox::JsonArray;
 using JsonBox::JsonValue;

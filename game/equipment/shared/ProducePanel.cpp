@@ -1,5 +1,4 @@
 #include "game/equipment/shared/ProducePanel.h"
-#include "game/foundation/data/GameRules.h"
 
 #include <cstdlib>
 #include <set>
@@ -16,6 +15,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"

@@ -35,6 +35,11 @@ constexpr int kVassalRollSoul = 300;
 constexpr int kDojoSlots = 9;
 inline constexpr int kDojoSlotPrices[kDojoSlots - 1] = {300, 600, 900, 1200, 1500, 2000, 2500, 3000};
 
+// A point of energy grows back every kEnergyRegrowSeconds, up to
+// kEnergyRegrowLimit points (what the player holds beyond it stays).
+constexpr int kEnergyRegrowSeconds = 180;
+constexpr int kEnergyRegrowLimit = 10;
+
 // The highest level a crest reaches.
 constexpr int kTopCrestLevel = 55;
 // The most slots a bag has.

@@ -1,5 +1,4 @@
 #include "game/samurai/roster/MSamuriList.h"
-#include "game/foundation/data/GameRules.h"
 
 #include <cstdlib>
 
@@ -13,6 +12,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"

@@ -51,11 +51,6 @@ JsonValue useAdvancementCard(GatewayContext& context);
 
 namespace {
 
-// "data" codes of refused requests.
-
-constexpr int kMaxEnergy = 10;
-constexpr long long kEnergyRegrowSeconds = 180;
-
 int setting(const JsonValue& world, const char* key, int fallback)
 {
     const JsonValue& value = world["instance"][key];
@@ -271,12 +266,12 @@ void regrowEnergy(JsonValue& user, long long now)
     int energy = intOf(user["energy"]);
     const JsonValue& regrown = user["last_energy_regrow_time"];
     long long last = regrown.holdsInt() || regrown.holdsDouble() ? timeOf(regrown) : now;
-    if (energy >= kMaxEnergy || last > now) {
+    if (energy >= kEnergyRegrowLimit || last > now) {
         last = now;
     } else {
         const long long grown = (now - last) / kEnergyRegrowSeconds;
-        energy = static_cast<int>(std::min<long long>(kMaxEnergy, energy + grown));
-        last = energy >= kMaxEnergy ? now : last + grown * kEnergyRegrowSeconds;
+        energy = static_cast<int>(std::min<long long>(kEnergyRegrowLimit, energy + grown));
+        last = energy >= kEnergyRegrowLimit ? now : last + grown * kEnergyRegrowSeconds;
     }
     user["energy"] = energy;
     user["last_energy_regrow_time"] = last;
