@@ -20,26 +20,26 @@ ClearPictures::Key ClearPictures::keyOf(CCTexture2D* texture, const CCRect& rect
         std::make_pair(rect.origin.x * 65536 + rect.origin.y, rect.size.width * 65536 + rect.size.height));
 }
 
-bool ClearPictures::clear(CCTexture2D* texture, const CCRect& rect)
+bool ClearPictures::remembered(std::map<Key, bool>& known, CCTexture2D* texture, const CCRect& rect,
+    bool (*measure)(CCTexture2D*, const CCRect&))
 {
     const Key key = keyOf(texture, rect);
-    const auto known = m_known.find(key);
-    if (known != m_known.end())
-        return known->second;
+    const auto found = known.find(key);
+    if (found != known.end())
+        return found->second;
     const bool result = measure(texture, rect);
-    m_known[key] = result;
+    known[key] = result;
     return result;
+}
+
+bool ClearPictures::clear(CCTexture2D* texture, const CCRect& rect)
+{
+    return remembered(m_known, texture, rect, &ClearPictures::measure);
 }
 
 bool ClearPictures::opaque(CCTexture2D* texture, const CCRect& rect)
 {
-    const Key key = keyOf(texture, rect);
-    const auto known = m_opaque.find(key);
-    if (known != m_opaque.end())
-        return known->second;
-    const bool result = measureOpaque(texture, rect);
-    m_opaque[key] = result;
-    return result;
+    return remembered(m_opaque, texture, rect, &ClearPictures::measureOpaque);
 }
 
 bool ClearPictures::clearPicture(CCNode* node)
@@ -51,6 +51,25 @@ bool ClearPictures::clearPicture(CCNode* node)
     return false;
 }
 
+// The rectangle drawn alone, scaled, from the corner of a clear render
+// target of `width` × `height` pixels, read back (null when it cannot be).
+CCImage* ClearPictures::drawnAlone(
+    CCTexture2D* texture, const CCRect& rect, int width, int height, float scaleX, float scaleY)
+{
+    CCRenderTexture* target = CCRenderTexture::create(width, height);
+    CCSprite* copy = CCSprite::createWithTexture(texture, rect);
+    if (!target || !copy)
+        return nullptr;
+    copy->setAnchorPoint(CCPoint(0, 0));
+    copy->setPosition(CCPoint(0, 0));
+    copy->setScaleX(scaleX);
+    copy->setScaleY(scaleY);
+    target->beginWithClear(0, 0, 0, 0);
+    copy->visit();
+    target->endToLua();
+    return target->newCCImage();
+}
+
 // The rectangle drawn to fill a small render target exactly, so that every
 // pixel read back is one of the rectangle's.
 bool ClearPictures::measureOpaque(CCTexture2D* texture, const CCRect& rect)
@@ -60,18 +79,8 @@ bool ClearPictures::measureOpaque(CCTexture2D* texture, const CCRect& rect)
         return false;
     const int width = std::max(1, static_cast<int>(std::min(kSide, rect.size.width)));
     const int height = std::max(1, static_cast<int>(std::min(kSide, rect.size.height)));
-    CCRenderTexture* target = CCRenderTexture::create(width, height);
-    CCSprite* copy = CCSprite::createWithTexture(texture, rect);
-    if (!target || !copy)
-        return false;
-    copy->setAnchorPoint(CCPoint(0, 0));
-    copy->setPosition(CCPoint(0, 0));
-    copy->setScaleX(width / rect.size.width);
-    copy->setScaleY(height / rect.size.height);
-    target->beginWithClear(0, 0, 0, 0);
-    copy->visit();
-    target->endToLua();
-    CCImage* image = target->newCCImage();
+    CCImage* image =
+        drawnAlone(texture, rect, width, height, width / rect.size.width, height / rect.size.height);
     if (!image)
         return false;
     bool opaque = true;
@@ -92,17 +101,7 @@ bool ClearPictures::measure(CCTexture2D* texture, const CCRect& rect)
     const float scale = std::min(1.0f, kSide / std::max(rect.size.width, rect.size.height));
     const int width = std::max(1, static_cast<int>(std::ceil(rect.size.width * scale)));
     const int height = std::max(1, static_cast<int>(std::ceil(rect.size.height * scale)));
-    CCRenderTexture* target = CCRenderTexture::create(width, height);
-    CCSprite* copy = CCSprite::createWithTexture(texture, rect);
-    if (!target || !copy)
-        return false;
-    copy->setAnchorPoint(CCPoint(0, 0));
-    copy->setPosition(CCPoint(0, 0));
-    copy->setScale(scale);
-    target->beginWithClear(0, 0, 0, 0);
-    copy->visit();
-    target->endToLua();
-    CCImage* image = target->newCCImage();
+    CCImage* image = drawnAlone(texture, rect, width, height, scale, scale);
     if (!image)
         return false;
     bool clear = true;

@@ -10,6 +10,7 @@
 #include "engine/base/CCGeometry.h"
 
 namespace engine {
+class CCImage;
 class CCNode;
 class CCTexture2D;
 }  // namespace engine
@@ -27,6 +28,11 @@ public:
 private:
     using Key = std::pair<engine::CCTexture2D*, std::pair<float, float>>;
     static Key keyOf(engine::CCTexture2D* texture, const engine::CCRect& rect);
+    // The answer `known` holds for the rectangle, else `measure`'s, kept.
+    static bool remembered(std::map<Key, bool>& known, engine::CCTexture2D* texture,
+        const engine::CCRect& rect, bool (*measure)(engine::CCTexture2D*, const engine::CCRect&));
+    static engine::CCImage* drawnAlone(engine::CCTexture2D* texture, const engine::CCRect& rect, int width,
+        int height, float scaleX, float scaleY);
     static bool measure(engine::CCTexture2D* texture, const engine::CCRect& rect);
     static bool measureOpaque(engine::CCTexture2D* texture, const engine::CCRect& rect);
 

@@ -309,33 +309,32 @@ private:
         return false;
     }
 
+    // Whether a text drawn after `under` has the middle of its box on it (a
+    // text drawn before it is hidden under it).
+    bool captioned(const Shown& under) const
+    {
+        for (const Shown& shown : m_texts) {
+            const CCPoint middle(shown.box.getMidX(), shown.box.getMidY());
+            if (shown.order > under.order && under.box.containsPoint(middle))
+                return true;
+        }
+        return false;
+    }
+
     void checkFaces()
     {
-        for (const Shown& face : m_faces) {
-            bool captioned = false;
-            for (const Shown& shown : m_texts) {
-                const CCPoint middle(shown.box.getMidX(), shown.box.getMidY());
-                captioned = captioned || (shown.order > face.order && face.box.containsPoint(middle));
-            }
-            if (!captioned)
+        for (const Shown& face : m_faces)
+            if (!captioned(face))
                 tell("button without caption", face.path,
                     className(face.node) + " " + formatRect(face.box) +
                         ": a plain face with no text over it");
-        }
     }
 
     void checkPlaques()
     {
-        for (const Shown& plaque : m_plaques) {
-            // A title drawn before the plaque is hidden under it.
-            bool captioned = false;
-            for (const Shown& shown : m_texts) {
-                const CCPoint middle(shown.box.getMidX(), shown.box.getMidY());
-                captioned = captioned || (shown.order > plaque.order && plaque.box.containsPoint(middle));
-            }
-            if (!captioned)
+        for (const Shown& plaque : m_plaques)
+            if (!captioned(plaque))
                 tell("plaque without caption", plaque.path, plaque.text + " " + formatRect(plaque.box));
-        }
     }
 
     static bool isFigureText(const std::string& text)
