@@ -24,7 +24,8 @@ void collectMapShown(CCNode* node, const std::string& path, CCRect window, std::
     if (!node->isVisible())
         return;
     const CCRect box = screenBox(node);
-    const bool showsItself = isPicture(node) || (textOf(node) && !blank(textOf(node)));
+    const bool showsItself =
+        isPicture(node) || (panelcheck::textOf(node) && !blank(panelcheck::textOf(node)));
     if (showsItself && hasSize(node) && touches(box, window)) {
         const float left = std::max(box.getMinX(), window.getMinX());
         const float bottom = std::max(box.getMinY(), window.getMinY());
@@ -71,18 +72,19 @@ std::vector<PanelFault> checkMapUnderHud(CCNode* map, CCNode* hud, const CCSize&
             // A text of the HUD with nothing of its own behind it shows the
             // map through its letters.
             // The world's ground lies under everything.
-            if (!textOf(part.node) || !isPicture(piece.node) || area(piece.box) * 4 >= area(whole))
+            if (!panelcheck::textOf(part.node) || !isPicture(piece.node) ||
+                area(piece.box) * 4 >= area(whole))
                 continue;
             const CCPoint middle(part.box.getMidX(), part.box.getMidY());
             bool backed = false;
             for (const MapShownNode& behind : over)
                 backed = backed ||
-                    (behind.node != part.node && !textOf(behind.node) && behind.box.containsPoint(middle) &&
-                        drawnOver(part.node, behind.node));
+                    (behind.node != part.node && !panelcheck::textOf(behind.node) &&
+                        behind.box.containsPoint(middle) && drawnOver(part.node, behind.node));
             if (!backed && piece.box.containsPoint(middle)) {
                 faults.push_back({"map drawn over the HUD", piece.path,
                     className(piece.node) + " " + formatRect(piece.box) + " shows through " + part.path +
-                        " \"" + textOf(part.node) + "\" " + formatRect(part.box)});
+                        " \"" + panelcheck::textOf(part.node) + "\" " + formatRect(part.box)});
                 break;
             }
         }

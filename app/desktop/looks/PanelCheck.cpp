@@ -34,7 +34,7 @@ bool showsSomething(CCNode* node, bool* text, ClearPictures* pictures)
 {
     if (!node || !node->isVisible())
         return false;
-    if (const char* string = textOf(node)) {
+    if (const char* string = panelcheck::textOf(node)) {
         if (!blank(string)) {
             *text = true;
             return true;
@@ -128,7 +128,7 @@ public:
         if (window || dynamic_cast<HGUILayer*>(node))
             m_lists.push_back({node, screenBox(node), std::string(), path, false, 0});
         m_branch.push_back(node);
-        const char* text = textOf(node);
+        const char* text = panelcheck::textOf(node);
         if (text && !blank(text))
             checkText(node, text, path);
         else if (isPicture(node))
