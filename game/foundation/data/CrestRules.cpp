@@ -11,39 +11,38 @@ int getFamilyMarkMaterialExp(int level, int experience)
     return static_cast<int>(std::ceil(factor * static_cast<float>(experience)));
 }
 
+namespace {
+
+// A normal smelt's rate is multiplied by the factor of each band of levels
+// it passes, from the crest's level up to the level it reaches; the last
+// band holds every level above those before it.
+struct CrestRateBand {
+    int upTo;
+    float factor;
+};
+constexpr CrestRateBand kCrestRateBands[] = {
+    {5, 1.0f}, {10, 0.9f}, {20, 0.8f}, {30, 0.7f}, {40, 0.6f}, {50, 0.5f}, {60, 0.4f}};
+
+const CrestRateBand& crestRateBandOf(int level)
+{
+    for (const CrestRateBand& band : kCrestRateBands)
+        if (level <= band.upTo)
+            return band;
+    return kCrestRateBands[sizeof kCrestRateBands / sizeof kCrestRateBands[0] - 1];
+}
+
+}  // namespace
+
 float getFamilyMarkSmeltRate(int level, int newLevel)
 {
+    const CrestRateBand& last = kCrestRateBands[sizeof kCrestRateBands / sizeof kCrestRateBands[0] - 1];
     float x = 1.0f;
-    int at = level;
-    for (;;) {
-        float factor;
-        int next;
-        if (at <= 5) {
-            factor = 1.0f;
-            next = 6;
-        } else if (at <= 10) {
-            factor = 0.9f;
-            next = 11;
-        } else if (at <= 20) {
-            factor = 0.8f;
-            next = 21;
-        } else if (at <= 30) {
-            factor = 0.7f;
-            next = 31;
-        } else if (at <= 40) {
-            factor = 0.6f;
-            next = 41;
-        } else if (at <= 50) {
-            factor = 0.5f;
-            next = 51;
-        } else {
-            factor = 0.4f;
-            next = 61;
-        }
-        x *= factor;
-        if (next > newLevel)
+    for (int at = level;;) {
+        const CrestRateBand& band = crestRateBandOf(at);
+        x *= band.factor;
+        if (band.upTo + 1 > newLevel || &band == &last)
             break;
-        at = next;
+        at = band.upTo + 1;
     }
     return x * 100.0f;
 }

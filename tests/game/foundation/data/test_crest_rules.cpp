@@ -21,8 +21,10 @@ TEST(CrestRules, MaterialExperienceRatesAndPrices)
         int from;
         int to;
         const char* shown;
-    } rates[] = {
-        {3, 3, "100.0"}, {8, 8, "90.0"}, {8, 12, "72.0"}, {3, 25, "50.4"}, {1, 55, "6.0"}, {45, 55, "20.0"}};
+    } rates[] = {{3, 3, "100.0"}, {8, 8, "90.0"}, {8, 12, "72.0"}, {3, 25, "50.4"}, {1, 55, "6.0"},
+        {45, 55, "20.0"},
+        // Above the last band the rate ends at its factor.
+        {55, 70, "40.0"}};
     for (const auto& r : rates) {
         char text[16];
         std::snprintf(text, sizeof text, "%.1f", static_cast<double>(getFamilyMarkSmeltRate(r.from, r.to)));
