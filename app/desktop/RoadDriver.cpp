@@ -17,6 +17,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/desktop/looks/PanelCheck.h"
+#include "app/desktop/looks/PanelLooks.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCString.h"
@@ -70,10 +72,8 @@
 #include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelBinding.h"
-#include "game/ui/panels/PanelCheck.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelLooks.h"
 
 using namespace engine;
 

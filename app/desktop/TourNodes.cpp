@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/desktop/looks/PanelWords.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenuItem.h"

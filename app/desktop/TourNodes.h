@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/desktop/TourAction.h"
+#include "app/desktop/looks/PanelCheck.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCNode.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/panels/PanelCheck.h"
 
 namespace engine {
 class CCScene;

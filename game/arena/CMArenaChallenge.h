@@ -2,6 +2,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "game/arena/ArenaRivalPanel.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/ui/panels/PanelLoader.h"
 
 // The challenge: rivals the server picks, one battle per credit and none
@@ -13,7 +14,7 @@ public:
     static constexpr int kCreditAlertTag = 126;
     static constexpr float kOwnNameWidth = 140.0f;
     static constexpr int kReputationRewardId = 900006;
-    static constexpr int kCreditPrice = 10;
+    static constexpr int kCreditPrice = kArenaCreditGold;
 
     static CMArenaChallenge* create();
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;

@@ -3,6 +3,7 @@
 #include "engine/layout/CCNodeLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCNode.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
@@ -25,7 +26,7 @@ public:
     PANEL_BINDINGS_DECLARE(CMDailyFlipCards)
     static CMDailyFlipCards* create();
 
-    static constexpr int kCardCount = 9;
+    static constexpr int kCardCount = kDailyFlipCards;
     static constexpr int kIconTag = 100;
     static constexpr int kAlertTag = 1;
     // Seconds between the last granted flip and the turn of the other cards.

@@ -1,6 +1,6 @@
 #pragma once
 
 // Provides the loaders of the samurai panels by class name
-// (game/ui/navigation/PanelLoaders.h). game/flow calls it once at start;
+// (game/ui/panels/PanelLoaders.h). game/flow calls it once at start;
 // tests call it themselves.
 void registerSamuraiNavigation();

@@ -22,6 +22,7 @@
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
@@ -161,7 +162,7 @@ void CMBag::buildItemRow(CCNode* row)
         return;
     std::set<std::string> equipped;
     for (const auto& samurai : playerData()["samuri"].objectOrEmpty()) {
-        for (int slot = 1; slot <= 5; ++slot) {
+        for (int slot = 1; slot <= kArmSlots; ++slot) {
             const std::string key = samurai.second["arm"][std::to_string(slot)].stringOrEmpty();
             if (!key.empty())
                 equipped.insert(key);

@@ -4,6 +4,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/shop/CardReveal.h"
 #include "game/ui/panels/NUIForm.h"
@@ -27,7 +28,7 @@ class NetModule;
 class CMBag : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(CMBag)
-    static constexpr int kMostSlots = 400;
+    static constexpr int kMostSlots = kMostBagSlots;
     static constexpr int kCellsPerRow = 4;
     static constexpr int kKeyLength = 24;
     static constexpr int kAlertTag = 1;

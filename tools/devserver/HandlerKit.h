@@ -109,10 +109,6 @@ JsonBox::JsonValue newSamuraiRecord(const GameTables& tables, const std::string&
 // or a new entry, still unseen ("is_show" 1), enters the book.
 void collectKind(Changes& changes, const std::string& sid);
 
-// The headquarters' level that opens the arena (the main form's arena
-// button shows from it).
-constexpr int kArenaOpensAt = 4;
-
 // The arena opened for a player whose record holds none: a league record
 // with today's rivals dealt from the world's players, and a challenge
 // record with its energy and credits, all at a newcomer's figures.

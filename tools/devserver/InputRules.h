@@ -12,11 +12,10 @@
 namespace devserver {
 
 // Lengths the game's own fields keep within. A player's name: the name
-// entry refuses 25 bytes or more. A device id: the platform's identifiers
+// entry's own (kMaxPlayerNameBytes). A device id: the platform's identifiers
 // (a UUID, a MAC address, an advertising id) are well below it. An e-mail
 // address and a password as a form field holds them. A store receipt as
 // the store hands one over (a few KB), and the id it names.
-constexpr std::size_t kMaxNameBytes = 24;
 constexpr std::size_t kMaxDeviceIdBytes = 128;
 constexpr std::size_t kMaxEmailBytes = 254;
 constexpr std::size_t kMaxPasswordBytes = 128;

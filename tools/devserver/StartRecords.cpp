@@ -1,5 +1,6 @@
 #include "tools/devserver/StartRecords.h"
 
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/HandlerKit.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@ namespace {
 // Item kinds held one to an entry, each piece with its own level: equipment
 // and horses. Every other kind stacks.
 const unsigned kItemStamp = 0x6a170000;
-// The most slots the bag shows and lets a player unlock.
-const int kMostBagSlots = 400;
 const unsigned kSamuraiStamp = 0x6a175000;
 
 bool isPiece(const JsonValue& row)

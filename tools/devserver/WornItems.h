@@ -4,6 +4,7 @@
 // (sold, used up) leaves its wearer with its figures, and an item that
 // changes while worn (forged, evolved) moves its wearer's figures with it.
 
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/GameTables.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -13,8 +14,7 @@
 
 namespace devserver {
 
-// The arm slots "1" to "5" (a horse in "5").
-constexpr int kArmSlots = 5;
+// The arm slots are "1" to kArmSlots (GameRules.h; a horse in the last).
 
 // Puts on (sign 1) or takes off (sign -1) the figures of the item `uuid` on
 // samurai `key`: the samurai's attack, defence and hit points follow what it

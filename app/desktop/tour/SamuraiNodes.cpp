@@ -2,6 +2,7 @@
 
 #include "app/desktop/TourNodes.h"
 #include "engine/menus/CCMenuItem.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/samurai/raising/MMerge.h"
 #include "game/samurai/roster/MSamuriInfo.h"
 #include "game/samurai/roster/MSamuriList.h"
@@ -55,7 +56,7 @@ std::vector<ListCell> listCells(MSamuriList* list)
 bool inFormation(const std::string& key)
 {
     const JsonValue& corp = playerData()["corp"];
-    for (int position = 1; position <= 9; ++position)
+    for (int position = 1; position <= kLineupPositions; ++position)
         if (corp[std::to_string(position)].stringOrEmpty() == key)
             return true;
     return false;
@@ -69,7 +70,7 @@ HGDroppableMenuItemImage* slotOf(MSamuriInfo* info, int slot)
 // The samurai's slot ("1" to "5") holding the item, "" when none does.
 std::string slotHolding(const std::string& samurai, const std::string& item)
 {
-    for (int slot = 1; slot <= 5; ++slot) {
+    for (int slot = 1; slot <= kArmSlots; ++slot) {
         const std::string number = std::to_string(slot);
         if (!item.empty() && samuraiOf(samurai)["arm"][number].stringOrEmpty() == item)
             return number;

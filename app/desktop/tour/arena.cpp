@@ -26,6 +26,7 @@
 #include "game/arena/CMArenaTitle.h"
 #include "game/battle/hud/BMResult.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
@@ -97,7 +98,7 @@ int formationWounds()
 {
     const JsonValue& data = DatModule::sharedDatModule()->_userDataServer;
     int wounds = 0;
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = data["corp"][std::to_string(slot)].stringOrEmpty();
         if (key.empty() || key == "0")
             continue;

@@ -34,6 +34,7 @@
 #include "game/city/scene/CityCore.h"
 #include "game/flow/ingame/CMOptions.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
@@ -1078,10 +1079,10 @@ void queueVassal(TourQueue& tour, CMMain* form)
                     return TourAction::wait();
                 tour.lookAt("days: the vassal seats (MVassal)", panel);
                 const int hq = playerData()["city"]["hq"]["lv"].intOrZero();
-                if (hq < MVassal::kUnlockLevel[0]) {
+                if (hq < kVassalSeatOpensAt[0]) {
                     tapClose(panel, "onButtonCloseView");
                     return TourAction::skip("the first seat opens at headquarters level " +
-                        std::to_string(MVassal::kUnlockLevel[0]) + ", the player's is " + std::to_string(hq));
+                        std::to_string(kVassalSeatOpensAt[0]) + ", the player's is " + std::to_string(hq));
                 }
                 if (!playerData()["vassal"]["pos"]["1"]["sid"].stringOrEmpty().empty()) {
                     tapClose(panel, "onButtonCloseView");

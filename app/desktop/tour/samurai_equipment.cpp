@@ -30,6 +30,7 @@
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/rewards/MRewards.h"
 #include "game/samurai/raising/MMerge.h"
 #include "game/samurai/raising/MSEvolution.h"
@@ -120,7 +121,7 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
                 if (!to || !shown(to))
                     return TourAction::fail("the first slot does not show");
                 state->item = tour::keyOf(from);
-                for (int slot = 1; slot <= 5; ++slot)
+                for (int slot = 1; slot <= kArmSlots; ++slot)
                     state->worn[std::to_string(slot)] = worn(state->key, std::to_string(slot));
                 tour::drag(centreOf(from), centreOf(to));
                 return TourAction::next();

@@ -24,6 +24,7 @@
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/battle/map/CMResult.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
@@ -197,7 +198,7 @@ void CMLevelMain::refresh()
         m_pProgressBar->setPercentage(static_cast<float>(progress));
 
     int hp = 0, mhp = 0;
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = playerData()["corp"][std::to_string(slot)].stringOrEmpty();
         if (key.empty() || key == "0")
             continue;

@@ -35,8 +35,6 @@ class CMLevelMain : public engine::CCLayer,
                     public LevelDialogueHost {
 public:
     PANEL_BINDINGS_DECLARE(CMLevelMain)
-    static constexpr int kEnergyRegrowSeconds = 180;
-    static constexpr int kEnergyRegrowLimit = 10;
     static constexpr int kMenuPanelTag = 1000;
     static constexpr int kStoryLineId = 1000001;
     static constexpr int kTutorialStep = 8;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/base/CCString.h"
 #include "engine/input/CCTouchDispatcher.h"
@@ -17,6 +18,7 @@
 #include "game/battle/map/CMSweepAttack.h"
 #include "game/battle/map/LevelViews.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/foundation/plugins/GameEventTracker.h"
@@ -159,7 +161,7 @@ void CMStart::showAlert(const std::string& text, const char* buttonText)
 void CMStart::onButtonStart(CCObject*)
 {
     int deficit = 0;
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = playerData()["corp"][std::to_string(slot)].stringOrEmpty();
         if (!isSet(key))
             continue;

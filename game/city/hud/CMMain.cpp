@@ -25,6 +25,7 @@
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCLayerPanZoom.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
@@ -196,7 +197,7 @@ struct CMMain::Unlock {
 
 const CMMain::Unlock CMMain::kUnlocks[] = {
     {3, &CMMain::m_pButtonIllustration, &CMMain::m_pRankNew, false, false, false},
-    {4, &CMMain::m_pButtonArena, &CMMain::m_pArenaNew, false, true, false},
+    {kArenaOpensAtHqLevel, &CMMain::m_pButtonArena, &CMMain::m_pArenaNew, false, true, false},
     {6, &CMMain::m_pButtonSocial, &CMMain::m_pSocialNew, true, false, true},
 };
 

@@ -17,6 +17,6 @@ extern const char* const kCityHudLoaderNames[];
 extern const std::size_t kCityHudLoaderCount;
 
 // Registers the loader of each of those names that a feature provided
-// (game/ui/navigation/PanelLoaders.h); the others are skipped, one log line
+// (game/ui/panels/PanelLoaders.h); the others are skipped, one log line
 // each.
 void registerCityHudLoaders(engine::extension::CCNodeLoaderLibrary* library);

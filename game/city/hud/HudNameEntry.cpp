@@ -8,6 +8,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/hud/HudInterfaces.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -64,7 +65,7 @@ const char* HudNameEntry::refusalOf(const std::string& name)
     // server's to judge.
     if (name == " " || name == "\xE3\x80\x80" || name == "\t")
         return "item_hint_080";
-    if (name.size() > kMaxNameBytes)
+    if (name.size() > kMaxPlayerNameBytes)
         return "item_hint_079";
     return "";
 }

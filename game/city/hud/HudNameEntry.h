@@ -26,8 +26,6 @@ class HudNameEntry : public engine::CCLayer,
 public:
     PANEL_BINDINGS_DECLARE(HudNameEntry)
 
-    // A name is at most this many bytes of UTF-8.
-    static constexpr size_t kMaxNameBytes = 24;
     static constexpr int kAlertTag = 20000;
     static constexpr int kAlertZOrder = 20000;
 

@@ -3,11 +3,13 @@
 #include <set>
 #include <string>
 
+#include "game/foundation/data/CrestRules.h"
 #include "game/foundation/json/JsonBox.h"
 
 // The player's family crests as the crest panels read them: identical crests
-// grouped into rows, levels from the experience table, the experience a
-// material gives and the success rate and price of a smelt.
+// grouped into rows and levels from the experience table. The experience a
+// material gives and the success rate and price of a smelt, which the
+// development server keeps too, are CrestRules.h's.
 
 // Rows of identical crests (same kind, level and experience), each a copy of
 // its first crest's record with "sid", the keys of its crests in key order,
@@ -29,12 +31,3 @@ int getFamilyMarkTotalExp(int level);
 // span is empty) and the text "have/need" ("-/-" for an empty span).
 float familyMarkProgressPercent(int level, int experience);
 std::string familyMarkProgressText(int level, int experience);
-
-// What one material crest of `level` and `experience` gives a smelt.
-int getFamilyMarkMaterialExp(int level, int experience);
-// The success rate in per cent of a normal smelt from `level` to `newLevel`.
-float getFamilyMarkSmeltRate(int level, int newLevel);
-// The price of a smelt reaching `newLevel`: coins for a normal one, gold for
-// a high one.
-int familyMarkSmeltCoins(int newLevel);
-int familyMarkSmeltGold(int newLevel);

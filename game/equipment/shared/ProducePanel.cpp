@@ -15,6 +15,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/ItemIcons.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
@@ -502,7 +503,7 @@ void ProducePanel::onListItemTapped(CCObject* sender)
     if (!rider)
         return;
     bool inCorps = false;
-    for (int slot = 1; slot <= 9 && !inCorps; ++slot)
+    for (int slot = 1; slot <= kLineupPositions && !inCorps; ++slot)
         inCorps = player()["corp"][std::to_string(slot)].stringOrEmpty() == key;
     const JsonValue& table = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase);
     const JsonValue* found = getRowById(table["base"]["base"], (*rider)["sid"].stringOrEmpty());

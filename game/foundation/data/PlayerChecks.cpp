@@ -1,6 +1,7 @@
 #include "game/foundation/data/PlayerChecks.h"
 
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/TableLookups.h"
 
 #include <cstdint>
@@ -135,9 +136,9 @@ bool checkFamilyMarkSamurai(const std::string& mark, bool& has1, bool& has2, boo
         if (sid == id3)
             has3 = true;
     };
-    for (int slot = 1; slot <= 9; ++slot)
+    for (int slot = 1; slot <= kLineupPositions; ++slot)
         examine(me["corp"][std::to_string(slot)].stringOrEmpty());
-    for (int position = 1; position <= 5; ++position) {
+    for (int position = 1; position <= kVassalSeats; ++position) {
         const JsonValue& holder = me["vassal"]["pos"][std::to_string(position)];
         if (!holder.holdsNull())
             examine(holder["sid"].stringOrEmpty());
@@ -169,7 +170,7 @@ bool isItemEquipped(const std::string& uuid)
     if (uuid.empty())
         return false;
     for (const auto& samurai : player()["samuri"].objectOrEmpty())
-        for (int slot = 1; slot <= 5; ++slot)
+        for (int slot = 1; slot <= kArmSlots; ++slot)
             if (samurai.second["arm"][std::to_string(slot)].stringOrEmpty() == uuid)
                 return true;
     return false;
@@ -199,7 +200,7 @@ bool isInVassalPositions(const std::string& uuid)
 {
     if (uuid.empty())
         return false;
-    for (int position = 1; position <= 5; ++position) {
+    for (int position = 1; position <= kVassalSeats; ++position) {
         const JsonValue& holder = player()["vassal"]["pos"][std::to_string(position)];
         if (!holder.holdsNull() && holder["sid"].stringOrEmpty() == uuid)
             return true;

@@ -4,6 +4,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
@@ -31,7 +32,7 @@ class NetModule;
 class MHqFormation : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(MHqFormation)
-    static constexpr int kPositions = 9;
+    static constexpr int kPositions = kLineupPositions;
     static constexpr int kAlertTag = 1;
     static constexpr int kPointerTag = 129;
     // The formation shown while none is marked in the list.

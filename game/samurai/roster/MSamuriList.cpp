@@ -12,6 +12,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
@@ -278,7 +279,7 @@ void MSamuriList::onSetCommanderReply(NetModule*, JsonValue& reply)
             JsonValue& corp = DatModule::sharedDatModule()->_userDataServer["corp"];
             const std::string old = static_cast<const JsonValue&>(corp)["leader"].stringOrEmpty();
             if (!isInFormation(key)) {
-                for (int slot = 1; slot <= 9; ++slot) {
+                for (int slot = 1; slot <= kLineupPositions; ++slot) {
                     const std::string number = std::to_string(slot);
                     if (static_cast<const JsonValue&>(corp)[number].stringOrEmpty() == old) {
                         corp[number] = JsonValue(key);

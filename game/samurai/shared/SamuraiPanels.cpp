@@ -20,6 +20,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
@@ -291,7 +292,7 @@ bool comboActive(
     if (combo.empty() || combo == "0")
         return false;
     bool standing = false;
-    for (int slot = 0; slot <= 9; ++slot)
+    for (int slot = 0; slot <= kLineupPositions; ++slot)
         standing = standing || corp[std::to_string(slot)].stringOrEmpty() == key;
     if (!standing)
         return false;
@@ -300,7 +301,7 @@ bool comboActive(
         if (partner.empty() || partner == "0")
             continue;
         bool found = false;
-        for (int slot = 0; slot <= 9 && !found; ++slot) {
+        for (int slot = 0; slot <= kLineupPositions && !found; ++slot) {
             const std::string held = corp[std::to_string(slot)].stringOrEmpty();
             found = !held.empty() && samurai[held]["sid"].stringOrEmpty() == partner;
         }

@@ -7,6 +7,7 @@
 #include "engine/base/CCGeometry.h"
 #include "engine/base/CCHandlers.h"
 #include "engine/render/ccTypes.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/text/LabelText.h"
 
@@ -40,7 +41,7 @@ constexpr int kDetailTag = 1001;
 inline constexpr char kOrderKey[] = "samurilist.order";
 inline constexpr char kAscendingKey[] = "samurilist.ascending";
 // A samurai's equipment slots and the frames an empty one shows, in slot order.
-constexpr int kSlots = 5;
+constexpr int kSlots = kArmSlots;
 inline constexpr const char* kSlotFrames[kSlots] = {
     "samuri_weapon.png", "samuri_arm.png", "samuri_item.png", "samuri_feet.png", "samuri_horse.png"};
 

@@ -9,6 +9,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
@@ -31,7 +32,6 @@ using namespace stationlist;
 
 namespace {
 
-constexpr int kMaxSlots = 9;
 // Children of a slot entry, and of its two parts, by tag.
 constexpr int kSlotPart = 0;
 constexpr int kUnlockPart = 1;
@@ -124,10 +124,9 @@ MStationDojo* MStationDojo::create()
 
 std::string MStationDojo::unlockPrice(int open)
 {
-    static const int kPrices[] = {300, 600, 900, 1200, 1500, 2000, 2500, 3000};
-    if (open < 1 || open > 8)
+    if (open < 1 || open >= kDojoSlots)
         return std::string();
-    return std::to_string(kPrices[open - 1]);
+    return std::to_string(kDojoSlotPrices[open - 1]);
 }
 
 MStationDojo::Stay MStationDojo::stayOf(float stay, long long elapsed, int experience)
@@ -206,7 +205,7 @@ void MStationDojo::buildDojoSlots()
         wrapper->setTag(tag);
         m_pListDojo->addItem(wrapper);
     };
-    for (int i = 0; i < open && i < kMaxSlots; ++i) {
+    for (int i = 0; i < open && i < kDojoSlots; ++i) {
         CCNode* entry = loadCCBPanel("menu_station_dojo_item.ccbi", m_pListDojo, library(), nullptr);
         if (!entry)
             return;
@@ -214,7 +213,7 @@ void MStationDojo::buildDojoSlots()
     }
     if (m_pSpriteDown)
         m_pSpriteDown->setVisible(open >= 3);
-    if (open >= kMaxSlots)
+    if (open >= kDojoSlots)
         return;
     CCNode* entry = loadCCBPanel("menu_station_dojo_item.ccbi", m_pListDojo, library(), nullptr);
     if (!entry)

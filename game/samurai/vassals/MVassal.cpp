@@ -33,11 +33,7 @@ using namespace engine::extension;
 using JsonBox::JsonValue;
 using namespace samuraipanels;
 
-constexpr int MVassal::kUnlockLevel[MVassal::kPositions];
-
 namespace {
-
-constexpr int kReplaceCoins = 9999;  // replacing a placed samurai needs more than this
 
 void setOpacity(CCNode* node, uint8_t opacity)
 {
@@ -162,8 +158,8 @@ void MVassal::refresh()
         const JsonValue& held = entry(i);
         // A locked position's button is disabled; the panel keeps the taps
         // on it from the city behind.
-        setEnabled(button, level >= kUnlockLevel[i]);
-        if (level < kUnlockLevel[i]) {
+        setEnabled(button, level >= kVassalSeatOpensAt[i]);
+        if (level < kVassalSeatOpensAt[i]) {
             showNode(position->getChildByTag(3), true);
             showNode(position->getChildByTag(4), true);
             for (int tag : {5, 6, 7})
@@ -224,11 +220,11 @@ void MVassal::refresh()
     }
 
     if (m_pNodeSamuriCost) {
-        setLabel(m_pNodeSamuriCost->getChildByTag(1), std::to_string(kPlacePrice));
+        setLabel(m_pNodeSamuriCost->getChildByTag(1), std::to_string(kVassalPlaceCoins));
         setLabel(m_pNodeSamuriCost->getChildByTag(3), std::to_string(player()["user"]["coin"].intOrZero()));
     }
     if (m_pNodeSoulCost) {
-        setLabel(m_pNodeSoulCost->getChildByTag(1), std::to_string(kRollPrice));
+        setLabel(m_pNodeSoulCost->getChildByTag(1), std::to_string(kVassalRollSoul));
         setLabel(m_pNodeSoulCost->getChildByTag(3), std::to_string(player()["user"]["sore"].intOrZero()));
     }
     if (m_pNodeEffects) {
@@ -271,7 +267,7 @@ void MVassal::selectPosition(unsigned int index)
     // The samurai button stays live on a locked position: its tap says which
     // level opens it rather than nothing.
     setEnabled(m_pMenuItemSamuri, true);
-    if (headquartersLevel() < kUnlockLevel[index])
+    if (headquartersLevel() < kVassalSeatOpensAt[index])
         setEnabled(m_pMenuItemSoul, false);
 }
 
@@ -326,7 +322,7 @@ void MVassal::onButtonItemSelected(CCObject* sender)
     const int index = position->getTag();
     if (index < 0 || index >= kPositions)
         return;
-    if (headquartersLevel() < kUnlockLevel[index]) {
+    if (headquartersLevel() < kVassalSeatOpensAt[index]) {
         playClickSound();
         showLevelLimit(index);
         return;
@@ -339,7 +335,8 @@ void MVassal::onButtonItemSelected(CCObject* sender)
 void MVassal::showLevelLimit(int index)
 {
     showAcceptAlert(this, this,
-        fillTextTemplate(getLocalizedString("level_limit"), {std::to_string(kUnlockLevel[index])}), 1, 1);
+        fillTextTemplate(getLocalizedString("level_limit"), {std::to_string(kVassalSeatOpensAt[index])}), 1,
+        1);
 }
 
 void MVassal::onButtonSamuri(CCObject*)
@@ -347,11 +344,11 @@ void MVassal::onButtonSamuri(CCObject*)
     playClickSound();
     if (m_position < 0)
         return;
-    if (headquartersLevel() < kUnlockLevel[m_position]) {
+    if (headquartersLevel() < kVassalSeatOpensAt[m_position]) {
         showLevelLimit(m_position);
         return;
     }
-    if (!entry(m_position).holdsNull() && player()["user"]["coin"].intOrZero() <= kReplaceCoins) {
+    if (!entry(m_position).holdsNull() && player()["user"]["coin"].intOrZero() < kVassalPlaceCoins) {
         showAcceptAlert(this, this, getLocalizedString("sys_error1100"), 1, 1);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/samurai/vassals/VassalHandOver.h"
 #include "game/ui/panels/NUIForm.h"
@@ -30,11 +31,8 @@ class MVassal : public NUIForm,
                 public VassalPositionsHandOver {
 public:
     PANEL_BINDINGS_DECLARE(MVassal)
-    static constexpr int kPositions = 5;
-    // Headquarters level that opens each position.
-    static constexpr int kUnlockLevel[kPositions] = {5, 15, 30, 50, 55};
-    static constexpr int kPlacePrice = 10000;  // coins
-    static constexpr int kRollPrice = 300;  // soul points
+    // The seats, the level that opens each and their prices: GameRules.h.
+    static constexpr int kPositions = kVassalSeats;
 
     MVassal();
     static MVassal* create();

@@ -3,6 +3,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
@@ -73,7 +74,7 @@ public:
     static constexpr int kDialogTag = 30000;
     static constexpr int kSearchTag = 10000;
     static constexpr int kFailedListTag = 1001;
-    static constexpr int kHelpCoins = 500;
+    static constexpr int kHelpCoins = kFriendHelpCoins;
 
 private:
     // The selected entry; null while nothing valid is selected.

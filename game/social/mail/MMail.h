@@ -3,6 +3,7 @@
 #include "engine/layout/CCNodeLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
@@ -55,8 +56,8 @@ public:
     bool onReceiveTab() const { return m_bReceiveTab; }
     int rowCount() const { return m_nRowCount; }
 
-    static constexpr int kTitleLength = 18;
-    static constexpr int kContentLength = 200;
+    static constexpr int kTitleLength = kMailTitleLength;
+    static constexpr int kContentLength = kMailBodyLength;
     static constexpr int kSendTag = 0;
     static constexpr int kListTag = 1;
     static constexpr int kStatusTag = 2;

@@ -1,6 +1,7 @@
 #pragma once
-// What the panel checks ask of a panel's nodes: their boxes on the screen,
-// their texts and pictures, in the order they are drawn.
+// What the panel checks (app/desktop/looks/) and the panels' own guards ask
+// of a panel's nodes: their boxes on the screen, their texts and pictures,
+// in the order they are drawn.
 
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ bool blank(const char* text);
 // A visible sprite, nine-slice picture or coloured layer of a size, not fully
 // transparent; texts are not pictures.
 bool isPicture(engine::CCNode* node);
+// A visible animated figure (a campaign enemy, a troop model) with the quads
+// of a frame to draw: its content size says nothing of what it shows.
+bool isFigure(engine::CCNode* node);
 // A clipped window (a scroll view, pages, a list that clips): what it holds
 // shows only inside its box.
 bool clipsChildren(engine::CCNode* node);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/looks/PanelCheck.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
@@ -14,7 +15,6 @@
 #include "game/shop/CardReveal.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
-#include "game/ui/panels/PanelCheck.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "shop_test.h"
 #include "tools/devserver/HandlerKit.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/looks/PanelLooks.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/ui/panels/PanelLooks.h"
 
 using JsonBox::JsonValue;
 namespace fs = std::filesystem;
@@ -218,21 +218,6 @@ std::map<std::string, Picture> describedPictures()
     return pictures;
 }
 
-// The relative luminance of a colour, and the contrast of two.
-double luminance(int r, int g, int b)
-{
-    auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
-}
-
-double contrast(double a, double b)
-{
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
 struct Unreadable {
     std::string file, text, picture;
     double ratio;
@@ -302,8 +287,8 @@ void findUnreadable(const JsonValue& node, const std::string& file,
                     const int g = colour ? (*colour)[1].intOrZero() : 255;
                     const int b = colour ? (*colour)[2].intOrZero() : 255;
                     const std::string& back = picture.plainColour;
-                    const double ratio = contrast(luminance(r, g, b),
-                        luminance(std::stoi(back.substr(0, 2), nullptr, 16),
+                    const double ratio = contrastRatio(engine::ccc3(r, g, b),
+                        engine::ccc3(std::stoi(back.substr(0, 2), nullptr, 16),
                             std::stoi(back.substr(2, 2), nullptr, 16),
                             std::stoi(back.substr(4, 2), nullptr, 16)));
                     // A plain grey is a greyed-out text, meant to read faintly

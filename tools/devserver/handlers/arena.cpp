@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -34,7 +35,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kCreditGold = 10;
 constexpr int kCoolDownSeconds = 600;
 constexpr std::size_t kRivalsDealt = 3;
 
@@ -99,7 +99,7 @@ void openArena(GatewayContext& context, Changes& changes)
              "failure", "rate", "series_success"})
         arena[figure] = 0;
     arena["payoff_time"] = context.now + 7 * kDaySeconds;
-    arena["refresh_gold_cost"] = kCreditGold;
+    arena["refresh_gold_cost"] = kArenaCreditGold;
     arena["score_bonus"] = 30;
     arena["today_rivals"] = JsonValue(rivals);
     JsonValue challenge(JsonBox::JsonObject {});
@@ -133,7 +133,7 @@ fixtures::BattleSide rivalSide(const JsonValue& other)
     side.username = other["user_name"].stringOrEmpty();
     const JsonValue& detail = other["detail"];
     const std::string leader = textOf(detail["corp"]["leader"]);
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = textOf(detail["corp"][std::to_string(slot)]);
         const JsonValue& samurai = detail["samurai"][key];
         if (key.empty() || !samurai.holdsObject())
@@ -170,7 +170,7 @@ fixtures::BattleRecord fightRival(
     fixtures::BattleRecord record = fixtures::fightBattle(battle);
     const std::vector<std::string> keys = formationKeys(changes.view());
     for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= kLineupPositions && !keys[unit.slot].empty())
             changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
     return record;
 }
@@ -498,9 +498,9 @@ JsonValue buyChallengeCredit(GatewayContext& context)
     if (energy >= intOf(challenge["limit"]))
         return failure(kErrorChallengesFull);
     const int gold = intOf(view["user"]["gold"]);
-    if (gold < kCreditGold)
+    if (gold < kArenaCreditGold)
         return failure(kErrorNoGold);
-    changes.set({"user", "gold"}, gold - kCreditGold);
+    changes.set({"user", "gold"}, gold - kArenaCreditGold);
     changes.set({"arena", "challenge", "energy"}, energy + 1);
     return changes.reply();
 }
@@ -691,7 +691,7 @@ fixtures::BattleSide countrySide(
 {
     fixtures::BattleSide side;
     side.username = name;
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = textOf(corp[std::to_string(slot)]);
         if (key.empty() || key == "0" || !samurai[key].holdsObject())
             continue;

@@ -20,6 +20,7 @@
 //   "enemy_troops" (id lists the generated enemies take from), and
 //   "enemies": {level: {position: {slot: {"samurai", "troop", "hp", "atk",
 //   "def", "boss"}}}} for positions whose enemies are set by hand.
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -49,11 +50,6 @@ bool isAdvancementCardUse(const GatewayContext& context);
 JsonValue useAdvancementCard(GatewayContext& context);
 
 namespace {
-
-// "data" codes of refused requests.
-
-constexpr int kMaxEnergy = 10;
-constexpr long long kEnergyRegrowSeconds = 180;
 
 int setting(const JsonValue& world, const char* key, int fallback)
 {
@@ -145,8 +141,8 @@ bool levelExists(const JsonValue& world, const std::string& levelId)
 
 std::vector<std::string> formationKeys(const JsonValue& player)
 {
-    std::vector<std::string> keys(10);
-    for (int slot = 1; slot <= 9; ++slot) {
+    std::vector<std::string> keys(kLineupPositions + 1);
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = textOf(player["corp"][std::to_string(slot)]);
         if (!key.empty() && key != "0" && player["samuri"][key].holdsObject())
             keys[slot] = key;
@@ -176,7 +172,7 @@ fixtures::BattleSide playerSide(Changes& changes)
     const int population = intOf(view["user"]["population"]);
     int left = population;
     const std::vector<std::string> keys = formationKeys(view);
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string& key = keys[slot];
         if (key.empty())
             continue;
@@ -270,12 +266,12 @@ void regrowEnergy(JsonValue& user, long long now)
     int energy = intOf(user["energy"]);
     const JsonValue& regrown = user["last_energy_regrow_time"];
     long long last = regrown.holdsInt() || regrown.holdsDouble() ? timeOf(regrown) : now;
-    if (energy >= kMaxEnergy || last > now) {
+    if (energy >= kEnergyRegrowLimit || last > now) {
         last = now;
     } else {
         const long long grown = (now - last) / kEnergyRegrowSeconds;
-        energy = static_cast<int>(std::min<long long>(kMaxEnergy, energy + grown));
-        last = energy >= kMaxEnergy ? now : last + grown * kEnergyRegrowSeconds;
+        energy = static_cast<int>(std::min<long long>(kEnergyRegrowLimit, energy + grown));
+        last = energy >= kEnergyRegrowLimit ? now : last + grown * kEnergyRegrowSeconds;
     }
     user["energy"] = energy;
     user["last_energy_regrow_time"] = last;
@@ -385,7 +381,7 @@ JsonValue attack(GatewayContext& context)
     // Troops lost stay lost; the population refills them before the next attack.
     const std::vector<std::string> keys = formationKeys(view);
     for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= kLineupPositions && !keys[unit.slot].empty())
             changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
 
     ++used;
@@ -401,7 +397,7 @@ JsonValue attack(GatewayContext& context)
         const int exp = setting(world, "exp", 10);
         changes.set({"user", "coin"}, clampedSum(intOf(user["coin"]), coin));
         for (const fixtures::BattleUnitOutcome& unit : record.units)
-            if (unit.side == 0 && unit.slot >= 1 && unit.slot <= 9 && !keys[unit.slot].empty())
+            if (unit.side == 0 && unit.slot >= 1 && unit.slot <= kLineupPositions && !keys[unit.slot].empty())
                 addExperience(context, changes, keys[unit.slot], exp);
         const JsonValue& drop = world["instance"]["drop"];
         const std::string ownDrop = positions[index].drop.empty() ? "302001" : positions[index].drop;

@@ -8,6 +8,7 @@
 // base_hq, ..., as the city table names them; the dojo's stay and its
 // experience from base_dojo's "StayTime" and "Exp"); the world's "buildings"
 // settings give what no table holds (collection intervals, opening levels).
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -65,7 +66,7 @@ void openBuildings(GatewayContext& context, Changes& changes)
             building["last_forge_time"] = 0;
         changes.set({"city", opening.key}, building);
     }
-    if (hqLevel >= kArenaOpensAt)
+    if (hqLevel >= kArenaOpensAtHqLevel)
         openArena(context, changes);
 }
 
@@ -225,9 +226,8 @@ JsonValue collectTaxes(GatewayContext& context)
 // dojo holds up to nine, one per open slot, each with the time its stay
 // began. A posted samurai carries the building's key as its "duty".
 
-constexpr int kDojoSlots = 9;
-// What opening the next dojo slot costs in coins, by the slots open now (1 to 8).
-constexpr int kDojoSlotPrices[kDojoSlots - 1] = {300, 600, 900, 1200, 1500, 2000, 2500, 3000};
+// The slots and what opening the next one costs in coins, by the slots open
+// now (1 to 8): kDojoSlots and kDojoSlotPrices (GameRules.h).
 
 bool inFormation(const JsonValue& record, const std::string& key)
 {

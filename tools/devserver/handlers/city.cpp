@@ -2,6 +2,7 @@
 // at random), the report of help between friends, and the troop tree, where
 // an item turns a samurai's troop into the next one. The tree is the game's
 // own troop table (stree).
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -58,7 +59,7 @@ JsonValue setUserName(GatewayContext& context)
     const std::string name = textOf(context.request[1]);
     if (isBlank(name))
         return failure(kErrorEmptyName);
-    if (name.size() > kMaxNameBytes)
+    if (name.size() > kMaxPlayerNameBytes)
         return failure(kErrorNameTooLong);
     if (shownTextLength(name, LineBreaks::Refused) < 0)
         return failure(kErrorBadText);

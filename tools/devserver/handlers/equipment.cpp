@@ -5,6 +5,8 @@
 // evolution table, an item's kind and rarity from its item table, a
 // technique's levels, costs and times from the technique table, a crest's
 // levels from the crest experience table.
+#include "game/foundation/data/CrestRules.h"
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -12,7 +14,6 @@
 #include "tools/devserver/WornItems.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -249,8 +250,6 @@ JsonValue worshipCrest(GatewayContext& context)
     return changes.reply();
 }
 
-constexpr int kTopCrestLevel = 55;
-
 // T(level) of the crest experience table.
 int crestTotalExp(const GatewayContext& context, int level)
 {
@@ -267,55 +266,8 @@ int crestLevelForExp(const GatewayContext& context, int experience)
     return level < kTopCrestLevel ? level : kTopCrestLevel;
 }
 
-// What one material crest gives, by the panel's rule (single precision).
-int crestMaterialExp(int level, int experience)
-{
-    if (level < 2)
-        return 30;
-    const float factor = level <= 11 ? 0.8f + -0.01f * static_cast<float>(level - 1)
-                                     : 0.7f + -0.0025f * static_cast<float>(level - 11);
-    return static_cast<int>(std::ceil(factor * static_cast<float>(experience)));
-}
-
-// The rate in per cent of a normal smelt from `level` to `newLevel`: each
-// level band passed multiplies it down.
-float crestSmeltRate(int level, int newLevel)
-{
-    static const struct {
-        int upTo;
-        float factor;
-    } bands[] = {{5, 1.0f}, {10, 0.9f}, {20, 0.8f}, {30, 0.7f}, {40, 0.6f}, {50, 0.5f}, {60, 0.4f}};
-    float rate = 1.0f;
-    int at = level;
-    for (;;) {
-        const auto* band = &bands[6];
-        for (const auto& each : bands)
-            if (at <= each.upTo) {
-                band = &each;
-                break;
-            }
-        rate *= band->factor;
-        if (band->upTo + 1 > newLevel)
-            break;
-        at = band->upTo + 1;
-    }
-    return rate * 100.0f;
-}
-
-// Coins (normal) and gold (high) by the level reached.
-int crestSmeltPrice(int newLevel, bool gold)
-{
-    static const struct {
-        int upTo;
-        int coins;
-        int gold;
-    } prices[] = {{5, 80000, 1}, {10, 88000, 75}, {20, 220000, 200}, {30, 320000, 400}, {40, 530000, 800},
-        {50, 1060000, 2000}};
-    for (const auto& price : prices)
-        if (newLevel <= price.upTo)
-            return gold ? price.gold : price.coins;
-    return gold ? 5000 : 5000000;
-}
+// What a material crest gives, a normal smelt's rate and a smelt's price
+// follow the panel's rules (game/foundation/data/CrestRules.h).
 
 // Whether a normal smelt succeeds: by its rate, unless the world's
 // "family"."outcome" forces "success" or "failure".
@@ -348,18 +300,18 @@ JsonValue smeltCrests(GatewayContext& context)
         const JsonValue& used = record["family"][key];
         if (key == target || key == inUse || used.holdsNull())
             return failure(kErrorBadRequest);
-        gained = clampedSum(gained, crestMaterialExp(intOf(used["level"]), intOf(used["exp"])));
+        gained = clampedSum(gained, getFamilyMarkMaterialExp(intOf(used["level"]), intOf(used["exp"])));
     }
     const int experience = clampedSum(intOf(crest["exp"]), gained);
     const int level = intOf(crest["level"]);
     const int next = crestLevelForExp(context, experience);
-    const int price = crestSmeltPrice(next, high);
+    const int price = high ? familyMarkSmeltGold(next) : familyMarkSmeltCoins(next);
     const char* currency = high ? "gold" : "coin";
     const int purse = intOf(record["user"][currency]);
     if (purse < price)
         return failure(high ? kErrorNoGold : kErrorNoCoin);
     changes.set({"user", currency}, purse - price);
-    const bool success = high || smeltSucceeds(context, crestSmeltRate(level, next));
+    const bool success = high || smeltSucceeds(context, getFamilyMarkSmeltRate(level, next));
     if (success) {
         changes.set({"family", target, "exp"}, experience);
         changes.set({"family", target, "level"}, next > level ? next : level);

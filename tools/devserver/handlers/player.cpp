@@ -6,6 +6,7 @@
 // opening first; one welcome row when the world has none), and the step the
 // tutorial has reached or the feature introductions seen
 // ("tutorial.save_progress").
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -25,7 +26,6 @@ namespace {
 // The most flips of the daily cards a day grants: one a day of the run of
 // days signed in on end, up to the flip cards' three lights.
 constexpr int kMostDailyFlips = 3;
-constexpr int kDailyCards = 9;
 
 // A new day's flip cards, when the player has no flip left of the last:
 // nine of bonus_daily's bonuses dealt face down ("new_daily_bonus", the
@@ -39,12 +39,12 @@ void dealDailyCards(GatewayContext& context, JsonValue& record, int run)
     std::vector<std::string> ids;
     for (const auto& bonus : context.tables.table("bonus_daily")["bonuslist"]["bonus"].objectOrEmpty())
         ids.push_back(bonus.first);
-    if (ids.size() < static_cast<std::size_t>(kDailyCards))
+    if (ids.size() < static_cast<std::size_t>(kDailyFlipCards))
         return;
     SeededDraw draw(static_cast<unsigned long long>(context.now) * 2862933555777941757ULL +
         std::hash<std::string> {}(textOf(view["user"]["uid"])));
     JsonBox::JsonArray dealt;
-    for (int i = 0; i < kDailyCards; ++i) {
+    for (int i = 0; i < kDailyFlipCards; ++i) {
         const std::size_t pick =
             static_cast<std::size_t>(i) + static_cast<std::size_t>(draw(static_cast<int>(ids.size()) - i));
         std::swap(ids[static_cast<std::size_t>(i)], ids[pick]);

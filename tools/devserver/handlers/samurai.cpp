@@ -4,6 +4,7 @@
 // sacrificing and advancing samurai, and the collection book. The
 // attribute rows, what a card gives and the experience of each level come
 // from the game's tables (vassal, item_base, samuri_exp, samuri_base).
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -26,20 +27,18 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kVassalPositions = 5;
-constexpr int kPlaceCost = 10000;  // coins, only when a position's samurai is replaced
-constexpr int kRollCost = 300;  // soul points
-constexpr int kHqUnlock[kVassalPositions] = {5, 15, 30, 50, 55};
+// The seats, the level that opens each, placing a samurai where another sat
+// (coins) and a new roll (soul points): GameRules.h.
 
 // The position number (1 to 5) the request names, 0 when it is none or the
 // headquarters has not unlocked it.
 int unlockedPosition(const GatewayContext& context)
 {
     const int position = intOf(context.request[1]);
-    if (position < 1 || position > kVassalPositions)
+    if (position < 1 || position > kVassalSeats)
         return 0;
     const JsonValue& record = context.player;
-    if (intOf(record["city"]["hq"]["lv"]) < kHqUnlock[position - 1])
+    if (intOf(record["city"]["hq"]["lv"]) < kVassalSeatOpensAt[position - 1])
         return 0;
     return position;
 }
@@ -77,8 +76,8 @@ void recomputeVassalSummary(GatewayContext& context)
     JsonValue& vassal = context.player["vassal"];
     const std::vector<Attribute> rows = attributes(context);
     int totals[3] = {0, 0, 0};
-    int ids[kVassalPositions] = {0, 0, 0, 0, 0};
-    for (int position = 1; position <= kVassalPositions; ++position) {
+    int ids[kVassalSeats] = {0, 0, 0, 0, 0};
+    for (int position = 1; position <= kVassalSeats; ++position) {
         const JsonValue& entry = vassal["pos"][std::to_string(position)];
         if (entry.holdsNull())
             continue;
@@ -90,8 +89,8 @@ void recomputeVassalSummary(GatewayContext& context)
         totals[slot] += intOf(entry["val"]);
     }
     int bonds = 0;
-    for (int i = 0; i < kVassalPositions; ++i)
-        if (isBondAttribute(ids[i]) && isBondAttribute(ids[(i + 1) % kVassalPositions]))
+    for (int i = 0; i < kVassalSeats; ++i)
+        if (isBondAttribute(ids[i]) && isBondAttribute(ids[(i + 1) % kVassalSeats]))
             ++bonds;
     vassal["addition"]["1"] = totals[0];
     vassal["addition"]["2"] = totals[1];
@@ -128,14 +127,14 @@ JsonValue changeVassal(GatewayContext& context)
     const JsonValue& held = record["vassal"]["pos"][number];
     const std::string previous = held.holdsNull() ? std::string() : held["sid"].stringOrEmpty();
     const int coins = intOf(record["user"]["coin"]);
-    if (!previous.empty() && coins < kPlaceCost)
+    if (!previous.empty() && coins < kVassalPlaceCoins)
         return failure(kErrorNoCoin);
     if (!previous.empty()) {
-        changes.set({"user", "coin"}, coins - kPlaceCost);
+        changes.set({"user", "coin"}, coins - kVassalPlaceCoins);
         changes.set({"samuri", previous, "duty"}, "");
     }
     // A samurai holds one position: placing it elsewhere frees the old one.
-    for (int other = 1; other <= kVassalPositions; ++other) {
+    for (int other = 1; other <= kVassalSeats; ++other) {
         const JsonValue& placed = record["vassal"]["pos"][std::to_string(other)];
         if (other != position && !placed.holdsNull() && placed["sid"].stringOrEmpty() == key)
             changes.set({"vassal", "pos", std::to_string(other), "sid"}, "");
@@ -162,9 +161,9 @@ JsonValue rollVassalAttribute(GatewayContext& context)
     Changes changes(context);
     const JsonValue& record = changes.view();
     const int soul = intOf(record["user"]["sore"]);
-    if (soul < kRollCost)
+    if (soul < kVassalRollSoul)
         return failure(kErrorNoSoul);
-    changes.set({"user", "sore"}, soul - kRollCost);
+    changes.set({"user", "sore"}, soul - kVassalRollSoul);
     // The clock and the position make the roll: different per request, the
     // same for a replayed one.
     unsigned long long seed =
@@ -226,8 +225,6 @@ JsonValue useExperienceCards(GatewayContext& context)
     changes.set({"samuri", key, "lv"}, level > intOf(samurai["lv"]) ? level : intOf(samurai["lv"]));
     return changes.reply();
 }
-
-constexpr int kLineupPositions = 9;
 
 // The commander is set on its own: the client sends it before the lineup
 // that places it, so it need not stand in the saved lineup yet.

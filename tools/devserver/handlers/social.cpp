@@ -9,6 +9,7 @@
 // table's order. "friends.code" takes another player's recommendation code
 // once: the record keeps it as "code_from" and the world's
 // "recommend_reward" ([{"iid", "num"}], items of item_base) is granted.
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -94,8 +95,8 @@ JsonValue recommendCode(GatewayContext& context)
     }
     return changes.reply();
 }
-// Helping a friend costs what the client asks the player to hold.
-constexpr int kHelpCost = 500;
+// Helping a friend costs what the client asks the player to hold
+// (kFriendHelpCoins, GameRules.h).
 
 const JsonValue& worldPlayer(const GatewayContext& context, const std::string& uuid)
 {
@@ -208,12 +209,12 @@ JsonValue help(GatewayContext& context)
         return failure(kErrorNoRelation);
     const JsonValue& record = context.player;
     const int coins = intOf(record["user"]["coin"]);
-    if (coins < kHelpCost)
+    if (coins < kFriendHelpCoins)
         return failure(kErrorNoCoin);
     relations[static_cast<size_t>(index)]["can_help"] = 0;
     Changes changes(context);
     changes.set({"friends"}, JsonValue(std::move(relations)));
-    changes.set({"user", "coin"}, coins - kHelpCost);
+    changes.set({"user", "coin"}, coins - kFriendHelpCoins);
     return changes.reply();
 }
 
@@ -279,11 +280,10 @@ const char kCannedReply[] = "Thank you for writing. The castle's scribes have no
 
 // The mail box ("mail", oldest first) holds at most kMailsKept mails: a new
 // one beyond them pushes the oldest out. A title and a body are at most as
-// long as the client's fields let a player type (UTF-16 units), and hold no
+// long as the client's fields let a player type (kMailTitleLength and
+// kMailBodyLength of GameRules.h, in UTF-16 units), and hold no
 // control character; the body, typed in a text view, keeps its line breaks.
 constexpr std::size_t kMailsKept = 50;
-constexpr std::size_t kMailTitleLength = 18;
-constexpr std::size_t kMailBodyLength = 200;
 
 JsonValue allMail(GatewayContext& context)
 {
@@ -376,7 +376,7 @@ fixtures::BattleSide sideOf(
 {
     fixtures::BattleSide side;
     side.username = name;
-    for (int slot = 1; slot <= 9; ++slot) {
+    for (int slot = 1; slot <= kLineupPositions; ++slot) {
         const std::string key = textOf(corp[std::to_string(slot)]);
         if (key.empty() || !samurai[key].holdsObject())
             continue;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/desktop/looks/MapUnderHud.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/menus/CCMenuItem.h"
@@ -23,7 +24,6 @@
 #include "game/battle/map/CMResult.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
-#include "game/ui/panels/PanelCheck.h"
 #include "support/touch_pad.h"
 
 using namespace engine;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/looks/PanelCheck.h"
 #include "building_panel_test.h"
 #include "engine/base/CCClock.h"
 #include "engine/layout/CCBAnimationManager.h"
@@ -23,7 +24,6 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
-#include "game/ui/panels/PanelCheck.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;

@@ -1,9 +1,9 @@
 // A won item's name by its rarity, on the plate laid under it.
 #include <gtest/gtest.h>
 
+#include "app/desktop/looks/PanelLooks.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
-#include "game/ui/panels/PanelLooks.h"
 #include "game/ui/text/TextColours.h"
 #include "support/sprite_test_view.h"
 

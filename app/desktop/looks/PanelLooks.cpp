@@ -1,4 +1,4 @@
-#include "game/ui/panels/PanelLooks.h"
+#include "app/desktop/looks/PanelLooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,7 +204,7 @@ private:
         const CCRect box = screenBox(node);
         if (hasSize(node) && !touches(box, window))
             return;
-        const char* string = textOf(node);
+        const char* string = panelcheck::textOf(node);
         auto* rgba = dynamic_cast<CCRGBAProtocol*>(node);
         if (string && !blank(string) && (!rgba || rgba->getOpacity() > 0)) {
             const CCRect shown = intersection(box, window);

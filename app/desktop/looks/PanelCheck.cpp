@@ -1,386 +1,47 @@
-#include "game/ui/panels/PanelCheck.h"
-
-#include "game/ui/panels/PanelNodes.h"
-
-#include <cxxabi.h>
+#include "app/desktop/looks/PanelCheck.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <typeinfo>
-#include <utility>
 
-#include "engine/base/CCAffineTransform.h"
-#include "engine/base/CCArray.h"
+#include "app/desktop/looks/ClearPictures.h"
+#include "app/desktop/looks/PanelWords.h"
 #include "engine/base/CCString.h"
-#include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCImage.h"
 #include "engine/render/CCProtocols.h"
-#include "engine/render/CCTexture2D.h"
-#include "engine/render/CCTextureAtlas.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
-#include "engine/sprites/CCRenderTexture.h"
 #include "engine/sprites/CCSprite.h"
-#include "engine/sprites/CCSpriteBatchNode.h"
 #include "engine/text/CCBMFontConfiguration.h"
-#include "engine/text/CCLabelAtlas.h"
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCScale9Sprite.h"
-#include "engine/ui/CCScrollView.h"
-#include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGUILayer.h"
+#include "game/ui/panels/PanelNodes.h"
 
 using namespace engine;
 using namespace engine::extension;
 using namespace panelcheck;
 
-namespace panelcheck {
-
-std::string className(const CCNode* node)
-{
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(typeid(*node).name(), nullptr, nullptr, &status), std::free);
-    std::string name = status == 0 && demangled ? demangled.get() : typeid(*node).name();
-    const size_t colons = name.rfind("::");
-    return colons == std::string::npos ? name : name.substr(colons + 2);
-}
-
-std::string formatRect(const CCRect& rect)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "(%g, %g, %g × %g)", std::round(rect.origin.x * 10) / 10,
-        std::round(rect.origin.y * 10) / 10, std::round(rect.size.width * 10) / 10,
-        std::round(rect.size.height * 10) / 10);
-    return text;
-}
-
-// The node's content box in screen points.
-CCRect screenBox(CCNode* node)
-{
-    const CCSize size = node->getContentSize();
-    return CCRectApplyAffineTransform(CCRect(0, 0, size.width, size.height), node->nodeToWorldTransform());
-}
-
-bool inside(const CCRect& inner, const CCRect& outer)
-{
-    return inner.getMinX() >= outer.getMinX() - kTolerance &&
-        inner.getMinY() >= outer.getMinY() - kTolerance && inner.getMaxX() <= outer.getMaxX() + kTolerance &&
-        inner.getMaxY() <= outer.getMaxY() + kTolerance;
-}
-
-// Overlap by more than the tolerance on both axes.
-bool touches(const CCRect& a, const CCRect& b)
-{
-    const float width = std::min(a.getMaxX(), b.getMaxX()) - std::max(a.getMinX(), b.getMinX());
-    const float height = std::min(a.getMaxY(), b.getMaxY()) - std::max(a.getMinY(), b.getMinY());
-    return width > kTolerance && height > kTolerance;
-}
-
-float area(const CCRect& rect)
-{
-    return rect.size.width * rect.size.height;
-}
-
-bool hasSize(CCNode* node)
-{
-    const CCSize size = node->getContentSize();
-    return size.width > kTolerance && size.height > kTolerance;
-}
-
-// The children in drawing order: z order, then order of arrival.
-std::vector<CCNode*> drawnChildren(CCNode* node)
-{
-    std::vector<CCNode*> children;
-    CCArray* array = node->getChildren();
-    if (!array)
-        return children;
-    for (unsigned i = 0; i < array->count(); ++i) {
-        if (CCNode* child = dynamic_cast<CCNode*>(array->objectAtIndex(i)))
-            children.push_back(child);
-    }
-    std::stable_sort(children.begin(), children.end(), [](CCNode* a, CCNode* b) {
-        if (a->getZOrder() != b->getZOrder())
-            return a->getZOrder() < b->getZOrder();
-        return a->getOrderOfArrival() < b->getOrderOfArrival();
-    });
-    return children;
-}
-
-// A text and its string; null for other nodes.
-const char* textOf(CCNode* node)
-{
-    if (auto* label = dynamic_cast<CCLabelTTF*>(node))
-        return label->getString();
-    if (auto* label = dynamic_cast<CCLabelBMFont*>(node))
-        return label->getString();
-    if (auto* label = dynamic_cast<CCLabelAtlas*>(node))
-        return label->getString();
-    return nullptr;
-}
-
-bool blank(const char* text)
-{
-    if (!text)
-        return true;
-    for (const char* c = text; *c; ++c) {
-        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
-            return false;
-    }
-    return true;
-}
-
-// Whether a node shows a picture: a sprite with a texture and a texture
-// rectangle, a nine-slice picture with its image, a coloured layer; each of
-// a size and not fully transparent. Texts are not pictures.
-bool isPicture(CCNode* node)
-{
-    if (!node->isVisible() || !hasSize(node) || textOf(node))
-        return false;
-    if (auto* sprite = dynamic_cast<CCSprite*>(node)) {
-        const CCRect& rect = sprite->getTextureRect();
-        return sprite->getTexture() && rect.size.width > 0 && rect.size.height > 0 &&
-            sprite->getOpacity() > 0;
-    }
-    if (auto* nine = dynamic_cast<CCScale9Sprite*>(node)) {
-        const CCRect& rect = nine->getImageRect();
-        CCSpriteBatchNode* slices = nine->getBatchNode();
-        if (!slices || !slices->getTexture() || rect.size.width <= 0 || rect.size.height <= 0)
-            return false;
-        // What shows is its slices: a nine-slice's own opacity stays 0 until
-        // one is set, while its first slices draw whole.
-        bool shows = false;
-        CCObject* object = nullptr;
-        CCARRAY_FOREACH(slices->getChildren(), object)
-        {
-            auto* slice = static_cast<CCSprite*>(object);
-            shows = shows || (slice->isVisible() && slice->getOpacity() > 0);
-        }
-        return shows;
-    }
-    if (auto* layer = dynamic_cast<CCLayerColor*>(node))
-        return layer->getOpacity() > 0;
-    return false;
-}
-
-// An animated figure (a campaign enemy, a troop model) draws the quads of its
-// current frame: its content size says nothing of what it shows.
-bool isFigure(CCNode* node)
-{
-    auto* figure = dynamic_cast<CCHierarchiesSprite*>(node);
-    return figure && figure->isVisible() && figure->getOpacity() > 0 && figure->getTexture() &&
-        figure->textureAtlas() && figure->textureAtlas()->getTotalQuads() > 0;
-}
-
-bool clipsChildren(CCNode* node)
-{
-    HGUILayer* layer = dynamic_cast<HGUILayer*>(node);
-    return dynamic_cast<CCScrollView*>(node) || dynamic_cast<HGHPages*>(node) ||
-        (layer && layer->isClippingEnabled());
-}
-
 namespace {
-
-void findLargestPicture(CCNode* node, float lessThan, CCRect& largest)
-{
-    if (!node->isVisible())
-        return;
-    if (isPicture(node)) {
-        const CCRect box = screenBox(node);
-        if (area(box) < lessThan && area(box) > area(largest))
-            largest = box;
-    }
-    if (clipsChildren(node))
-        return;
-    for (CCNode* child : drawnChildren(node))
-        findLargestPicture(child, lessThan, largest);
-}
-
-}  // namespace
-
-CCRect largestPicture(CCNode* node, float lessThan)
-{
-    CCRect largest;
-    if (node)
-        findLargestPicture(node, lessThan, largest);
-    return largest;
-}
-
-bool isUnder(CCNode* node, CCNode* ancestor)
-{
-    for (CCNode* n = node; n; n = n->getParent())
-        if (n == ancestor)
-            return true;
-    return false;
-}
-
-bool drawnOver(CCNode* node, CCNode* panel)
-{
-    // Each node's place from the root: at each level its z order and its
-    // place among its siblings in drawing order (the order of arrival goes
-    // back to 0 once a node is drawn); a node is drawn after the nodes below
-    // its parent that come before it, and after its parent when its z is 0
-    // or more.
-    auto place = [](CCNode* n) {
-        std::vector<std::pair<int, unsigned>> steps;
-        for (; n && n->getParent(); n = n->getParent()) {
-            const std::vector<CCNode*> siblings = drawnChildren(n->getParent());
-            const auto at = std::find(siblings.begin(), siblings.end(), n);
-            steps.insert(steps.begin(), {n->getZOrder(), static_cast<unsigned>(at - siblings.begin())});
-        }
-        return steps;
-    };
-    const auto mine = place(panel);
-    const auto theirs = place(node);
-    const std::size_t common = std::min(mine.size(), theirs.size());
-    for (std::size_t i = 0; i < common; ++i)
-        if (mine[i] != theirs[i])
-            return theirs[i] > mine[i];
-    // One holds the other: a child with z 0 or more is drawn over its parent.
-    return theirs.size() > mine.size() && theirs[common].first >= 0;
-}
-
-}  // namespace panelcheck
-
-namespace {
-
-using namespace panelcheck;
-
-// Whether a rectangle of a texture has no pixel that is not fully
-// transparent: the rectangle drawn alone into a small render target, read
-// back. Remembered per texture and rectangle for one check.
-class ClearPictures {
-public:
-    bool clear(CCTexture2D* texture, const CCRect& rect)
-    {
-        const auto key = std::make_pair(texture,
-            std::make_pair(
-                rect.origin.x * 65536 + rect.origin.y, rect.size.width * 65536 + rect.size.height));
-        const auto known = m_known.find(key);
-        if (known != m_known.end())
-            return known->second;
-        const bool result = measure(texture, rect);
-        m_known[key] = result;
-        return result;
-    }
-
-    // Whether every pixel of a rectangle of a texture is (all but) opaque.
-    bool opaque(CCTexture2D* texture, const CCRect& rect)
-    {
-        const auto key = std::make_pair(texture,
-            std::make_pair(
-                rect.origin.x * 65536 + rect.origin.y, rect.size.width * 65536 + rect.size.height));
-        const auto known = m_opaque.find(key);
-        if (known != m_opaque.end())
-            return known->second;
-        const bool result = measureOpaque(texture, rect);
-        m_opaque[key] = result;
-        return result;
-    }
-
-private:
-    // The rectangle drawn to fill a small render target exactly, so that
-    // every pixel read back is one of the rectangle's.
-    static bool measureOpaque(CCTexture2D* texture, const CCRect& rect)
-    {
-        constexpr float kSide = 32;
-        if (rect.size.width <= 0 || rect.size.height <= 0)
-            return false;
-        const int width = std::max(1, static_cast<int>(std::min(kSide, rect.size.width)));
-        const int height = std::max(1, static_cast<int>(std::min(kSide, rect.size.height)));
-        CCRenderTexture* target = CCRenderTexture::create(width, height);
-        CCSprite* copy = CCSprite::createWithTexture(texture, rect);
-        if (!target || !copy)
-            return false;
-        copy->setAnchorPoint(CCPoint(0, 0));
-        copy->setPosition(CCPoint(0, 0));
-        copy->setScaleX(width / rect.size.width);
-        copy->setScaleY(height / rect.size.height);
-        target->beginWithClear(0, 0, 0, 0);
-        copy->visit();
-        target->endToLua();
-        CCImage* image = target->newCCImage();
-        if (!image)
-            return false;
-        bool opaque = true;
-        const unsigned char* pixels = image->getPixelData();
-        // The outermost pixels may fall beside the drawn rectangle.
-        const int across = image->getPixelWidth();
-        const int down = image->getPixelHeight();
-        for (int y = down > 2 ? 1 : 0; y < (down > 2 ? down - 1 : down) && opaque; ++y)
-            for (int x = across > 2 ? 1 : 0; x < (across > 2 ? across - 1 : across) && opaque; ++x)
-                opaque = pixels[(static_cast<size_t>(y) * across + x) * 4 + 3] >= 250;
-        image->release();
-        return opaque;
-    }
-
-    static bool measure(CCTexture2D* texture, const CCRect& rect)
-    {
-        constexpr float kSide = 64;
-        const float scale = std::min(1.0f, kSide / std::max(rect.size.width, rect.size.height));
-        const int width = std::max(1, static_cast<int>(std::ceil(rect.size.width * scale)));
-        const int height = std::max(1, static_cast<int>(std::ceil(rect.size.height * scale)));
-        CCRenderTexture* target = CCRenderTexture::create(width, height);
-        CCSprite* copy = CCSprite::createWithTexture(texture, rect);
-        if (!target || !copy)
-            return false;
-        copy->setAnchorPoint(CCPoint(0, 0));
-        copy->setPosition(CCPoint(0, 0));
-        copy->setScale(scale);
-        target->beginWithClear(0, 0, 0, 0);
-        copy->visit();
-        target->endToLua();
-        CCImage* image = target->newCCImage();
-        if (!image)
-            return false;
-        bool clear = true;
-        const unsigned char* pixels = image->getPixelData();
-        const size_t count = static_cast<size_t>(image->getPixelWidth()) * image->getPixelHeight();
-        for (size_t i = 0; i < count && clear; ++i) {
-            if (pixels[i * 4 + 3] != 0)
-                clear = false;
-        }
-        image->release();
-        return clear;
-    }
-
-    std::map<std::pair<CCTexture2D*, std::pair<float, float>>, bool> m_known;
-    std::map<std::pair<CCTexture2D*, std::pair<float, float>>, bool> m_opaque;
-};
-
-// Whether a picture shows nothing for being fully transparent.
-bool clearPicture(CCNode* node, ClearPictures* pictures)
-{
-    if (auto* sprite = dynamic_cast<CCSprite*>(node))
-        return pictures->clear(sprite->getTexture(), sprite->getTextureRect());
-    if (auto* nine = dynamic_cast<CCScale9Sprite*>(node))
-        return pictures->clear(nine->getBatchNode()->getTexture(), nine->getImageRect());
-    return false;
-}
 
 // Whether the node or a visible node below it shows a picture or a text.
 bool showsSomething(CCNode* node, bool* text, ClearPictures* pictures)
 {
     if (!node || !node->isVisible())
         return false;
-    if (const char* string = textOf(node)) {
+    if (const char* string = panelcheck::textOf(node)) {
         if (!blank(string)) {
             *text = true;
             return true;
         }
         return false;
     }
-    if ((isPicture(node) && !clearPicture(node, pictures)) || isFigure(node))
+    if ((isPicture(node) && !pictures->clearPicture(node)) || isFigure(node))
         return true;
     for (CCNode* child : drawnChildren(node)) {
         if (showsSomething(child, text, pictures))
@@ -467,7 +128,7 @@ public:
         if (window || dynamic_cast<HGUILayer*>(node))
             m_lists.push_back({node, screenBox(node), std::string(), path, false, 0});
         m_branch.push_back(node);
-        const char* text = textOf(node);
+        const char* text = panelcheck::textOf(node);
         if (text && !blank(text))
             checkText(node, text, path);
         else if (isPicture(node))
@@ -487,7 +148,7 @@ public:
             [](CCNode* a, CCNode* b) { return a->getOrderOfArrival() < b->getOrderOfArrival(); });
         for (CCNode* child : children) {
             const size_t index = std::find(added.begin(), added.end(), child) - added.begin();
-            walk(child, path + "/" + name(child, index));
+            walk(child, path + "/" + panelNodeStep(child, index));
         }
         m_branch.pop_back();
         if (window)
@@ -575,14 +236,6 @@ public:
 
     std::vector<PanelFault> faults;
 
-    static std::string name(CCNode* node, size_t index)
-    {
-        std::string step = className(node) + "[" + std::to_string(index) + "]";
-        if (node->getTag() != -1)
-            step += "#" + std::to_string(node->getTag());
-        return step;
-    }
-
 private:
     // The share of `box` the clipped window the walk is in lets through.
     CCRect shownArea(const CCRect& box) const
@@ -656,33 +309,32 @@ private:
         return false;
     }
 
+    // Whether a text drawn after `under` has the middle of its box on it (a
+    // text drawn before it is hidden under it).
+    bool captioned(const Shown& under) const
+    {
+        for (const Shown& shown : m_texts) {
+            const CCPoint middle(shown.box.getMidX(), shown.box.getMidY());
+            if (shown.order > under.order && under.box.containsPoint(middle))
+                return true;
+        }
+        return false;
+    }
+
     void checkFaces()
     {
-        for (const Shown& face : m_faces) {
-            bool captioned = false;
-            for (const Shown& shown : m_texts) {
-                const CCPoint middle(shown.box.getMidX(), shown.box.getMidY());
-                captioned = captioned || (shown.order > face.order && face.box.containsPoint(middle));
-            }
-            if (!captioned)
+        for (const Shown& face : m_faces)
+            if (!captioned(face))
                 tell("button without caption", face.path,
                     className(face.node) + " " + formatRect(face.box) +
                         ": a plain face with no text over it");
-        }
     }
 
     void checkPlaques()
     {
-        for (const Shown& plaque : m_plaques) {
-            // A title drawn before the plaque is hidden under it.
-            bool captioned = false;
-            for (const Shown& shown : m_texts) {
-                const CCPoint middle(shown.box.getMidX(), shown.box.getMidY());
-                captioned = captioned || (shown.order > plaque.order && plaque.box.containsPoint(middle));
-            }
-            if (!captioned)
+        for (const Shown& plaque : m_plaques)
+            if (!captioned(plaque))
                 tell("plaque without caption", plaque.path, plaque.text + " " + formatRect(plaque.box));
-        }
     }
 
     static bool isFigureText(const std::string& text)
@@ -821,7 +473,7 @@ private:
                 shows = true;
             CCNode* background = control->backgroundNode();
             if (!shows && background && background->isVisible() && isPicture(background) &&
-                !clearPicture(background, &m_pictures))
+                !m_pictures.clearPicture(background))
                 shows = true;
             // Pictures and texts the layout adds on top of the button.
             for (CCNode* child : drawnChildren(button)) {
@@ -919,173 +571,4 @@ std::vector<PanelFault> checkPanel(CCNode* panel, const CCSize& screen, const Pa
             checker.checkWords();
     }
     return checker.faults;
-}
-
-namespace {
-
-struct ShownNode {
-    CCNode* node;
-    CCRect box;
-    std::string path;
-};
-
-// What shows under `node` on the screen: visible pictures and texts, each
-// with the part of its box its clipped windows let through.
-void collectShown(CCNode* node, const std::string& path, CCRect window, std::vector<ShownNode>& shown)
-{
-    if (!node->isVisible())
-        return;
-    const CCRect box = screenBox(node);
-    const bool showsItself = isPicture(node) || (textOf(node) && !blank(textOf(node)));
-    if (showsItself && hasSize(node) && touches(box, window)) {
-        const float left = std::max(box.getMinX(), window.getMinX());
-        const float bottom = std::max(box.getMinY(), window.getMinY());
-        const float right = std::min(box.getMaxX(), window.getMaxX());
-        const float top = std::min(box.getMaxY(), window.getMaxY());
-        shown.push_back({node, CCRect(left, bottom, right - left, top - bottom), path});
-    }
-    if (clipsChildren(node)) {
-        if (!touches(box, window))
-            return;
-        const float left = std::max(box.getMinX(), window.getMinX());
-        const float bottom = std::max(box.getMinY(), window.getMinY());
-        window = CCRect(left, bottom, std::min(box.getMaxX(), window.getMaxX()) - left,
-            std::min(box.getMaxY(), window.getMaxY()) - bottom);
-    }
-    std::vector<CCNode*> children = drawnChildren(node);
-    for (size_t i = 0; i < children.size(); ++i)
-        collectShown(
-            children[i], path + "/" + className(children[i]) + "[" + std::to_string(i) + "]", window, shown);
-}
-
-}  // namespace
-
-std::vector<PanelFault> checkMapUnderHud(CCNode* map, CCNode* hud, const CCSize& screen)
-{
-    std::vector<PanelFault> faults;
-    if (!map || !hud)
-        return faults;
-    const CCRect whole(0, 0, screen.width, screen.height);
-    std::vector<ShownNode> world;
-    std::vector<ShownNode> over;
-    collectShown(map, className(map), whole, world);
-    collectShown(hud, className(hud), whole, over);
-    for (const ShownNode& piece : world) {
-        for (const ShownNode& part : over) {
-            if (!touches(piece.box, part.box))
-                continue;
-            if (drawnOver(piece.node, part.node)) {
-                faults.push_back({"map drawn over the HUD", piece.path,
-                    className(piece.node) + " " + formatRect(piece.box) + " over " + part.path + " " +
-                        formatRect(part.box)});
-                break;
-            }
-            // A text of the HUD with nothing of its own behind it shows the
-            // map through its letters.
-            // The world's ground lies under everything.
-            if (!textOf(part.node) || !isPicture(piece.node) || area(piece.box) * 4 >= area(whole))
-                continue;
-            const CCPoint middle(part.box.getMidX(), part.box.getMidY());
-            bool backed = false;
-            for (const ShownNode& behind : over)
-                backed = backed ||
-                    (behind.node != part.node && !textOf(behind.node) && behind.box.containsPoint(middle) &&
-                        drawnOver(part.node, behind.node));
-            if (!backed && piece.box.containsPoint(middle)) {
-                faults.push_back({"map drawn over the HUD", piece.path,
-                    className(piece.node) + " " + formatRect(piece.box) + " shows through " + part.path +
-                        " \"" + textOf(part.node) + "\" " + formatRect(part.box)});
-                break;
-            }
-        }
-    }
-    return faults;
-}
-
-std::vector<std::string> latinWordsOf(const std::string& text, const std::set<std::string>& allowed)
-{
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    std::vector<std::string> words;
-    for (size_t i = 0; i < text.size();) {
-        // An address ("www.….example", "…://…", "…@…") is not a word.
-        const size_t tokenEnd = text.find_first_of(" \t\n", i);
-        const std::string token =
-            text.substr(i, tokenEnd == std::string::npos ? std::string::npos : tokenEnd - i);
-        if (token.find("www.") != std::string::npos || token.find("://") != std::string::npos ||
-            token.find('@') != std::string::npos) {
-            i = tokenEnd == std::string::npos ? text.size() : tokenEnd;
-            continue;
-        }
-        if (!letter(text[i])) {
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < text.size() &&
-            (letter(text[end]) || (text[end] == '/' && end + 1 < text.size() && letter(text[end + 1]))))
-            ++end;
-        const std::string word = text.substr(i, end - i);
-        size_t letters = 0;
-        for (char c : word)
-            letters += letter(c) ? 1 : 0;
-        // Letters run into digits make a code ("VM20001"), not a word.
-        const bool code = end < text.size() && text[end] >= '0' && text[end] <= '9';
-        if (letters >= 2 && !code && !allowed.count(word) &&
-            std::find(words.begin(), words.end(), word) == words.end())
-            words.push_back(word);
-        i = end;
-    }
-    return words;
-}
-
-bool showsChinese(const std::string& text)
-{
-    // A CJK ideograph (U+4E00 to U+9FFF) is three bytes in UTF-8, the first
-    // E4 to E9.
-    for (size_t i = 0; i + 2 < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0xE4 && c <= 0xE9 && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80)
-            return true;
-    }
-    return false;
-}
-
-std::vector<PanelFault> checkAlertText(const std::string& text, const std::set<std::string>& allowed)
-{
-    std::vector<PanelFault> faults;
-    if (blank(text.c_str())) {
-        faults.push_back({"blank alert", "alert", "the message box shows no text"});
-        return faults;
-    }
-    std::string words;
-    for (const std::string& word : latinWordsOf(text, allowed))
-        words += (words.empty() ? "" : ", ") + word;
-    if (!words.empty())
-        faults.push_back({"alert in English", "alert", "\"" + text + "\": " + words});
-    return faults;
-}
-
-bool isSuccessColour(const ccColor3B& colour)
-{
-    return colour.g >= 160 && colour.g >= colour.r + 80 && colour.g >= colour.b + 80;
-}
-
-std::string panelNodePath(CCNode* panel, CCNode* node)
-{
-    std::string path;
-    CCNode* at = node;
-    for (; at && at != panel; at = at->getParent()) {
-        size_t index = 0;
-        if (CCNode* parent = at->getParent()) {
-            for (CCNode* sibling : drawnChildren(parent))
-                index += sibling->getOrderOfArrival() < at->getOrderOfArrival() ? 1 : 0;
-        }
-        path = "/" + PanelChecker::name(at, index) + path;
-    }
-    return (at ? className(at) : std::string()) + path;
-}
-
-std::string describeFault(const PanelFault& fault)
-{
-    return fault.kind + " at " + fault.node + ": " + fault.detail;
 }

@@ -85,27 +85,21 @@
 //                               over its list on purpose)
 // Texts are the TTF labels, bitmap-font labels, atlas labels and the titles
 // of control buttons; an empty text is not looked at.
+//
+// What a panel shows beyond its boxes (contrast, markers, overlapping texts,
+// taps through it) is PanelLooks.h's; the city's world over its HUD is
+// MapUnderHud.h's; the rules of words and colours are PanelWords.h's.
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/desktop/looks/PanelFault.h"
 #include "engine/base/CCGeometry.h"
-#include "engine/render/ccTypes.h"
 
 namespace engine {
 class CCNode;
 }  // namespace engine
-
-struct PanelFault {
-    std::string kind;  // one of the kinds above
-    // The path from the panel: class names, each with its index among its
-    // siblings in the order they were added (for a layout file's nodes, the
-    // place among the description's children) and its tag when it has one:
-    // "MVassal/CCMenu[3]/CCMenuItemImage[0]#12".
-    std::string node;
-    std::string detail;  // the text and the rectangles involved
-};
 
 // What the content says of its words, for the rules of language and
 // colour; both empty leave those rules nothing to tell.
@@ -132,34 +126,3 @@ constexpr float kBesideGap = 160;
 // children, children in drawing order), then the faults of its words.
 std::vector<PanelFault> checkPanel(engine::CCNode* panel, const engine::CCSize& screen,
     const PanelCheckOptions& options = PanelCheckOptions());
-
-// The pictures and texts of `map` (a scene's world: its buildings, their
-// names) drawn over a picture or text of `hud` (the counters, the badges,
-// the buttons over it) that they overlap, or a picture of the map under the
-// middle of a HUD text that has no picture of the HUD behind it (the map
-// shows through the letters, as if drawn over them; the world's ground, a
-// picture as large as a quarter of the screen, does not count): "map drawn
-// over the HUD", told at the map's node. What a clipped window of the HUD
-// holds counts only inside its window.
-std::vector<PanelFault> checkMapUnderHud(
-    engine::CCNode* map, engine::CCNode* hud, const engine::CCSize& screen);
-
-// The Latin words of a text a Chinese panel may not show: runs of Latin
-// letters (with a "/" between letters, as in "N/A") of two letters or more
-// that `allowed` lacks, each once.
-std::vector<std::string> latinWordsOf(const std::string& text, const std::set<std::string>& allowed);
-// Whether a text holds a Chinese character.
-bool showsChinese(const std::string& text);
-// The faults of an alert's message: "blank alert" when it has no text,
-// "alert in English" when it holds a Latin word `allowed` lacks (the game
-// speaks Chinese). Empty when the message is sound.
-std::vector<PanelFault> checkAlertText(const std::string& text, const std::set<std::string>& allowed);
-// Whether a colour is the success colour (a strong green).
-bool isSuccessColour(const engine::ccColor3B& colour);
-
-// The path of `node` from `panel` as a fault names it (`node` itself when it
-// is not under `panel`).
-std::string panelNodePath(engine::CCNode* panel, engine::CCNode* node);
-
-// One line: "<kind> at <node>: <detail>".
-std::string describeFault(const PanelFault& fault);

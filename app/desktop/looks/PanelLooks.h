@@ -64,9 +64,9 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/looks/PanelFault.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/render/ccTypes.h"
-#include "game/ui/panels/PanelCheck.h"
 
 namespace engine {
 class CCNode;

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/looks/MapUnderHud.h"
+#include "app/desktop/looks/PanelCheck.h"
+#include "app/desktop/looks/PanelWords.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -21,7 +24,6 @@
 #include "game/city/hud/CityHud.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/ui/lists/HGUILayer.h"
-#include "game/ui/panels/PanelCheck.h"
 #include "support/game_layouts.h"
 #include "tools/fixtures/Fonts.h"
 #include "tools/fixtures/Hierarchies.h"

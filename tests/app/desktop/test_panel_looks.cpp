@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/looks/PanelLooks.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/ui/CodeEntry.h"
-#include "game/ui/panels/PanelLooks.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "support/panel_kit.h"
 
