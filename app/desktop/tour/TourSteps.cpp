@@ -14,7 +14,7 @@ StepPoll tapFormStep(CMMain* form, const char* selector)
 {
     auto swipedAt = std::make_shared<double>(-1);
     return [form, selector, swipedAt](double) {
-        return tapFormButton(form, selector, *swipedAt) ? TourAction::next() : TourAction::wait();
+        return tapFormButton(form, selector, *swipedAt) ? TourVisit::next() : TourVisit::wait();
     };
 }
 
@@ -33,13 +33,13 @@ StepPoll confirmStep()
     return [](double elapsed) {
         CCNode* ok = confirmationOk();
         if (!ok || elapsed < kSettle)
-            return TourAction::wait();
+            return TourVisit::wait();
         tap(ok);
-        return TourAction::next();
+        return TourVisit::next();
     };
 }
 
-bool refusedByBox(TourAction::Result& result)
+bool refusedByBox(TourVisit::Result& result)
 {
     std::string text;
     if (!shownAlert(&text))
@@ -48,13 +48,13 @@ bool refusedByBox(TourAction::Result& result)
     return true;
 }
 
-TourAction::Result tapClose(CCNode* panel, const char* selector)
+TourVisit::Result tapClose(CCNode* panel, const char* selector)
 {
     CCNode* close = boundButton(panel, selector);
     if (!close)
-        return TourAction::fail("no close button");
+        return TourVisit::fail("no close button");
     tap(close);
-    return TourAction::next();
+    return TourVisit::next();
 }
 
 }  // namespace tour

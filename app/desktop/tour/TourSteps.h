@@ -7,15 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 
 class CMBag;
 class CMMain;
 
 namespace tour {
 
-using StepPoll = std::function<TourAction::Result(double elapsed)>;
+using StepPoll = std::function<TourVisit::Result(double elapsed)>;
 
 // Taps the main form's button bound to `selector`, its pages swiped to it
 // first.
@@ -28,20 +28,19 @@ StepPoll confirmStep();
 
 // A step failing on the box shown (a message box or an alert view): the
 // refusal the server or the panel gave.
-bool refusedByBox(TourAction::Result& result);
+bool refusedByBox(TourVisit::Result& result);
 
 // The server's reply to what the step before sent: once the panel P shows,
 // with no reply pending and no loading overlay, and `settle` seconds into
 // the step, a refusal's box ends the action; else `compare` reads the
 // figures the reply brought.
-template <class P>
-StepPoll replyStep(std::function<TourAction::Result(P* panel)> compare, double settle = 0.3)
+template <class P> StepPoll replyStep(std::function<TourVisit::Result(P* panel)> compare, double settle = 0.3)
 {
     return [compare, settle](double elapsed) {
         P* panel = findFirst<P>(runningScene());
         if (!panel || busy(panel) || elapsed < settle)
-            return TourAction::wait();
-        TourAction::Result result;
+            return TourVisit::wait();
+        TourVisit::Result result;
         if (refusedByBox(result))
             return result;
         return compare(panel);
@@ -76,17 +75,17 @@ StepPoll tapButtonStep(PanelFinder<P> find, const char* selector, std::string mi
     return [find, selector, missing, settle, ready](double elapsed) {
         P* panel = find();
         if (!panel || elapsed < settle)
-            return TourAction::wait();
+            return TourVisit::wait();
         if (ready) {
             const std::string why = ready(panel);
             if (!why.empty())
-                return TourAction::fail(why);
+                return TourVisit::fail(why);
         }
         engine::CCNode* button = boundButton(panel, selector);
         if (!button)
-            return TourAction::fail(missing);
+            return TourVisit::fail(missing);
         tour::tap(button);
-        return TourAction::next();
+        return TourVisit::next();
     };
 }
 
@@ -110,7 +109,7 @@ StepPoll tapBagStackStep(std::function<std::string()> key, ListStrokes& strokes)
 
 // Taps the close button of `panel` bound to `selector`: the step is done;
 // it fails when the panel shows none.
-TourAction::Result tapClose(engine::CCNode* panel, const char* selector = "onButtonCloseForm");
+TourVisit::Result tapClose(engine::CCNode* panel, const char* selector = "onButtonCloseForm");
 
 // Closes the panel P with its button bound to `selector`; done at once when
 // no P shows.
@@ -118,7 +117,7 @@ template <class P> StepPoll closeStep(const char* selector = "onButtonCloseForm"
 {
     return [selector](double) {
         P* panel = findFirst<P>(runningScene());
-        return panel ? tapClose(panel, selector) : TourAction::next();
+        return panel ? tapClose(panel, selector) : TourVisit::next();
     };
 }
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/desktop/TourActions.h"
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/TourScenes.h"
 #include "engine/platform/CCUserDefault.h"

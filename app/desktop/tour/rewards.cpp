@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/desktop/LedgerWatch.h"
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/ServerControl.h"
-#include "app/desktop/TourAction.h"
-#include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
@@ -71,18 +71,18 @@ struct Claim {
     bool over = false;
 
     // On to the next step, its waits counted from `now`.
-    TourVisit::Open next(double now)
+    PanelVisit::Open next(double now)
     {
         ++step;
         since = now;
-        return TourVisit::kNotYet;
+        return PanelVisit::kNotYet;
     }
-    TourVisit::Open end()
+    PanelVisit::Open end()
     {
         over = true;
-        return TourVisit::kTapped;
+        return PanelVisit::kTapped;
     }
-    TourVisit::Open fail(const std::string& why)
+    PanelVisit::Open fail(const std::string& why)
     {
         tour->reportAction(what, "", "", why);
         return end();
@@ -110,7 +110,7 @@ struct Claim {
         after = heldItemCount(playerData(), item);
         return after != before || expired(now);
     }
-    TourVisit::Open report(int after, const std::string& failure)
+    PanelVisit::Open report(int after, const std::string& failure)
     {
         // What the panel says was received must be in the server's record.
         const long long keptAfter = keptItemCount(item);
@@ -124,10 +124,10 @@ struct Claim {
 
 // The visit of a claim named `name`: the main form's button bound to
 // `selector`, then `steps` from step 1 on.
-TourVisit claimVisit(TourQueue& tour, CCNode* hud, CMMain* form, const char* name, const char* what,
-    const char* selector, std::function<TourVisit::Open(Claim& claim, double now)> steps)
+PanelVisit claimVisit(TourQueue& tour, CCNode* hud, CMMain* form, const char* name, const char* what,
+    const char* selector, std::function<PanelVisit::Open(Claim& claim, double now)> steps)
 {
-    TourVisit visit;
+    PanelVisit visit;
     visit.name = name;
     visit.container = containerOf(hud);
     auto claim = std::make_shared<Claim>();
@@ -138,9 +138,9 @@ TourVisit claimVisit(TourQueue& tour, CCNode* hud, CMMain* form, const char* nam
         if (claim->since < 0)
             claim->since = now;
         if (claim->over)
-            return TourVisit::kTapped;
+            return PanelVisit::kTapped;
         if (claim->step == 0)
-            return tapFormButton(form, selector, claim->swipedAt) ? claim->next(now) : TourVisit::kNotYet;
+            return tapFormButton(form, selector, claim->swipedAt) ? claim->next(now) : PanelVisit::kNotYet;
         return steps(*claim, now);
     };
     return visit;
@@ -188,7 +188,7 @@ void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
                 if (!claim.settled(panel, now)) {
                     if (claim.late(now))
                         return claim.fail(panel ? "the task list did not come" : "the panel did not open");
-                    return TourVisit::kNotYet;
+                    return PanelVisit::kNotYet;
                 }
                 CCMenuItem* button = shownItemWithHandler(
                     panel->getTaskList(), CC_MENU_HANDLER(CMAchievement::onButtonGetTaskReward));
@@ -215,7 +215,7 @@ void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
             }
             int after = 0;
             if (!claim.arrived(now, after))
-                return TourVisit::kNotYet;
+                return PanelVisit::kNotYet;
             if (*held >= 0)
                 runLedger().note("achievements", taskDifference(*task, *held == 1, after > claim.before));
             return claim.report(after, after > claim.before ? "" : "the reward did not arrive");
@@ -226,7 +226,7 @@ void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
 // server's open window is claimed, and its item counted before and after.
 void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
 {
-    TourVisit visit = claimVisit(tour, hud, form, "reward form: the limited reward claimed",
+    PanelVisit visit = claimVisit(tour, hud, form, "reward form: the limited reward claimed",
         "reward form: the limited window's reward", "onButtonPushReward",
         [&tour, hud](Claim& claim, double now) {
             CMFeedbackReward* rewards = findFirst<CMFeedbackReward>(hud);
@@ -234,7 +234,7 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
             switch (claim.step) {
             case 1: {
                 if (!claim.settled(rewards, now))
-                    return claim.late(now) ? claim.fail("the reward form did not open") : TourVisit::kNotYet;
+                    return claim.late(now) ? claim.fail("the reward form did not open") : PanelVisit::kNotYet;
                 CCNode* tab = boundButton(rewards, "onSwitchTypeLimited");
                 if (!tab)
                     return claim.fail("the form has no limited tab");
@@ -243,9 +243,9 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
             }
             case 2: {
                 if (!claim.settled(limited, now))
-                    return claim.late(now) ? claim.fail("the limited tab did not open") : TourVisit::kNotYet;
+                    return claim.late(now) ? claim.fail("the limited tab did not open") : PanelVisit::kNotYet;
                 if (limited->getState() != MPushReward::State::kOpen) {
-                    TourAction action(claim.what);
+                    TourVisit action(claim.what);
                     action.skipWith(limited->getState() == MPushReward::State::kClaimed
                             ? "the player has claimed this window's reward already"
                             : "the window closed while the form opened");
@@ -270,7 +270,7 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
                 // The tab shows its state once a second.
                 const bool shownClaimed = limited && limited->getState() == MPushReward::State::kClaimed;
                 if (!claim.arrived(now, after) || (!shownClaimed && !claim.expired(now)))
-                    return TourVisit::kNotYet;
+                    return PanelVisit::kNotYet;
                 std::string failure;
                 if (after <= claim.before)
                     failure = "the reward did not arrive";

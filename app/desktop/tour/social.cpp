@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourAction.h"
-#include "app/desktop/TourActions.h"
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScenes.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -54,7 +54,7 @@ void queueGiftCode(TourQueue& tour, const TourContainer& layer)
         double since = 0;
     };
     auto state = std::make_shared<State>();
-    TourVisit visit;
+    PanelVisit visit;
     visit.name = std::string("info: gift code ") + kTourGiftCode + " redeemed";
     visit.container = layer;
     visit.act = [&tour, state, name = visit.name] {
@@ -124,23 +124,23 @@ void queueInfoVisits(TourQueue& tour)
     // layouts onto the screen, as a layout that places them would.
     for (const auto& panel : {std::make_pair("info: other games", "menu_other_game.ccbi"),
              std::make_pair("info: info reward", "menu_info_reward.ccbi")}) {
-        TourVisit visit;
+        PanelVisit visit;
         visit.name = panel.first;
         visit.container = layer;
         const char* file = panel.second;
         visit.open = [layer, file] {
             CCNode* container = layer();
             if (!container)
-                return TourVisit::kNoControl;
+                return PanelVisit::kNoControl;
             extension::CCNodeLoaderLibrary* library = extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
             registerPanelLoader(library, "MOtherGame");
             registerPanelLoader(library, "CMInfoReward");
             CCNode* panel = loadCCBPanel(file, nullptr, library, nullptr);
             if (!panel)
-                return TourVisit::kNoControl;
+                return PanelVisit::kNoControl;
             centerPanel(panel);
             container->addChild(panel, 1, 1);
-            return TourVisit::kTapped;
+            return PanelVisit::kTapped;
         };
         tour.queueVisit(visit);
     }
@@ -154,7 +154,7 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
     // details on the HUD's parent. The menu is kept aside while its
     // rankings are the kept panel, and closed last.
     auto menu = std::make_shared<CCNode*>(nullptr);
-    TourVisit rankings;
+    PanelVisit rankings;
     rankings.name = "leaderboards: rankings";
     rankings.container = [&tour, menu]() -> CCNode* { return *menu ? *menu : tour.kept(); };
     rankings.keepsOpen = true;
@@ -165,15 +165,15 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
         CCNode* button = nullptr;
         button = tour::findFirstShown<CCMenuItem>(first);
         if (!button)
-            return TourVisit::kNoControl;
+            return PanelVisit::kNoControl;
         *menu = tour.kept();
         (*menu)->retain();
         tap(button);
-        return TourVisit::kTapped;
+        return PanelVisit::kTapped;
     };
     tour.queueVisit(rankings);
 
-    TourVisit card;
+    PanelVisit card;
     card.name = "leaderboards: player card";
     card.container = [hud]() -> CCNode* { return hud; };
     card.keepsOpen = true;
@@ -190,7 +190,7 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
         CMLeaderboardSub* sub = dynamic_cast<CMLeaderboardSub*>(tour.kept());
         if (!sub || !sub->list()) {
             keepMenu();
-            return TourVisit::kNoControl;
+            return PanelVisit::kNoControl;
         }
         // A friend's card, whose details button shows.
         for (size_t i = 0; i < sub->rankList().size(); ++i) {
@@ -198,16 +198,16 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
                 continue;
             CCNode* item = sub->rowItem(static_cast<int>(i));
             if (!item)
-                return TourVisit::kNotYet;
+                return PanelVisit::kNotYet;
             tap(item);
-            return TourVisit::kTapped;
+            return PanelVisit::kTapped;
         }
         keepMenu();
-        return TourVisit::kNoControl;
+        return PanelVisit::kNoControl;
     };
     tour.queueVisit(card);
 
-    TourVisit details;
+    PanelVisit details;
     details.name = "leaderboards: player details";
     details.container = [hud]() -> CCNode* { return hud->getParent(); };
     // Kept for its samurai's detail; the last visit closes it.
@@ -224,21 +224,21 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
         // The card gives way to the details; the board menu is what is left
         // to close.
         keepMenu();
-        return button ? TourVisit::kTapped : TourVisit::kNoControl;
+        return button ? PanelVisit::kTapped : PanelVisit::kNoControl;
     };
     tour.queueVisit(details);
 
     // The selected samurai of the other player, opened beside the details,
     // which it hides until its close shows them again.
-    TourVisit samurai;
+    PanelVisit samurai;
     samurai.name = "leaderboards: the player's samurai";
     samurai.container = [hud]() -> CCNode* { return hud->getParent(); };
     samurai.open = [&tour] {
         CCNode* button = boundButton(tour.kept(), "onButtonSamuriInfo");
         if (!button)
-            return TourVisit::kNoControl;
+            return PanelVisit::kNoControl;
         tap(button);
-        return TourVisit::kTapped;
+        return PanelVisit::kTapped;
     };
     tour.queueVisit(samurai);
 
@@ -289,7 +289,7 @@ bool MessageReplayTour::open(TourQueue& tour, CCScene* running)
             return true;
         const std::string locked = tour::lockedFor(form, "onButtonMessage");
         if (!locked.empty()) {
-            TourAction action(kReplayWhat);
+            TourVisit action(kReplayWhat);
             action.skipWith(locked);
             tour.reportAction(action);
             m_step = kReplayDone;

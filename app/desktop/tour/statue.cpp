@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScenes.h"
 #include "app/desktop/tour/TourVisits.h"
 #include "engine/base/CCArray.h"
@@ -130,7 +130,7 @@ struct StatueArenaTour::Frame {
     }
     bool skip(const std::string& why)
     {
-        TourAction action(what);
+        TourVisit action(what);
         action.skipWith(why);
         tour.reportAction(action);
         return leave();
@@ -160,10 +160,10 @@ bool StatueArenaTour::fromCity(Frame& f)
             m_since = f.now;
         if (!f.settled())
             return true;
-        const TourVisit::Open opened = tapBuilding(statue, m_drags, m_draggedAt);
-        if (opened == TourVisit::kTapped)
+        const PanelVisit::Open opened = tapBuilding(statue, m_drags, m_draggedAt);
+        if (opened == PanelVisit::kTapped)
             return f.next(kPanel);
-        if (opened == TourVisit::kNoControl || f.waited(kSceneWait))
+        if (opened == PanelVisit::kNoControl || f.waited(kSceneWait))
             return f.fail("the statue cannot be tapped");
         return true;
     }

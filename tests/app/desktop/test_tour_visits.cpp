@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourAction.h"
+#include "app/desktop/TourVisit.h"
 
 namespace {
 
 // A queue that keeps what it is handed, for the test to read.
 class RecordingQueue : public TourQueue {
 public:
-    std::vector<TourVisit> visits;
+    std::vector<PanelVisit> visits;
     engine::CCNode* keptPanel = nullptr;
 
-    void queueVisit(TourVisit visit) override { visits.push_back(std::move(visit)); }
-    void queueAction(const std::shared_ptr<TourAction>&) override { }
+    void queueVisit(PanelVisit visit) override { visits.push_back(std::move(visit)); }
+    void queueVisit(const std::shared_ptr<TourVisit>&) override { }
     void markUnreachable(const std::string&, std::function<std::string()>) override { }
     void lookAt(const std::string&, engine::CCNode*) override { }
     void lookAtOnce(const std::string&, engine::CCNode*) override { }
-    void reportAction(const TourAction&) override { }
+    void reportAction(const TourVisit&) override { }
     void reportAction(const std::string&, const std::string&, const std::string&, const std::string&) override
     { }
     engine::CCNode* kept() const override { return keptPanel; }
@@ -48,7 +48,7 @@ TEST(TourVisits, AKeptPanelsRowsComeInTheirOrderAndItsCloseComesLast)
     };
     const Expected expected[] = {{"options: credits", false}, {"options: mail", false}, {"options", true}};
     for (std::size_t i = 0; i < 3; ++i) {
-        const TourVisit& visit = tour.visits[i];
+        const PanelVisit& visit = tour.visits[i];
         EXPECT_EQ(visit.name, expected[i].name);
         EXPECT_EQ(visit.closesKept, expected[i].closesKept) << visit.name;
         EXPECT_FALSE(visit.keepsOpen) << visit.name;
@@ -57,8 +57,8 @@ TEST(TourVisits, AKeptPanelsRowsComeInTheirOrderAndItsCloseComesLast)
     }
     // No panel is kept (the one that should have opened did not): each row
     // answers that there is nothing to tap, so the runner skips it.
-    EXPECT_EQ(tour.visits[0].open(), TourVisit::kNoControl);
-    EXPECT_EQ(tour.visits[1].open(), TourVisit::kNoControl);
+    EXPECT_EQ(tour.visits[0].open(), PanelVisit::kNoControl);
+    EXPECT_EQ(tour.visits[1].open(), PanelVisit::kNoControl);
 }
 
 TEST(TourVisits, PanelRowsLookForTheirButtonsOnWhatTheOpenerFindsWhenTheyRun)
@@ -72,7 +72,7 @@ TEST(TourVisits, PanelRowsLookForTheirButtonsOnWhatTheOpenerFindsWhenTheyRun)
     queuePanelRows(tour, opener, opener, {{"info: gift code", "onButtonGift"}}, true);
     ASSERT_EQ(tour.visits.size(), 1u);
     EXPECT_EQ(asked, 0) << "the opener is asked when the visit runs, not when it is queued";
-    EXPECT_EQ(tour.visits[0].open(), TourVisit::kNoControl);
+    EXPECT_EQ(tour.visits[0].open(), PanelVisit::kNoControl);
     EXPECT_EQ(asked, 1);
 }
 
