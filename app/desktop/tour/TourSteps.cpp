@@ -48,6 +48,16 @@ bool refusedByBox(TourVisit::Result& result)
     return true;
 }
 
+bool playVisit(TourQueue& tour, TourVisit& visit)
+{
+    if (visit.over())
+        return false;
+    if (!visit.poll(gameSeconds()))
+        return true;
+    tour.reportAction(visit);
+    return false;
+}
+
 TourVisit::Result tapClose(CCNode* panel, const char* selector)
 {
     CCNode* close = boundButton(panel, selector);

@@ -9,6 +9,7 @@
 
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/TourVisit.h"
+#include "app/desktop/tour/TourQueue.h"
 
 class CMBag;
 class CMMain;
@@ -106,6 +107,24 @@ engine::CCNode* cellOfStack(CMBag* bag, const std::string& key);
 // its list stroked until the cell shows whole (`strokes` must live as long
 // as the step); fails when no cell holds the stack or it never shows.
 StepPoll tapBagStackStep(std::function<std::string()> key, ListStrokes& strokes);
+
+// Waits for the panel `find` finds to show, with no reply under way for it
+// and `settle` seconds into the step, and looks at it under `name`.
+template <class P>
+StepPoll lookStep(TourQueue& tour, std::string name, PanelFinder<P> find, double settle = kSettle)
+{
+    return [&tour, name, find, settle](double elapsed) {
+        P* panel = find();
+        if (!panel || busy(panel) || elapsed < settle)
+            return TourVisit::wait();
+        tour.lookAt(name, panel);
+        return TourVisit::next();
+    };
+}
+
+// Plays a visit that leaves the city for a scene of its own, outside the
+// queue, a frame on: true while it is under way; its line once it is over.
+bool playVisit(TourQueue& tour, TourVisit& visit);
 
 // Taps the close button of `panel` bound to `selector`: the step is done;
 // it fails when the panel shows none.

@@ -330,19 +330,25 @@ void queueSamuraiActions(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* f
     queueMarketVisits(tour, core, hud);
 
     // Whatever a failed action left of these panels goes, for the visits after.
-    PanelVisit tidy;
-    tidy.name = "samurai panels tidied";
-    tidy.act = [hud] {
-        // The evolution panel brings a list when it goes: a few rounds.
-        for (int round = 0; round < 3; ++round)
-            for (auto place : {&MSamuriList::detailPlace, &MSamuriList::listPlace}) {
-                CCNode* panel = place(hud);
-                if (dynamic_cast<MSamuriInfo*>(panel) || dynamic_cast<MSamuriList*>(panel) ||
-                    dynamic_cast<MMerge*>(panel) || dynamic_cast<MSEvolution*>(panel))
-                    panel->removeFromParentAndCleanup(true);
-            }
-        return true;
-    };
+    auto tidy = std::make_shared<TourVisit>("samurai panels tidied");
+    tidy->then(
+        "the samurai panels taken away",
+        [hud, visit = tidy.get()](double) {
+            int taken = 0;
+            // The evolution panel brings a list when it goes: a few rounds.
+            for (int round = 0; round < 3; ++round)
+                for (auto place : {&MSamuriList::detailPlace, &MSamuriList::listPlace}) {
+                    CCNode* panel = place(hud);
+                    if (dynamic_cast<MSamuriInfo*>(panel) || dynamic_cast<MSamuriList*>(panel) ||
+                        dynamic_cast<MMerge*>(panel) || dynamic_cast<MSEvolution*>(panel)) {
+                        panel->removeFromParentAndCleanup(true);
+                        ++taken;
+                    }
+                }
+            visit->setFigures(std::to_string(taken) + " left open");
+            return TourVisit::next();
+        },
+        1.0);
     tour.queueVisit(tidy);
 }
 
