@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "app/desktop/tour/TourVisits.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
+#include "game/city/map/BuildingUnit.h"
+#include "game/city/scene/CityCore.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 
 using namespace engine;
@@ -15,6 +18,24 @@ StepPoll tapFormStep(CMMain* form, const char* selector)
     auto swipedAt = std::make_shared<double>(-1);
     return [form, selector, swipedAt](double) {
         return tapFormButton(form, selector, *swipedAt) ? TourVisit::next() : TourVisit::wait();
+    };
+}
+
+StepPoll tapBuildingStep(CityCore* core, std::string key)
+{
+    struct Drags {
+        int count = 0;
+        double at = 0;
+    };
+    auto drags = std::make_shared<Drags>();
+    return [core, key, drags](double) {
+        BuildingUnit* unit = core ? core->findBuildingUnit(key) : nullptr;
+        if (!unit || !unit->isVisible())
+            return TourVisit::fail("the town shows no " + key);
+        const PanelVisit::Open opened = tapBuilding(unit, drags->count, drags->at);
+        if (opened == PanelVisit::kNoControl)
+            return TourVisit::fail("the " + key + " cannot be tapped");
+        return opened == PanelVisit::kTapped ? TourVisit::next() : TourVisit::wait();
     };
 }
 

@@ -11,6 +11,7 @@
 #include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourQueue.h"
 
+class CityCore;
 class CMBag;
 class CMMain;
 
@@ -21,6 +22,10 @@ using StepPoll = std::function<TourVisit::Result(double elapsed)>;
 // Taps the main form's button bound to `selector`, its pages swiped to it
 // first.
 StepPoll tapFormStep(CMMain* form, const char* selector);
+
+// Taps the city's building `key`, the map dragged first when the HUD
+// covers it; fails when the town shows no such building.
+StepPoll tapBuildingStep(CityCore* core, std::string key);
 
 // The OK button of the confirmation box shown, null while none is.
 engine::CCNode* confirmationOk();

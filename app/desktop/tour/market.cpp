@@ -57,28 +57,13 @@ JsonBox::JsonValue marketHoldings()
 namespace {
 
 struct MarketState {
-    int drags = 0;
-    double draggedAt = 0;
-    bool tapped = false;
     std::string offer, currency, item;
     long long price = 0, held = 0, items = 0;
 };
 
 void offerSteps(TourVisit& action, const std::shared_ptr<MarketState>& state, CityCore* core, CCNode* hud)
 {
-    action
-        .then(
-            "the market building",
-            [core, state](double) {
-                BuildingUnit* unit = core->findBuildingUnit("market");
-                if (!unit || !unit->isVisible())
-                    return TourVisit::fail("the town shows no market");
-                const PanelVisit::Open opened = tapBuilding(unit, state->drags, state->draggedAt);
-                if (opened == PanelVisit::kNoControl)
-                    return TourVisit::fail("the market cannot be tapped");
-                return opened == PanelVisit::kTapped ? TourVisit::next() : TourVisit::wait();
-            },
-            kPanelSeconds * 2)
+    action.then("the market building", tapBuildingStep(core, "market"), kPanelSeconds * 2)
         .then(
             "the market's exchange button",
             [hud](double elapsed) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/desktop/TourVisit.h"
+#include "app/desktop/tour/TourSteps.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ namespace {
 class RecordingQueue : public TourQueue {
 public:
     std::vector<PanelVisit> visits;
+    std::vector<std::string> lines;  // the visits' lines reported
     engine::CCNode* keptPanel = nullptr;
 
     void queueVisit(PanelVisit visit) override { visits.push_back(std::move(visit)); }
@@ -24,7 +26,7 @@ public:
     void markUnreachable(const std::string&, std::function<std::string()>) override { }
     void lookAt(const std::string&, engine::CCNode*) override { }
     void lookAtOnce(const std::string&, engine::CCNode*) override { }
-    void reportAction(const TourVisit&) override { }
+    void reportAction(const TourVisit& visit) override { lines.push_back(tourActionLine(visit)); }
     void reportAction(const std::string&, const std::string&, const std::string&, const std::string&) override
     { }
     engine::CCNode* kept() const override { return keptPanel; }
@@ -84,6 +86,49 @@ TEST(TourVisits, TheKeptPanelsCloseTakesTheContainerItIsGiven)
     EXPECT_TRUE(tour.visits[0].closesKept);
     EXPECT_FALSE(static_cast<bool>(tour.visits[0].open));
     EXPECT_EQ(tour.visits[0].container(), nullptr);
+}
+
+// A visit on a scene of its own is played a frame at a time outside the
+// queue: under way while its steps are, its line reported once as it ends,
+// and never polled again.
+TEST(TourVisits, AVisitPlayedOutsideTheQueueReportsItsLineOnceWhenItEnds)
+{
+    struct Case {
+        const char* name;
+        TourVisit::Result last;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"done", TourVisit::next(), "tour: action ok  messages: a replay: city -> battle\n"},
+        {"failed", TourVisit::fail("no battle"),
+            "tour: action failed  messages: a replay: the battle: no battle\n"},
+        {"skipped", TourVisit::skip("locked"), "tour: action skipped  messages: a replay: locked\n"},
+    };
+    for (const Case& c : cases) {
+        RecordingQueue tour;
+        TourVisit visit("messages: a replay");
+        int polls = 0;
+        visit
+            .then(
+                "the tap", [&polls](double) { return ++polls < 2 ? TourVisit::wait() : TourVisit::next(); },
+                60)
+            .then(
+                "the battle",
+                [&visit, &polls, &c](double) {
+                    ++polls;
+                    visit.setFigures("city -> battle");
+                    return c.last;
+                },
+                60);
+        EXPECT_TRUE(tour::playVisit(tour, visit)) << c.name;
+        EXPECT_TRUE(tour::playVisit(tour, visit)) << c.name;
+        EXPECT_TRUE(tour.lines.empty()) << c.name;
+        EXPECT_FALSE(tour::playVisit(tour, visit)) << c.name;
+        EXPECT_FALSE(tour::playVisit(tour, visit)) << c.name;
+        EXPECT_EQ(polls, 3) << c.name;
+        ASSERT_EQ(tour.lines.size(), 1u) << c.name;
+        EXPECT_EQ(tour.lines[0], c.line) << c.name;
+    }
 }
 
 }  // namespace
