@@ -1,6 +1,6 @@
 #pragma once
 
-// Steps many of the tour's actions take alike: the main form's button
+// Steps many of the tour's visits take alike: the main form's button
 // tapped, a confirmation box answered, the server's reply waited for before
 // the figures are compared, a panel closed with its own button.
 #include <functional>

@@ -341,16 +341,9 @@ void queueLeagueRankings(TourQueue& tour)
         },
         kArenaPanelSeconds);
     action->then("the ranking button", tapWhenOnArena<CMArenaMain>("onButtonRanking"), kArenaPanelSeconds);
-    action->then(
-        "the rankings' rows",
-        [&tour](double elapsed) {
-            CMArenaRanking* ranking = onArena<CMArenaRanking>();
-            // The rows fill one a tenth of a second after the reply.
-            if (!ranking || replyPending() || elapsed < 2.0)
-                return TourVisit::wait();
-            tour.lookAt("arena rankings (CMArenaRanking)", ranking);
-            return TourVisit::next();
-        },
+    // The rows fill one a tenth of a second after the reply.
+    action->then("the rankings' rows",
+        lookStep<CMArenaRanking>(tour, "arena rankings (CMArenaRanking)", onArena<CMArenaRanking>, 2.0),
         kArenaPanelSeconds);
     action->then(
         "Back to the league",

@@ -61,21 +61,12 @@ struct MarketState {
     long long price = 0, held = 0, items = 0;
 };
 
-void offerSteps(TourVisit& action, const std::shared_ptr<MarketState>& state, CityCore* core, CCNode* hud)
+void offerSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, CityCore* core, CCNode* hud)
 {
-    action.then("the market building", tapBuildingStep(core, "market"), kPanelSeconds * 2)
-        .then(
-            "the market's exchange button",
-            [hud](double elapsed) {
-                CMMarket* market = findFirst<CMMarket>(hud);
-                if (!market || elapsed < kSettle)
-                    return TourVisit::wait();
-                CCNode* exchange = boundButton(market, "onButtonExchange");
-                if (!exchange)
-                    return TourVisit::fail("the market shows no exchange button");
-                tour::tap(exchange);
-                return TourVisit::next();
-            },
+    visit.then("the market building", tapBuildingStep(core, "market"), kPanelSeconds * 2)
+        .then("the market's exchange button",
+            tapButtonStep<CMMarket>([hud] { return findFirst<CMMarket>(hud); }, "onButtonExchange",
+                "the market shows no exchange button"),
             kPanelSeconds)
         .then(
             "an affordable offer",
@@ -115,9 +106,9 @@ void offerSteps(TourVisit& action, const std::shared_ptr<MarketState>& state, Ci
             kPanelSeconds);
 }
 
-void exchangeSteps(TourVisit& action, const std::shared_ptr<MarketState>& state, TourQueue& tour, CCNode* hud)
+void exchangeSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, TourQueue& tour, CCNode* hud)
 {
-    action
+    visit
         .then(
             "the exchange button",
             [hud, state](double elapsed) {
@@ -137,7 +128,7 @@ void exchangeSteps(TourVisit& action, const std::shared_ptr<MarketState>& state,
             kPanelSeconds)
         .then(
             "the server's reply",
-            [&tour, hud, self = &action, state](double elapsed) {
+            [&tour, hud, self = &visit, state](double elapsed) {
                 CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
                 NUIAlert* alert = info ? findFirst<NUIAlert>(info) : nullptr;
                 if (!info || elapsed < 0.3 || replyPending() || !alert || !shown(alert))
@@ -176,13 +167,13 @@ void queueMarketVisits(TourQueue& tour, CityCore* core, CCNode* hud)
 
     // An offer of the general goods exchanged: the market currency it costs
     // and the item it gives, before and after.
-    auto action = std::make_shared<TourVisit>("market: an offer exchanged");
-    action->needs([core] {
+    auto visit = std::make_shared<TourVisit>("market: an offer exchanged");
+    visit->needs([core] {
         BuildingUnit* unit = core->findBuildingUnit("market");
         return unit && unit->isVisible() ? "" : "the town shows no market";
     });
     auto state = std::make_shared<MarketState>();
-    offerSteps(*action, state, core, hud);
-    exchangeSteps(*action, state, tour, hud);
-    tour.queueVisit(action);
+    offerSteps(*visit, state, core, hud);
+    exchangeSteps(*visit, state, tour, hud);
+    tour.queueVisit(visit);
 }
