@@ -25,19 +25,17 @@ public:
     bool play(TourQueue& tour, engine::CCScene* running);
 
 private:
-    struct Frame;
-    bool fromCity(Frame& frame);
-    bool views(Frame& frame);
-    bool replay(Frame& frame);
-    int m_step = 0;
-    // The statue arena is left after its action ended there early.
-    bool m_leaving = false;
-    double m_since = 0;
-    // The replay's round last seen, and when it began: a replay fails only
-    // when its rounds stop moving on.
-    int m_round = -1;
-    int m_drags = 0;
-    double m_draggedAt = 0;
+    // The visit's steps: from the city to the arena, its views, the replay
+    // and the way back.
+    void arenaSteps(engine::CCScene* city);
+    void viewSteps(TourQueue& tour);
+    void replaySteps(TourQueue& tour);
+    // After a visit that ended inside the arena: its back button, as a
+    // player leaves it (the campaign is played from the city); true until
+    // the city is back.
+    bool leave(engine::CCScene* running);
+    std::shared_ptr<TourVisit> m_visit;
+    double m_leftAt = -1;
 };
 
 // A battle report's replay from the message panel, watched in the battle
