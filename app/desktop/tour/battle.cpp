@@ -117,21 +117,10 @@ void LevelRewardsTour::lotterySteps(TourQueue& tour)
             return TourVisit::next();
         },
         kLotteryStepSeconds);
-    m_visit->then(
-        "the roll",
-        [this](double elapsed) {
-            MRewards* lottery = findFirst<MRewards>(m_hud);
-            if (!lottery)
-                return TourVisit::fail("the lottery went before its roll");
-            if (elapsed < kSettle)
-                return TourVisit::wait();
-            CCNode* roll = boundButton(lottery, "onButtonRoll");
-            if (!roll)
-                return TourVisit::fail("the lottery shows no roll button");
-            tour::tap(roll);
-            return TourVisit::next();
-        },
-        kLotteryStepSeconds);
+    m_visit->then("the roll",
+        tapButtonStep<MRewards>([this] { return findFirst<MRewards>(m_hud); }, "onButtonRoll",
+            "the lottery shows no roll button"),
+        kPanelSeconds);
     // Looked at on the way.
     m_visit->then(
         "the rolling",

@@ -228,20 +228,11 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
     PanelVisit visit = claimVisit(tour, hud, form, "reward form: the limited reward claimed",
         "reward form: the limited window's reward", "onButtonPushReward",
         [hud](TourVisit& steps, const std::shared_ptr<Claim>& claim) {
-            steps.then(
-                "the limited tab",
-                [hud](double elapsed) {
-                    CMFeedbackReward* rewards = findFirst<CMFeedbackReward>(hud);
-                    if (!claimSettled(rewards, elapsed))
-                        return claimLate(elapsed) ? TourVisit::fail("the reward form did not open")
-                                                  : TourVisit::wait();
-                    CCNode* tab = boundButton(rewards, "onSwitchTypeLimited");
-                    if (!tab)
-                        return TourVisit::fail("the form has no limited tab");
-                    tour::tap(tab);
-                    return TourVisit::next();
-                },
-                kClaimStepSeconds);
+            steps.then("the limited tab",
+                tapButtonStep<CMFeedbackReward>(
+                    idle<CMFeedbackReward>([hud] { return findFirst<CMFeedbackReward>(hud); }),
+                    "onSwitchTypeLimited", "the form has no limited tab"),
+                kActionReplySeconds);
             steps.then(
                 "the limited reward's button",
                 [hud, claim](double elapsed) {
