@@ -22,7 +22,7 @@ class CCScene;
 class CMLevelMain;
 class LedgerWatch;
 class TitleScene;
-class TourAction;
+class TourVisit;
 
 // Plays the start-up road headless, as a player would in a window: after
 // each frame it looks at the screen and taps the control a player taps next
@@ -154,8 +154,8 @@ public:
 
 private:
     // The queue the features' parts of the tour fill (TourQueue).
-    void queueVisit(TourVisit visit) override { m_visits.push_back(std::move(visit)); }
-    void queueAction(const std::shared_ptr<TourAction>& action) override;
+    void queueVisit(PanelVisit visit) override { m_visits.push_back(std::move(visit)); }
+    void queueVisit(const std::shared_ptr<TourVisit>& action) override;
     void markUnreachable(const std::string& name, std::function<std::string()> why) override;
     void lookAt(const std::string& name, engine::CCNode* panel) override { lookAt(name, panel, m_passLog); }
     engine::CCNode* kept() const override { return m_kept; }
@@ -187,8 +187,8 @@ private:
     bool runVisits();
     // A visit's phases: its control tapped, its panel waited for and looked
     // at, its panel closed; then the next visit.
-    void openVisit(TourVisit& visit, engine::CCNode* container);
-    void waitForVisit(TourVisit& visit, engine::CCNode* container);
+    void openVisit(PanelVisit& visit, engine::CCNode* container);
+    void waitForVisit(PanelVisit& visit, engine::CCNode* container);
     void closeVisit();
     void finishVisit();
     // A fault of the panel looked at last.
@@ -196,7 +196,7 @@ private:
     // What a visit that was not looked at left open (a building's panel
     // whose button never showed) is closed with its own close button before
     // the next visit, whose taps it would otherwise cover.
-    void closeLeftOver(const TourVisit& visit, engine::CCNode* left);
+    void closeLeftOver(const PanelVisit& visit, engine::CCNode* left);
     // Looks at a panel on the screen: the faults the panel check finds, the
     // log since `logFrom`, an error box; writes its screenshot.
     void lookAt(const std::string& name, engine::CCNode* panel, std::size_t logFrom);
@@ -217,7 +217,7 @@ private:
     void tourInfo(engine::CCScene* info);
     void noteSkipped(const std::string& name, const std::string& why);
     // An action's line; a failed one is a fault of the tour.
-    void reportAction(const TourAction& action) override;
+    void reportAction(const TourVisit& action) override;
     void reportAction(const std::string& what, const std::string& before, const std::string& after,
         const std::string& failure) override;
     // From the city on, when a level is played; false on a scene it does not know.
@@ -278,7 +278,7 @@ private:
 
     // The tour's state.
     enum class VisitPhase { kStart, kOpening, kWaiting, kClosing };
-    std::vector<TourVisit> m_visits;  // the ones to come, next first
+    std::vector<PanelVisit> m_visits;  // the ones to come, next first
     VisitPhase m_phase = VisitPhase::kStart;
     double m_phaseSince = 0;
     std::size_t m_visitLog = 0;

@@ -1,8 +1,8 @@
 // The campaign's roads: a level played from the city, the chapter played
 // through, and the tour's battle with its lottery and result.
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/RoadDriver.h"
 #include "app/desktop/ServerControl.h"
-#include "app/desktop/TourActions.h"
 #include "app/desktop/TourLog.h"
 #include "app/desktop/TourNodes.h"
 

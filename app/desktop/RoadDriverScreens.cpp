@@ -1,7 +1,7 @@
 // The tour's other screens: the info screen and the arena opened from the
 // main form, and a battle report's replay from the messages.
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/RoadDriver.h"
-#include "app/desktop/TourActions.h"
 #include "app/desktop/TourLog.h"
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/TourScripts.h"

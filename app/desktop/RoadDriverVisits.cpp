@@ -197,7 +197,7 @@ void RoadDriver::noteSkipped(const std::string& name, const std::string& why)
 
 void RoadDriver::markUnreachable(const std::string& name, std::function<std::string()> why)
 {
-    for (TourVisit& visit : m_visits) {
+    for (PanelVisit& visit : m_visits) {
         if (visit.name != name)
             continue;
         // A reason the visit gives itself (a disabled button) still counts.
@@ -213,7 +213,7 @@ bool RoadDriver::runVisits()
 {
     if (m_visits.empty())
         return false;
-    TourVisit& visit = m_visits.front();
+    PanelVisit& visit = m_visits.front();
     CCNode* container = visit.container ? visit.container() : nullptr;
     switch (m_phase) {
     case VisitPhase::kStart:
@@ -257,7 +257,7 @@ void RoadDriver::addVisitFault(const std::string& fault)
     std::fflush(stdout);
 }
 
-void RoadDriver::closeLeftOver(const TourVisit& visit, CCNode* left)
+void RoadDriver::closeLeftOver(const PanelVisit& visit, CCNode* left)
 {
     if (!left || !closeButtonOf(left)) {
         finishVisit();
@@ -274,7 +274,7 @@ void RoadDriver::closeLeftOver(const TourVisit& visit, CCNode* left)
     m_tappedAt = 0;
 }
 
-void RoadDriver::openVisit(TourVisit& visit, CCNode* container)
+void RoadDriver::openVisit(PanelVisit& visit, CCNode* container)
 {
     const double now = gameSeconds();
     if (now - m_phaseSince < kSettleSeconds)
@@ -306,10 +306,10 @@ void RoadDriver::openVisit(TourVisit& visit, CCNode* container)
         return;
     }
     const std::string unreachable = visit.unreachable ? visit.unreachable() : "";
-    const TourVisit::Open opened = unreachable.empty() && visit.open ? visit.open() : TourVisit::kNoControl;
-    if (opened == TourVisit::kNotYet && now - m_phaseSince < kOpenSeconds)
+    const PanelVisit::Open opened = unreachable.empty() && visit.open ? visit.open() : PanelVisit::kNoControl;
+    if (opened == PanelVisit::kNotYet && now - m_phaseSince < kOpenSeconds)
         return;
-    if (opened != TourVisit::kTapped) {
+    if (opened != PanelVisit::kTapped) {
         noteSkipped(visit.name, unreachable.empty() ? "nothing to tap to open it" : unreachable);
         if (visit.keepsOpen)
             m_keptMissing = visit.name;
@@ -334,7 +334,7 @@ std::string passingNotice(CCNode* container)
 
 }  // namespace
 
-void RoadDriver::waitForVisit(TourVisit& visit, CCNode* container)
+void RoadDriver::waitForVisit(PanelVisit& visit, CCNode* container)
 {
     const double now = gameSeconds();
     CCNode* panel = newChild(container, m_before);
@@ -463,9 +463,9 @@ void RoadDriver::closeVisit()
     }
 }
 
-void RoadDriver::queueAction(const std::shared_ptr<TourAction>& action)
+void RoadDriver::queueVisit(const std::shared_ptr<TourVisit>& action)
 {
-    TourVisit visit;
+    PanelVisit visit;
     visit.name = action->what();
     // The city's panels before the action: what a failed or skipped one
     // leaves open would cover the next action's taps.
@@ -497,7 +497,7 @@ void RoadDriver::queueAction(const std::shared_ptr<TourAction>& action)
     m_visits.push_back(visit);
 }
 
-void RoadDriver::reportAction(const TourAction& action)
+void RoadDriver::reportAction(const TourVisit& action)
 {
     std::fputs(tourActionLine(action).c_str(), stdout);
     std::fflush(stdout);

@@ -498,19 +498,19 @@ std::vector<std::string> noticeFaults()
     return faults;
 }
 
-TourAction::Result refusal(const std::string& text)
+TourVisit::Result refusal(const std::string& text)
 {
     for (const PanelFault& fault : checkAlertText(text == "(no text)" ? "" : text, checkOptions().latinWords))
-        return TourAction::fail(describeFault(fault));
+        return TourVisit::fail(describeFault(fault));
     // The refusals of what the player lacks: coins, soul, kizuna, gold, the
     // building's level.
     for (int code : {1100, 1101, 1103, 1104, 1121})
         if (text == NetModule::getErrorTextOfCode(code, ""))
-            return TourAction::skip("the player lacks it: \"" + text + "\"");
-    return TourAction::fail("a message box says \"" + text + "\"");
+            return TourVisit::skip("the player lacks it: \"" + text + "\"");
+    return TourVisit::fail("a message box says \"" + text + "\"");
 }
 
-bool refused(TourAction::Result& result)
+bool refused(TourVisit::Result& result)
 {
     NUIAlert* alert = findFirst<NUIAlert>(runningScene());
     if (!alert || !shown(alert))

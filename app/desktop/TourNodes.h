@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourAction.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/looks/PanelCheck.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
@@ -190,11 +190,11 @@ const PanelCheckOptions& checkOptions();
 std::vector<std::string> noticeFaults();
 // A step failing on a message box (not an alert view asking to confirm) the
 // server's refusal left: true, with the box's text as the reason.
-bool refused(TourAction::Result& result);
+bool refused(TourVisit::Result& result);
 // What a step ends with on the message box `text`: a refusal because the
 // player lacks what it costs or needs (too few coins, a building too low)
 // skips the action, as a player short of them could not do it; any other
 // fails it.
-TourAction::Result refusal(const std::string& text);
+TourVisit::Result refusal(const std::string& text);
 
 }  // namespace tour

@@ -29,7 +29,7 @@ long long samuraiCount()
 }
 
 // A message box the panel shows: the refusal, taken away for the tour to go on.
-bool refused(CCNode* panel, TourAction::Result& result)
+bool refused(CCNode* panel, TourVisit::Result& result)
 {
     NUIAlert* alert = findFirst<NUIAlert>(panel);
     if (!alert || !shown(alert))

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/samurai/roster/MSamuriList.h"
 
@@ -45,7 +45,7 @@ struct ListCell {
 const JsonBox::JsonValue& samuraiOf(const std::string& key);
 long long samuraiCount();
 // A message box the panel shows: the refusal, taken away for the tour to go on.
-bool refused(engine::CCNode* panel, TourAction::Result& result);
+bool refused(engine::CCNode* panel, TourVisit::Result& result);
 // The list's row cells built and in view.
 std::vector<ListCell> listCells(MSamuriList* list);
 // The samurai is in the formation: it is no merge candidate, so locking it

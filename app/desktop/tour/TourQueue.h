@@ -1,8 +1,11 @@
 #pragma once
 
-// What a feature's part of the tour is handed: the queue its visits and
-// actions go on, and the look at a panel. The road driver runs the queue,
-// one visit after the other, and keeps the panels it looked at.
+// What a feature's part of the tour is handed: the queue its visits go on,
+// and the look at a panel. The road driver runs the queue, one visit after
+// the other, and keeps the panels it looked at. A visit is a TourVisit
+// (TourVisit.h), its steps written out; a panel that is only opened, looked
+// at and closed with its own close button is the short form, a PanelVisit,
+// whose steps the road driver takes itself.
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,10 +13,11 @@
 namespace engine {
 class CCNode;
 }
-class TourAction;
+class TourVisit;
 
-// A panel of the tour: a step opens one, looks at it and closes it.
-struct TourVisit {
+// A panel of the tour only looked at: its tap opens it, the road driver
+// waits for it, looks at it and closes it with its own close button.
+struct PanelVisit {
     std::string name;
     // Where the panel appears as a new child.
     std::function<engine::CCNode*()> container;
@@ -34,7 +38,8 @@ struct TourVisit {
     // For a visit that closes the kept panel: the panel that has taken its
     // place since (a panel that replaced it and reopened it anew).
     std::function<engine::CCNode*()> adopt;
-    // No panel opened: an action polled each frame until it returns true.
+    // The road driver's: a TourVisit's steps (queueVisit), polled each
+    // frame until it returns true; no panel is waited for.
     std::function<bool()> act;
     // Whether the panel looked at is the one the visit names: "" when it
     // is, else what shows instead (the panel the last button was tapped on,
@@ -45,12 +50,12 @@ struct TourVisit {
 class TourQueue {
 public:
     virtual ~TourQueue() = default;
-    // Queues a panel's visit, or an action done as a player would, after
-    // the ones queued before.
-    virtual void queueVisit(TourVisit visit) = 0;
-    virtual void queueAction(const std::shared_ptr<TourAction>& action) = 0;
+    // Queues a visit after the ones queued before: its steps, or a panel
+    // only looked at.
+    virtual void queueVisit(const std::shared_ptr<TourVisit>& visit) = 0;
+    virtual void queueVisit(PanelVisit visit) = 0;
     // Gives the queued visits named `name` the reason this player cannot
-    // open their panel (TourVisit::unreachable).
+    // open their panel (PanelVisit::unreachable).
     virtual void markUnreachable(const std::string& name, std::function<std::string()> why) = 0;
     // Looks at a panel on the screen: the faults the panel check finds, the
     // log since the last look, an error box; writes its screenshot.
@@ -59,12 +64,12 @@ public:
     virtual void lookAtOnce(const std::string& name, engine::CCNode* panel) = 0;
     // The line of an action that ended (done, failed or skipped) outside
     // the queue; a failed one is a fault of the tour.
-    virtual void reportAction(const TourAction& action) = 0;
+    virtual void reportAction(const TourVisit& action) = 0;
     // The line of an action a visit does itself ("<before> -> <after>");
     // a `failure` is a fault of the tour.
     virtual void reportAction(const std::string& what, const std::string& before, const std::string& after,
         const std::string& failure) = 0;
-    // The panel a visit keeps open (TourVisit::keepsOpen), null when none;
+    // The panel a visit keeps open (PanelVisit::keepsOpen), null when none;
     // `keep` makes another panel the kept one (the one kept before is let go).
     virtual engine::CCNode* kept() const = 0;
     virtual void keep(engine::CCNode* panel) = 0;

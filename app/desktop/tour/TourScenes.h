@@ -3,9 +3,11 @@
 // The parts of the tour that leave the city for another scene and come
 // back, played once the city's panels were seen: the road polls each a
 // frame, and each keeps the step it stands at.
+#include <memory>
 #include <string>
 
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourQueue.h"
 
 namespace engine {
@@ -23,40 +25,29 @@ public:
     bool play(TourQueue& tour, engine::CCScene* running);
 
 private:
-    struct Frame;
-    bool fromCity(Frame& frame);
-    bool views(Frame& frame);
-    bool replay(Frame& frame);
-    int m_step = 0;
-    // The statue arena is left after its action ended there early.
-    bool m_leaving = false;
-    double m_since = 0;
-    // The replay's round last seen, and when it began: a replay fails only
-    // when its rounds stop moving on.
-    int m_round = -1;
-    int m_drags = 0;
-    double m_draggedAt = 0;
+    // The visit's steps: from the city to the arena, its views, the replay
+    // and the way back.
+    void arenaSteps(engine::CCScene* city);
+    void viewSteps(TourQueue& tour);
+    void replaySteps(TourQueue& tour);
+    // After a visit that ended inside the arena: its back button, as a
+    // player leaves it (the campaign is played from the city); true until
+    // the city is back.
+    bool leave(engine::CCScene* running);
+    std::shared_ptr<TourVisit> m_visit;
+    double m_leftAt = -1;
 };
 
 // A battle report's replay from the message panel, watched in the battle
-// scene, then back to the city (tour/social.cpp).
+// scene, then back to the city (tour/social.cpp): a TourVisit, its steps
+// made once the city shows.
 class MessageReplayTour {
 public:
     // True while it is under way (it took the frame).
     bool play(TourQueue& tour, engine::CCScene* running);
 
 private:
-    // Its steps to the battle scene, and the replay watched with the way
-    // back; a failure ends it with its line.
-    bool open(TourQueue& tour, engine::CCScene* running);
-    bool watch(TourQueue& tour, engine::CCScene* running);
-    bool fail(TourQueue& tour, const std::string& why);
-    int m_step = 0;
-    double m_since = 0;
-    // Where the replay's battle stood when last seen (its state, round and
-    // phase together): the replay counts as stuck only when it stops moving.
-    long m_progress = -1;
-    bool m_looked = false;
+    std::shared_ptr<TourVisit> m_visit;
 };
 
 // The tour's battle won with a drop (tour/battle.cpp): its result left with
@@ -69,19 +60,24 @@ public:
     // battle brought no drop, or the rewards were played).
     bool leaveResult(TourQueue& tour, engine::CCNode* result);
     // The lottery is under way on the level map.
-    bool rolling() const { return m_step > 0; }
+    bool rolling() const { return m_visit && !m_visit->over(); }
     // On the level map: the lottery's steps; true when it took the frame.
     bool play(TourQueue& tour, CMLevelMain* hud, double realSeconds);
     // The rewards were played to their end (or failed): the road is done.
-    bool over() const { return m_over; }
+    bool over() const { return m_visit && m_visit->over(); }
 
 private:
-    bool finish(TourQueue& tour, const std::string& failure, const std::string& after);
-    int m_step = 0;
-    double m_since = 0;
-    double m_real = 0;  // seconds since the road started, for the roll's bound
+    // The visit's steps: the lottery rolled and stopped, then the level result.
+    void lotterySteps(TourQueue& tour);
+    void resultSteps(TourQueue& tour);
+    std::shared_ptr<TourVisit> m_visit;
+    bool m_noDrop = false;
+    bool m_onMap = false;  // the lottery came: the battle's result was left
+    bool m_noLevelResult = false;
     std::string m_drop;
-    bool m_over = false;
+    CMLevelMain* m_hud = nullptr;  // the level map's, as the road last gave it
+    double m_realNow = 0;  // seconds since the road started, as last given
+    double m_real = 0;  // the same when the roll slowed, for the roll's bound
 };
 
 // The campaign's data the road and the tour's battle read (tour/battle.cpp):

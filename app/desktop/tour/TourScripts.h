@@ -1,7 +1,7 @@
 #pragma once
 
 // Each feature's part of the tour: free functions that queue the visits
-// and actions a player makes on the feature's panels, on the queue the road
+// a player makes on the feature's panels (TourVisit.h), on the queue the road
 // driver hands them. The city's part queues the others' in their turn.
 #include <functional>
 #include <string>

@@ -1,25 +1,31 @@
 #pragma once
 
-// Steps many of the tour's actions take alike: the main form's button
+// Steps many of the tour's visits take alike: the main form's button
 // tapped, a confirmation box answered, the server's reply waited for before
 // the figures are compared, a panel closed with its own button.
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
+#include "app/desktop/tour/TourQueue.h"
 
+class CityCore;
 class CMBag;
 class CMMain;
 
 namespace tour {
 
-using StepPoll = std::function<TourAction::Result(double elapsed)>;
+using StepPoll = std::function<TourVisit::Result(double elapsed)>;
 
 // Taps the main form's button bound to `selector`, its pages swiped to it
 // first.
 StepPoll tapFormStep(CMMain* form, const char* selector);
+
+// Taps the city's building `key`, the map dragged first when the HUD
+// covers it; fails when the town shows no such building.
+StepPoll tapBuildingStep(CityCore* core, std::string key);
 
 // The OK button of the confirmation box shown, null while none is.
 engine::CCNode* confirmationOk();
@@ -28,20 +34,19 @@ StepPoll confirmStep();
 
 // A step failing on the box shown (a message box or an alert view): the
 // refusal the server or the panel gave.
-bool refusedByBox(TourAction::Result& result);
+bool refusedByBox(TourVisit::Result& result);
 
 // The server's reply to what the step before sent: once the panel P shows,
 // with no reply pending and no loading overlay, and `settle` seconds into
 // the step, a refusal's box ends the action; else `compare` reads the
 // figures the reply brought.
-template <class P>
-StepPoll replyStep(std::function<TourAction::Result(P* panel)> compare, double settle = 0.3)
+template <class P> StepPoll replyStep(std::function<TourVisit::Result(P* panel)> compare, double settle = 0.3)
 {
     return [compare, settle](double elapsed) {
         P* panel = findFirst<P>(runningScene());
         if (!panel || busy(panel) || elapsed < settle)
-            return TourAction::wait();
-        TourAction::Result result;
+            return TourVisit::wait();
+        TourVisit::Result result;
         if (refusedByBox(result))
             return result;
         return compare(panel);
@@ -76,17 +81,17 @@ StepPoll tapButtonStep(PanelFinder<P> find, const char* selector, std::string mi
     return [find, selector, missing, settle, ready](double elapsed) {
         P* panel = find();
         if (!panel || elapsed < settle)
-            return TourAction::wait();
+            return TourVisit::wait();
         if (ready) {
             const std::string why = ready(panel);
             if (!why.empty())
-                return TourAction::fail(why);
+                return TourVisit::fail(why);
         }
         engine::CCNode* button = boundButton(panel, selector);
         if (!button)
-            return TourAction::fail(missing);
+            return TourVisit::fail(missing);
         tour::tap(button);
-        return TourAction::next();
+        return TourVisit::next();
     };
 }
 
@@ -108,9 +113,27 @@ engine::CCNode* cellOfStack(CMBag* bag, const std::string& key);
 // as the step); fails when no cell holds the stack or it never shows.
 StepPoll tapBagStackStep(std::function<std::string()> key, ListStrokes& strokes);
 
+// Waits for the panel `find` finds to show, with no reply under way for it
+// and `settle` seconds into the step, and looks at it under `name`.
+template <class P>
+StepPoll lookStep(TourQueue& tour, std::string name, PanelFinder<P> find, double settle = kSettle)
+{
+    return [&tour, name, find, settle](double elapsed) {
+        P* panel = find();
+        if (!panel || busy(panel) || elapsed < settle)
+            return TourVisit::wait();
+        tour.lookAt(name, panel);
+        return TourVisit::next();
+    };
+}
+
+// Plays a visit that leaves the city for a scene of its own, outside the
+// queue, a frame on: true while it is under way; its line once it is over.
+bool playVisit(TourQueue& tour, TourVisit& visit);
+
 // Taps the close button of `panel` bound to `selector`: the step is done;
 // it fails when the panel shows none.
-TourAction::Result tapClose(engine::CCNode* panel, const char* selector = "onButtonCloseForm");
+TourVisit::Result tapClose(engine::CCNode* panel, const char* selector = "onButtonCloseForm");
 
 // Closes the panel P with its button bound to `selector`; done at once when
 // no P shows.
@@ -118,7 +141,7 @@ template <class P> StepPoll closeStep(const char* selector = "onButtonCloseForm"
 {
     return [selector](double) {
         P* panel = findFirst<P>(runningScene());
-        return panel ? tapClose(panel, selector) : TourAction::next();
+        return panel ? tapClose(panel, selector) : TourVisit::next();
     };
 }
 

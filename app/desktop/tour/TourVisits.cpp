@@ -39,7 +39,7 @@ TourContainer containerOf(CCNode* node)
 void queueKeptClose(
     TourQueue& tour, const TourContainer& container, const std::string& name, const TourContainer& adopt)
 {
-    TourVisit close;
+    PanelVisit close;
     close.name = name;
     close.container = container;
     close.closesKept = true;
@@ -47,12 +47,12 @@ void queueKeptClose(
     tour.queueVisit(close);
 }
 
-TourVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt)
+PanelVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt)
 {
     const double now = gameSeconds();
     // The map eases back after a drag; a tap while it moves is no click.
     if (drags > 0 && now - draggedAt < 1.0)
-        return TourVisit::kNotYet;
+        return PanelVisit::kNotYet;
     const CCSize screen = CCDirector::sharedDirector()->getWinSize();
     const CCPoint middle(screen.width * 0.5f, screen.height * 0.5f);
     const CCPoint at = centreOf(unit->getImage());
@@ -64,10 +64,10 @@ TourVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt)
         drag(middle, to);
         ++drags;
         draggedAt = now;
-        return TourVisit::kNotYet;
+        return PanelVisit::kNotYet;
     }
     tap(unit->getImage());
-    return TourVisit::kTapped;
+    return PanelVisit::kTapped;
 }
 
 void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContainer& container,
@@ -84,14 +84,14 @@ void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContain
     if (!unit) {
         // Said in its turn; the actions in the panel it would keep open are
         // skipped until the kept panel's close.
-        TourVisit missing;
+        PanelVisit missing;
         missing.name = name;
         missing.keepsOpen = keepsOpen;
         missing.unreachable = [buildingKey] { return "the city has no " + buildingKey; };
         tour.queueVisit(missing);
         return;
     }
-    TourVisit visit;
+    PanelVisit visit;
     visit.name = name;
     visit.container = container;
     visit.keepsOpen = keepsOpen;
@@ -115,28 +115,28 @@ void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContain
                 if (item && !item->isEnabled()) {
                     state->disabled =
                         std::string("its button ") + selectors[state->step] + " is disabled for this player";
-                    return TourVisit::kNotYet;
+                    return PanelVisit::kNotYet;
                 }
                 // The panel comes in with an animation: the tap waits for it.
                 const double now = gameSeconds();
                 if (state->buttonSince < 0)
                     state->buttonSince = now;
                 if (now - state->buttonSince < kSettle)
-                    return TourVisit::kNotYet;
+                    return PanelVisit::kNotYet;
                 if (state->step + 1 == selectors.size())
                     state->panelsBefore = shownPanels(container());
                 tap(button);
                 state->buttonSince = -1;
-                return ++state->step == selectors.size() ? TourVisit::kTapped : TourVisit::kNotYet;
+                return ++state->step == selectors.size() ? PanelVisit::kTapped : PanelVisit::kNotYet;
             }
         }
         // The building's panel opens over a few frames; its button is
         // looked for until it shows.
         if (state->buildingTapped)
-            return TourVisit::kNotYet;
-        const TourVisit::Open opened = tapBuilding(unit, state->drags, state->draggedAt);
-        state->buildingTapped = opened == TourVisit::kTapped;
-        return opened == TourVisit::kTapped ? TourVisit::kNotYet : opened;
+            return PanelVisit::kNotYet;
+        const PanelVisit::Open opened = tapBuilding(unit, state->drags, state->draggedAt);
+        state->buildingTapped = opened == PanelVisit::kTapped;
+        return opened == PanelVisit::kTapped ? PanelVisit::kNotYet : opened;
     };
     // The last button opens a panel of its own: the one it was tapped on,
     // still showing, is not the panel the visit names.
@@ -172,69 +172,69 @@ void queuePanelRows(TourQueue& tour, const TourContainer& container, const TourC
     std::initializer_list<PanelRow> rows, bool mustShow)
 {
     for (const PanelRow& row : rows) {
-        TourVisit visit;
+        PanelVisit visit;
         visit.name = row.name;
         visit.container = container;
         const char* selector = row.selector;
         visit.open = [opener, selector, mustShow] {
             CCNode* button = boundButton(opener(), selector);
             if (!button || (mustShow && !shown(button)))
-                return TourVisit::kNoControl;
+                return PanelVisit::kNoControl;
             tap(button);
-            return TourVisit::kTapped;
+            return PanelVisit::kTapped;
         };
         tour.queueVisit(visit);
     }
 }
 
-TourAction::Result lookAtFadedIn(TourQueue& tour, const std::string& name, CCNode* card, double& since)
+TourVisit::Result lookAtFadedIn(TourQueue& tour, const std::string& name, CCNode* card, double& since)
 {
     if (!card)
-        return TourAction::wait();
+        return TourVisit::wait();
     const double now = gameSeconds();
     if (since < 0)
         since = now;
     if (now - since < 0.4)
-        return TourAction::wait();
+        return TourVisit::wait();
     tour.lookAt(name, card);
-    return TourAction::next();
+    return TourVisit::next();
 }
 
-TourAction::Result oneSamuraiMore(TourAction& action, long long before, const std::string& others)
+TourVisit::Result oneSamuraiMore(TourVisit& action, long long before, const std::string& others)
 {
     const long long samurai = countOf("samuri");
     action.setFigures(figureChange("samurai", before, samurai) + ", " + others);
     if (samurai != before + 1)
-        return TourAction::fail(
+        return TourVisit::fail(
             "the samurai count went " + std::to_string(before) + " -> " + std::to_string(samurai));
-    return TourAction::next();
+    return TourVisit::next();
 }
 
-TourVisit::Open tapBound(CCNode* panel, const char* selector)
+PanelVisit::Open tapBound(CCNode* panel, const char* selector)
 {
     CCNode* button = boundButton(panel, selector);
     if (!button)
-        return TourVisit::kNoControl;
+        return PanelVisit::kNoControl;
     tour::tap(button);
-    return TourVisit::kTapped;
+    return PanelVisit::kTapped;
 }
 
-TourVisit visitOn(
-    const TourContainer& container, const std::string& name, std::function<TourVisit::Open()> open)
+PanelVisit visitOn(
+    const TourContainer& container, const std::string& name, std::function<PanelVisit::Open()> open)
 {
-    TourVisit visit;
+    PanelVisit visit;
     visit.name = name;
     visit.container = container;
     visit.open = std::move(open);
     return visit;
 }
 
-TourVisit keptFormVisit(
+PanelVisit keptFormVisit(
     const TourContainer& container, CMMain* form, const char* selector, const std::string& name)
 {
     auto swipedAt = std::make_shared<double>(-1);
-    TourVisit visit = visitOn(container, name, [form, selector, swipedAt] {
-        return tapFormButton(form, selector, *swipedAt) ? TourVisit::kTapped : TourVisit::kNotYet;
+    PanelVisit visit = visitOn(container, name, [form, selector, swipedAt] {
+        return tapFormButton(form, selector, *swipedAt) ? PanelVisit::kTapped : PanelVisit::kNotYet;
     });
     visit.keepsOpen = true;
     return visit;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/desktop/TourAction.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourQueue.h"
 
 namespace engine {
@@ -49,20 +49,20 @@ void queueKeptPanelVisits(TourQueue& tour, const TourContainer& container,
 
 // The visit named `name` of a panel appearing in `container`, opened by
 // `open`.
-TourVisit visitOn(
-    const TourContainer& container, const std::string& name, std::function<TourVisit::Open()> open);
+PanelVisit visitOn(
+    const TourContainer& container, const std::string& name, std::function<PanelVisit::Open()> open);
 // The visit of the panel the main form's button bound to `selector` opens,
 // kept open for the visits after it.
-TourVisit keptFormVisit(
+PanelVisit keptFormVisit(
     const TourContainer& container, CMMain* form, const char* selector, const std::string& name);
 
 // Taps the button bound to `selector` on `panel`: kTapped, or kNoControl
 // when none shows.
-TourVisit::Open tapBound(engine::CCNode* panel, const char* selector);
+PanelVisit::Open tapBound(engine::CCNode* panel, const char* selector);
 
 // Brings a building to the middle of the screen by dragging the map when
 // the HUD covers it, then taps it (kNotYet while the map moves).
-TourVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt);
+PanelVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt);
 
 // The visit of a panel reached from a building: the building `buildingKey`
 // is tapped, then on the panels that open one after the other the buttons
@@ -77,9 +77,9 @@ std::vector<engine::CCNode*> shownPanels(engine::CCNode* root);
 // An action's step on a revealed card: waits while `card` is null, looks at
 // it once it has faded in (`since` holds when it first showed, -1 before)
 // and moves on.
-TourAction::Result lookAtFadedIn(
+TourVisit::Result lookAtFadedIn(
     TourQueue& tour, const std::string& name, engine::CCNode* card, double& since);
 
 // The figures after a reveal: "samurai <before> -> <now>, <others>" for the
 // action's line; it fails unless one samurai more came.
-TourAction::Result oneSamuraiMore(TourAction& action, long long before, const std::string& others);
+TourVisit::Result oneSamuraiMore(TourVisit& action, long long before, const std::string& others);

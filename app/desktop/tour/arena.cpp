@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -38,7 +38,7 @@ using namespace tour;
 
 namespace {
 
-using Result = TourAction::Result;
+using Result = TourVisit::Result;
 
 constexpr double kArenaPanelSeconds = 10.0;
 constexpr double kBattleSeconds = 240.0;
@@ -82,9 +82,9 @@ template <class T> std::function<Result(double)> tapWhenOnArena(const char* sele
         T* panel = onArena<T>();
         CCNode* button = panel ? boundButton(panel, selector) : nullptr;
         if (!button)
-            return TourAction::wait();
+            return TourVisit::wait();
         tour::tap(button);
-        return TourAction::next();
+        return TourVisit::next();
     };
 }
 
@@ -112,12 +112,12 @@ int formationWounds()
 Result tapEvery(CCNode* node, double elapsed, double& tappedAt)
 {
     if (!node || !shown(node))
-        return TourAction::wait();
+        return TourVisit::wait();
     if (tappedAt < 0 || elapsed - tappedAt >= kRetap) {
         tour::tap(node);
         tappedAt = elapsed;
     }
-    return TourAction::wait();
+    return TourVisit::wait();
 }
 
 // A battle the tour fights from an arena panel, opened from the chooser
@@ -152,7 +152,7 @@ struct ArenaBattleState {
 };
 
 // The battle started from its panel and played out.
-void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState>& state,
+void arenaBattleSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>& state,
     const ArenaBattle& battle, const Look& look)
 {
     if (battle.chooserButton) {
@@ -160,7 +160,7 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             "the chooser's button",
             [battle, state](double elapsed) {
                 if (battle.panel && battle.panel())
-                    return TourAction::next();
+                    return TourVisit::next();
                 CMArenaTitle* chooser = onArena<CMArenaTitle>();
                 if (chooser && shown(chooser)) {
                     CCNode* button = boundButton(chooser, battle.chooserButton);
@@ -180,10 +180,9 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             if (replyPending() || elapsed < kSettle || !start || !start->isEnabled()) {
                 if (elapsed > kArenaPanelSeconds - 1) {
                     const std::string lacking = rivalsLacking(battle.tag);
-                    return lacking.empty() ? TourAction::fail("no rival to fight")
-                                           : TourAction::skip(lacking);
+                    return lacking.empty() ? TourVisit::fail("no rival to fight") : TourVisit::skip(lacking);
                 }
-                return TourAction::wait();
+                return TourVisit::wait();
             }
             if (panel && !battle.panelName.empty())
                 look(battle.panelName, panel);
@@ -196,7 +195,7 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             state->woundsBefore = formationWounds();
             state->tappedAt = -1;
             tour::tap(start);
-            return TourAction::next();
+            return TourVisit::next();
         },
         kArenaPanelSeconds);
     action.then(
@@ -205,19 +204,19 @@ void arenaBattleSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
             CCScene* scene = runningScene();
             if (scene && isSceneOfKind(scene, SceneKind::Battle)) {
                 state->tappedAt = -1;
-                return TourAction::next();
+                return TourVisit::next();
             }
             // Wounds the population cannot heal ask first: the player goes ahead.
             NUIAlertView* warning = inArena() ? findFirst<NUIAlertView>(scene) : nullptr;
             if (warning && shown(warning))
                 return tapEvery(boundButton(warning, "onButtonOk"), elapsed, state->tappedAt);
-            return TourAction::wait();
+            return TourVisit::wait();
         },
         kArenaPanelSeconds * 2);
 }
 
 // The result taken and the arena back in the battle's mode.
-void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState>& state,
+void arenaReturnSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>& state,
     const ArenaBattle& battle, const Look& look, const Look& lookOnce)
 {
     action.then(
@@ -225,10 +224,10 @@ void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
         [state, lookOnce](double elapsed) {
             CCScene* scene = runningScene();
             if (scene && isSceneOfKind(scene, SceneKind::Arena))
-                return TourAction::next();
+                return TourVisit::next();
             BMResult* result = scene ? findFirst<BMResult>(scene) : nullptr;
             if (!result || !shown(result))
-                return TourAction::wait();
+                return TourVisit::wait();
             if (state->tappedAt < 0) {
                 const JsonValue& record = DatModule::sharedDatModule()->_battleData;
                 state->won = record["base"]["result"]["result"].intOrZero() >= 1;
@@ -242,13 +241,13 @@ void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
         [battle, state](double elapsed) {
             ArenaLayer* hub = onArena<ArenaLayer>();
             if (!hub || elapsed < kSettle)
-                return TourAction::wait();
+                return TourVisit::wait();
             if (!hub->getChildByTag(battle.tag))
-                return TourAction::fail("the arena came back without the panel the battle was fought from");
+                return TourVisit::fail("the arena came back without the panel the battle was fought from");
             if (battle.rewardRequired && !state->won)
-                return TourAction::fail("the battle was lost: no reward box");
+                return TourVisit::fail("the battle was lost: no reward box");
             state->tappedAt = -1;
-            return TourAction::next();
+            return TourVisit::next();
         },
         kArenaPanelSeconds);
     action.then(
@@ -272,14 +271,14 @@ void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
                 const long long named = digits == std::string::npos ? -1 : std::atoll(page.c_str() + digits);
                 const int rose = arenaRecord()["score"].intOrZero() - state->scoreBefore;
                 if (named != rose)
-                    return TourAction::fail("the score page says \"" + page +
-                        "\"; the league score rose by " + std::to_string(rose));
+                    return TourVisit::fail("the score page says \"" + page + "\"; the league score rose by " +
+                        std::to_string(rose));
             }
             if (open && state->rewarded)
                 return tapEvery(boundButton(box, "onButtonCloseDetail"), elapsed, state->tappedAt);
             if (!box && (state->rewarded || !state->won || elapsed > 2.0)) {
                 if (state->won && !state->rewarded)
-                    return TourAction::fail("a won battle showed no reward box");
+                    return TourVisit::fail("a won battle showed no reward box");
                 const JsonValue& user =
                     static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["user"];
                 // A fight takes from the population only the troops it
@@ -288,7 +287,7 @@ void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
                 const int taken =
                     battle.friendly ? 0 : std::min(state->woundsBefore, state->populationBefore);
                 if (state->populationBefore - population != taken)
-                    return TourAction::fail("the population went " + std::to_string(state->populationBefore) +
+                    return TourVisit::fail("the population went " + std::to_string(state->populationBefore) +
                         " -> " + std::to_string(population) + " where the fight could take " +
                         std::to_string(taken));
                 self->setFigures(std::string(state->won ? "won" : "lost") + ", population " +
@@ -301,17 +300,17 @@ void arenaReturnSteps(TourAction& action, const std::shared_ptr<ArenaBattleState
                     std::to_string(user["reputation"].intOrZero()) +
                     (state->rewarded ? ", reward box shown and closed" : ", no reward box") +
                     (state->scorePageSeen ? ", its score page seen" : ""));
-                return TourAction::next();
+                return TourVisit::next();
             }
-            return TourAction::wait();
+            return TourVisit::wait();
         },
         kArenaPanelSeconds);
 }
 
-std::shared_ptr<TourAction> arenaBattleAction(
+std::shared_ptr<TourVisit> arenaBattleAction(
     const ArenaBattle& battle, const Look& look, const Look& lookOnce)
 {
-    auto action = std::make_shared<TourAction>(battle.what);
+    auto action = std::make_shared<TourVisit>(battle.what);
     auto state = std::make_shared<ArenaBattleState>();
     arenaBattleSteps(*action, state, battle, look);
     arenaReturnSteps(*action, state, battle, look, lookOnce);
@@ -325,7 +324,7 @@ namespace {
 // The league from the chooser, the rankings over it, and Back to the league.
 void queueLeagueRankings(TourQueue& tour)
 {
-    auto action = std::make_shared<TourAction>("arena: the league and its rankings");
+    auto action = std::make_shared<TourVisit>("arena: the league and its rankings");
     action->then(
         "the chooser's league button", tapWhenOnArena<CMArenaTitle>("onButtonLeague"), kArenaPanelSeconds);
     action->then(
@@ -333,38 +332,31 @@ void queueLeagueRankings(TourQueue& tour)
         [&tour](double elapsed) {
             CMArenaLeague* league = onArena<CMArenaLeague>();
             if (!league || replyPending() || elapsed < kSettle)
-                return TourAction::wait();
+                return TourVisit::wait();
             const bool built = league->rivals().empty() ||
                 (league->m_pMenuItemStartBattle && league->m_pMenuItemStartBattle->isEnabled());
             if (!built)
-                return TourAction::wait();
+                return TourVisit::wait();
             tour.lookAt("arena league (CMArenaLeague)", league);
-            return TourAction::next();
+            return TourVisit::next();
         },
         kArenaPanelSeconds);
     action->then("the ranking button", tapWhenOnArena<CMArenaMain>("onButtonRanking"), kArenaPanelSeconds);
-    action->then(
-        "the rankings' rows",
-        [&tour](double elapsed) {
-            CMArenaRanking* ranking = onArena<CMArenaRanking>();
-            // The rows fill one a tenth of a second after the reply.
-            if (!ranking || replyPending() || elapsed < 2.0)
-                return TourAction::wait();
-            tour.lookAt("arena rankings (CMArenaRanking)", ranking);
-            return TourAction::next();
-        },
+    // The rows fill one a tenth of a second after the reply.
+    action->then("the rankings' rows",
+        lookStep<CMArenaRanking>(tour, "arena rankings (CMArenaRanking)", onArena<CMArenaRanking>, 2.0),
         kArenaPanelSeconds);
     action->then(
         "Back to the league",
         [tappedAt = -1.0](double elapsed) mutable {
             if (onArena<CMArenaLeague>() && !onArena<CMArenaRanking>())
-                return TourAction::next();
+                return TourVisit::next();
             CMArenaMain* main = onArena<CMArenaMain>();
             return tapEvery(main ? boundButton(main, "onButtonBack") : nullptr, elapsed, tappedAt);
         },
         kArenaPanelSeconds);
     action->setFigures("chooser -> league -> rankings -> league");
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 }  // namespace
@@ -388,7 +380,7 @@ void queueArenaVisits(TourQueue& tour, bool newcomer)
     };
     // A newcomer's league rivals outrank him: his battle may end lost.
     league.rewardRequired = !newcomer;
-    tour.queueAction(arenaBattleAction(league, look, lookOnce));
+    tour.queueVisit(arenaBattleAction(league, look, lookOnce));
 
     // A friend match from the chooser: the league closed with Back, the
     // match opened, a friend fought and the arena back in friend-match mode.
@@ -403,7 +395,7 @@ void queueArenaVisits(TourQueue& tour, bool newcomer)
         CMArenaMatch* panel = onArena<CMArenaMatch>();
         return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
     };
-    tour.queueAction(arenaBattleAction(match, look, lookOnce));
+    tour.queueVisit(arenaBattleAction(match, look, lookOnce));
 
     // A challenge from the chooser: a credit spent on the first rival and the
     // arena back in the challenge view.
@@ -417,5 +409,5 @@ void queueArenaVisits(TourQueue& tour, bool newcomer)
         CMArenaChallenge* panel = onArena<CMArenaChallenge>();
         return panel && panel->selectedRival() >= 0 ? panel->m_pMenuItemStartBattle : nullptr;
     };
-    tour.queueAction(arenaBattleAction(challenge, look, lookOnce));
+    tour.queueVisit(arenaBattleAction(challenge, look, lookOnce));
 }

@@ -2,11 +2,13 @@
 // the lottery rolled and stopped on the level map, then the level result.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
-#include "app/desktop/TourActions.h"
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/tour/TourScenes.h"
+#include "app/desktop/tour/TourSteps.h"
 #include "engine/platform/CCUserDefault.h"
 #include "game/battle/map/CMLevelMain.h"
 #include "game/battle/map/CMResult.h"
@@ -20,10 +22,9 @@ using namespace tour;
 namespace {
 
 const char* const kRewardsWhat = "level rewards: a won battle's drop rolled, then the level result";
-
-// The lottery's steps, in order, once the battle's result was left with a
-// drop to roll for; kOver once it has ended.
-enum LotteryStep { kNone, kComing, kRoll, kRolling, kStopped, kClosing, kLevelResult, kOver = -1 };
+// The bound of the steps that wait for the lottery's own pace; the
+// stillness of the road ends a lottery that stops moving.
+constexpr double kLotteryStepSeconds = 200.0;
 
 }  // namespace
 
@@ -69,112 +70,130 @@ int tourLevel()
 
 bool LevelRewardsTour::leaveResult(TourQueue& tour, CCNode* result)
 {
-    const JsonBox::JsonValue& rewards = DatModule::sharedDatModule()->_battleData["base"]["rewards"];
-    if (m_step == kNone) {
+    if (m_noDrop)
+        return false;
+    if (!m_visit) {
+        const JsonBox::JsonValue& rewards = DatModule::sharedDatModule()->_battleData["base"]["rewards"];
         if (rewards["drop_list"].arrayOrEmpty().empty()) {
             tour.reportAction(kRewardsWhat, "", "", "the battle brought no drop to roll for");
-            m_step = kOver;
+            m_noDrop = true;
             return false;
         }
-        m_drop = textOfValue(rewards["iid"]) + " x " + textOfValue(rewards["num"]);
-        m_step = kComing;
-        m_since = gameSeconds();
+        m_drop = "drop " + textOfValue(rewards["iid"]) + " x " + textOfValue(rewards["num"]);
+        m_visit = std::make_shared<TourVisit>(kRewardsWhat);
+        lotterySteps(tour);
+        resultSteps(tour);
     }
-    if (m_step != kComing)
-        return m_step > kNone;
-    tour.tapWhenSettled(lastShownItem(result));
-    return true;
-}
-
-bool LevelRewardsTour::finish(TourQueue& tour, const std::string& failure, const std::string& after)
-{
-    tour.reportAction(kRewardsWhat, "drop " + m_drop, after, failure);
-    m_step = kOver;
-    m_over = true;
+    if (m_visit->over())
+        return false;
+    if (!m_onMap)
+        tour.tapWhenSettled(lastShownItem(result));
     return true;
 }
 
 bool LevelRewardsTour::play(TourQueue& tour, CMLevelMain* hud, double realSeconds)
 {
-    const double now = gameSeconds();
-    const double since = now - m_since;
-    auto next = [&](int step) {
-        m_step = step;
-        m_since = now;
-        return true;
-    };
-    // Both share their tags with the HUD's own groups: found by their class.
-    MRewards* lottery = findFirst<MRewards>(hud);
-    switch (m_step) {
-    case kComing:  // back from the battle: the lottery comes with the level map
-        if (!lottery) {
-            if (since > kPanelSeconds * 2)
-                return finish(tour, "the level map opened no lottery", "");
-            return true;
-        }
-        tour.at("lottery", lottery);
-        return next(kRoll);
-    case kRoll: {
-        if (!lottery)
-            return finish(tour, "the lottery went before its roll", "");
-        if (since < kSettle)
-            return true;
-        CCNode* roll = boundButton(lottery, "onButtonRoll");
-        if (!roll)
-            return finish(tour, "the lottery shows no roll button", "");
-        tour::tap(roll);
-        return next(kRolling);
-    }
-    case kRolling:  // looked at on the way
-        if (!lottery)
-            return finish(tour, "the lottery went while it rolled", "");
-        if (lottery->getPhase() == 6 && lottery->getButtonState() == 0)
-            return finish(tour, "the roll button did not start the roll", "");
-        if (lottery->getPhase() != 6 && lottery->getSpeed() > -10)
-            return true;
-        if (lottery->getPhase() != 6)
-            tour.lookAt("level rewards: the lottery rolling (MRewards)", lottery);
-        m_real = realSeconds;
-        return next(kStopped);
-    case kStopped:  // the won drop shown in its box
-        if (!lottery)
-            return finish(tour, "the lottery went while it rolled", "");
-        // Waits leapt move the game's clock on in leaps: the real one
-        // bounds the roll.
-        if (lottery->getButtonState() < 4 || since < 0.6) {
-            if (realSeconds - m_real > 30)
-                return finish(tour, "the roll did not stop", "");
-            return true;
-        }
-        tour.lookAt("level rewards: the lottery stopped, its drop shown (MRewards)", lottery);
-        return next(kClosing);
-    case kClosing: {  // its button hands over to the level result
-        if (!lottery) {
-            // The result shows only after an attack that opened a new level.
-            if (!CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", false))
-                return finish(
-                    tour, "", "rolled and stopped; the attack opened no new level, so no level result");
-            return next(kLevelResult);
-        }
-        if (lottery->getButtonState() != 5)
-            return true;
-        CCNode* close = boundButton(lottery, "onButtonRoll");
-        if (!close)
-            return finish(tour, "the lottery shows no button to go on", "");
-        tour.tapWhenSettled(close);
-        return true;
-    }
-    case kLevelResult: {
-        CMResult* result = findFirst<CMResult>(hud);
-        if (!result || !shown(result) || since < kSettle) {
-            if (since > kPanelSeconds)
-                return finish(tour, "no level result followed the lottery", "");
-            return true;
-        }
-        tour.lookAt("level result (CMResult)", result);
-        return finish(tour, "", "rolled and stopped, the level result shows");
-    }
-    default:
+    if (!m_visit || m_visit->over())
         return false;
-    }
+    m_hud = hud;
+    m_realNow = realSeconds;
+    playVisit(tour, *m_visit);
+    return true;
+}
+
+// Both the lottery and the level result share their tags with the HUD's
+// own groups: found by their class.
+void LevelRewardsTour::lotterySteps(TourQueue& tour)
+{
+    m_visit->then(
+        "the lottery comes with the level map",
+        [this, &tour](double elapsed) {
+            MRewards* lottery = findFirst<MRewards>(m_hud);
+            if (!lottery)
+                return elapsed > kPanelSeconds * 2 ? TourVisit::fail("the level map opened no lottery")
+                                                   : TourVisit::wait();
+            tour.at("lottery", lottery);
+            m_onMap = true;
+            return TourVisit::next();
+        },
+        kLotteryStepSeconds);
+    m_visit->then("the roll",
+        tapButtonStep<MRewards>([this] { return findFirst<MRewards>(m_hud); }, "onButtonRoll",
+            "the lottery shows no roll button"),
+        kPanelSeconds);
+    // Looked at on the way.
+    m_visit->then(
+        "the rolling",
+        [this, &tour](double) {
+            MRewards* lottery = findFirst<MRewards>(m_hud);
+            if (!lottery)
+                return TourVisit::fail("the lottery went while it rolled");
+            if (lottery->getPhase() == 6 && lottery->getButtonState() == 0)
+                return TourVisit::fail("the roll button did not start the roll");
+            if (lottery->getPhase() != 6 && lottery->getSpeed() > -10)
+                return TourVisit::wait();
+            if (lottery->getPhase() != 6)
+                tour.lookAt("level rewards: the lottery rolling (MRewards)", lottery);
+            m_real = m_realNow;
+            return TourVisit::next();
+        },
+        kLotteryStepSeconds);
+    // The won drop shown in its box.
+    m_visit->then(
+        "the stop",
+        [this, &tour](double elapsed) {
+            MRewards* lottery = findFirst<MRewards>(m_hud);
+            if (!lottery)
+                return TourVisit::fail("the lottery went while it rolled");
+            // Waits leapt move the game's clock on in leaps: the real one
+            // bounds the roll.
+            if (lottery->getButtonState() < 4 || elapsed < 0.6) {
+                return m_realNow - m_real > 30 ? TourVisit::fail("the roll did not stop") : TourVisit::wait();
+            }
+            tour.lookAt("level rewards: the lottery stopped, its drop shown (MRewards)", lottery);
+            return TourVisit::next();
+        },
+        kLotteryStepSeconds);
+}
+
+void LevelRewardsTour::resultSteps(TourQueue& tour)
+{
+    // Its button hands over to the level result.
+    m_visit->then(
+        "the lottery's button on",
+        [this, &tour](double) {
+            MRewards* lottery = findFirst<MRewards>(m_hud);
+            if (!lottery) {
+                // The result shows only after an attack that opened a new level.
+                m_noLevelResult =
+                    !CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", false);
+                return TourVisit::next();
+            }
+            if (lottery->getButtonState() != 5)
+                return TourVisit::wait();
+            CCNode* close = boundButton(lottery, "onButtonRoll");
+            if (!close)
+                return TourVisit::fail("the lottery shows no button to go on");
+            tour.tapWhenSettled(close);
+            return TourVisit::wait();
+        },
+        kLotteryStepSeconds);
+    m_visit->then(
+        "the level result",
+        [this, &tour](double elapsed) {
+            if (m_noLevelResult) {
+                m_visit->setFigures(
+                    m_drop + " -> rolled and stopped; the attack opened no new level, so no level result");
+                return TourVisit::next();
+            }
+            CMResult* result = findFirst<CMResult>(m_hud);
+            if (!result || !shown(result) || elapsed < kSettle) {
+                return elapsed > kPanelSeconds ? TourVisit::fail("no level result followed the lottery")
+                                               : TourVisit::wait();
+            }
+            tour.lookAt("level result (CMResult)", result);
+            m_visit->setFigures(m_drop + " -> rolled and stopped, the level result shows");
+            return TourVisit::next();
+        },
+        kLotteryStepSeconds);
 }

@@ -35,7 +35,7 @@ bool queueCityVisits(TourQueue& tour, CCScene* city)
         BuildingUnit* unit = dynamic_cast<BuildingUnit*>(units->objectAtIndex(i));
         if (!unit || !unit->isVisible() || !unit->getImage())
             continue;
-        TourVisit visit;
+        PanelVisit visit;
         visit.name = "building " + unit->getDisplayName();
         visit.container = onHud;
         auto drags = std::make_shared<int>(0);
@@ -56,7 +56,7 @@ bool queueCityVisits(TourQueue& tour, CCScene* city)
         const std::string title = control && control->shownTitle() && control->shownTitle()->getCString()[0]
             ? control->shownTitle()->getCString()
             : selector;
-        TourVisit visit;
+        PanelVisit visit;
         visit.name = "main form " + title;
         visit.container = onHud;
         const std::string name = selector;
@@ -67,10 +67,10 @@ bool queueCityVisits(TourQueue& tour, CCScene* city)
         visit.open = [form, selector, swipedAt] {
             CCNode* button = boundButton(form, selector);
             if (!button || !shown(button))
-                return TourVisit::kNoControl;
+                return PanelVisit::kNoControl;
             // A button on another page of the menu: the pages are swiped
             // towards it first.
-            return tapFormButton(form, selector, *swipedAt) ? TourVisit::kTapped : TourVisit::kNotYet;
+            return tapFormButton(form, selector, *swipedAt) ? PanelVisit::kTapped : PanelVisit::kNotYet;
         };
         tour.queueVisit(visit);
         // The samurai list opens its samurai's panels beside itself, on the HUD.
@@ -132,7 +132,7 @@ void queueSamuraiListVisits(TourQueue& tour, CCNode* hud)
     tour.queueVisit(
         visitOn(onHud, "samurai list: merge", [list] { return tapBound(list(), "onButtonMerge"); }));
     // The evolution panel, from a merge panel of the list opened anew.
-    TourVisit evolution;
+    PanelVisit evolution;
     evolution.name = "samurai merge: evolution";
     evolution.container = onHud;
     auto mergedAt = std::make_shared<double>(-1);
@@ -140,21 +140,21 @@ void queueSamuraiListVisits(TourQueue& tour, CCNode* hud)
         CCNode* current = list();
         if (CCNode* next = boundButton(current, "onButtonEvolution")) {
             if (gameSeconds() - *mergedAt < 1.0)
-                return TourVisit::kNotYet;
+                return PanelVisit::kNotYet;
             tap(next);
-            return TourVisit::kTapped;
+            return PanelVisit::kTapped;
         }
         CCNode* button = boundButton(current, "onButtonMerge");
         if (!button || *mergedAt >= 0)
-            return *mergedAt >= 0 ? TourVisit::kNotYet : TourVisit::kNoControl;
+            return *mergedAt >= 0 ? PanelVisit::kNotYet : PanelVisit::kNoControl;
         tap(button);
         *mergedAt = gameSeconds();
-        return TourVisit::kNotYet;
+        return PanelVisit::kNotYet;
     };
     tour.queueVisit(evolution);
     // The troop tree, from a samurai's detail; it takes the list's and the
     // detail's places, and its close brings a new list.
-    TourVisit troops;
+    PanelVisit troops;
     troops.name = "samurai detail: troop tree";
     troops.container = onHud;
     auto detailOpened = std::make_shared<bool>(false);
@@ -162,17 +162,17 @@ void queueSamuraiListVisits(TourQueue& tour, CCNode* hud)
         if (!*detailOpened) {
             CCNode* button = boundButton(list(), "onButtonSamuriInfo");
             if (!button)
-                return TourVisit::kNoControl;
+                return PanelVisit::kNoControl;
             tap(button);
             *detailOpened = true;
-            return TourVisit::kNotYet;
+            return PanelVisit::kNotYet;
         }
         CCNode* detail = MSamuriList::detailPlace(hud);
         CCNode* button = detail ? boundButton(detail, "onButtonTrooper") : nullptr;
         if (!button)
-            return TourVisit::kNotYet;
+            return PanelVisit::kNotYet;
         tap(button);
-        return TourVisit::kTapped;
+        return PanelVisit::kTapped;
     };
     tour.queueVisit(troops);
     queueKeptClose(tour, onHud, "samurai list", list);
@@ -186,7 +186,7 @@ void queueFeedbackTabVisits(TourQueue& tour, const std::string& formName)
     };
     for (const auto& tab : {std::make_pair("reward form: sign-in", "onSwitchTypeSignIn"),
              std::make_pair("reward form: limited", "onSwitchTypeLimited")}) {
-        TourVisit visit;
+        PanelVisit visit;
         visit.name = tab.first;
         visit.container = tabs;
         visit.closedWithKept = true;
@@ -194,9 +194,9 @@ void queueFeedbackTabVisits(TourQueue& tour, const std::string& formName)
         visit.open = [&tour, selector] {
             CCNode* button = boundButton(tour.kept(), selector);
             if (!button || !shown(button))
-                return TourVisit::kNoControl;
+                return PanelVisit::kNoControl;
             tap(button);
-            return TourVisit::kTapped;
+            return PanelVisit::kTapped;
         };
         tour.queueVisit(visit);
     }

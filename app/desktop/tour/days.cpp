@@ -14,8 +14,8 @@
 
 #include "app/desktop/LedgerWatch.h"
 #include "app/desktop/ServerControl.h"
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/SamuraiNodes.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
@@ -62,7 +62,7 @@ using namespace tour;
 
 namespace {
 
-using Result = TourAction::Result;
+using Result = TourVisit::Result;
 
 // The buildings a new player may upgrade, in the order a player would.
 // The house first, each of its levels raising the taxes that pay for the
@@ -167,30 +167,30 @@ StepPoll openBuilding(CityCore* core, CCNode* hud, const std::string& key)
             auto* intro = findFirst<CMTutorialSingleFunc>(hud);
             if (intro && shown(intro)) {
                 if (busy(intro) || (tapping->tappedAt >= 0 && gameSeconds() - tapping->tappedAt < 0.6))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCMenuItemImage* close = intro->getMenuItemCloseForm();
                 CCMenuItemImage* next = intro->getMenuItemNext();
                 CCMenuItemImage* tapped = close && shown(close) && close->isEnabled() ? close
                     : next && shown(next) && next->isEnabled()                        ? next
                                                                                       : nullptr;
                 if (!tapped)
-                    return TourAction::fail("the " + key + "'s introduction shows no way on or out");
+                    return TourVisit::fail("the " + key + "'s introduction shows no way on or out");
                 tour::tap(tapped);
                 tapping->tappedAt = gameSeconds();
-                return TourAction::wait();
+                return TourVisit::wait();
             }
             *tapping = Tapping();
-            return TourAction::next();
+            return TourVisit::next();
         }
         // A tap that opened nothing is tried again after a while.
         if (tapping->tappedAt >= 0 && gameSeconds() - tapping->tappedAt < 3.0)
-            return TourAction::wait();
+            return TourVisit::wait();
         BuildingUnit* unit = unitOf(core, key);
         if (!unit)
-            return TourAction::fail("the city shows no " + key);
-        if (tapBuilding(unit, tapping->drags, tapping->draggedAt) == TourVisit::kTapped)
+            return TourVisit::fail("the city shows no " + key);
+        if (tapBuilding(unit, tapping->drags, tapping->draggedAt) == PanelVisit::kTapped)
             tapping->tappedAt = gameSeconds();
-        return TourAction::wait();
+        return TourVisit::wait();
     };
 }
 
@@ -201,13 +201,13 @@ StepPoll closeBuilding(CCNode* hud)
     return [hud, tappedAt](double) {
         BuildingPanel* panel = buildingPanel(hud);
         if (!panel)
-            return TourAction::next();
+            return TourVisit::next();
         if (*tappedAt >= 0 && gameSeconds() - *tappedAt < 1.0)
-            return TourAction::wait();
+            return TourVisit::wait();
         *tappedAt = gameSeconds();
         const Result tapped = tapClose(panel, "onButtonCloseForm");
         // Done once the panel has gone, not when its close was tapped.
-        return tapped.kind == Result::kFail ? tapped : TourAction::wait();
+        return tapped.kind == Result::kFail ? tapped : TourVisit::wait();
     };
 }
 
@@ -233,7 +233,7 @@ constexpr int kMostCollections = 400;
 void queueTaxDays(
     TourQueue& tour, CityCore* core, CCNode* hud, const std::string& aim, std::function<long long()> wanted)
 {
-    auto action = std::make_shared<TourAction>("days: the house's taxes collected for " + aim);
+    auto action = std::make_shared<TourVisit>("days: the house's taxes collected for " + aim);
     struct State {
         enum Phase { kLeap, kLeapt, kOpen, kCollect, kReply, kClose } phase = kLeap;
         long long wanted = 0, first = -1, before = 0, shownGain = 0, collections = 0, leapt = 0;
@@ -251,13 +251,13 @@ void queueTaxDays(
             static const char* const kPhases[] = {"", "the leap", "opening the house", "its collect button",
                 "the collection's reply", "closing the house"};
             if (state->phase > State::kLeapt && now - state->since > kReplySeconds * 2)
-                return TourAction::fail(std::string(kPhases[state->phase]) + ": not within " +
+                return TourVisit::fail(std::string(kPhases[state->phase]) + ": not within " +
                     std::to_string(static_cast<int>(kReplySeconds * 2)) + " s");
             switch (state->phase) {
             case State::kLeap: {
                 const long long coins = serverCoins();
                 if (coins < 0)
-                    return TourAction::fail("the server's record cannot be read");
+                    return TourVisit::fail("the server's record cannot be read");
                 if (state->first < 0) {
                     state->first = coins;
                     state->wanted = wanted();
@@ -267,31 +267,31 @@ void queueTaxDays(
                         std::to_string(state->collections) + " collections, " +
                         std::to_string(state->leapt / 3600) + " h passed, " + std::to_string(state->wanted) +
                         " wanted");
-                    return TourAction::next();
+                    return TourVisit::next();
                 }
                 const std::string why = syncServerClock();
                 if (!why.empty())
-                    return TourAction::fail(why);
+                    return TourVisit::fail(why);
                 const long long due = playerData()["city"]["house"]["next_collect_time"].wholeOrZero();
                 const long long left = -static_cast<long long>(getSecondsSinceServerTime(due));
                 if (left > 0) {
                     if (!ServerControl::fromEnvironment().advanceClock(left + 1))
-                        return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
+                        return TourVisit::fail("the server's clock cannot be moved on (/_control/clock)");
                     tour.leapClock(static_cast<double>(left + 1));
                     state->leapt += left + 1;
                 }
                 // The game's clock takes the leap at the next frame.
                 state->since = now + (left > 0 ? static_cast<double>(left + 1) : 0.0);
                 state->phase = State::kLeapt;
-                return TourAction::wait();
+                return TourVisit::wait();
             }
             case State::kLeapt: {
                 if (now < state->since)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 state->open = openBuilding(core, hud, "house");
                 state->phase = State::kOpen;
                 state->since = now;
-                return TourAction::wait();
+                return TourVisit::wait();
             }
             case State::kOpen: {
                 const Result opened = state->open(now - state->since);
@@ -299,15 +299,15 @@ void queueTaxDays(
                     return opened;
                 state->phase = State::kCollect;
                 state->since = now;
-                return TourAction::wait();
+                return TourVisit::wait();
             }
             case State::kCollect: {
                 auto* house = dynamic_cast<CMHouse*>(buildingPanel(hud));
                 if (!house || now - state->since < kSettle || busy(house))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCNode* collect = boundButton(house, "onButtonImpose");
                 if (!collect)
-                    return TourAction::fail("the house shows no collect button");
+                    return TourVisit::fail("the house shows no collect button");
                 // "base(with the garrison's bonus)": the coins the collection gives.
                 const std::string gain = textOf(house->getLabelGainCoin());
                 const std::size_t open = gain.find('(');
@@ -318,12 +318,12 @@ void queueTaxDays(
                 tour::tap(collect);
                 state->phase = State::kReply;
                 state->since = now;
-                return TourAction::wait();
+                return TourVisit::wait();
             }
             case State::kReply: {
                 auto* house = dynamic_cast<CMHouse*>(buildingPanel(hud));
                 if (now - state->since < 0.5 || busy(house) || hudCounting(hud))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 Result refusal;
                 if (refusedByBox(refusal))
                     return refusal;
@@ -334,7 +334,7 @@ void queueTaxDays(
                             std::to_string(state->shownGain) + " coins, the server's coins went " +
                             std::to_string(state->before) + " -> " + std::to_string(after));
                 if (after <= state->before)
-                    return TourAction::fail("the house's collect button brought no coins (" +
+                    return TourVisit::fail("the house's collect button brought no coins (" +
                         std::to_string(state->before) + " -> " + std::to_string(after) + ")");
                 if (house && state->collections == 0)
                     tour.lookAtOnce("days: the house after its taxes collected", house);
@@ -342,21 +342,21 @@ void queueTaxDays(
                 state->close = closeBuilding(hud);
                 state->phase = State::kClose;
                 state->since = now;
-                return TourAction::wait();
+                return TourVisit::wait();
             }
             case State::kClose: {
                 const Result closed = state->close(now - state->since);
                 if (closed.kind != Result::kNext)
                     return closed;
                 state->phase = State::kLeap;
-                return TourAction::wait();
+                return TourVisit::wait();
             }
             }
-            return TourAction::wait();
+            return TourVisit::wait();
         },
         // Each collection's wait is leapt on the game's clock too.
         kMostCollections * 2000.0);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 namespace {
@@ -404,14 +404,14 @@ void queuePaidUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::s
 // The achievements opened on their task list and closed once its reply came.
 void queueTaskListLook(TourQueue& tour, const std::string& what)
 {
-    auto action = std::make_shared<TourAction>(what);
+    auto action = std::make_shared<TourVisit>(what);
     action
         ->then(
             "the main form's achievements button",
             [swipedAt = std::make_shared<double>(-1)](double) {
                 CMMain* form = findFirst<CMMain>(runningScene());
-                return form && tapFormButton(form, "onButtonLab", *swipedAt) ? TourAction::next()
-                                                                             : TourAction::wait();
+                return form && tapFormButton(form, "onButtonLab", *swipedAt) ? TourVisit::next()
+                                                                             : TourVisit::wait();
             },
             kPanelSeconds)
         .then(
@@ -419,17 +419,17 @@ void queueTaskListLook(TourQueue& tour, const std::string& what)
             [](double elapsed) {
                 auto* tasks = findFirst<CMAchievement>(runningScene());
                 if (!tasks || elapsed < kSettle || busy(tasks))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 return tapClose(tasks, "onButtonCloseForm");
             },
             kReplySeconds)
         .then(
             "the achievements gone",
             [](double) {
-                return findFirst<CMAchievement>(runningScene()) ? TourAction::wait() : TourAction::next();
+                return findFirst<CMAchievement>(runningScene()) ? TourVisit::wait() : TourVisit::next();
             },
             kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 }  // namespace
@@ -439,7 +439,7 @@ void queueTaskListLook(TourQueue& tour, const std::string& what)
 // on the new level.
 void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key, bool waitOut)
 {
-    auto action = std::make_shared<TourAction>(
+    auto action = std::make_shared<TourVisit>(
         waitOut ? "days: the " + key + " upgraded, its wait leapt" : key + ": an upgrade started");
     struct State {
         long long level = 0, price = 0, coins = 0, ends = 0, leapt = 0;
@@ -460,7 +460,7 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
             "the server's clock at the game's",
             [](double) {
                 const std::string why = syncServerClock();
-                return why.empty() ? TourAction::next() : TourAction::fail(why);
+                return why.empty() ? TourVisit::next() : TourVisit::fail(why);
             },
             kPanelSeconds)
         .then("the " + key + " tapped", openBuilding(core, hud, key), 12.0)
@@ -469,7 +469,7 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
             [hud, key, state](double elapsed) {
                 BuildingPanel* panel = buildingPanel(hud);
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 state->level = numberIn(textOf(panel->getLabelLevel()));
                 state->price = numberIn(textOf(panel->getLabelUpgradeCost()));
                 std::shared_ptr<JsonValue> record = serverRecord();
@@ -485,19 +485,19 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
                     return tapClose(panel, "onButtonCloseForm");
                 CCNode* button = panel->getMenuItemUpgrade();
                 if (!button || !shown(button))
-                    return TourAction::fail("the " + key + " panel shows no upgrade button");
+                    return TourVisit::fail("the " + key + " panel shows no upgrade button");
                 tour::tap(button);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
             "the upgrade's reply",
             [&tour, hud, key, state](double elapsed) {
                 if (!state->skip.empty())
-                    return buildingPanel(hud) ? TourAction::wait() : TourAction::skip(state->skip);
+                    return buildingPanel(hud) ? TourVisit::wait() : TourVisit::skip(state->skip);
                 BuildingPanel* panel = buildingPanel(hud);
                 if (elapsed < 0.5 || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 Result refusal;
                 if (refusedByBox(refusal))
                     return refusal;
@@ -515,15 +515,15 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
                     tapDifference("the " + key + " panel's upgrade button", changed, false);
                 runLedger().note("days: the " + key + "'s upgrade", dead);
                 if (!dead.empty())
-                    return TourAction::fail(dead);
+                    return TourVisit::fail(dead);
                 if (panel)
                     tour.lookAt("days: the " + key + " upgrading", panel);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds)
         .then("the panel closed", closeBuilding(hud), kPanelSeconds);
     if (!waitOut) {
-        tour.queueAction(action);
+        tour.queueVisit(action);
         return;
     }
     action
@@ -534,22 +534,22 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
                 // clock alone: the server's catches up first.
                 const std::string why = syncServerClock();
                 if (!why.empty())
-                    return TourAction::fail(why);
+                    return TourVisit::fail(why);
                 const long long left = -static_cast<long long>(getSecondsSinceServerTime(state->ends));
                 if (left > 0) {
                     state->leapt = left + 2;
                     if (!ServerControl::fromEnvironment().advanceClock(state->leapt))
-                        return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
+                        return TourVisit::fail("the server's clock cannot be moved on (/_control/clock)");
                     tour.leapClock(static_cast<double>(state->leapt));
                 }
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
             "a moment after the end",
-            [](double elapsed) { return elapsed < 1.5 ? TourAction::wait() : TourAction::next(); },
+            [](double elapsed) { return elapsed < 1.5 ? TourVisit::wait() : TourVisit::next(); },
             kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
     // The game asks for nothing when an upgrade's time ends: the level the
     // server settled comes with the next reply. The player brings one by
     // collecting the house's next taxes, whose reply brings the HUD's
@@ -561,7 +561,7 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
     else
         queueTaxDays(tour, core, hud, "the first taxes after the " + key + "'s upgrade",
             [state] { return state->ends > 0 ? serverCoins() + 1 : 0; });
-    auto seen = std::make_shared<TourAction>("days: the " + key + " seen finished");
+    auto seen = std::make_shared<TourVisit>("days: the " + key + " seen finished");
     seen->needs([state, key] {
         if (!state->skip.empty())
             return state->skip;
@@ -574,7 +574,7 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
             [&tour, self = seen.get(), hud, key, state](double elapsed) {
                 BuildingPanel* panel = buildingPanel(hud);
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const long long shownLevel = numberIn(textOf(panel->getLabelLevel()));
                 self->setFigures(figureChange(key + " level", state->level, shownLevel) + ", " +
                     std::to_string(state->price) + " coins, " + std::to_string(state->leapt) + " s leapt");
@@ -585,13 +585,13 @@ void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const st
                                              std::to_string(state->level + 1), "city." + key + ".lv"},
                             *record));
                 if (shownLevel != state->level + 1)
-                    return TourAction::fail("the upgrade to level " + std::to_string(state->level + 1) +
+                    return TourVisit::fail("the upgrade to level " + std::to_string(state->level + 1) +
                         " ended; the panel shows level " + std::to_string(shownLevel));
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then("the panel closed again", closeBuilding(hud), kPanelSeconds);
-    tour.queueAction(seen);
+    tour.queueVisit(seen);
 }
 
 namespace {
@@ -601,7 +601,7 @@ namespace {
 // the panel said and the coins fall by its price.
 void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
 {
-    auto action = std::make_shared<TourAction>("days: troopers recruited at the barrack");
+    auto action = std::make_shared<TourVisit>("days: troopers recruited at the barrack");
     struct State {
         long long population = 0, coins = 0, quantity = 0, price = 0;
     };
@@ -613,12 +613,12 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
             [hud](double elapsed) {
                 auto* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
                 if (!barrack || elapsed < kSettle || busy(barrack))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCNode* toggle = boundButton(barrack, "onButtonToggleBuyArmyInterface");
                 if (!toggle)
-                    return TourAction::fail("the barrack shows no button to buy troopers");
+                    return TourVisit::fail("the barrack shows no button to buy troopers");
                 tour::tap(toggle);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -626,10 +626,10 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
             [&tour, hud, state](double elapsed) {
                 auto* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
                 if (!barrack || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCNode* buy = boundButton(barrack, "onButtonBuyArmy");
                 if (!buy)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 state->quantity = numberIn(textOf(barrack->getLabelBuyTroopersQuantity()));
                 state->price = numberIn(textOf(barrack->getLabelBuyTroopersCost()));
                 std::shared_ptr<JsonValue> record = serverRecord();
@@ -637,14 +637,14 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
                 state->population =
                     record ? recordFigure(*record, "user.population") : userFigure("population");
                 if (state->quantity <= 0)
-                    return TourAction::skip("the barrack offers no trooper to buy (" +
+                    return TourVisit::skip("the barrack offers no trooper to buy (" +
                         textOf(barrack->getLabelBuyTroopersQuantity()) + ")");
                 if (state->price > state->coins)
-                    return TourAction::skip(
+                    return TourVisit::skip(
                         "the player cannot pay " + std::to_string(state->price) + " coins");
                 tour.lookAt("days: the barrack's recruits chosen", barrack);
                 tour::tap(buy);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -652,13 +652,13 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
             [&tour, self = action.get(), hud, state](double elapsed) {
                 CMBarrack* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
                 if (elapsed < 0.5 || busy(barrack) || hudCounting(hud))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 Result refusal;
                 if (refusedByBox(refusal))
                     return refusal;
                 std::shared_ptr<JsonValue> record = serverRecord();
                 if (!record)
-                    return TourAction::fail("the server's record cannot be read");
+                    return TourVisit::fail("the server's record cannot be read");
                 const long long population = recordFigure(*record, "user.population");
                 runLedger().note("days: recruits",
                     priceDifference("the barrack's recruits", state->price, state->coins,
@@ -672,18 +672,18 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
                     std::to_string(state->price) + " coins");
                 if (barrack)
                     tour.lookAt("days: the barrack after the recruits", barrack);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds)
         .then("the barrack closed", closeBuilding(hud), kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 // The lineup: a samurai dragged from his position onto an open empty one,
 // then confirmed; the server must keep what the panel showed.
 void queueFormationChange(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("days: a formation change saved");
+    auto action = std::make_shared<TourVisit>("days: a formation change saved");
     struct State {
         int from = 0, to = 0;
         std::string samurai;
@@ -696,7 +696,7 @@ void queueFormationChange(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 auto* panel = findFirst<MHqFormation>(runningScene());
                 if (!panel || elapsed < 1.0 || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const JsonValue& corp = panel->getCorp();
                 const std::string formation = panel->getSelectedFormationId();
                 for (int position = 1; position <= MHqFormation::kPositions; ++position) {
@@ -722,14 +722,14 @@ void queueFormationChange(TourQueue& tour, CMMain* form)
                             state->to = position;
                 }
                 if (!state->from || !state->to)
-                    return TourAction::fail("the lineup has no two open positions to move a samurai between");
+                    return TourVisit::fail("the lineup has no two open positions to move a samurai between");
                 HGDroppableMenuItemImage* from = panel->getSpot(state->from);
                 HGDroppableMenuItemImage* to = panel->getSpot(state->to);
                 if (!from || !to || !shown(from) || !shown(to))
-                    return TourAction::fail("positions " + std::to_string(state->from) + " and " +
+                    return TourVisit::fail("positions " + std::to_string(state->from) + " and " +
                         std::to_string(state->to) + " do not both show");
                 tour::drag(centreOf(from), centreOf(to));
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -737,34 +737,34 @@ void queueFormationChange(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 auto* panel = findFirst<MHqFormation>(runningScene());
                 if (!panel || elapsed < 0.8)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (panel->getCorp()[std::to_string(state->to)].stringOrEmpty() != state->samurai)
-                    return TourAction::fail("the drag of " + state->samurai + " to position " +
+                    return TourVisit::fail("the drag of " + state->samurai + " to position " +
                         std::to_string(state->to) + " moved nothing");
                 CCNode* confirm = boundButton(panel, "onButtonConfirm");
                 if (!confirm)
-                    return TourAction::fail("the formation panel shows no confirm button");
+                    return TourVisit::fail("the formation panel shows no confirm button");
                 tour::tap(confirm);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
             "the save's reply",
             [&tour, self = action.get(), state](double elapsed) {
                 if (elapsed < 0.5 || replyPending())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 std::string text;
                 if (shownAlert(&text)) {
                     auto* panel = findFirst<MHqFormation>(runningScene());
                     if (panel)
                         tour.lookAt("days: the formation refused", panel);
-                    return TourAction::fail("the change was refused: " + text);
+                    return TourVisit::fail("the change was refused: " + text);
                 }
                 if (findFirst<MHqFormation>(runningScene()))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 std::shared_ptr<JsonValue> record = serverRecord();
                 if (!record)
-                    return TourAction::fail("the server's record cannot be read");
+                    return TourVisit::fail("the server's record cannot be read");
                 const std::string kept = (*record)["corp"][std::to_string(state->to)].stringOrEmpty();
                 runLedger().note("days: the formation saved",
                     kept == state->samurai ? ""
@@ -772,16 +772,16 @@ void queueFormationChange(TourQueue& tour, CMMain* form)
                             std::to_string(state->to) + ", the server keeps \"" + kept + "\" there");
                 self->setFigures(state->samurai + " position " + std::to_string(state->from) + " -> " +
                     std::to_string(state->to));
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 // Five samurai drawn at once in a freshly opened store.
 void queueFiveDraw(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("days: five samurai drawn in the store");
+    auto action = std::make_shared<TourVisit>("days: five samurai drawn in the store");
     struct State {
         long long samurai = 0, coins = 0, gold = 0;
     };
@@ -792,25 +792,25 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle || replyPending())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (!store->m_pButtonPurchaseFive || !shown(store->m_pButtonPurchaseFive))
-                    return TourAction::fail("the store shows no five-draw button");
+                    return TourVisit::fail("the store shows no five-draw button");
                 state->samurai = countOf("samuri");
                 state->coins = userFigure("coin");
                 state->gold = userFigure("gold");
                 tour::tap(store->m_pButtonPurchaseFive);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
             "five samurai more",
             [&tour, self = action.get(), state](double elapsed) {
                 if (elapsed < 1.0 || replyPending())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene())) {
                     if (shown(sacrifice)) {
                         tour.lookAt("days: the five-draw's panel", sacrifice);
-                        return TourAction::fail("the five-draw button opened the sacrifice panel");
+                        return TourVisit::fail("the five-draw button opened the sacrifice panel");
                     }
                 }
                 Result refusal;
@@ -821,18 +821,18 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
                     figureChange("coins", state->coins, userFigure("coin")) + ", " +
                     figureChange("gold", state->gold, userFigure("gold")));
                 if (samurai < state->samurai + 5)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CMStore* store = findFirst<CMStore>(runningScene());
                 // Looked at once the draw's effect and its loading are over.
                 if (store && (busy(store) || store->overlay()))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (store)
                     tour.lookAt("days: the store after five draws", store);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds * 2)
         .then("the store's close", closeStoreWhenSettled(), kReplySeconds * 2);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 // What the store left open (the five-draw's panel, the store itself)
@@ -841,7 +841,7 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
 // and closed too.
 void queueStoreLeft(TourQueue& tour)
 {
-    auto action = std::make_shared<TourAction>("days: the store left");
+    auto action = std::make_shared<TourVisit>("days: the store left");
     struct State {
         double tappedAt = -1, clearSince = -1;
     };
@@ -851,7 +851,7 @@ void queueStoreLeft(TourQueue& tour)
         [&tour, state](double) {
             const double now = gameSeconds();
             if (state->tappedAt >= 0 && now - state->tappedAt < 1.0)
-                return TourAction::wait();
+                return TourVisit::wait();
             CCNode* open = nullptr;
             if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene()); sacrifice && shown(sacrifice))
                 open = sacrifice;
@@ -862,23 +862,23 @@ void queueStoreLeft(TourQueue& tour)
             if (!open) {
                 if (state->clearSince < 0)
                     state->clearSince = now;
-                return now - state->clearSince > CMStoreSamuri::kBookDelay + 1.0 ? TourAction::next()
-                                                                                 : TourAction::wait();
+                return now - state->clearSince > CMStoreSamuri::kBookDelay + 1.0 ? TourVisit::next()
+                                                                                 : TourVisit::wait();
             }
             state->clearSince = -1;
             if (busy(open))
-                return TourAction::wait();
+                return TourVisit::wait();
             if (auto* book = dynamic_cast<CMIllustration*>(open))
                 tour.lookAtOnce("days: the collection book after the draws (CMIllustration)", book);
             CCNode* close = closeButtonOf(open);
             if (!close)
-                return TourAction::fail(classOf(open) + " shows no close button");
+                return TourVisit::fail(classOf(open) + " shows no close button");
             state->tappedAt = now;
             tour::tap(close);
-            return TourAction::wait();
+            return TourVisit::wait();
         },
         kPanelSeconds * 2);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 // The goods button of the arms page whose row is `id`; null when none shows.
@@ -899,7 +899,7 @@ CCMenuItem* goodsButton(CCNode* node, const std::string& id)
 // bought at the coins its card shows when the player can pay them.
 void queueWearableBought(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("days: an item to wear bought in the store");
+    auto action = std::make_shared<TourVisit>("days: an item to wear bought in the store");
     struct State {
         std::string id, item;
         long long price = 0, coins = 0;
@@ -913,12 +913,12 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
             [](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle || replyPending())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCNode* arms = boundButton(store, "onButtonArms");
                 if (!arms)
-                    return TourAction::fail("the store shows no arms tab");
+                    return TourVisit::fail("the store shows no arms tab");
                 tour::tap(arms);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -928,7 +928,7 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
                 auto* page = store ? dynamic_cast<CMStoreArms*>(store->currentPage()) : nullptr;
                 if (!page || elapsed < kSettle || replyPending() ||
                     page->getBuiltCount() < static_cast<int>(page->getGoods().size()))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 state->coins = userFigure("coin");
                 std::string cheapest;
                 for (const auto& row : page->getGoods().arrayOrEmpty()) {
@@ -945,19 +945,18 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
                     }
                 }
                 if (cheapest.empty())
-                    return TourAction::skip("the store sells no item to wear for coins");
+                    return TourVisit::skip("the store sells no item to wear for coins");
                 if (state->price > state->coins) {
                     tapClose(store, "onButtonCloseView");
-                    return TourAction::skip("the cheapest item to wear costs " +
-                        std::to_string(state->price) + " coins, the player holds " +
-                        std::to_string(state->coins));
+                    return TourVisit::skip("the cheapest item to wear costs " + std::to_string(state->price) +
+                        " coins, the player holds " + std::to_string(state->coins));
                 }
                 CCMenuItem* button = goodsButton(page, cheapest);
                 if (!button)
-                    return TourAction::fail("the card of goods " + cheapest + " does not show");
+                    return TourVisit::fail("the card of goods " + cheapest + " does not show");
                 state->id = cheapest;
                 tour::tap(button);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -965,38 +964,38 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
             [](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
-                    return TourAction::fail("the store shows no buy button");
+                    return TourVisit::fail("the store shows no buy button");
                 tour::tap(store->m_pButtonPurchase);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
             "the purchase's reply",
             [&tour, self = action.get(), state](double elapsed) {
                 if (elapsed < 0.5 || replyPending())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 Result refusal;
                 if (refusedByBox(refusal))
                     return refusal;
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (store && store->overlay())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 std::shared_ptr<JsonValue> record = serverRecord();
                 if (!record)
-                    return TourAction::fail("the server's record cannot be read");
+                    return TourVisit::fail("the server's record cannot be read");
                 runLedger().note("days: an item bought",
                     priceDifference("the store's " + state->item, state->price, state->coins,
                         recordFigure(*record, "user.coin")));
                 self->setFigures(
                     state->item + ", " + figureChange("coins", state->coins, userFigure("coin")));
                 if (!holdsWearable())
-                    return TourAction::fail(
+                    return TourVisit::fail(
                         "the purchase of " + state->item + " left the bag without an item to wear");
                 if (store)
                     tour.lookAt("days: the store after an item bought", store);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds)
         .then(
@@ -1004,11 +1003,11 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
             [](double) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store)
-                    return TourAction::next();
-                return store->overlay() ? TourAction::wait() : tapClose(store, "onButtonCloseView");
+                    return TourVisit::next();
+                return store->overlay() ? TourVisit::wait() : tapClose(store, "onButtonCloseView");
             },
             kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 // The samurai the vassal list may seat: held, outside the formation, on no
@@ -1062,7 +1061,7 @@ CCMenuItem* vassalRowButton(MVassalList* list, const std::string& key)
 // seat).
 void queueVassal(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("days: a vassal appointed");
+    auto action = std::make_shared<TourVisit>("days: a vassal appointed");
     struct State {
         std::string samurai;
         long long coins = 0;
@@ -1076,29 +1075,29 @@ void queueVassal(TourQueue& tour, CMMain* form)
             [&tour, state](double elapsed) {
                 auto* panel = findFirst<MVassal>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 tour.lookAt("days: the vassal seats (MVassal)", panel);
                 const int hq = playerData()["city"]["hq"]["lv"].intOrZero();
                 if (hq < kVassalSeatOpensAt[0]) {
                     tapClose(panel, "onButtonCloseView");
-                    return TourAction::skip("the first seat opens at headquarters level " +
+                    return TourVisit::skip("the first seat opens at headquarters level " +
                         std::to_string(kVassalSeatOpensAt[0]) + ", the player's is " + std::to_string(hq));
                 }
                 if (!playerData()["vassal"]["pos"]["1"]["sid"].stringOrEmpty().empty()) {
                     tapClose(panel, "onButtonCloseView");
-                    return TourAction::skip("the first seat holds a vassal already");
+                    return TourVisit::skip("the first seat holds a vassal already");
                 }
                 state->samurai = freeSamurai();
                 if (state->samurai.empty()) {
                     tapClose(panel, "onButtonCloseView");
-                    return TourAction::skip("every samurai the player holds is in the formation or on duty");
+                    return TourVisit::skip("every samurai the player holds is in the formation or on duty");
                 }
                 CCMenuItemImage* samurai = panel->getMenuItemSamuri();
                 if (!samurai || !shown(samurai))
-                    return TourAction::fail("the seats show no samurai button");
+                    return TourVisit::fail("the seats show no samurai button");
                 state->coins = userFigure("coin");
                 tour::tap(samurai);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -1106,7 +1105,7 @@ void queueVassal(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 auto* list = findFirst<MVassalList>(runningScene());
                 if (!list || elapsed < kSettle || busy(list))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 // A free samurai whose row shows whole; else the list is
                 // stroked towards the first free one.
                 HGVList* rows = list->getList();
@@ -1124,13 +1123,13 @@ void queueVassal(TourQueue& tour, CMMain* form)
                 if (!shownFree.empty()) {
                     state->samurai = shownFree;
                     tour::tap(vassalRowButton(list, shownFree));
-                    return TourAction::next();
+                    return TourVisit::next();
                 }
                 if (!firstFree)
-                    return TourAction::fail("the list shows no free samurai");
+                    return TourVisit::fail("the list shows no free samurai");
                 if (!strokeIntoView(rows, firstFree, state->strokes) && state->strokes.strokes > 80)
-                    return TourAction::fail("a free samurai's row never came into view");
-                return TourAction::wait();
+                    return TourVisit::fail("a free samurai's row never came into view");
+                return TourVisit::wait();
             },
             kPanelSeconds * 4)
         .then("the list's seat button",
@@ -1143,13 +1142,13 @@ void queueVassal(TourQueue& tour, CMMain* form)
             [&tour, self = action.get(), state](double elapsed) {
                 auto* panel = findFirst<MVassal>(runningScene());
                 if (!panel || elapsed < 0.5 || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 Result refusal;
                 if (refusedByBox(refusal))
                     return refusal;
                 std::shared_ptr<JsonValue> record = serverRecord();
                 if (!record)
-                    return TourAction::fail("the server's record cannot be read");
+                    return TourVisit::fail("the server's record cannot be read");
                 const std::string kept = (*record)["vassal"]["pos"]["1"]["sid"].stringOrEmpty();
                 runLedger().note("days: a vassal appointed",
                     kept == state->samurai ? ""
@@ -1162,13 +1161,13 @@ void queueVassal(TourQueue& tour, CMMain* form)
                 self->setFigures("samurai " + state->samurai + " in the first seat, " +
                     figureChange("coins", state->coins, userFigure("coin")));
                 if (kept != state->samurai)
-                    return TourAction::fail("the first seat does not hold " + state->samurai);
+                    return TourVisit::fail("the first seat does not hold " + state->samurai);
                 tour.lookAt("days: the vassal seated", panel);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds)
         .then("the seats closed", tour::closeStep<MVassal>("onButtonCloseView"), kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 // The experience cards the player holds: their stacks, and the experience
@@ -1199,7 +1198,7 @@ HeldCards experienceCards(const JsonValue& record)
 // the cards and give him the experience they are worth.
 void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
 {
-    auto use = std::make_shared<TourAction>("days: the experience cards used up from the bag");
+    auto use = std::make_shared<TourVisit>("days: the experience cards used up from the bag");
     struct State {
         HeldCards held, first;
         std::string samurai;
@@ -1223,8 +1222,8 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
     use->then(
            "the main form's bag button",
            [form, state](double) {
-               return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourAction::next()
-                                                                          : TourAction::wait();
+               return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourVisit::next()
+                                                                          : TourVisit::wait();
            },
            kPanelSeconds)
         .then("the card's cell", tapBagStackStep([state] { return state->held.firstKey; }, state->strokes),
@@ -1238,7 +1237,7 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 auto* list = findFirst<MVassalList>(runningScene());
                 if (!list || elapsed < kSettle || busy(list))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 // A samurai of the formation whose row shows whole, else the
                 // first samurai shown.
                 HGVList* rows = list->getList();
@@ -1255,9 +1254,9 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                 });
                 state->samurai = fighter.empty() ? first : fighter;
                 if (state->samurai.empty())
-                    return TourAction::fail("the list shows no samurai to pick");
+                    return TourVisit::fail("the list shows no samurai to pick");
                 tour::tap(vassalRowButton(list, state->samurai));
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds * 4)
         .then("the list's card button",
@@ -1272,13 +1271,13 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                 const double now = gameSeconds();
                 // The panel rebuilds its lists a while after each use.
                 if (!panel || busy(panel) || (state->tappedAt >= 0 && now - state->tappedAt < 3.0))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 Result refusal;
                 if (refusedByBox(refusal))
                     return refusal;
                 std::shared_ptr<JsonValue> record = serverRecord();
                 if (!record)
-                    return TourAction::fail("the server's record cannot be read");
+                    return TourVisit::fail("the server's record cannot be read");
                 const HeldCards left = experienceCards(*record);
                 const long long experience = recordFigure(*record, "samuri." + state->samurai + ".exp");
                 if (state->tappedAt >= 0) {
@@ -1294,7 +1293,7 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                                                  : "the game holds " + std::to_string(shownCards) +
                                 " experience cards, the server keeps " + std::to_string(left.cards));
                     if (left.cards >= state->held.cards)
-                        return TourAction::fail("the use-all button took no card");
+                        return TourVisit::fail("the use-all button took no card");
                 }
                 if (state->uses == 0)
                     state->first = experienceCards(*record), state->firstExperience = experience;
@@ -1303,14 +1302,14 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                         std::to_string(state->uses) + " uses, samurai " + state->samurai + " " +
                         figureChange("experience", state->firstExperience, experience));
                     tour.lookAt("days: after the experience cards used", panel);
-                    return TourAction::next();
+                    return TourVisit::next();
                 }
                 if (state->uses >= 10)
-                    return TourAction::fail(std::to_string(left.cards) + " cards left after 10 uses");
+                    return TourVisit::fail(std::to_string(left.cards) + " cards left after 10 uses");
                 tour.lookAtOnce("days: the experience cards (MSamuriExpCard)", panel);
                 CCNode* all = boundButton(panel, "onOneButton");
                 if (!all)
-                    return TourAction::fail("the card panel shows no use-all button");
+                    return TourVisit::fail("the card panel shows no use-all button");
                 state->held = left;
                 state->experience = experience;
                 state->gain = 0;
@@ -1322,7 +1321,7 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                 ++state->uses;
                 state->tappedAt = now;
                 tour::tap(all);
-                return TourAction::wait();
+                return TourVisit::wait();
             },
             kReplySeconds * 6)
         .then(
@@ -1330,7 +1329,7 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
             [state](double) {
                 const double now = gameSeconds();
                 if (state->closedAt >= 0 && now - state->closedAt < 1.0)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCNode* open = nullptr;
                 if (auto* panel = findFirst<MSamuriExpCard>(runningScene()); panel && shown(panel))
                     open = panel;
@@ -1339,18 +1338,18 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
                 else if (CMBag* bag = findFirst<CMBag>(runningScene()); bag && shown(bag))
                     open = bag;
                 if (!open)
-                    return TourAction::next();
+                    return TourVisit::next();
                 if (busy(open))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCNode* close = closeButtonOf(open);
                 if (!close)
-                    return TourAction::fail(classOf(open) + " shows no close button");
+                    return TourVisit::fail(classOf(open) + " shows no close button");
                 state->closedAt = now;
                 tour::tap(close);
-                return TourAction::wait();
+                return TourVisit::wait();
             },
             kPanelSeconds * 2);
-    tour.queueAction(use);
+    tour.queueVisit(use);
 }
 
 }  // namespace
@@ -1362,7 +1361,7 @@ void queueRewardWindowWait(TourQueue& tour)
 {
     // What the steps before the claim may take of the window, in game seconds.
     constexpr long long kClaimMargin = 600;
-    auto action = std::make_shared<TourAction>("days: the next reward window waited for");
+    auto action = std::make_shared<TourVisit>("days: the next reward window waited for");
     auto leapt = std::make_shared<long long>(0);
     auto wanted = std::make_shared<long long>(0);
     action
@@ -1378,40 +1377,40 @@ void queueRewardWindowWait(TourQueue& tour)
                     if (closesIn > kClaimMargin) {
                         self->setFigures("a window is open already");
                         *wanted = start;
-                        return TourAction::next();
+                        return TourVisit::next();
                     }
                     start = window["next"]["start_time"].wholeOrZero();
                     left = -static_cast<long long>(getSecondsSinceServerTime(start));
                     if (left <= 0)
-                        return TourAction::fail("the open window closes in " + std::to_string(closesIn) +
+                        return TourVisit::fail("the open window closes in " + std::to_string(closesIn) +
                             " s and the server names no later one");
                 }
                 *wanted = start;
                 const std::string why = syncServerClock();
                 if (!why.empty())
-                    return TourAction::fail(why);
+                    return TourVisit::fail(why);
                 *leapt = left + 2;
                 if (!ServerControl::fromEnvironment().advanceClock(*leapt))
-                    return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
+                    return TourVisit::fail("the server's clock cannot be moved on (/_control/clock)");
                 tour.leapClock(static_cast<double>(*leapt));
                 self->setFigures(std::to_string(*leapt) + " s waited");
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
             "a moment after the start",
-            [](double elapsed) { return elapsed < 1.5 ? TourAction::wait() : TourAction::next(); },
+            [](double elapsed) { return elapsed < 1.5 ? TourVisit::wait() : TourVisit::next(); },
             kPanelSeconds)
         .then(
             "the game holds the window",
             [wanted](double) {
                 // A window that had ended is replaced by the game's own poll.
                 return playerData()["notification"]["start_time"].wholeOrZero() == *wanted
-                    ? TourAction::next()
-                    : TourAction::wait();
+                    ? TourVisit::next()
+                    : TourVisit::wait();
             },
             kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 namespace { }  // namespace
@@ -1438,17 +1437,17 @@ int stampsOfDays(long long days)
 
 // The days signed in and the stamps the sign-in tab shows, held against the
 // server's count; the step closes the form.
-tour::StepPoll signInTabShown(TourQueue& tour, TourAction* action, int day)
+tour::StepPoll signInTabShown(TourQueue& tour, TourVisit* action, int day)
 {
     return [&tour, action, day](double elapsed) {
         auto* tab = findFirst<CMFeedbackRewardSignIn>(runningScene());
         if (!tab || elapsed < kSettle || replyPending())
-            return TourAction::wait();
+            return TourVisit::wait();
         tour.lookAt("days: the sign-in tab on day " + std::to_string(day), tab);
         std::shared_ptr<JsonValue> record = serverRecord();
         long long kept = 0;
         if (!record || !ledgerFigureAt(*record, "signin.num", kept))
-            return TourAction::fail("the server keeps no sign-in count (signin.num)");
+            return TourVisit::fail("the server keeps no sign-in count (signin.num)");
         const std::string shownDays = textOf(tab->getCountLabel());
         const int stamped = stampedSignInRows(tab);
         runLedger().note("days: the sign-in tab",
@@ -1467,7 +1466,7 @@ tour::StepPoll signInTabShown(TourQueue& tour, TourAction* action, int day)
 // against the bag as the city opens, SignInWatch). The tab sends nothing.
 void queueSignIn(TourQueue& tour, CMMain* form, int day)
 {
-    auto action = std::make_shared<TourAction>("days: the sign-in tab on day " + std::to_string(day));
+    auto action = std::make_shared<TourVisit>("days: the sign-in tab on day " + std::to_string(day));
     action->needs([form] { return formLacks(form, "onButtonPushReward", "reward form"); });
     action->then("the main form's reward button", tapFormStep(form, "onButtonPushReward"), kPanelSeconds)
         .then("the sign-in tab",
@@ -1478,10 +1477,10 @@ void queueSignIn(TourQueue& tour, CMMain* form, int day)
         .then(
             "the form closed",
             [](double) {
-                return findFirst<CMFeedbackReward>(runningScene()) ? TourAction::wait() : TourAction::next();
+                return findFirst<CMFeedbackReward>(runningScene()) ? TourVisit::wait() : TourVisit::next();
             },
             kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 namespace {
@@ -1489,7 +1488,7 @@ namespace {
 // The options' logout: the title comes back for the second login.
 void queueLogout(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("days: logout");
+    auto action = std::make_shared<TourVisit>("days: logout");
     action->then("the main form's options button", tapFormStep(form, "onButtonOptions"), kPanelSeconds)
         .then("the options' logout",
             tapButtonStep<CMOptions>(
@@ -1500,13 +1499,13 @@ void queueLogout(TourQueue& tour, CMMain* form)
             [](double elapsed) {
                 if (CCNode* ok = confirmationOk()) {
                     if (elapsed < kSettle)
-                        return TourAction::wait();
+                        return TourVisit::wait();
                     tour::tap(ok);
                 }
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 }  // namespace

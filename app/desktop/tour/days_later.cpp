@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/desktop/LedgerWatch.h"
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/scene/CCScene.h"
 #include "game/city/hud/CMMain.h"
@@ -38,58 +38,58 @@ long long secondsToNextDay(long long now)
 // server's entry by entry).
 void queueFlipCardsPaid(TourQueue& tour)
 {
-    auto action = std::make_shared<TourAction>("days: the day's flip cards turned");
+    auto action = std::make_shared<TourVisit>("days: the day's flip cards turned");
     action->then(
         "the flips the server counts",
         [self = action.get()](double) {
             JsonValue record;
             if (!ServerControl::fromEnvironment().playerRecord(
                     playerData()["user"]["uid"].stringOrEmpty(), record))
-                return TourAction::fail("the server's record cannot be read");
+                return TourVisit::fail("the server's record cannot be read");
             const long long granted = record["can_get_daily_bonus_num"].intOrZero();
             const long long used = record["daily_bonus_num"].intOrZero();
             const long long waiting = static_cast<long long>(record["tmp_backpack"].objectOrEmpty().size());
             self->setFigures(std::to_string(used) + " of " + std::to_string(granted) + " flips used, " +
                 std::to_string(waiting) + " rewards waiting");
             if (granted < 1)
-                return TourAction::fail("the server granted no flip for the day");
+                return TourVisit::fail("the server granted no flip for the day");
             if (used != granted)
-                return TourAction::fail("the flip cards closed with " + std::to_string(granted - used) +
+                return TourVisit::fail("the flip cards closed with " + std::to_string(granted - used) +
                     " of the day's flips unused on the server");
             if (waiting < used)
-                return TourAction::fail("the temporary backpack holds " + std::to_string(waiting) +
+                return TourVisit::fail("the temporary backpack holds " + std::to_string(waiting) +
                     " rewards after " + std::to_string(used) + " flips");
-            return TourAction::next();
+            return TourVisit::next();
         },
         kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 }  // namespace
 
 void queueNightPassed(TourQueue& tour)
 {
-    auto action = std::make_shared<TourAction>("days: the night passed into the next day");
+    auto action = std::make_shared<TourVisit>("days: the night passed into the next day");
     action->then(
         "both clocks leapt past the server's midnight",
         [&tour, self = action.get()](double) {
             const std::string why = syncServerClock();
             if (!why.empty())
-                return TourAction::fail(why);
+                return TourVisit::fail(why);
             const ServerControl server = ServerControl::fromEnvironment();
             const long long now = server.serverNow();
             if (now < 0)
-                return TourAction::fail("the server's clock cannot be read (/_control/clock)");
+                return TourVisit::fail("the server's clock cannot be read (/_control/clock)");
             const long long leap = secondsToNextDay(now);
             if (!server.advanceClock(leap))
-                return TourAction::fail("the server's clock cannot be moved on (/_control/clock)");
+                return TourVisit::fail("the server's clock cannot be moved on (/_control/clock)");
             tour.leapClock(static_cast<double>(leap));
             self->setFigures(
                 std::to_string(leap) + " s to day " + std::to_string((now + leap) / kServerDaySeconds));
-            return TourAction::next();
+            return TourVisit::next();
         },
         kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 bool queueLaterDayVisits(TourQueue& tour, CCScene* city, int day)

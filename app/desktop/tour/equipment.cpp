@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
@@ -36,22 +36,22 @@ using namespace tour;
 
 namespace {
 
-using Result = TourAction::Result;
+using Result = TourVisit::Result;
 
 // Taps the panel's button bound to `selector` once the panel has settled.
 Result tapOn(CCNode* panel, const char* selector, double elapsed)
 {
     if (!panel || elapsed < kSettle || busy(panel))
-        return TourAction::wait();
+        return TourVisit::wait();
     CCNode* button = boundButton(panel, selector);
     if (!button)
-        return TourAction::fail(std::string("no button for ") + selector);
+        return TourVisit::fail(std::string("no button for ") + selector);
     // A button shown disabled (the forge's before the dropped item shows in
     // its slot) takes no tap: a player waits for it.
     if (auto* item = dynamic_cast<CCMenuItem*>(button); item && !item->isEnabled())
-        return TourAction::wait();
+        return TourVisit::wait();
     tour::tap(button);
-    return TourAction::next();
+    return TourVisit::next();
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
             : std::string("the barrack has no upgrade under way");
     };
     tour.markUnreachable("barrack: speed-up, kept", noUpgrade);
-    auto action = std::make_shared<TourAction>("speed-up: the barrack's upgrade shortened");
+    auto action = std::make_shared<TourVisit>("speed-up: the barrack's upgrade shortened");
     action->needs(noUpgrade);
     struct State {
         long long estimated = 0, items = 0;
@@ -89,7 +89,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MAccelerate>(runningScene());
                 if (!panel)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 state->estimated = playerData()["city"]["barrack"]["estimated"].wholeOrZero();
                 state->items = MAccelerate::ownedCount("301001");
                 return tapOn(panel, "onButtonUse", elapsed);
@@ -100,7 +100,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
             [&tour, self = action.get(), state](double elapsed) {
                 auto* panel = findFirst<MAccelerate>(runningScene());
                 if (elapsed < 0.3 || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 Result result;
                 if (refused(result))
                     return result;
@@ -112,9 +112,9 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
                     state->items = owned;
                     CCNode* use = boundButton(panel, "onButtonUse");
                     if (!use)
-                        return TourAction::fail("no use button after the purchase");
+                        return TourVisit::fail("no use button after the purchase");
                     tour::tap(use);
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 }
                 const long long estimated = playerData()["city"]["barrack"]["estimated"].wholeOrZero();
                 self->setFigures(figureChange("barrack's end", state->estimated, estimated) + ", " +
@@ -126,29 +126,29 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
                 const long long left = -static_cast<long long>(getSecondsSinceServerTime(estimated));
                 const long long moved = state->estimated - estimated;
                 if (moved != 7200 && !(moved < 7200 && left <= 0))
-                    return TourAction::fail("the end moved " + std::to_string(moved) + " s");
+                    return TourVisit::fail("the end moved " + std::to_string(moved) + " s");
                 // Looked at once the countdown's next tick has shown the new time.
                 if (elapsed < 1.5)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (panel)
                     tour.lookAt("speed-up: after the use", panel);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
     queueKeptClose(tour, containerOf(hud), "barrack: speed-up, closed");
     // The barrack's own panel, left under the speed-up, closed too.
-    auto leave = std::make_shared<TourAction>("speed-up: the barrack's panel closed");
+    auto leave = std::make_shared<TourVisit>("speed-up: the barrack's panel closed");
     leave->then(
         "the barrack's close",
         [hud](double elapsed) {
             CCNode* building = MAccelerate::buildingPanelOn(hud);
             if (!building)
-                return TourAction::next();
+                return TourVisit::next();
             return tapOn(building, "onButtonCloseForm", elapsed);
         },
         kPanelSeconds);
-    tour.queueAction(leave);
+    tour.queueVisit(leave);
 }
 
 // The forge: a sword nobody wears dragged into the slot and forged.
@@ -157,7 +157,7 @@ void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "blacksmith", {"onButtonProduce"}, "blacksmith: forge, kept", true);
     static const char* const kSword = "i10";
-    auto action = std::make_shared<TourAction>("blacksmith: i10 forged");
+    auto action = std::make_shared<TourVisit>("blacksmith: i10 forged");
     action->needs([] { return tour::lacking("item", {kSword}); });
     struct State {
         long long level = 0, coins = 0;
@@ -171,21 +171,21 @@ void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MProduce>(runningScene());
                 if (!panel || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (state->dropped < 0) {
                     CCNode* cell = panel->itemDroppable(kSword);
                     if (!cell)
-                        return TourAction::fail(std::string("the list shows no ") + kSword);
+                        return TourVisit::fail(std::string("the list shows no ") + kSword);
                     if (!strokeIntoView(panel->getItemList(), cell, state->strokes) || !shown(cell))
-                        return TourAction::wait();
+                        return TourVisit::wait();
                     tour::drag(centreOf(cell), centreOf(panel->getSlot()));
                     state->dropped = gameSeconds();
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 }
                 if (gameSeconds() - state->dropped < 0.5)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (panel->slotUuid() != kSword)
-                    return TourAction::fail("the slot holds \"" + panel->slotUuid() + "\"");
+                    return TourVisit::fail("the slot holds \"" + panel->slotUuid() + "\"");
                 state->level = playerData()["item"][kSword]["lv"].intOrZero();
                 state->coins = userFigure("coin");
                 return tapOn(panel, "onButtonProduce", 1.0);
@@ -196,7 +196,7 @@ void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
             [&tour, self = action.get(), state](double elapsed) {
                 auto* panel = findFirst<MProduce>(runningScene());
                 if (!panel || elapsed < 0.3 || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 Result result;
                 if (refused(result))
                     return result;
@@ -205,17 +205,17 @@ void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
                 self->setFigures(figureChange("i10's level", state->level, level) + ", " +
                     figureChange("coins", state->coins, coins));
                 if (coins >= state->coins)
-                    return TourAction::fail("no coins were paid");
+                    return TourVisit::fail("no coins were paid");
                 if (level != state->level + 1 && level != state->level)
-                    return TourAction::fail("the level jumped");
+                    return TourVisit::fail("the level jumped");
                 // The server draws the forge's chance: a miss keeps the level.
                 if (level == state->level)
                     self->setFigures(self->figures() + " (the chance missed)");
                 tour.lookAt("blacksmith: after the forge", panel);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
     queueKeptClose(tour, containerOf(hud), "blacksmith: forge, closed");
 }
 
@@ -228,7 +228,7 @@ void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
     // Feeding hands over the horse picked in the list: with none, there is
     // no feeding to open.
     tour.markUnreachable("samurai base: horse feeding, kept", tour::lacksHorse);
-    auto action = std::make_shared<TourAction>("samurai base: a horse fed");
+    auto action = std::make_shared<TourVisit>("samurai base: a horse fed");
     action->needs(tour::lacksHorse);
     struct State {
         std::string horse;
@@ -241,10 +241,10 @@ void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MHorseProduce>(runningScene());
                 if (!panel || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 state->horse = panel->slotUuid();
                 if (state->horse.empty())
-                    return TourAction::fail("no horse in the slot");
+                    return TourVisit::fail("no horse in the slot");
                 state->level = playerData()["item"][state->horse]["lv"].intOrZero();
                 state->gold = userFigure("gold");
                 return tapOn(panel, "onButtonProduceGold", elapsed);
@@ -255,7 +255,7 @@ void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
             [&tour, self = action.get(), state](double elapsed) {
                 auto* panel = findFirst<MHorseProduce>(runningScene());
                 if (!panel || elapsed < 0.3 || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 Result result;
                 if (refused(result))
                     return result;
@@ -263,12 +263,12 @@ void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
                 self->setFigures(figureChange(state->horse + "'s level", state->level, level) + ", " +
                     figureChange("gold", state->gold, userFigure("gold")));
                 if (level != state->level + 1)
-                    return TourAction::fail("the horse's level did not rise");
+                    return TourVisit::fail("the horse's level did not rise");
                 tour.lookAt("samurai base: after the feeding", panel);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
     queueKeptClose(tour, containerOf(hud), "samurai base: horse feeding, closed");
 }
 
@@ -277,7 +277,7 @@ void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(tour, core, containerOf(hud), "blacksmith", {"onButtonFamilyMark"},
         "blacksmith: crest composing, kept", true);
-    auto action = std::make_shared<TourAction>("blacksmith: a crest composed");
+    auto action = std::make_shared<TourVisit>("blacksmith: a crest composed");
     action->needs([] {
         return playerData()["family_piece"]["910101"]["num"].intOrZero() > 0
             ? ""
@@ -293,7 +293,7 @@ void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MFamilyMarkCompose>(runningScene());
                 if (!panel)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 state->crests = countOf("family");
                 state->pieces = playerData()["family_piece"]["910101"]["num"].intOrZero();
                 return tapOn(panel, "onButtonCompose", elapsed);
@@ -304,7 +304,7 @@ void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
             [&tour, self = action.get(), state](double elapsed) {
                 auto* panel = findFirst<MFamilyMarkCompose>(runningScene());
                 if (!panel || elapsed < 0.3 || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 Result result;
                 if (refused(result))
                     return result;
@@ -313,15 +313,15 @@ void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
                     figureChange("pieces of the first", state->pieces,
                         playerData()["family_piece"]["910101"]["num"].intOrZero()));
                 if (crests != state->crests + 1)
-                    return TourAction::fail("no crest was added");
+                    return TourVisit::fail("no crest was added");
                 // Looked at as the finishing timeline plays.
                 if (elapsed < 0.8)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 tour.lookAt("blacksmith: after the composing", panel);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
     queueKeptClose(tour, containerOf(hud), "blacksmith: crest composing, closed");
 }
 
@@ -329,7 +329,7 @@ void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
 void queueSamuraiCard(TourQueue& tour, CMMain* form)
 {
     static const char* const kCardKey = "5f3a9c0e71b24d8a90c50015";
-    auto action = std::make_shared<TourAction>("bag: a samurai card used");
+    auto action = std::make_shared<TourVisit>("bag: a samurai card used");
     action->needs([] { return tour::lacking("item", {kCardKey}); });
     struct State {
         double swipedAt = -1;
@@ -343,12 +343,12 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
             [](double elapsed) {
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag || elapsed < kSettle || busy(bag))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCNode* found = itemCellButtonOf(bag->m_pItemList, kCardKey);
                 if (!found)
-                    return TourAction::fail(std::string("no cell holds the card ") + kCardKey);
+                    return TourVisit::fail(std::string("no cell holds the card ") + kCardKey);
                 tour::tap(found);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -356,9 +356,9 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag || elapsed < 0.3)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (bag->getSelectedKey() != kCardKey)
-                    return TourAction::fail("the tapped cell is not selected");
+                    return TourVisit::fail("the tapped cell is not selected");
                 state->samurai = countOf("samuri");
                 state->cards = playerData()["item"][kCardKey]["num"].intOrZero();
                 return tapOn(bag, "onButtonUse", 1.0);
@@ -374,12 +374,12 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
                         tour::tap(ok);
                     else
                         note->removeFromParentAndCleanup(true);
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 }
                 // A refusal stands above the bag.
                 CCNode* above = bag ? bag->refusalShown() : nullptr;
                 if (auto* refusal = dynamic_cast<NUIAlert*>(above))
-                    return TourAction::fail(std::string("a message box says \"") +
+                    return TourVisit::fail(std::string("a message box says \"") +
                         (refusal->getLabelText() ? refusal->getLabelText()->getString() : "") + "\"");
                 return lookAtFadedIn(tour, "bag: the revealed samurai's card",
                     bag ? bag->revealedCard() : nullptr, state->cardSince);
@@ -397,21 +397,21 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
             [](double) {
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag)
-                    return TourAction::next();
+                    return TourVisit::next();
                 // The success note first, then the reveal's end.
                 if (NUIAlert* note = findFirst<NUIAlert>(bag)) {
                     if (CCNode* ok = findFirst<CCMenuItem>(note)) {
                         tour::tap(ok);
-                        return TourAction::wait();
+                        return TourVisit::wait();
                     }
                     note->removeFromParentAndCleanup(true);
                 }
                 if (busy(bag) || bag->revealedCard())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 return tour::tapClose(bag, "onButtonCloseForm");
             },
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 }  // namespace

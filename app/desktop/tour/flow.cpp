@@ -16,15 +16,15 @@ void queueTitleVisits(TourQueue& tour, CCScene* scene)
     if (!title)
         return;
     auto layer = [title]() -> CCNode* { return title; };
-    TourVisit options;
+    PanelVisit options;
     options.name = "title options";
     options.container = layer;
     options.open = [title] {
         extension::CCControlButton* button = title->getButtonOption();
         if (!button || !shown(button))
-            return TourVisit::kNoControl;
+            return PanelVisit::kNoControl;
         tap(button);
-        return TourVisit::kTapped;
+        return PanelVisit::kTapped;
     };
     options.keepsOpen = true;
     tour.queueVisit(options);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourAction.h"
-#include "app/desktop/TourActions.h"
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
@@ -46,7 +46,7 @@ using namespace tour;
 
 namespace {
 
-using Result = TourAction::Result;
+using Result = TourVisit::Result;
 
 // What the player holds of the market's goods, as the server last sent it.
 JsonBox::JsonValue marketHoldings()
@@ -57,47 +57,23 @@ JsonBox::JsonValue marketHoldings()
 namespace {
 
 struct MarketState {
-    int drags = 0;
-    double draggedAt = 0;
-    bool tapped = false;
     std::string offer, currency, item;
     long long price = 0, held = 0, items = 0;
 };
 
-void offerSteps(TourAction& action, const std::shared_ptr<MarketState>& state, CityCore* core, CCNode* hud)
+void offerSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, CityCore* core, CCNode* hud)
 {
-    action
-        .then(
-            "the market building",
-            [core, state](double) {
-                BuildingUnit* unit = core->findBuildingUnit("market");
-                if (!unit || !unit->isVisible())
-                    return TourAction::fail("the town shows no market");
-                const TourVisit::Open opened = tapBuilding(unit, state->drags, state->draggedAt);
-                if (opened == TourVisit::kNoControl)
-                    return TourAction::fail("the market cannot be tapped");
-                return opened == TourVisit::kTapped ? TourAction::next() : TourAction::wait();
-            },
-            kPanelSeconds * 2)
-        .then(
-            "the market's exchange button",
-            [hud](double elapsed) {
-                CMMarket* market = findFirst<CMMarket>(hud);
-                if (!market || elapsed < kSettle)
-                    return TourAction::wait();
-                CCNode* exchange = boundButton(market, "onButtonExchange");
-                if (!exchange)
-                    return TourAction::fail("the market shows no exchange button");
-                tour::tap(exchange);
-                return TourAction::next();
-            },
+    visit.then("the market building", tapBuildingStep(core, "market"), kPanelSeconds * 2)
+        .then("the market's exchange button",
+            tapButtonStep<CMMarket>([hud] { return findFirst<CMMarket>(hud); }, "onButtonExchange",
+                "the market shows no exchange button"),
             kPanelSeconds)
         .then(
             "an affordable offer",
             [hud, state](double elapsed) {
                 CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
                 if (!info || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 HGVList* list = info->m_pItemList;
                 CCNode* pick = nullptr;
                 for (CCNode* cell : builtItemCells(list)) {
@@ -123,41 +99,40 @@ void offerSteps(TourAction& action, const std::shared_ptr<MarketState>& state, C
                     }
                 }
                 if (!pick)
-                    return TourAction::fail("no offer in view is affordable");
+                    return TourVisit::fail("no offer in view is affordable");
                 tour::tap(pick);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds);
 }
 
-void exchangeSteps(
-    TourAction& action, const std::shared_ptr<MarketState>& state, TourQueue& tour, CCNode* hud)
+void exchangeSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, TourQueue& tour, CCNode* hud)
 {
-    action
+    visit
         .then(
             "the exchange button",
             [hud, state](double elapsed) {
                 CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
                 if (!info || elapsed < 0.3)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (!info->getSelected())
-                    return TourAction::fail("the tapped offer is not picked");
+                    return TourVisit::fail("the tapped offer is not picked");
                 CCNode* exchange = boundButton(info, "onButtonExchange");
                 if (!exchange)
-                    return TourAction::fail("no exchange button");
+                    return TourVisit::fail("no exchange button");
                 state->held = marketHoldings()[state->currency].intOrZero();
                 state->items = heldItemCount(playerData(), state->item);
                 tour::tap(exchange);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
             "the server's reply",
-            [&tour, hud, self = &action, state](double elapsed) {
+            [&tour, hud, self = &visit, state](double elapsed) {
                 CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
                 NUIAlert* alert = info ? findFirst<NUIAlert>(info) : nullptr;
                 if (!info || elapsed < 0.3 || replyPending() || !alert || !shown(alert))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const std::string text = tour::longestText(alert);
                 // The message box is answered first; the page rebuilt is looked at.
                 alert->removeFromParentAndCleanup(true);
@@ -168,11 +143,11 @@ void exchangeSteps(
                     figureChange("currency " + state->currency, state->held, held) + ", " +
                     figureChange("item " + state->item + " held", state->items, items));
                 if (text != "兑换成功")
-                    return TourAction::fail("the message box says \"" + text + "\"");
+                    return TourVisit::fail("the message box says \"" + text + "\"");
                 if (held != state->held - state->price)
-                    return TourAction::fail("the price was not paid");
+                    return TourVisit::fail("the price was not paid");
                 if (items <= state->items)
-                    return TourAction::fail("no item came");
+                    return TourVisit::fail("no item came");
                 return tour::tapClose(info, "onButtonClose");
             },
             kReplySeconds);
@@ -192,13 +167,13 @@ void queueMarketVisits(TourQueue& tour, CityCore* core, CCNode* hud)
 
     // An offer of the general goods exchanged: the market currency it costs
     // and the item it gives, before and after.
-    auto action = std::make_shared<TourAction>("market: an offer exchanged");
-    action->needs([core] {
+    auto visit = std::make_shared<TourVisit>("market: an offer exchanged");
+    visit->needs([core] {
         BuildingUnit* unit = core->findBuildingUnit("market");
         return unit && unit->isVisible() ? "" : "the town shows no market";
     });
     auto state = std::make_shared<MarketState>();
-    offerSteps(*action, state, core, hud);
-    exchangeSteps(*action, state, tour, hud);
-    tour.queueAction(action);
+    offerSteps(*visit, state, core, hud);
+    exchangeSteps(*visit, state, tour, hud);
+    tour.queueVisit(visit);
 }

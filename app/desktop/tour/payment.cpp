@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
@@ -36,7 +36,7 @@ using namespace tour;
 
 namespace {
 
-using Result = TourAction::Result;
+using Result = TourVisit::Result;
 
 constexpr double kPaymentReplySeconds = 10.0;
 // The package the tour buys: the second card (the first row's cards all show).
@@ -73,7 +73,7 @@ StepPoll tapFormNotingGold(CMMain* form, const char* selector, const std::shared
 {
     return [form, selector, state](double) {
         state->gold = gold();
-        return tapFormButton(form, selector, state->swipedAt) ? TourAction::next() : TourAction::wait();
+        return tapFormButton(form, selector, state->swipedAt) ? TourVisit::next() : TourVisit::wait();
     };
 }
 
@@ -86,15 +86,15 @@ std::function<Result(double)> closingStore()
     return [tappedAt](double elapsed) {
         CMStore* store = findFirst<CMStore>(runningScene());
         if (!store)
-            return TourAction::next();
+            return TourVisit::next();
         if (busy(store) || (*tappedAt >= 0 && elapsed - *tappedAt < 1.0))
-            return TourAction::wait();
+            return TourVisit::wait();
         CCNode* close = boundButton(store, "onButtonCloseView");
         if (!close)
-            return TourAction::fail("the store shows no close button");
+            return TourVisit::fail("the store shows no close button");
         tour::tap(close);
         *tappedAt = elapsed;
-        return TourAction::wait();
+        return TourVisit::wait();
     };
 }
 
@@ -106,7 +106,7 @@ namespace {
 // every package of the recharge table.
 void queueRechargeAll(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("recharge: the recharge button lists packages");
+    auto action = std::make_shared<TourVisit>("recharge: the recharge button lists packages");
     action->needs([form] { return tour::formLacks(form, "onButtonStoreLottery", "recharge"); });
     auto state = std::make_shared<GoldState>();
     action
@@ -118,7 +118,7 @@ void queueRechargeAll(TourQueue& tour, CMMain* form)
                 CMStore* store = findFirst<CMStore>(runningScene());
                 CMStoreLottery* page = rechargePage(store);
                 if (!page || elapsed < kSettle || busy(store))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const std::size_t listed = page->packageButtons().size();
                 const std::size_t packages =
                     static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"]
@@ -127,23 +127,23 @@ void queueRechargeAll(TourQueue& tour, CMMain* form)
                 self->setFigures("packages " + std::to_string(listed) + " of " + std::to_string(packages) +
                     ", " + figureChange("gold", state->gold, gold()));
                 if (listed == 0 || listed != packages)
-                    return TourAction::fail("the page lists " + std::to_string(listed) + " of " +
+                    return TourVisit::fail("the page lists " + std::to_string(listed) + " of " +
                         std::to_string(packages) + " packages");
                 if (page->getSelectedShopId().empty())
-                    return TourAction::fail("no package is selected");
+                    return TourVisit::fail("no package is selected");
                 tour.lookAt("recharge: the packages", store);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then("the store's close", closingStore(), kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 // The first-purchase offer's store button opens the store on the
 // recharge tab.
 void queueRechargeTab(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("first purchase: the offer opens the recharge tab");
+    auto action = std::make_shared<TourVisit>("first purchase: the offer opens the recharge tab");
     auto state = std::make_shared<GoldState>();
     action
         ->then("the main form's first-purchase button",
@@ -156,27 +156,27 @@ void queueRechargeTab(TourQueue& tour, CMMain* form)
             [&tour, self = action.get(), state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle || busy(store))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CMStoreLottery* page = rechargePage(store);
                 self->setFigures(std::string("tab ") + (page ? "recharge" : "other") + ", " +
                     figureChange("gold", state->gold, gold()));
                 if (!page)
-                    return TourAction::fail("the store opened on another tab");
+                    return TourVisit::fail("the store opened on another tab");
                 if (findFirst<CMFirstPurchase>(runningScene()))
-                    return TourAction::fail("the offer stayed open");
+                    return TourVisit::fail("the offer stayed open");
                 tour.lookAt("first purchase: the recharge tab", store);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then("the store's close", closingStore(), kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 // A package bought through the store substitute: its pending record is
 // redeemed with the server, which credits the package's gold.
 void queueReceiptRedeem(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("recharge: a package bought through the store substitute");
+    auto action = std::make_shared<TourVisit>("recharge: a package bought through the store substitute");
     action->needs([form] { return tour::formLacks(form, "onButtonStoreLottery", "recharge"); });
     struct State {
         double swipedAt = -1;
@@ -194,10 +194,10 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
                 CMStore* store = findFirst<CMStore>(runningScene());
                 CMStoreLottery* page = rechargePage(store);
                 if (!page || elapsed < kSettle || busy(store))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const std::vector<CCMenuItem*> buttons = page->packageButtons();
                 if (buttons.size() <= static_cast<std::size_t>(kBoughtCard))
-                    return TourAction::fail("too few packages to buy the second");
+                    return TourVisit::fail("too few packages to buy the second");
                 CCMenuItem* card = buttons[kBoughtCard];
                 state->packageId = static_cast<CCString*>(card->getUserObject())->getCString();
                 const JsonValue* row = getRowById(
@@ -205,7 +205,7 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
                     state->packageId);
                 state->packageGold = row ? std::atoll((*row)["gold"].stringOrEmpty().c_str()) : 0;
                 tour::tap(card);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -214,14 +214,14 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
                 CMStore* store = findFirst<CMStore>(runningScene());
                 CMStoreLottery* page = rechargePage(store);
                 if (!page || elapsed < 0.3)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (page->getSelectedShopId() != state->packageId)
-                    return TourAction::fail("the tapped card is not selected");
+                    return TourVisit::fail("the tapped card is not selected");
                 if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
-                    return TourAction::fail("no buy button shows");
+                    return TourVisit::fail("no buy button shows");
                 state->gold = gold();
                 tour::tap(store->m_pButtonPurchase);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -229,25 +229,25 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
             [&tour, self = action.get(), state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < 0.3 || busy(store))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const std::string refusal = storeAlertText(store);
                 if (!refusal.empty())
-                    return TourAction::fail("a message box says \"" + refusal + "\"");
+                    return TourVisit::fail("a message box says \"" + refusal + "\"");
                 const long long now = gold();
                 self->setFigures(
                     "package " + state->packageId + ", " + figureChange("gold", state->gold, now));
                 std::string receipt, product;
                 if (findPendingIapRecord(receipt, product) >= 0)
-                    return TourAction::fail("a purchase record is still pending");
+                    return TourVisit::fail("a purchase record is still pending");
                 if (now != state->gold + state->packageGold)
-                    return TourAction::fail("the gold went " + std::to_string(state->gold) + " -> " +
+                    return TourVisit::fail("the gold went " + std::to_string(state->gold) + " -> " +
                         std::to_string(now) + ", not +" + std::to_string(state->packageGold));
                 tour.lookAt("recharge: after the purchase", store);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPaymentReplySeconds)
         .then("the store's close", closingStore(), kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/desktop/LedgerWatch.h"
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/ServerControl.h"
-#include "app/desktop/TourAction.h"
-#include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
@@ -57,91 +57,77 @@ long long keptItemCount(const std::string& iid)
     return ledgerItemCount(record["item"], iid);
 }
 
-// A claim the tour makes in a visit's own steps: the panel opened with the
-// main form's button (step 0), then the claim's own steps, and the reward
-// item counted before and after for the action's line.
+// What a claim's steps share: the reward item counted before and after, in
+// the bag the game shows and in the server's record.
 struct Claim {
-    TourQueue* tour = nullptr;
-    std::string what;
-    int step = 0;
-    double since = -1;
-    double swipedAt = -1;
     std::string item;
     int before = 0;
-    bool over = false;
+    long long keptBefore = -1;
 
-    // On to the next step, its waits counted from `now`.
-    TourVisit::Open next(double now)
-    {
-        ++step;
-        since = now;
-        return TourVisit::kNotYet;
-    }
-    TourVisit::Open end()
-    {
-        over = true;
-        return TourVisit::kTapped;
-    }
-    TourVisit::Open fail(const std::string& why)
-    {
-        tour->reportAction(what, "", "", why);
-        return end();
-    }
-    // The panel the step needs shows, with no reply pending, past its
-    // entrance; `late` once the step has waited for it too long.
-    bool settled(bool shows, double now) const { return shows && !replyPending() && now - since >= kSettle; }
-    bool late(double now) const { return now - since > kActionReplySeconds; }
-    // The reply's wait is over.
-    bool expired(double now) const { return now - since >= kActionReplySeconds; }
-    // The reward item is counted now and once the reply came, in the bag
-    // the game shows and in the server's record.
     void counting(const std::string& iid)
     {
         item = iid;
         before = heldItemCount(playerData(), item);
         keptBefore = keptItemCount(item);
     }
-    long long keptBefore = -1;
     // The reply is in, or waited for long enough: the item's count now.
-    bool arrived(double now, int& after) const
+    bool arrived(double elapsed, int& after) const
     {
-        if (replyPending() && !expired(now))
+        const bool expired = elapsed >= kActionReplySeconds;
+        if (replyPending() && !expired)
             return false;
         after = heldItemCount(playerData(), item);
-        return after != before || expired(now);
+        return after != before || expired;
     }
-    TourVisit::Open report(int after, const std::string& failure)
+    // The claim's figures for its line; what the panel says was received
+    // must be in the server's record.
+    TourVisit::Result report(TourVisit& visit, int after, const std::string& failure) const
     {
-        // What the panel says was received must be in the server's record.
         const long long keptAfter = keptItemCount(item);
         if (after > before && keptBefore >= 0 && keptAfter >= 0)
-            runLedger().note(what, receivedDifference(what, item, after - before, keptBefore, keptAfter));
+            runLedger().note(
+                visit.what(), receivedDifference(visit.what(), item, after - before, keptBefore, keptAfter));
         const std::string label = "item " + item + " held ";
-        tour->reportAction(what, label + std::to_string(before), label + std::to_string(after), failure);
-        return end();
+        visit.setFigures(label + std::to_string(before) + " -> " + label + std::to_string(after));
+        return failure.empty() ? TourVisit::next() : TourVisit::fail(failure);
     }
 };
 
-// The visit of a claim named `name`: the main form's button bound to
-// `selector`, then `steps` from step 1 on.
-TourVisit claimVisit(TourQueue& tour, CCNode* hud, CMMain* form, const char* name, const char* what,
-    const char* selector, std::function<TourVisit::Open(Claim& claim, double now)> steps)
+// The panel a claim's step needs shows, with no reply pending, past its
+// entrance; it is late once the step has waited for it too long.
+bool claimSettled(bool shows, double elapsed)
 {
-    TourVisit visit;
+    return shows && !replyPending() && elapsed >= kSettle;
+}
+bool claimLate(double elapsed)
+{
+    return elapsed > kActionReplySeconds;
+}
+
+// The bound of a claim's step; its own waits end it sooner.
+constexpr double kClaimStepSeconds = 60.0;
+
+// The visit of a claim named `name`: the visit `what` (the main form's
+// button bound to `selector`, then the steps `addSteps` adds) is taken
+// while the panel's visit opens it, and its line said; then the panel it
+// opened is looked at and closed.
+PanelVisit claimVisit(TourQueue& tour, CCNode* hud, CMMain* form, const char* name, const char* what,
+    const char* selector,
+    const std::function<void(TourVisit& steps, const std::shared_ptr<Claim>& claim)>& addSteps)
+{
+    PanelVisit visit;
     visit.name = name;
     visit.container = containerOf(hud);
-    auto claim = std::make_shared<Claim>();
-    claim->tour = &tour;
-    claim->what = what;
-    visit.open = [form, selector, claim, steps] {
-        const double now = gameSeconds();
-        if (claim->since < 0)
-            claim->since = now;
-        if (claim->over)
-            return TourVisit::kTapped;
-        if (claim->step == 0)
-            return tapFormButton(form, selector, claim->swipedAt) ? claim->next(now) : TourVisit::kNotYet;
-        return steps(*claim, now);
+    auto steps = std::make_shared<TourVisit>(what);
+    steps->then("the main form's button", tapFormStep(form, selector), kClaimStepSeconds);
+    addSteps(*steps, std::make_shared<Claim>());
+    visit.open = [&tour, steps] {
+        if (steps->over())
+            return PanelVisit::kTapped;
+        if (!steps->poll(gameSeconds()))
+            return PanelVisit::kNotYet;
+        tour.reportAction(*steps);
+        return PanelVisit::kTapped;
     };
     return visit;
 }
@@ -182,43 +168,56 @@ void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
     auto held = std::make_shared<int>(-1);
     auto task = std::make_shared<std::string>();
     tour.queueVisit(claimVisit(tour, hud, form, "achievements: a task's reward claimed",
-        "achievements: a claimed task's reward", "onButtonLab", [hud, held, task](Claim& claim, double now) {
-            CMAchievement* panel = findFirst<CMAchievement>(hud);
-            if (claim.step == 1) {
-                if (!claim.settled(panel, now)) {
-                    if (claim.late(now))
-                        return claim.fail(panel ? "the task list did not come" : "the panel did not open");
-                    return TourVisit::kNotYet;
-                }
-                CCMenuItem* button = shownItemWithHandler(
-                    panel->getTaskList(), CC_MENU_HANDLER(CMAchievement::onButtonGetTaskReward));
-                if (!button)
-                    return claim.fail("no task is ready to be claimed");
-                // Item, menu, row, placeholder: the placeholder names the task's row.
-                CCNode* placeholder = button->getParent() && button->getParent()->getParent()
-                    ? button->getParent()->getParent()->getParent()
-                    : nullptr;
-                auto* index = placeholder ? dynamic_cast<CCString*>(placeholder->getUserObject()) : nullptr;
-                const JsonBox::JsonArray& rows = static_cast<const JsonBox::JsonValue&>(
-                    DatModule::sharedDatModule()->_task)["TaskList"]["task"]
-                                                     .arrayOrEmpty();
-                const int at = index ? std::atoi(index->getCString()) : -1;
-                if (at < 0 || static_cast<size_t>(at) >= rows.size())
-                    return claim.fail("the claimed row names no task");
-                const JsonBox::JsonValue& row = rows[static_cast<size_t>(at)];
-                claim.counting(textOfValue(row["BonusItem"]["id"]));
-                *task = "task " + textOfValue(row["ID"]) + " (" + textOfValue(row["target"]) + " " +
-                    textOfValue(row["Var"]) + ")";
-                *held = taskConditionHolds(row);
-                tour::tap(button);
-                return claim.next(now);
-            }
-            int after = 0;
-            if (!claim.arrived(now, after))
-                return TourVisit::kNotYet;
-            if (*held >= 0)
-                runLedger().note("achievements", taskDifference(*task, *held == 1, after > claim.before));
-            return claim.report(after, after > claim.before ? "" : "the reward did not arrive");
+        "achievements: a claimed task's reward", "onButtonLab",
+        [hud, held, task](TourVisit& steps, const std::shared_ptr<Claim>& claim) {
+            steps.then(
+                "the first task ready to be claimed",
+                [hud, held, task, claim](double elapsed) {
+                    CMAchievement* panel = findFirst<CMAchievement>(hud);
+                    if (!claimSettled(panel, elapsed)) {
+                        if (claimLate(elapsed))
+                            return TourVisit::fail(
+                                panel ? "the task list did not come" : "the panel did not open");
+                        return TourVisit::wait();
+                    }
+                    CCMenuItem* button = shownItemWithHandler(
+                        panel->getTaskList(), CC_MENU_HANDLER(CMAchievement::onButtonGetTaskReward));
+                    if (!button)
+                        return TourVisit::fail("no task is ready to be claimed");
+                    // Item, menu, row, placeholder: the placeholder names the task's row.
+                    CCNode* placeholder = button->getParent() && button->getParent()->getParent()
+                        ? button->getParent()->getParent()->getParent()
+                        : nullptr;
+                    auto* index =
+                        placeholder ? dynamic_cast<CCString*>(placeholder->getUserObject()) : nullptr;
+                    const JsonBox::JsonArray& rows = static_cast<const JsonBox::JsonValue&>(
+                        DatModule::sharedDatModule()->_task)["TaskList"]["task"]
+                                                         .arrayOrEmpty();
+                    const int at = index ? std::atoi(index->getCString()) : -1;
+                    if (at < 0 || static_cast<size_t>(at) >= rows.size())
+                        return TourVisit::fail("the claimed row names no task");
+                    const JsonBox::JsonValue& row = rows[static_cast<size_t>(at)];
+                    claim->counting(textOfValue(row["BonusItem"]["id"]));
+                    *task = "task " + textOfValue(row["ID"]) + " (" + textOfValue(row["target"]) + " " +
+                        textOfValue(row["Var"]) + ")";
+                    *held = taskConditionHolds(row);
+                    tour::tap(button);
+                    return TourVisit::next();
+                },
+                kClaimStepSeconds);
+            steps.then(
+                "the reward",
+                [&steps, held, task, claim](double elapsed) {
+                    int after = 0;
+                    if (!claim->arrived(elapsed, after))
+                        return TourVisit::wait();
+                    if (*held >= 0)
+                        runLedger().note(
+                            "achievements", taskDifference(*task, *held == 1, after > claim->before));
+                    return claim->report(
+                        steps, after, after > claim->before ? "" : "the reward did not arrive");
+                },
+                kClaimStepSeconds);
         }));
 }
 
@@ -226,59 +225,56 @@ void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
 // server's open window is claimed, and its item counted before and after.
 void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
 {
-    TourVisit visit = claimVisit(tour, hud, form, "reward form: the limited reward claimed",
+    PanelVisit visit = claimVisit(tour, hud, form, "reward form: the limited reward claimed",
         "reward form: the limited window's reward", "onButtonPushReward",
-        [&tour, hud](Claim& claim, double now) {
-            CMFeedbackReward* rewards = findFirst<CMFeedbackReward>(hud);
-            MPushReward* limited = findFirst<MPushReward>(hud);
-            switch (claim.step) {
-            case 1: {
-                if (!claim.settled(rewards, now))
-                    return claim.late(now) ? claim.fail("the reward form did not open") : TourVisit::kNotYet;
-                CCNode* tab = boundButton(rewards, "onSwitchTypeLimited");
-                if (!tab)
-                    return claim.fail("the form has no limited tab");
-                tour::tap(tab);
-                return claim.next(now);
-            }
-            case 2: {
-                if (!claim.settled(limited, now))
-                    return claim.late(now) ? claim.fail("the limited tab did not open") : TourVisit::kNotYet;
-                if (limited->getState() != MPushReward::State::kOpen) {
-                    TourAction action(claim.what);
-                    action.skipWith(limited->getState() == MPushReward::State::kClaimed
-                            ? "the player has claimed this window's reward already"
-                            : "the window closed while the form opened");
-                    tour.reportAction(action);
-                    return claim.end();
-                }
-                CCNode* get = boundButton(limited, "onButtonGet");
-                if (!get)
-                    return claim.fail("no button claims the reward");
-                const JsonBox::JsonValue& pushes = static_cast<const JsonBox::JsonValue&>(
-                    DatModule::sharedDatModule()->_basePush)["push"]["base"];
-                const JsonBox::JsonValue* push = getRowById(pushes, limited->getCurrentNotificationId());
-                if (!push)
-                    return claim.fail(
-                        "the window " + limited->getCurrentNotificationId() + " names no push reward");
-                claim.counting(textOfValue((*push)["item"]));
-                tour::tap(get);
-                return claim.next(now);
-            }
-            default: {
-                int after = 0;
-                // The tab shows its state once a second.
-                const bool shownClaimed = limited && limited->getState() == MPushReward::State::kClaimed;
-                if (!claim.arrived(now, after) || (!shownClaimed && !claim.expired(now)))
-                    return TourVisit::kNotYet;
-                std::string failure;
-                if (after <= claim.before)
-                    failure = "the reward did not arrive";
-                else if (limited && limited->getState() != MPushReward::State::kClaimed)
-                    failure = "the tab does not show the reward as claimed";
-                return claim.report(after, failure);
-            }
-            }
+        [hud](TourVisit& steps, const std::shared_ptr<Claim>& claim) {
+            steps.then("the limited tab",
+                tapButtonStep<CMFeedbackReward>(
+                    idle<CMFeedbackReward>([hud] { return findFirst<CMFeedbackReward>(hud); }),
+                    "onSwitchTypeLimited", "the form has no limited tab"),
+                kActionReplySeconds);
+            steps.then(
+                "the limited reward's button",
+                [hud, claim](double elapsed) {
+                    MPushReward* limited = findFirst<MPushReward>(hud);
+                    if (!claimSettled(limited, elapsed))
+                        return claimLate(elapsed) ? TourVisit::fail("the limited tab did not open")
+                                                  : TourVisit::wait();
+                    if (limited->getState() != MPushReward::State::kOpen)
+                        return TourVisit::skip(limited->getState() == MPushReward::State::kClaimed
+                                ? "the player has claimed this window's reward already"
+                                : "the window closed while the form opened");
+                    CCNode* get = boundButton(limited, "onButtonGet");
+                    if (!get)
+                        return TourVisit::fail("no button claims the reward");
+                    const JsonBox::JsonValue& pushes = static_cast<const JsonBox::JsonValue&>(
+                        DatModule::sharedDatModule()->_basePush)["push"]["base"];
+                    const JsonBox::JsonValue* push = getRowById(pushes, limited->getCurrentNotificationId());
+                    if (!push)
+                        return TourVisit::fail(
+                            "the window " + limited->getCurrentNotificationId() + " names no push reward");
+                    claim->counting(textOfValue((*push)["item"]));
+                    tour::tap(get);
+                    return TourVisit::next();
+                },
+                kClaimStepSeconds);
+            steps.then(
+                "the reward",
+                [&steps, hud, claim](double elapsed) {
+                    MPushReward* limited = findFirst<MPushReward>(hud);
+                    int after = 0;
+                    // The tab shows its state once a second.
+                    const bool shownClaimed = limited && limited->getState() == MPushReward::State::kClaimed;
+                    if (!claim->arrived(elapsed, after) || (!shownClaimed && elapsed < kActionReplySeconds))
+                        return TourVisit::wait();
+                    std::string failure;
+                    if (after <= claim->before)
+                        failure = "the reward did not arrive";
+                    else if (limited && limited->getState() != MPushReward::State::kClaimed)
+                        failure = "the tab does not show the reward as claimed";
+                    return claim->report(steps, after, failure);
+                },
+                kClaimStepSeconds);
         });
     // The server opens a window for a while, then none until the next:
     // between them the form's button is hidden and there is nothing to

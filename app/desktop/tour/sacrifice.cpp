@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourAction.h"
-#include "app/desktop/TourActions.h"
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
@@ -39,7 +39,7 @@ using namespace tour;
 
 namespace {
 
-using Result = TourAction::Result;
+using Result = TourVisit::Result;
 
 // The veteran's samurai given up by the sacrifice: a rarity-1 one no panel
 // of the tour needs.
@@ -95,25 +95,25 @@ template <class T, class Back> std::function<Result(double)> closeWithOpener(con
     return [closed, backClose](double elapsed) {
         T* panel = findFirst<T>(runningScene());
         if (busy(panel) || elapsed < kSettle)
-            return TourAction::wait();
+            return TourVisit::wait();
         if (!*closed) {
             CCNode* close = panel ? boundButton(panel, "onButtonCloseForm") : nullptr;
             if (!close)
-                return TourAction::fail("no close button");
+                return TourVisit::fail("no close button");
             tour::tap(close);
             *closed = true;
-            return TourAction::wait();
+            return TourVisit::wait();
         }
         if (panel)
-            return TourAction::wait();
+            return TourVisit::wait();
         Back* back = findFirst<Back>(runningScene());
         if (!back)
-            return TourAction::fail("its opener did not come back");
+            return TourVisit::fail("its opener did not come back");
         CCNode* close = boundButton(back, backClose);
         if (!close)
-            return TourAction::fail("its opener has no close button");
+            return TourVisit::fail("its opener has no close button");
         tour::tap(close);
-        return TourAction::next();
+        return TourVisit::next();
     };
 }
 
@@ -124,7 +124,7 @@ namespace {
 // A sacrifice: one rarity-1 samurai chosen and confirmed.
 void queueSacrifice(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("sacrifice: a samurai given up for points");
+    auto action = std::make_shared<TourVisit>("sacrifice: a samurai given up for points");
     action->needs([] { return tour::lacking("samuri", {kSacrificed}); });
     struct State {
         long long points = 0;
@@ -140,9 +140,9 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
             [draggedAt](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle || busy(store))
-                    return TourAction::wait();
-                return tapStoreSlot(store, kSacrificeSlot, *draggedAt) ? TourAction::next()
-                                                                       : TourAction::wait();
+                    return TourVisit::wait();
+                return tapStoreSlot(store, kSacrificeSlot, *draggedAt) ? TourVisit::next()
+                                                                       : TourVisit::wait();
             },
             kPanelSeconds)
         .then("the store's sacrifice button",
@@ -154,19 +154,19 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 MSacrifice* panel = findFirst<MSacrifice>(runningScene());
                 if (!panel || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCMenuItem* button = candidateButton(panel, kSacrificed);
                 CCNode* row = rowHolding(panel->getCandidateList(), kSacrificed);
                 if (!button && !row)
-                    return TourAction::fail(std::string("no candidate card holds ") + kSacrificed);
+                    return TourVisit::fail(std::string("no candidate card holds ") + kSacrificed);
                 // Its row brought into view, as a player scrolls to it.
                 if (!strokeIntoView(panel->getCandidateList(), row ? row : button, state->strokes) ||
                     !button || !shown(button))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 state->points = playerData()["user"]["sore"].intOrZero();
                 state->samurai = playerData()["samuri"].objectOrEmpty().size();
                 tour::tap(button);
-                return TourAction::next();
+                return TourVisit::next();
             },
             tour::kStrokingSeconds)
         .then("the confirm button",
@@ -186,25 +186,25 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
                 if (refused(result))
                     return result;
                 if (playerData()["samuri"].hasMember(kSacrificed))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const long long points = playerData()["user"]["sore"].intOrZero();
                 self->setFigures(figureChange("sacrifice points", state->points, points) + ", " +
                     figureChange("samurai", static_cast<long long>(state->samurai),
                         static_cast<long long>(playerData()["samuri"].objectOrEmpty().size())));
                 if (points <= state->points)
-                    return TourAction::fail("the points did not grow");
-                return TourAction::next();
+                    return TourVisit::fail("the points did not grow");
+                return TourVisit::next();
             },
             kReplySeconds)
         .then("the panel's close", closeWithOpener<MSacrifice, CMStore>("onButtonCloseView"), kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 // An advancement: the list's chosen samurai (its rarest first) advanced
 // with the veteran's advancement card.
 void queueAdvancement(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("advancement: a samurai advanced with a card");
+    auto action = std::make_shared<TourVisit>("advancement: a samurai advanced with a card");
     action->needs([] { return advancementCards() > 0 ? "" : "the player holds no advancement card"; });
     struct State {
         std::string key;
@@ -225,18 +225,18 @@ void queueAdvancement(TourQueue& tour, CMMain* form)
                     return result;
                 MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(runningScene());
                 if (!panel || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCArray* entries = panel->getMaterialList()->getContainer()->getChildren();
                 CCNode* first =
                     entries && entries->count() ? static_cast<CCNode*>(entries->objectAtIndex(0)) : nullptr;
                 CCMenuItem* button = samuraipanels::stripButton(first);
                 if (!button || samuraipanels::userText(button) != "0")
-                    return TourAction::fail("no advancement card entry leads the materials");
+                    return TourVisit::fail("no advancement card entry leads the materials");
                 state->key = panel->getSamurai();
                 state->promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
                 state->cards = advancementCards();
                 tour::tap(button);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then("the advance button",
@@ -250,17 +250,17 @@ void queueAdvancement(TourQueue& tour, CMMain* form)
                     return result;
                 const long long promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
                 if (promotion == state->promotion)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 self->setFigures(state->key + " " + figureChange("promotion", state->promotion, promotion) +
                     ", " + figureChange("advancement cards", state->cards, advancementCards()));
                 if (promotion != state->promotion + 1)
-                    return TourAction::fail("the promotion went by more than one");
-                return TourAction::next();
+                    return TourVisit::fail("the promotion went by more than one");
+                return TourVisit::next();
             },
             kReplySeconds)
         .then("the panel's close", closeWithOpener<MSamuriAdvanced, MSamuriList>("onButtonCloseForm"),
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 }  // namespace
@@ -275,7 +275,7 @@ void queueSacrificeVisits(TourQueue& tour, CCNode* hud, CMMain* form)
     // The store, kept open for its sacrifice button; the sacrifice panel
     // replaces it and brings a new store back at z 1 when it closes.
     tour.queueVisit(keptFormVisit(onHud, form, "onButtonStore", "main form store (sacrifice)"));
-    TourVisit sacrifice;
+    PanelVisit sacrifice;
     sacrifice.name = "store: sacrifice";
     sacrifice.container = onHud;
     auto slotTapped = std::make_shared<bool>(false);
@@ -284,10 +284,10 @@ void queueSacrificeVisits(TourQueue& tour, CCNode* hud, CMMain* form)
         if (!*slotTapped) {
             *slotTapped = tapStoreSlot(dynamic_cast<CMStore*>(tour.kept()), kSacrificeSlot, *draggedAt);
             *draggedAt = *slotTapped ? gameSeconds() : *draggedAt;
-            return TourVisit::kNotYet;
+            return PanelVisit::kNotYet;
         }
         if (gameSeconds() - *draggedAt < 0.5)
-            return TourVisit::kNotYet;
+            return PanelVisit::kNotYet;
         return tapBound(tour.kept(), "onButtonStoreSacrifice");
     };
     tour.queueVisit(sacrifice);

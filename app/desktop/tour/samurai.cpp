@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourAction.h"
-#include "app/desktop/TourActions.h"
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/SamuraiNodes.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
@@ -52,7 +52,7 @@ using namespace tour;
 
 namespace {
 
-using Result = TourAction::Result;
+using Result = TourVisit::Result;
 using namespace samuraitour;
 
 // The merge's refresh after its effects.
@@ -68,7 +68,7 @@ namespace {
 // its row's lock button.
 void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("samurai list: a samurai locked");
+    auto action = std::make_shared<TourVisit>("samurai list: a samurai locked");
     struct State {
         double swipedAt = -1;
         std::string key;
@@ -80,7 +80,7 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
             [hud, state](double elapsed) {
                 MSamuriList* panel = samuraiList(hud);
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCMenuItem* lock = nullptr;
                 for (const ListCell& cell : listCells(panel)) {
                     CCMenuItem* button = MSamuriList::lockButton(cell.cell);
@@ -95,9 +95,9 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
                         break;
                 }
                 if (!lock)
-                    return TourAction::fail("no row in view shows a lock button of an unlocked samurai");
+                    return TourVisit::fail("no row in view shows a lock button of an unlocked samurai");
                 tour::tap(lock);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -108,29 +108,29 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
                 if (panel && refused(panel, result))
                     return result;
                 if (!panel || elapsed < 0.3 || replyPending() || panel->overlay())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const long long locked = samuraiOf(state->key)["is_locked"].intOrZero();
                 self->setFigures(figureChange("samurai " + state->key + " locked", 0, locked));
                 if (locked != 1)
-                    return TourAction::fail("the server's lock flag stayed " + std::to_string(locked));
+                    return TourVisit::fail("the server's lock flag stayed " + std::to_string(locked));
                 CCNode* mark = nullptr;
                 for (const ListCell& cell : listCells(panel))
                     if (cell.key == state->key)
                         mark = MSamuriList::lockMark(cell.cell);
                 if (!mark || !mark->isVisible())
-                    return TourAction::fail("the row shows no lock mark");
+                    return TourVisit::fail("the row shows no lock mark");
                 tour.lookAt("samurai list: a samurai locked", panel);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 // The merge panel for the list's selected samurai: the kept material
 // picked and merged into it.
 void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
 {
-    auto action = std::make_shared<TourAction>("samurai merge: a samurai merged");
+    auto action = std::make_shared<TourVisit>("samurai merge: a samurai merged");
     action->needs([] { return tour::lacking("samuri", {kMergeMaterial}); });
     struct State {
         std::string target;
@@ -154,18 +154,18 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
             [hud, state](double elapsed) {
                 auto* merge = listPanel<MMerge>(hud);
                 if (!merge || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (merge->getSamurai() != state->target)
-                    return TourAction::fail("the merge feeds " + merge->getSamurai());
+                    return TourVisit::fail("the merge feeds " + merge->getSamurai());
                 // The material's row brought into view, as a player scrolls to it.
                 CCNode* row = rowHolding(merge->getCandidateList(), kMergeMaterial);
                 CCMenuItem* item = candidateItem(merge, kMergeMaterial);
                 if (!row && !item)
-                    return TourAction::fail(std::string("no candidate is ") + kMergeMaterial);
+                    return TourVisit::fail(std::string("no candidate is ") + kMergeMaterial);
                 if (!strokeIntoView(merge->getCandidateList(), row ? row : item, state->strokes) || !item)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 tour::tap(item);
-                return TourAction::next();
+                return TourVisit::next();
             },
             tour::kStrokingSeconds)
         .then(
@@ -173,19 +173,19 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
             [hud, state](double elapsed) {
                 auto* merge = listPanel<MMerge>(hud);
                 if (!merge || elapsed < 0.3)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (stripCount(merge) != 1)
-                    return TourAction::fail(
+                    return TourVisit::fail(
                         "the strip holds " + std::to_string(stripCount(merge)) + " materials");
                 CCNode* confirm = boundButton(merge, "onButtonConfirm");
                 if (!confirm)
-                    return TourAction::fail("no confirm button");
+                    return TourVisit::fail("no confirm button");
                 state->samurai = samuraiCount();
                 state->experience = samuraiOf(state->target)["exp"].intOrZero();
                 state->level = samuraiOf(state->target)["lv"].intOrZero();
                 tour::tap(confirm);
                 state->confirmedAt = gameSeconds();
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -197,7 +197,7 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
                     return result;
                 // The overlay stays until the refresh after the effects.
                 if (!merge || busy(merge) || gameSeconds() - state->confirmedAt < kMergeRefreshSeconds)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const long long samurai = samuraiCount();
                 const JsonValue& target = samuraiOf(state->target);
                 self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
@@ -205,23 +205,23 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
                         state->target + "'s experience", state->experience, target["exp"].intOrZero()) +
                     ", " + figureChange(state->target + "'s level", state->level, target["lv"].intOrZero()));
                 if (!samuraiOf(kMergeMaterial).holdsNull() || samurai != state->samurai - 1)
-                    return TourAction::fail("the material is still held");
+                    return TourVisit::fail("the material is still held");
                 if (target["exp"].intOrZero() <= state->experience)
-                    return TourAction::fail("the target gained no experience");
+                    return TourVisit::fail("the target gained no experience");
                 if (stripCount(merge) != 0 || candidateItem(merge, kMergeMaterial))
-                    return TourAction::fail("the material still shows");
+                    return TourVisit::fail("the material still shows");
                 tour.lookAt("samurai merge: after the merge", merge);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds + kMergeRefreshSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 // The evolution panel from the merge panel: the recipe selected on entry
 // sent, its card looked at; the panel's close brings a list, closed too.
 void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
 {
-    auto action = std::make_shared<TourAction>("samurai evolution: a samurai evolved");
+    auto action = std::make_shared<TourVisit>("samurai evolution: a samurai evolved");
     // It starts from the merge panel the merge left open (the merge
     // spent its material, so ask for the panel, not the material).
     action->needs([hud] { return listPanel<MMerge>(hud) ? "" : "the merge left no merge panel open"; });
@@ -243,20 +243,20 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
             [hud, state](double elapsed) {
                 auto* panel = listPanel<MSEvolution>(hud);
                 if (!panel || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCNode* row = panel->getSelectedRow();
                 if (!row)
-                    return TourAction::fail("no recipe is selected");
+                    return TourVisit::fail("no recipe is selected");
                 CCNode* evolve = boundButton(panel, "onButtonEvolution");
                 if (!evolve)
-                    return TourAction::fail("no evolve button");
+                    return TourVisit::fail("no evolve button");
                 state->result = tour::keyOf(row);
                 state->samurai = samuraiCount();
                 state->coins = playerData()["user"]["coin"].intOrZero();
                 for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
                     state->keys.insert(samurai.first);
                 tour::tap(evolve);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -276,11 +276,11 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
                 auto* panel = listPanel<MSEvolution>(hud);
                 // The HUD tells what the evolution gave once the card has gone.
                 if (!panel || busy(panel) || panel->resultCard())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (state->cardGone < 0)
                     state->cardGone = gameSeconds();
                 if (gameSeconds() - state->cardGone < 0.3)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
                     if (!state->keys.count(samurai.first))
                         state->born = samurai.first;
@@ -292,11 +292,11 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
                             ? std::string("none")
                             : state->born + " of kind " + samuraiOf(state->born)["sid"].stringOrEmpty()));
                 if (state->born.empty() || samuraiOf(state->born)["sid"].stringOrEmpty() != state->result)
-                    return TourAction::fail("no samurai of kind " + state->result + " came");
+                    return TourVisit::fail("no samurai of kind " + state->result + " came");
                 if (samurai != state->samurai - 1)
-                    return TourAction::fail("the two materials were not used up");
+                    return TourVisit::fail("the two materials were not used up");
                 if (coins >= state->coins)
-                    return TourAction::fail("nothing was paid");
+                    return TourVisit::fail("nothing was paid");
                 tour.lookAt("samurai evolution: after the evolution", panel);
                 return tour::tapClose(panel, "onButtonCloseForm");
             },
@@ -306,15 +306,15 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
             [hud](double elapsed) {
                 MSamuriList* panel = samuraiList(hud);
                 if (!panel || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCNode* close = boundButton(panel, "onButtonCloseForm");
                 if (!close)
-                    return TourAction::fail("the new list has no close button");
+                    return TourVisit::fail("the new list has no close button");
                 tour::tap(close);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 }  // namespace
@@ -330,19 +330,25 @@ void queueSamuraiActions(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* f
     queueMarketVisits(tour, core, hud);
 
     // Whatever a failed action left of these panels goes, for the visits after.
-    TourVisit tidy;
-    tidy.name = "samurai panels tidied";
-    tidy.act = [hud] {
-        // The evolution panel brings a list when it goes: a few rounds.
-        for (int round = 0; round < 3; ++round)
-            for (auto place : {&MSamuriList::detailPlace, &MSamuriList::listPlace}) {
-                CCNode* panel = place(hud);
-                if (dynamic_cast<MSamuriInfo*>(panel) || dynamic_cast<MSamuriList*>(panel) ||
-                    dynamic_cast<MMerge*>(panel) || dynamic_cast<MSEvolution*>(panel))
-                    panel->removeFromParentAndCleanup(true);
-            }
-        return true;
-    };
+    auto tidy = std::make_shared<TourVisit>("samurai panels tidied");
+    tidy->then(
+        "the samurai panels taken away",
+        [hud, visit = tidy.get()](double) {
+            int taken = 0;
+            // The evolution panel brings a list when it goes: a few rounds.
+            for (int round = 0; round < 3; ++round)
+                for (auto place : {&MSamuriList::detailPlace, &MSamuriList::listPlace}) {
+                    CCNode* panel = place(hud);
+                    if (dynamic_cast<MSamuriInfo*>(panel) || dynamic_cast<MSamuriList*>(panel) ||
+                        dynamic_cast<MMerge*>(panel) || dynamic_cast<MSEvolution*>(panel)) {
+                        panel->removeFromParentAndCleanup(true);
+                        ++taken;
+                    }
+                }
+            visit->setFigures(std::to_string(taken) + " left open");
+            return TourVisit::next();
+        },
+        1.0);
     tour.queueVisit(tidy);
 }
 

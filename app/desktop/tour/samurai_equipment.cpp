@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/desktop/LedgerWatch.h"
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/ServerControl.h"
-#include "app/desktop/TourAction.h"
-#include "app/desktop/TourActions.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/SamuraiNodes.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
@@ -50,7 +50,7 @@ using namespace tour;
 
 namespace {
 
-using Result = TourAction::Result;
+using Result = TourVisit::Result;
 using namespace samuraitour;
 
 }  // namespace
@@ -62,7 +62,7 @@ struct EquipmentDragState {
     std::map<std::string, std::string> worn;  // slot to item before the drag
 };
 
-void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& state, CCNode* hud)
+void equipSteps(TourVisit& action, const std::shared_ptr<EquipmentDragState>& state, CCNode* hud)
 {
     action
         .then(
@@ -70,15 +70,15 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
             [hud, state](double) {
                 MSamuriList* panel = samuraiList(hud);
                 if (!panel || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 // The last row in view: another than the one selected on entry.
                 std::vector<ListCell> cells = listCells(panel);
                 CCMenuItem* select = cells.empty() ? nullptr : MSamuriList::selectButton(cells.back().cell);
                 if (!select)
-                    return TourAction::fail("no row in view has a select button");
+                    return TourVisit::fail("no row in view has a select button");
                 state->key = cells.back().key;
                 tour::tap(select);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then("the list's detail button",
@@ -105,7 +105,7 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
                 auto* info = detailPanel<MSamuriInfo>(hud);
                 // The list's draggables are set a frame after the tab shows.
                 if (!info || elapsed < 0.5 || busy(info))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 HGVList* items = info->getItemList();
                 HGDroppableMenuItemImage* from = nullptr;
                 const bool anyRow = items && items->getContainer()->getChildrenCount() > 0;
@@ -115,16 +115,16 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
                 HGDroppableMenuItemImage* to = slotOf(info, 1);
                 // A list with no row: the player holds nothing to wear.
                 if (!anyRow)
-                    return TourAction::skip("the player holds no item that can be worn");
+                    return TourVisit::skip("the player holds no item that can be worn");
                 if (!from)
-                    return TourAction::fail("no item in view can be worn");
+                    return TourVisit::fail("no item in view can be worn");
                 if (!to || !shown(to))
-                    return TourAction::fail("the first slot does not show");
+                    return TourVisit::fail("the first slot does not show");
                 state->item = tour::keyOf(from);
                 for (int slot = 1; slot <= kArmSlots; ++slot)
                     state->worn[std::to_string(slot)] = worn(state->key, std::to_string(slot));
                 tour::drag(centreOf(from), centreOf(to));
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -135,22 +135,22 @@ void equipSteps(TourAction& action, const std::shared_ptr<EquipmentDragState>& s
                 if (info && refused(info, result))
                     return result;
                 if (!info || elapsed < 0.3 || busy(info))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 state->slot = slotHolding(state->key, state->item);
                 if (!state->slot.empty())
                     state->before = state->worn[state->slot];
                 if (state->slot.empty())
-                    return TourAction::fail("no slot of " + state->key + " holds " + state->item);
+                    return TourVisit::fail("no slot of " + state->key + " holds " + state->item);
                 HGDroppableMenuItemImage* slot = slotOf(info, std::stoi(state->slot));
                 if (!slot || tour::keyOf(slot->getDraggable()) != state->item)
-                    return TourAction::fail("slot " + state->slot + " does not show " + state->item);
-                return TourAction::next();
+                    return TourVisit::fail("slot " + state->slot + " does not show " + state->item);
+                return TourVisit::next();
             },
             kReplySeconds);
 }
 
 void unloadSteps(
-    TourAction& action, const std::shared_ptr<EquipmentDragState>& state, TourQueue& tour, CCNode* hud)
+    TourVisit& action, const std::shared_ptr<EquipmentDragState>& state, TourQueue& tour, CCNode* hud)
 {
     action
         .then(
@@ -160,10 +160,10 @@ void unloadSteps(
                 HGDroppableMenuItemImage* slot = info ? slotOf(info, std::stoi(state->slot)) : nullptr;
                 HGDroppableMenuItemImage* unload = info ? info->getUnloadTarget() : nullptr;
                 if (!slot || !unload || !shown(unload))
-                    return TourAction::fail("no unload target shows");
+                    return TourVisit::fail("no unload target shows");
                 tour.lookAt("samurai detail: an item equipped", info);
                 tour::drag(centreOf(slot), centreOf(unload));
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -174,18 +174,18 @@ void unloadSteps(
                 if (info && refused(info, result))
                     return result;
                 if (!info || elapsed < 0.3 || busy(info))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const std::string after = worn(state->key, state->slot);
                 self->setFigures("samurai " + state->key + " slot " + state->slot + ": " + state->before +
                     " -> " + state->item + " -> " + after);
                 if (after != "none")
-                    return TourAction::fail("slot " + state->slot + " still holds " + after);
+                    return TourVisit::fail("slot " + state->slot + " still holds " + after);
                 return tour::tapClose(info, "onButtonCloseForm");
             },
             kReplySeconds)
         .then(
             "back to the list",
-            [hud](double) { return samuraiList(hud) ? TourAction::next() : TourAction::wait(); },
+            [hud](double) { return samuraiList(hud) ? TourVisit::next() : TourVisit::wait(); },
             kPanelSeconds);
 }
 
@@ -195,11 +195,11 @@ void unloadSteps(
 // tab dragged onto a slot, then from its slot onto the unload target.
 void queueEquipmentDrag(TourQueue& tour, CCNode* hud)
 {
-    auto action = std::make_shared<TourAction>("samurai detail: an item equipped and unloaded");
+    auto action = std::make_shared<TourVisit>("samurai detail: an item equipped and unloaded");
     auto state = std::make_shared<EquipmentDragState>();
     equipSteps(*action, state, hud);
     unloadSteps(*action, state, tour, hud);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 bool holdsWearable()
@@ -218,7 +218,7 @@ bool holdsWearable()
 // figures and the slot held against the server's record.
 void queueEquipmentByButton(TourQueue& tour, CCNode* hud, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("days: an item worn, then taken off by the unload button");
+    auto action = std::make_shared<TourVisit>("days: an item worn, then taken off by the unload button");
     auto state = std::make_shared<EquipmentDragState>();
     action->needs(
         [] { return holdsWearable() ? std::string() : "the player holds no item that can be worn"; });
@@ -231,12 +231,12 @@ void queueEquipmentByButton(TourQueue& tour, CCNode* hud, CMMain* form)
                 auto* info = detailPanel<MSamuriInfo>(hud);
                 HGDroppableMenuItemImage* slot = info ? slotOf(info, std::stoi(state->slot)) : nullptr;
                 if (!info || elapsed < kSettle || busy(info))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (!slot || !shown(slot))
-                    return TourAction::fail("slot " + state->slot + " does not show");
+                    return TourVisit::fail("slot " + state->slot + " does not show");
                 tour.lookAt("days: an item worn", info);
                 tour::tap(slot);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -245,11 +245,11 @@ void queueEquipmentByButton(TourQueue& tour, CCNode* hud, CMMain* form)
                 auto* info = detailPanel<MSamuriInfo>(hud);
                 HGDroppableMenuItemImage* unload = info ? info->getUnloadTarget() : nullptr;
                 if (!info || elapsed < kSettle || busy(info))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (!unload || !shown(unload))
-                    return TourAction::fail("the detail shows no unload button");
+                    return TourVisit::fail("the detail shows no unload button");
                 tour::tap(unload);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -260,16 +260,16 @@ void queueEquipmentByButton(TourQueue& tour, CCNode* hud, CMMain* form)
                 if (info && refused(info, result))
                     return result;
                 if (!info || elapsed < 0.5 || busy(info) || replyPending())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const std::string after = worn(state->key, state->slot);
                 self->setFigures("samurai " + state->key + " slot " + state->slot + ": " + state->before +
                     " -> " + state->item + " -> " + after);
                 if (after != "none")
-                    return TourAction::fail("the unload button left " + after + " in slot " + state->slot);
+                    return TourVisit::fail("the unload button left " + after + " in slot " + state->slot);
                 JsonValue record;
                 const std::string uid = playerData()["user"]["uid"].stringOrEmpty();
                 if (!ServerControl::fromEnvironment().playerRecord(uid, record))
-                    return TourAction::fail("the server's record cannot be read");
+                    return TourVisit::fail("the server's record cannot be read");
                 const JsonValue& samurai = samuraiOf(state->key);
                 const std::string path = "samuri." + state->key + ".";
                 for (const char* figure : {"atk", "def", "hp"})
@@ -291,13 +291,13 @@ void queueEquipmentByButton(TourQueue& tour, CCNode* hud, CMMain* form)
             [hud](double elapsed) {
                 MSamuriList* list = samuraiList(hud);
                 if (detailPanel<MSamuriInfo>(hud) || elapsed < kSettle)
-                    return TourAction::wait();
-                return list ? tour::tapClose(list, "onButtonCloseForm") : TourAction::next();
+                    return TourVisit::wait();
+                return list ? tour::tapClose(list, "onButtonCloseForm") : TourVisit::next();
             },
             kPanelSeconds)
         .then(
             "the list gone",
-            [hud](double) { return samuraiList(hud) ? TourAction::wait() : TourAction::next(); },
+            [hud](double) { return samuraiList(hud) ? TourVisit::wait() : TourVisit::next(); },
             kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }

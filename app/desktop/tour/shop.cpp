@@ -10,8 +10,8 @@
 
 #include "app/desktop/LedgerWatch.h"
 #include "app/desktop/ServerControl.h"
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
@@ -47,7 +47,7 @@ using namespace tour;
 
 namespace {
 
-using Result = TourAction::Result;
+using Result = TourVisit::Result;
 
 // The bag's cells built so far.
 std::vector<CCNode*> bagCells(CMBag* bag)
@@ -70,7 +70,7 @@ tour::StepPoll bagReply(std::function<Result(CMBag* bag)> compare)
         CMBag* bag = findFirst<CMBag>(runningScene());
         Result result;
         if (!bag || busy(bag) || tour::confirmationOk())
-            return TourAction::wait();
+            return TourVisit::wait();
         if (tour::refusedByBox(result))
             return result;
         return compare(bag);
@@ -95,17 +95,17 @@ tour::StepPoll tour::tapBagStackStep(std::function<std::string()> key, ListStrok
     return [key, &strokes](double elapsed) {
         CMBag* bag = findFirst<CMBag>(runningScene());
         if (!bag || elapsed < kSettle || busy(bag))
-            return TourAction::wait();
+            return TourVisit::wait();
         const std::string stack = key();
         CCNode* cell = cellOfStack(bag, stack);
         if (!cell)
-            return TourAction::fail("no cell holds the stack " + stack);
+            return TourVisit::fail("no cell holds the stack " + stack);
         if (!strokeIntoView(bag->m_pItemList, cell, strokes))
             return strokes.strokes > 80
-                ? TourAction::fail("the stack " + stack + "'s cell never came into view")
-                : TourAction::wait();
+                ? TourVisit::fail("the stack " + stack + "'s cell never came into view")
+                : TourVisit::wait();
         tour::tap(cellButton(cell));
-        return TourAction::next();
+        return TourVisit::next();
     };
 }
 
@@ -114,10 +114,10 @@ tour::StepPoll closeStoreWhenSettled()
     return [](double) {
         CMStore* store = findFirst<CMStore>(runningScene());
         if (!store)
-            return TourAction::next();
+            return TourVisit::next();
         // The reveal's effect holds the store until it is done.
         if (store->overlay() || CMStoreSamuri::revealedCard(store))
-            return TourAction::wait();
+            return TourVisit::wait();
         return tour::tapClose(store, "onButtonCloseView");
     };
 }
@@ -125,7 +125,7 @@ tour::StepPoll closeStoreWhenSettled()
 // The store: a samurai bought on its samurai page and revealed.
 void queueStorePurchase(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("store: a samurai bought and revealed");
+    auto action = std::make_shared<TourVisit>("store: a samurai bought and revealed");
     struct State {
         double swipedAt = -1;
         long long samurai = 0, coins = 0, gold = 0, vouchers = 0;
@@ -140,16 +140,16 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
                 CMStore* store = findFirst<CMStore>(runningScene());
                 auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
                 if (!page || elapsed < kSettle || replyPending())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
-                    return TourAction::fail("no buy button shows");
+                    return TourVisit::fail("no buy button shows");
                 state->samurai = countOf("samuri");
                 state->coins = userFigure("coin");
                 state->gold = userFigure("gold");
                 state->slot = page->getSelectedSlot();
                 state->vouchers = CMStoreSamuri::voucherCount(state->slot);
                 tour::tap(store->m_pButtonPurchase);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -178,9 +178,9 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
             [&tour](double elapsed) {
                 CMIllustration* book = findFirst<CMIllustration>(runningScene());
                 if (!book || !shown(book))
-                    return elapsed < 1.5 ? TourAction::wait() : TourAction::next();
+                    return elapsed < 1.5 ? TourVisit::wait() : TourVisit::next();
                 if (elapsed < kSettle || busy(book))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 // A panel the player meets is looked at, not passed by.
                 tour.lookAt("store: the collection book after the purchase (CMIllustration)", book);
                 return tour::tapClose(book, "onButtonCloseForm");
@@ -191,13 +191,13 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
             [](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store)
-                    return elapsed < 1.0 ? TourAction::wait() : TourAction::next();
+                    return elapsed < 1.0 ? TourVisit::wait() : TourVisit::next();
                 if (elapsed < kSettle || store->overlay())
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 return tour::tapClose(store, "onButtonCloseView");
             },
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }
 
 namespace {
@@ -250,16 +250,16 @@ std::string stackToSell()
 // The bag: a stack sold.
 void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>& state)
 {
-    auto sale = std::make_shared<TourAction>("bag: a stack sold");
+    auto sale = std::make_shared<TourVisit>("bag: a stack sold");
     sale->then(
             "the main form's bag button",
             [form, state](double) {
                 if (state->saleKey.empty())
                     state->saleKey = stackToSell();
                 if (state->saleKey.empty())
-                    return TourAction::skip("the player holds no stack that sells for coins");
-                return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourAction::next()
-                                                                           : TourAction::wait();
+                    return TourVisit::skip("the player holds no stack that sells for coins");
+                return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourVisit::next()
+                                                                           : TourVisit::wait();
             },
             kPanelSeconds)
         .then("the stack's cell", tapBagStackStep([state] { return state->saleKey; }, state->saleStrokes),
@@ -279,23 +279,23 @@ void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>
             self->setFigures(figureChange("coins", state->coins, coins) + ", " +
                 figureChange("stacks", state->stacks, stacks));
             if (playerData()["item"].objectOrEmpty().count(state->saleKey))
-                return TourAction::fail("the stack is still held");
+                return TourVisit::fail("the stack is still held");
             if (coins <= state->coins)
-                return TourAction::fail("no coins came for it");
+                return TourVisit::fail("no coins came for it");
             tour.lookAt("bag: after the sale", bag);
-            return TourAction::next();
+            return TourVisit::next();
         }),
             kReplySeconds)
         // Closed as a player leaves it: the unlock opens the bag itself, so
         // that a refused unlock closes what it opened.
         .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
-    tour.queueAction(sale);
+    tour.queueVisit(sale);
 }
 
 // The bag: the locked slot after the last bought, unlocked.
 void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>& state)
 {
-    auto unlock = std::make_shared<TourAction>("bag: a slot unlocked");
+    auto unlock = std::make_shared<TourVisit>("bag: a slot unlocked");
     unlock
         ->then(
             "the locked slot",
@@ -304,13 +304,13 @@ void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagStat
                 if (!bag && !state->bagTapped)
                     state->bagTapped = tapFormButton(form, "onButtonBag", state->swipedAt);
                 if (!bag || elapsed < kSettle || busy(bag))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 // The bag lists at most its top number of slots, and no
                 // lock once it holds that many: the bag is closed as it
                 // would be after an unlock.
                 if (playerData()["user"]["bag"].intOrZero() >= CMBag::kMostSlots) {
                     tour::tap(boundButton(bag, "onButtonCloseForm"));
-                    return TourAction::skip("the bag has all " + std::to_string(CMBag::kMostSlots) +
+                    return TourVisit::skip("the bag has all " + std::to_string(CMBag::kMostSlots) +
                         " slots it shows, none locked");
                 }
                 // The locked slots follow the items: the first one built,
@@ -325,19 +325,19 @@ void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagStat
                     ? static_cast<CCNode*>(rows->objectAtIndex(rows->count() - 1))
                     : nullptr;
                 if (!locked && !last)
-                    return TourAction::fail("the bag has no rows");
+                    return TourVisit::fail("the bag has no rows");
                 if (!strokeIntoView(bag->m_pItemList, locked ? locked : last, state->strokes)) {
                     if (state->strokes.strokes > 80)
-                        return TourAction::fail("the locked slot never scrolled into view");
-                    return TourAction::wait();
+                        return TourVisit::fail("the locked slot never scrolled into view");
+                    return TourVisit::wait();
                 }
                 if (!locked || !shown(locked))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 state->gold = userFigure("gold");
                 state->coins = userFigure("coin");
                 state->slots = playerData()["user"]["bag"].intOrZero();
                 tour::tap(cellButton(locked));
-                return TourAction::next();
+                return TourVisit::next();
             },
             120)
         .then("the unlock's confirmation", tour::confirmStep(), kPanelSeconds)
@@ -347,13 +347,13 @@ void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagStat
                 figureChange("coins", state->coins, userFigure("coin")) + ", " +
                 figureChange("gold", state->gold, userFigure("gold")));
             if (slots != state->slots + 1)
-                return TourAction::fail("the slots did not grow by one");
+                return TourVisit::fail("the slots did not grow by one");
             tour.lookAt("bag: after the unlock", bag);
-            return TourAction::next();
+            return TourVisit::next();
         }),
             kReplySeconds)
         .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
-    tour.queueAction(unlock);
+    tour.queueVisit(unlock);
 }
 
 }  // namespace
@@ -402,15 +402,15 @@ struct BagUse {
 
 // What the use took: done only once the server's record keeps one less of
 // the stack (and, for a samurai card, one samurai more).
-tour::StepPoll bagUseTaken(TourAction* action, const std::shared_ptr<BagUse>& state)
+tour::StepPoll bagUseTaken(TourVisit* action, const std::shared_ptr<BagUse>& state)
 {
     return [action, state](double elapsed) {
         CMBag* bag = findFirst<CMBag>(runningScene());
         if (!bag || elapsed < 0.5 || busy(bag) || replyPending())
-            return TourAction::wait();
+            return TourVisit::wait();
         long long kept = 0, samurai = 0;
         if (!keptStack(state->key, kept, samurai))
-            return TourAction::fail("the server's record cannot be read");
+            return TourVisit::fail("the server's record cannot be read");
         std::string note;
         shownAlert(&note);
         action->setFigures("item " + state->iid + " " + figureChange("kept", state->kept, kept) +
@@ -420,11 +420,11 @@ tour::StepPoll bagUseTaken(TourAction* action, const std::shared_ptr<BagUse>& st
         runLedger().note("bag: an item used",
             tapDifference("the bag's use button on item " + state->iid, taken, !note.empty()));
         if (!taken)
-            return TourAction::fail("the server keeps " + std::to_string(kept) + " of item " + state->iid +
+            return TourVisit::fail("the server keeps " + std::to_string(kept) + " of item " + state->iid +
                 " (held " + std::to_string(state->kept) + ")" + (note.empty() ? "" : ": " + note));
         if (state->bringsSamurai && samurai != state->samurai + 1)
-            return TourAction::fail("the samurai card brought no samurai on the server");
-        return TourAction::next();
+            return TourVisit::fail("the samurai card brought no samurai on the server");
+        return TourVisit::next();
     };
 }
 
@@ -435,14 +435,14 @@ tour::StepPoll useNotePictured(TourQueue& tour)
 {
     return [&tour](double elapsed) {
         if (replyPending())
-            return TourAction::wait();
+            return TourVisit::wait();
         if (!shownAlert(nullptr))
-            return elapsed < 1.0 ? TourAction::wait() : TourAction::next();
+            return elapsed < 1.0 ? TourVisit::wait() : TourVisit::next();
         CMBag* bag = findFirst<CMBag>(runningScene());
         if (bag && (busy(bag) || bag->revealedCard()))
-            return TourAction::wait();
+            return TourVisit::wait();
         tour.noteScreen("bag: the use's note", "");
-        return TourAction::next();
+        return TourVisit::next();
     };
 }
 
@@ -458,20 +458,20 @@ tour::StepPoll useNoteClosed(TourQueue& tour)
             if (clearSince < 0)
                 clearSince = now;
             if (bag && (busy(bag) || now - clearSince < 1.5))
-                return TourAction::wait();
+                return TourVisit::wait();
             if (bag)
                 tour.lookAt("bag: after an item used", bag);
-            return TourAction::next();
+            return TourVisit::next();
         }
         clearSince = -1;
         if (tappedAt >= 0 && now - tappedAt < 1.0)
-            return TourAction::wait();
+            return TourVisit::wait();
         CCNode* button = firstButton(note);
         if (!button)
-            return TourAction::fail("the use's note shows no button");
+            return TourVisit::fail("the use's note shows no button");
         tappedAt = now;
         tour::tap(button);
-        return TourAction::wait();
+        return TourVisit::wait();
     };
 }
 
@@ -481,7 +481,7 @@ tour::StepPoll useNoteClosed(TourQueue& tour)
 // action is done only when the server keeps one less of it.
 void queueBagUse(TourQueue& tour, CMMain* form)
 {
-    auto use = std::make_shared<TourAction>("bag: an item used with its use button");
+    auto use = std::make_shared<TourVisit>("bag: an item used with its use button");
     auto state = std::make_shared<BagUse>();
     use->needs([state] {
         state->key = stackTheBagUses();
@@ -493,8 +493,8 @@ void queueBagUse(TourQueue& tour, CMMain* form)
     use->then(
            "the main form's bag button",
            [form, state](double) {
-               return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourAction::next()
-                                                                          : TourAction::wait();
+               return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourVisit::next()
+                                                                          : TourVisit::wait();
            },
            kPanelSeconds)
         .then("the item's cell", tapBagStackStep([state] { return state->key; }, state->strokes),
@@ -512,14 +512,14 @@ void queueBagUse(TourQueue& tour, CMMain* form)
         .then("what the use took", bagUseTaken(use.get(), state), kReplySeconds)
         .then("the use's note closed, the bag looked at", useNoteClosed(tour), kPanelSeconds)
         .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
-    tour.queueAction(use);
+    tour.queueVisit(use);
 }
 
 // The temporary backpack: the entry picked from the start taken into
 // the bag.
 void queueBackpackTake(TourQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourAction>("temporary backpack: a reward taken");
+    auto action = std::make_shared<TourVisit>("temporary backpack: a reward taken");
     action->needs([form] { return tour::formLacks(form, "onButtonBagReward", "temporary backpack"); });
     struct State {
         double swipedAt = -1;
@@ -535,17 +535,17 @@ void queueBackpackTake(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 auto* panel = findFirst<CMBagReward>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (panel->getSelectedKeys().empty())
-                    return TourAction::fail("no reward is picked");
+                    return TourVisit::fail("no reward is picked");
                 CCNode* take = boundButton(panel, "onButtonTake");
                 if (!take)
-                    return TourAction::fail("no take button shows");
+                    return TourVisit::fail("no take button shows");
                 state->key = panel->getSelectedKeys().front();
                 state->waiting = countOf("tmp_backpack");
                 state->stacks = countOf("item");
                 tour::tap(take);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then("the server's reply",
@@ -556,12 +556,12 @@ void queueBackpackTake(TourQueue& tour, CMMain* form)
                     figureChange("bag stacks", state->stacks, stacks));
                 if (waiting != state->waiting - 1 ||
                     playerData()["tmp_backpack"].objectOrEmpty().count(state->key))
-                    return TourAction::fail("the reward still waits");
+                    return TourVisit::fail("the reward still waits");
                 if (stacks <= state->stacks)
-                    return TourAction::fail("the bag holds no new stack");
+                    return TourVisit::fail("the bag holds no new stack");
                 tour.lookAt("temporary backpack: after the take", panel);
                 return tour::tapClose(panel, "onButtonCloseForm");
             }),
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
 }

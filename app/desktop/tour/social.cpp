@@ -5,11 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourAction.h"
-#include "app/desktop/TourActions.h"
+#include "app/desktop/RecordFigures.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScenes.h"
 #include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/tour/TourSteps.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -44,66 +45,48 @@ constexpr const char* kTourGiftItem = "7002";
 
 // The gift panel opened from the info screen, the server's code typed and
 // confirmed, and the answer read with the item counted before and after;
-// the screen as the answer (or the lack of one) left it is the line's
-// picture.
-void queueGiftCode(TourQueue& tour, const TourContainer& layer)
+// the screen as the answer left it is the line's picture.
+void queueGiftCode(TourQueue& tour)
 {
-    struct State {
-        int step = 0;
-        int itemsBefore = 0;
-        double since = 0;
-    };
-    auto state = std::make_shared<State>();
-    TourVisit visit;
-    visit.name = std::string("info: gift code ") + kTourGiftCode + " redeemed";
-    visit.container = layer;
-    visit.act = [&tour, state, name = visit.name] {
-        CCScene* info = runningScene();
-        CMInfoMain* hub = findFirst<CMInfoMain>(info);
-        CMGiftPackage* gift = findFirst<CMGiftPackage>(info);
-        const double now = gameSeconds();
-        auto finish = [&](const std::string& fault) {
-            tour.noteScreen(name, fault);
-            if (gift)
-                gift->removeFromParentAndCleanup(true);
-            return true;
-        };
-        switch (state->step) {
-        case 0:
-            if (!hub)
-                return true;
-            tap(boundButton(hub, "onButtonGift"));
-            state->step = 1;
-            state->since = now;
-            return false;
-        case 1:
-            if (!gift || !gift->getCodeField()) {
-                return now - state->since > kPanelSeconds && finish("the gift panel did not open");
-            }
-            if (now - state->since < kSettle)
-                return false;
-            state->itemsBefore = heldItemCount(playerData(), kTourGiftItem);
+    auto visit = std::make_shared<TourVisit>(std::string("info: gift code ") + kTourGiftCode + " redeemed");
+    auto itemsBefore = std::make_shared<int>(0);
+    visit->needs([] { return findFirst<CMInfoMain>(runningScene()) ? "" : "the info screen shows no hub"; });
+    visit->then("the info's gift button",
+        tapButtonStep<CMInfoMain>(onScreen<CMInfoMain>(), "onButtonGift", "the info shows no gift button", 0),
+        kPanelSeconds);
+    visit->then(
+        "the code typed and confirmed",
+        [itemsBefore](double elapsed) {
+            CMGiftPackage* gift = findFirst<CMGiftPackage>(runningScene());
+            if (!gift || !gift->getCodeField() || elapsed < kSettle)
+                return TourVisit::wait();
+            *itemsBefore = heldItemCount(playerData(), kTourGiftItem);
             gift->getCodeField()->setText(kTourGiftCode);
             tap(boundButton(gift, "onButtonConfirm"));
-            state->step = 2;
-            state->since = now;
-            return false;
-        default: {
+            return TourVisit::next();
+        },
+        kPanelSeconds);
+    visit->then(
+        "the answer",
+        [&tour, visit = visit.get(), itemsBefore](double) {
+            CMGiftPackage* gift = findFirst<CMGiftPackage>(runningScene());
             NUIAlert* alert = gift ? gift->codeAlert() : nullptr;
             if (!alert)
-                return now - state->since > kPanelSeconds && finish("no answer to the code");
+                return TourVisit::wait();
             const std::string text = alert->getLabelText() ? alert->getLabelText()->getString() : "";
-            const int gained = heldItemCount(playerData(), kTourGiftItem) - state->itemsBefore;
+            const int held = heldItemCount(playerData(), kTourGiftItem);
             std::printf("road: gift code %s: \"%s\", %d more of item %s\n", kTourGiftCode, text.c_str(),
-                gained, kTourGiftItem);
+                held - *itemsBefore, kTourGiftItem);
             std::fflush(stdout);
-            // The frame drawn still shows the answer for the picture finish takes.
+            visit->setFigures(figureChange(std::string("item ") + kTourGiftItem, *itemsBefore, held));
+            // The frame drawn still shows the answer for the picture.
             tap(alert->getMenuItemButtonOK());
-            return finish(
-                text == getLocalizedString("item_hint_136") && gained > 0 ? "" : "refused: " + text);
-        }
-        }
-    };
+            tour.noteScreen(visit->what(),
+                text == getLocalizedString("item_hint_136") && held > *itemsBefore ? "" : "refused: " + text);
+            gift->removeFromParentAndCleanup(true);
+            return TourVisit::next();
+        },
+        kPanelSeconds);
     tour.queueVisit(visit);
 }
 
@@ -124,27 +107,27 @@ void queueInfoVisits(TourQueue& tour)
     // layouts onto the screen, as a layout that places them would.
     for (const auto& panel : {std::make_pair("info: other games", "menu_other_game.ccbi"),
              std::make_pair("info: info reward", "menu_info_reward.ccbi")}) {
-        TourVisit visit;
+        PanelVisit visit;
         visit.name = panel.first;
         visit.container = layer;
         const char* file = panel.second;
         visit.open = [layer, file] {
             CCNode* container = layer();
             if (!container)
-                return TourVisit::kNoControl;
+                return PanelVisit::kNoControl;
             extension::CCNodeLoaderLibrary* library = extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
             registerPanelLoader(library, "MOtherGame");
             registerPanelLoader(library, "CMInfoReward");
             CCNode* panel = loadCCBPanel(file, nullptr, library, nullptr);
             if (!panel)
-                return TourVisit::kNoControl;
+                return PanelVisit::kNoControl;
             centerPanel(panel);
             container->addChild(panel, 1, 1);
-            return TourVisit::kTapped;
+            return PanelVisit::kTapped;
         };
         tour.queueVisit(visit);
     }
-    queueGiftCode(tour, layer);
+    queueGiftCode(tour);
 }
 
 void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
@@ -154,7 +137,7 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
     // details on the HUD's parent. The menu is kept aside while its
     // rankings are the kept panel, and closed last.
     auto menu = std::make_shared<CCNode*>(nullptr);
-    TourVisit rankings;
+    PanelVisit rankings;
     rankings.name = "leaderboards: rankings";
     rankings.container = [&tour, menu]() -> CCNode* { return *menu ? *menu : tour.kept(); };
     rankings.keepsOpen = true;
@@ -165,15 +148,15 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
         CCNode* button = nullptr;
         button = tour::findFirstShown<CCMenuItem>(first);
         if (!button)
-            return TourVisit::kNoControl;
+            return PanelVisit::kNoControl;
         *menu = tour.kept();
         (*menu)->retain();
         tap(button);
-        return TourVisit::kTapped;
+        return PanelVisit::kTapped;
     };
     tour.queueVisit(rankings);
 
-    TourVisit card;
+    PanelVisit card;
     card.name = "leaderboards: player card";
     card.container = [hud]() -> CCNode* { return hud; };
     card.keepsOpen = true;
@@ -190,7 +173,7 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
         CMLeaderboardSub* sub = dynamic_cast<CMLeaderboardSub*>(tour.kept());
         if (!sub || !sub->list()) {
             keepMenu();
-            return TourVisit::kNoControl;
+            return PanelVisit::kNoControl;
         }
         // A friend's card, whose details button shows.
         for (size_t i = 0; i < sub->rankList().size(); ++i) {
@@ -198,16 +181,16 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
                 continue;
             CCNode* item = sub->rowItem(static_cast<int>(i));
             if (!item)
-                return TourVisit::kNotYet;
+                return PanelVisit::kNotYet;
             tap(item);
-            return TourVisit::kTapped;
+            return PanelVisit::kTapped;
         }
         keepMenu();
-        return TourVisit::kNoControl;
+        return PanelVisit::kNoControl;
     };
     tour.queueVisit(card);
 
-    TourVisit details;
+    PanelVisit details;
     details.name = "leaderboards: player details";
     details.container = [hud]() -> CCNode* { return hud->getParent(); };
     // Kept for its samurai's detail; the last visit closes it.
@@ -224,21 +207,21 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
         // The card gives way to the details; the board menu is what is left
         // to close.
         keepMenu();
-        return button ? TourVisit::kTapped : TourVisit::kNoControl;
+        return button ? PanelVisit::kTapped : PanelVisit::kNoControl;
     };
     tour.queueVisit(details);
 
     // The selected samurai of the other player, opened beside the details,
     // which it hides until its close shows them again.
-    TourVisit samurai;
+    PanelVisit samurai;
     samurai.name = "leaderboards: the player's samurai";
     samurai.container = [hud]() -> CCNode* { return hud->getParent(); };
     samurai.open = [&tour] {
         CCNode* button = boundButton(tour.kept(), "onButtonSamuriInfo");
         if (!button)
-            return TourVisit::kNoControl;
+            return PanelVisit::kNoControl;
         tap(button);
-        return TourVisit::kTapped;
+        return PanelVisit::kTapped;
     };
     tour.queueVisit(samurai);
 
@@ -247,154 +230,153 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
 
 namespace {
 
-// The replay's steps, in order.
-enum ReplayStep { kReplayOpen, kReplayPanel, kReplayToBattle, kReplayWatching, kReplayBack, kReplayDone };
 // The most a scene takes to come after the one before it ends (a panel's
-// entrance is tour::kSettle, a reply's wait tour::kActionReplySeconds).
+// entrance is tour::kSettle, a reply's wait tour::kActionReplySeconds), and
+// the most a replay may stand still.
 constexpr double kOpenSecondsForScene = 15.0;
-const char* const kReplayWhat = "messages: a battle report's replay";
+constexpr double kReplayStillSeconds = kActionReplySeconds * 2;
+// The bound of each step; the steps' own waits end them sooner.
+constexpr double kReplayStepSeconds = 200.0;
+
+// What the replay's steps share: where the replay's battle stood when last
+// seen (its state, round and phase together) and since when, for the
+// replay counts as stuck only when it stops moving; whether it was looked
+// at; why it did not play, said once the city is back.
+struct ReplayWatch {
+    long progress = -1;
+    double since = 0;
+    bool looked = false;
+    std::string failure;
+};
+
+// The city's main form's message button, once the city has built its form
+// (a city just come back to from the statue arena builds it a moment after
+// it shows); skipped while the button is locked.
+void replayOpenSteps(TourVisit& visit)
+{
+    auto swipedAt = std::make_shared<double>(-1);
+    visit.then(
+        "the main form's message button",
+        [swipedAt](double elapsed) {
+            CMMain* form = findFirst<CMMain>(runningScene());
+            if (!form) {
+                return elapsed > kActionReplySeconds ? TourVisit::fail("the city has no main form")
+                                                     : TourVisit::wait();
+            }
+            if (elapsed < kSettle)
+                return TourVisit::wait();
+            const std::string locked = tour::lockedFor(form, "onButtonMessage");
+            if (!locked.empty())
+                return TourVisit::skip(locked);
+            if (tapFormButton(form, "onButtonMessage", *swipedAt))
+                return TourVisit::next();
+            return elapsed > kActionReplySeconds
+                ? TourVisit::fail("the main form's message button cannot be tapped")
+                : TourVisit::wait();
+        },
+        kReplayStepSeconds);
+    visit.then(
+        "the message panel's replay",
+        [](double elapsed) {
+            CMMessage* panel = findFirst<CMMessage>(runningScene());
+            const bool late = elapsed > kActionReplySeconds;
+            if (!panel || replyPending() || elapsed < kSettle) {
+                if (late)
+                    return TourVisit::fail(
+                        panel ? "the messages did not come" : "the message panel did not open");
+                return TourVisit::wait();
+            }
+            // The rows come one a frame.
+            CCMenuItem* replay = shownItemWithHandler(panel, CC_MENU_HANDLER(CMMessage::onReplayClicked));
+            if (!replay) {
+                return late ? TourVisit::fail("no message offers its replay (" +
+                                  std::to_string(panel->rowCount()) + " rows)")
+                            : TourVisit::wait();
+            }
+            tour::tap(replay);
+            return TourVisit::next();
+        },
+        kReplayStepSeconds);
+    visit.then(
+        "the battle scene",
+        [](double) {
+            return isSceneOfKind(runningScene(), SceneKind::Battle) ? TourVisit::next() : TourVisit::wait();
+        },
+        kOpenSecondsForScene);
+}
+
+// The replay watched until its first round has played, looked at once it
+// has opened and before the first blow (the same picture whatever the pace,
+// with no figures in flight over the field); then back to the city, as the
+// game leaves a battle for the city.
+void replayWatchSteps(TourQueue& tour, TourVisit& visit, const std::shared_ptr<ReplayWatch>& watch)
+{
+    visit.then(
+        "the replay played",
+        [&tour, &visit, watch](double) {
+            CCScene* running = runningScene();
+            const double now = gameSeconds();
+            if (watch->progress < 0 && watch->since == 0)
+                watch->since = now;
+            BattleCore* core = findFirst<BattleCore>(running);
+            const bool played = core && core->_roundIndex >= 1;
+            // The battle opens, starts and plays its first round in steps of
+            // its own, each as long as it takes to draw on this machine: the
+            // wait starts anew at each step.
+            if (core) {
+                const long progress =
+                    (static_cast<long>(core->_state) * 1000 + core->_roundIndex) * 1000 + core->_phase;
+                if (progress != watch->progress) {
+                    watch->progress = progress;
+                    watch->since = now;
+                }
+            }
+            const bool still = now - watch->since >= kReplayStillSeconds;
+            const bool started = core && core->_state >= BattleCore::kStatePlaying;
+            if (!watch->looked && (started || (!played && still))) {
+                tour.lookAt("messages: the replay (battle)", running);
+                watch->looked = true;
+            }
+            if (!played && !still)
+                return TourVisit::wait();
+            if (!core)
+                return TourVisit::fail("the battle scene has no battle");
+            visit.setFigures("city -> battle scene, round " + std::to_string(core->_roundIndex + 1) + " of " +
+                std::to_string(core->_roundCount) + " playing");
+            if (!played)
+                watch->failure = "the stored record did not play (the battle's state " +
+                    std::to_string(core->_state) + ", phase " + std::to_string(core->_phase) + ")";
+            TransitionScene* next = TransitionScene::create();
+            if (next) {
+                next->setNextScene(TransitionScene::kSceneCity, -1);
+                CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(0.01f, next, ccBLACK));
+            }
+            return TourVisit::next();
+        },
+        kReplayStepSeconds);
+    visit.then(
+        "back in the city",
+        [watch](double elapsed) {
+            if (!isSceneOfKind(runningScene(), SceneKind::City)) {
+                return elapsed > kOpenSecondsForScene
+                    ? TourVisit::fail("the city did not come back after the replay")
+                    : TourVisit::wait();
+            }
+            return watch->failure.empty() ? TourVisit::next() : TourVisit::fail(watch->failure);
+        },
+        kReplayStepSeconds);
+}
 
 }  // namespace
 
-bool MessageReplayTour::fail(TourQueue& tour, const std::string& why)
-{
-    tour.reportAction(kReplayWhat, "", "", why);
-    m_step = kReplayDone;
-    return false;
-}
-
 bool MessageReplayTour::play(TourQueue& tour, CCScene* running)
 {
-    return m_step < kReplayWatching ? open(tour, running) : watch(tour, running);
-}
-
-bool MessageReplayTour::open(TourQueue& tour, CCScene* running)
-{
-    const double now = gameSeconds();
-    switch (m_step) {
-    case kReplayOpen: {
+    if (!m_visit) {
         if (!isSceneOfKind(running, SceneKind::City))
             return false;
-        if (m_since == 0)
-            m_since = now;
-        // A city just come back to (from the statue arena) builds its main
-        // form a moment after it shows.
-        CMMain* form = findFirst<CMMain>(running);
-        if (!form) {
-            if (now - m_since > kActionReplySeconds)
-                return fail(tour, "the city has no main form");
-            return true;
-        }
-        if (now - m_since < kSettle)
-            return true;
-        const std::string locked = tour::lockedFor(form, "onButtonMessage");
-        if (!locked.empty()) {
-            TourAction action(kReplayWhat);
-            action.skipWith(locked);
-            tour.reportAction(action);
-            m_step = kReplayDone;
-            return false;
-        }
-        double swipedAt = -1;
-        if (!tapFormButton(form, "onButtonMessage", swipedAt)) {
-            if (now - m_since > kActionReplySeconds)
-                return fail(tour, "the main form's message button cannot be tapped");
-            return true;
-        }
-        m_step = kReplayPanel;
-        m_since = now;
-        return true;
+        m_visit = std::make_shared<TourVisit>("messages: a battle report's replay");
+        replayOpenSteps(*m_visit);
+        replayWatchSteps(tour, *m_visit, std::make_shared<ReplayWatch>());
     }
-    case kReplayPanel: {
-        CMMessage* panel = findFirst<CMMessage>(running);
-        if (!panel || replyPending() || now - m_since < kSettle) {
-            if (now - m_since > kActionReplySeconds)
-                return fail(tour, panel ? "the messages did not come" : "the message panel did not open");
-            return true;
-        }
-        // The rows come one a frame.
-        CCMenuItem* replay = shownItemWithHandler(panel, CC_MENU_HANDLER(CMMessage::onReplayClicked));
-        if (!replay) {
-            if (now - m_since < kActionReplySeconds)
-                return true;
-            return fail(
-                tour, "no message offers its replay (" + std::to_string(panel->rowCount()) + " rows)");
-        }
-        tour::tap(replay);
-        m_step = kReplayToBattle;
-        m_since = now;
-        return true;
-    }
-    case kReplayToBattle:
-        if (!isSceneOfKind(running, SceneKind::Battle)) {
-            if (now - m_since > kOpenSecondsForScene)
-                return fail(tour, "the battle scene did not come");
-            return true;
-        }
-        m_step = kReplayWatching;
-        m_since = now;
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool MessageReplayTour::watch(TourQueue& tour, CCScene* running)
-{
-    const double now = gameSeconds();
-    switch (m_step) {
-    case kReplayWatching: {
-        BattleCore* core = findFirst<BattleCore>(running);
-        const bool played = core && core->_roundIndex >= 1;
-        // The battle opens, starts and plays its first round in steps of
-        // its own, each as long as it takes to draw on this machine: the
-        // wait starts anew at each step, and only a battle that stops
-        // moving on counts as not playing.
-        if (core) {
-            const long progress =
-                (static_cast<long>(core->_state) * 1000 + core->_roundIndex) * 1000 + core->_phase;
-            if (progress != m_progress) {
-                m_progress = progress;
-                m_since = now;
-            }
-        }
-        // The replay is looked at as the level's battle is, once it has
-        // opened and before the first blow: the same picture whatever the
-        // pace, with no figures in flight over the field.
-        const bool started = core && core->_state >= BattleCore::kStatePlaying;
-        if (!m_looked && (started || (!played && now - m_since >= kActionReplySeconds * 2))) {
-            tour.lookAt("messages: the replay (battle)", running);
-            m_looked = true;
-        }
-        if (!played && now - m_since < kActionReplySeconds * 2)
-            return true;
-        if (!core)
-            return fail(tour, "the battle scene has no battle");
-        std::string figure = "battle scene, round " + std::to_string(core->_roundIndex + 1) + " of " +
-            std::to_string(core->_roundCount) + " playing";
-        tour.reportAction(kReplayWhat, "city", figure,
-            played ? ""
-                   : "the stored record did not play (the battle's state " + std::to_string(core->_state) +
-                    ", phase " + std::to_string(core->_phase) + ")");
-        m_step = kReplayBack;
-        m_since = now;
-        // Back to the city, as the game leaves a battle for the city.
-        TransitionScene* next = TransitionScene::create();
-        if (next) {
-            next->setNextScene(TransitionScene::kSceneCity, -1);
-            CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(0.01f, next, ccBLACK));
-        }
-        return true;
-    }
-    case kReplayBack:
-        if (!isSceneOfKind(running, SceneKind::City)) {
-            if (now - m_since > kOpenSecondsForScene)
-                return fail(tour, "the city did not come back after the replay");
-            return true;
-        }
-        m_step = kReplayDone;
-        return false;
-    default:
-        return false;
-    }
+    return playVisit(tour, *m_visit);
 }

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCDirector.h"
@@ -25,7 +25,7 @@ using namespace tour;
 
 namespace {
 
-using Result = TourAction::Result;
+using Result = TourVisit::Result;
 
 // The first samurai of a garrison list that may be dragged: free, shown.
 HGDroppableMenuItemImage* freeSamurai(HGVList* list)
@@ -73,7 +73,7 @@ void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "barrack", {"onButtonStation"}, "barrack: station, kept", true);
-    auto action = std::make_shared<TourAction>("barrack: a samurai posted at the station");
+    auto action = std::make_shared<TourVisit>("barrack: a samurai posted at the station");
     struct State {
         std::string key, before;
     };
@@ -84,23 +84,23 @@ void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 MStation* station = findFirst<MStation>(runningScene());
                 if (!station || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (state->key.empty()) {
                     HGDroppableMenuItemImage* cell = freeSamurai(station->getList());
                     if (!cell && emptyList(station->getList()))
-                        return TourAction::skip(kNoneOutsideFormation);
+                        return TourVisit::skip(kNoneOutsideFormation);
                     if (!cell || !station->getStation())
-                        return TourAction::fail("the list shows no free samurai");
+                        return TourVisit::fail("the list shows no free samurai");
                     state->key = stationlist::slotKey(cell);
                     state->before = postOf("barrack", 0);
                     tour::drag(centreOf(cell), centreOf(station->getStation()));
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 }
                 const std::string held = stationlist::slotKey(station->getStation());
                 if (held != state->key)
-                    return elapsed < 3.0 ? TourAction::wait()
-                                         : TourAction::fail("the post holds " + inQuotes(held));
-                return TourAction::next();
+                    return elapsed < 3.0 ? TourVisit::wait()
+                                         : TourVisit::fail("the post holds " + inQuotes(held));
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -109,9 +109,9 @@ void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
                 MStation* station = findFirst<MStation>(runningScene());
                 CCNode* button = station ? boundButton(station, "onButtonStation") : nullptr;
                 if (!button)
-                    return TourAction::fail("no station button shows");
+                    return TourVisit::fail("no station button shows");
                 tour::tap(button);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -122,20 +122,20 @@ void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
                 if (refused(result))
                     return result;
                 if (elapsed < 0.3 || busy(station))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const std::string after = postOf("barrack", 0);
                 self->setFigures("the barrack's post " + inQuotes(state->before) + " -> " + inQuotes(after) +
                     ", " + state->key + "'s duty " +
                     inQuotes(playerData()["samuri"][state->key]["duty"].stringOrEmpty()));
                 if (after != state->key)
-                    return TourAction::fail("the post holds " + inQuotes(after));
+                    return TourVisit::fail("the post holds " + inQuotes(after));
                 if (station)
-                    return TourAction::fail("the panel stays open");
-                return TourAction::next();
+                    return TourVisit::fail("the panel stays open");
+                return TourVisit::next();
             },
             kReplySeconds);
-    tour.queueAction(action);
-    TourVisit close;
+    tour.queueVisit(action);
+    PanelVisit close;
     close.name = "barrack: station, closed";
     close.container = containerOf(hud);
     close.closesKept = true;
@@ -147,7 +147,7 @@ void queueDojoPost(TourQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "dojo", {"onButtonStation"}, "dojo: garrison, kept", true);
-    auto action = std::make_shared<TourAction>("dojo: a samurai taken in for training");
+    auto action = std::make_shared<TourVisit>("dojo: a samurai taken in for training");
     struct State {
         std::string key;
         int slot = -1;
@@ -159,22 +159,22 @@ void queueDojoPost(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 MStationDojo* dojo = findFirst<MStationDojo>(runningScene());
                 if (!dojo || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const int open = playerData()["city"]["dojo"]["garrison_num"].intOrZero();
                 for (int slot = 0; slot < open && state->slot < 0; ++slot)
                     if (postOf("dojo", slot).empty() && dojo->slotDroppable(slot) &&
                         shown(dojo->slotDroppable(slot)))
                         state->slot = slot;
                 if (state->slot < 0)
-                    return TourAction::fail("the dojo shows no free slot");
+                    return TourVisit::fail("the dojo shows no free slot");
                 HGDroppableMenuItemImage* cell = freeSamurai(dojo->getSamuraiList());
                 if (!cell && emptyList(dojo->getSamuraiList()))
-                    return TourAction::skip(kNoneOutsideFormation);
+                    return TourVisit::skip(kNoneOutsideFormation);
                 if (!cell)
-                    return TourAction::fail("the list shows no free samurai");
+                    return TourVisit::fail("the list shows no free samurai");
                 state->key = stationlist::slotKey(cell);
                 tour::drag(centreOf(cell), centreOf(dojo->slotDroppable(state->slot)));
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -185,22 +185,22 @@ void queueDojoPost(TourQueue& tour, CityCore* core, CCNode* hud)
                 if (refused(result))
                     return result;
                 if (!dojo || elapsed < 0.3 || busy(dojo))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const std::string after = postOf("dojo", state->slot);
                 self->setFigures("slot " + std::to_string(state->slot + 1) + " \"\" -> " + inQuotes(after) +
                     ", " + state->key + "'s duty " +
                     inQuotes(playerData()["samuri"][state->key]["duty"].stringOrEmpty()));
                 if (after != state->key)
-                    return elapsed < 3.0 ? TourAction::wait()
-                                         : TourAction::fail("the slot holds " + inQuotes(after));
+                    return elapsed < 3.0 ? TourVisit::wait()
+                                         : TourVisit::fail("the slot holds " + inQuotes(after));
                 if (stationlist::slotKey(dojo->slotDroppable(state->slot)) != state->key)
-                    return TourAction::fail("the slot does not show " + state->key);
+                    return TourVisit::fail("the slot does not show " + state->key);
                 tour.lookAt("dojo: garrison, after the post", dojo);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kReplySeconds);
-    tour.queueAction(action);
-    TourVisit close;
+    tour.queueVisit(action);
+    PanelVisit close;
     close.name = "dojo: garrison, closed";
     close.container = containerOf(hud);
     close.closesKept = true;

@@ -1,11 +1,14 @@
 // The tour's visits and actions on the statue's country war arena.
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScenes.h"
+#include "app/desktop/tour/TourSteps.h"
 #include "app/desktop/tour/TourVisits.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
@@ -37,6 +40,8 @@ namespace {
 constexpr double kReplyWait = 6.0;
 constexpr double kSceneWait = 15.0;
 constexpr double kReplayWait = 120.0;
+// The bound of the replay watched: its rounds bound it first.
+constexpr double kStillOfReplay = 3600.0;
 
 bool statueBusy(CCNode* screen)
 {
@@ -74,239 +79,227 @@ BuildingUnit* statueOf(CCScene* city)
 
 namespace {
 
-// The statue arena's steps, in order.
-enum StatueStep {
-    kStatue,
-    kPanel,
-    kArena,
-    kBattleView,
-    kFormationView,
-    kRewards,
-    kRewardBoard,
-    kReplay,
-    kToBattle,
-    kWatching,
-    kBackToArena,
-    kBackToCity,
-    kDone
-};
+// The bound of a step that waits for the arena's own pace.
+constexpr double kStatueStepSeconds = 200.0;
+
+CMStatueArenaMain* statueArena()
+{
+    return findFirst<CMStatueArenaMain>(tour::runningScene());
+}
+
+// Looks at the statue arena once it has settled under `name`, then taps its
+// button bound to `selector`.
+tour::StepPoll statueViewStep(TourQueue& tour, const char* name, const char* selector)
+{
+    return [&tour, name, selector](double elapsed) {
+        CMStatueArenaMain* arena = statueArena();
+        if (!arena || elapsed < tour::kSettle)
+            return TourVisit::wait();
+        tour.lookAt(name, arena);
+        tour::tap(boundButton(arena, selector));
+        return TourVisit::next();
+    };
+}
 
 }  // namespace
 
-// What each of the statue arena's steps sees in a frame, and the ways a
-// step ends.
-struct StatueArenaTour::Frame {
-    StatueArenaTour& self;
-    TourQueue& tour;
-    CCScene* running;
-    CMStatueArenaMain* arena;
-    double now;
-    const std::string what = "statue: the country war arena and a past battle's replay";
-
-    bool next(int step)
-    {
-        self.m_step = step;
-        self.m_since = now;
-        return true;
-    }
-    bool waited(double seconds) const { return now - self.m_since > seconds; }
-    bool settled() const { return now - self.m_since >= tour::kSettle; }
-    // An action that ends inside the arena leaves it as a player does, by
-    // its back button: the campaign is played from the city.
-    bool leave()
-    {
-        if (arena && !isSceneOfKind(running, SceneKind::City)) {
-            tour::tap(boundButton(arena, "onButtonBack"));
-            self.m_leaving = true;
-            return next(kBackToCity);
-        }
-        self.m_step = kDone;
-        return false;
-    }
-    bool fail(const std::string& why)
-    {
-        tour.reportAction(what, "city", "", why);
-        return leave();
-    }
-    bool skip(const std::string& why)
-    {
-        TourAction action(what);
-        action.skipWith(why);
-        tour.reportAction(action);
-        return leave();
-    }
-};
-
 bool StatueArenaTour::play(TourQueue& tour, CCScene* running)
 {
-    Frame f {*this, tour, running, findFirst<CMStatueArenaMain>(running), gameSeconds()};
-    if (m_step < kArena)
-        return fromCity(f);
-    if (m_step < kReplay)
-        return views(f);
-    return replay(f);
+    if (!m_visit) {
+        if (!isSceneOfKind(running, SceneKind::City))
+            return false;
+        m_visit = std::make_shared<TourVisit>("statue: the country war arena and a past battle's replay");
+        arenaSteps(running);
+        viewSteps(tour);
+        replaySteps(tour);
+    }
+    return tour::playVisit(tour, *m_visit) || leave(running);
 }
 
-bool StatueArenaTour::fromCity(Frame& f)
+bool StatueArenaTour::leave(CCScene* running)
 {
-    switch (m_step) {
-    case kStatue: {
-        if (!isSceneOfKind(f.running, SceneKind::City))
+    if (isSceneOfKind(running, SceneKind::City))
+        return false;
+    if (m_leftAt < 0) {
+        CMStatueArenaMain* arena = findFirst<CMStatueArenaMain>(running);
+        if (!arena)
             return false;
-        BuildingUnit* statue = statueOf(f.running);
-        if (!statue)
-            return f.fail("the city has no statue");
-        if (m_since == 0)
-            m_since = f.now;
-        if (!f.settled())
-            return true;
-        const TourVisit::Open opened = tapBuilding(statue, m_drags, m_draggedAt);
-        if (opened == TourVisit::kTapped)
-            return f.next(kPanel);
-        if (opened == TourVisit::kNoControl || f.waited(kSceneWait))
-            return f.fail("the statue cannot be tapped");
+        tour::tap(boundButton(arena, "onButtonBack"));
+        m_leftAt = gameSeconds();
         return true;
     }
-    case kPanel: {
-        CMStatue* panel = findFirst<CMStatue>(f.running);
-        CCNode* button = panel ? boundButton(panel, "onButtonArena") : nullptr;
-        if (!button || !f.settled()) {
-            if (f.waited(kReplyWait))
-                return f.fail(panel ? "the statue shows no arena button" : "the statue's panel did not open");
-            return true;
-        }
-        tour::tap(button);
-        return f.next(kArena);
-    }
-    default:
-        return false;
-    }
+    return gameSeconds() - m_leftAt <= kSceneWait;
 }
 
-bool StatueArenaTour::views(Frame& f)
+void StatueArenaTour::arenaSteps(CCScene* city)
 {
-    switch (m_step) {
-    case kArena:
-        if (!f.arena || statueBusy(f.running) || !f.settled()) {
-            if (f.waited(kSceneWait))
-                return f.fail("the statue arena did not open");
-            return true;
-        }
-        f.tour.lookAt("statue arena: registered players (CMStatueArenaMain)", f.arena);
-        tour::tap(boundButton(f.arena, "onButtonMyBattle"));
-        return f.next(kBattleView);
-    case kBattleView:
-        if (!f.arena || !f.settled())
-            return true;
-        f.tour.lookAt("statue arena: own stage and past battles", f.arena);
-        tour::tap(boundButton(f.arena, "onButtonOnSamuri"));
-        return f.next(kFormationView);
-    case kFormationView:
-        if (!f.arena || !f.settled())
-            return true;
-        f.tour.lookAt("statue arena: formation", f.arena);
-        tour::tap(boundButton(f.arena, "onButtonReward"));
-        return f.next(kRewards);
-    case kRewards: {
-        CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(f.arena);
-        if (!rewards || !f.settled()) {
-            if (f.waited(kReplyWait))
-                return f.fail("the ranking rewards did not open");
-            return true;
-        }
-        f.tour.lookAt("statue arena: ranking rewards (CMStatueArenaRanking)", rewards);
-        CCMenuItem* item = shownItem(rewards, CC_MENU_HANDLER(CMStatueArenaRanking::onButtonBonusItem));
-        if (!item)
-            return f.fail("no reward tier shows an item");
-        tour::tap(item);
-        return f.next(kRewardBoard);
-    }
-    case kRewardBoard: {
-        CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(f.arena);
-        if (!rewards || !f.settled())
-            return true;
-        if (!rewards->board())
-            return f.fail("the reward item shows no board");
-        f.tour.lookAt("statue arena: ranking rewards, an item's board", rewards);
-        tour::tap(boundButton(rewards, "onButtonCloseForm"));
-        tour::tap(boundButton(f.arena, "onButtonMyBattle"));
-        return f.next(kReplay);
-    }
-    default:
-        return false;
-    }
+    BuildingUnit* statue = statueOf(city);
+    auto drags = std::make_shared<std::pair<int, double>>(0, 0.0);
+    m_visit->then(
+        "the statue",
+        [statue, drags](double elapsed) {
+            if (!statue)
+                return TourVisit::fail("the city has no statue");
+            if (elapsed < tour::kSettle)
+                return TourVisit::wait();
+            const PanelVisit::Open opened = tapBuilding(statue, drags->first, drags->second);
+            if (opened == PanelVisit::kTapped)
+                return TourVisit::next();
+            if (opened == PanelVisit::kNoControl || elapsed > kSceneWait)
+                return TourVisit::fail("the statue cannot be tapped");
+            return TourVisit::wait();
+        },
+        kStatueStepSeconds);
+    m_visit->then(
+        "the statue's arena button",
+        [](double elapsed) {
+            CMStatue* panel = findFirst<CMStatue>(tour::runningScene());
+            CCNode* button = panel ? boundButton(panel, "onButtonArena") : nullptr;
+            if (!button || elapsed < tour::kSettle) {
+                if (elapsed > kReplyWait)
+                    return TourVisit::fail(
+                        panel ? "the statue shows no arena button" : "the statue's panel did not open");
+                return TourVisit::wait();
+            }
+            tour::tap(button);
+            return TourVisit::next();
+        },
+        kStatueStepSeconds);
 }
 
-bool StatueArenaTour::replay(Frame& f)
+void StatueArenaTour::viewSteps(TourQueue& tour)
 {
-    switch (m_step) {
-    case kReplay: {
-        if (!f.arena || !f.settled())
-            return true;
-        if (findFirst<CMStatueArenaRanking>(f.arena))
-            return f.fail("the ranking rewards did not close");
-        CCMenuItem* replay = shownItem(f.arena, CC_MENU_HANDLER(CMStatueArenaMain::onButtonViewBattle));
-        if (!replay) {
-            // A player who has fought no battle in this f.arena has none to replay.
-            if (!statueBusy(f.running) && f.arena->country()["battle_list"]["last"].objectOrEmpty().empty())
-                return f.skip("the player has fought no battle in this arena");
-            if (f.waited(kReplyWait))
-                return f.fail("no past battle offers its replay");
-            return true;
-        }
-        tour::tap(replay);
-        return f.next(kToBattle);
-    }
-    case kToBattle:
-        if (!isSceneOfKind(f.running, SceneKind::Battle)) {
-            if (f.waited(kSceneWait))
-                return f.fail("the replay's battle did not come");
-            return true;
-        }
-        return f.next(kWatching);
-    case kWatching: {
-        BMResult* result = findFirst<BMResult>(f.running);
-        if (!result || !shown(result) || !f.settled()) {
-            BattleCore* core = findFirst<BattleCore>(f.running);
-            // Waits the driver leaps over move the game's clock on by
-            // minutes: the replay is given its time per round.
-            if (core && core->_roundIndex != m_round) {
-                m_round = core->_roundIndex;
-                m_since = f.now;
+    m_visit->then(
+        "the statue arena",
+        [&tour](double elapsed) {
+            CMStatueArenaMain* arena = statueArena();
+            if (!arena || statueBusy(tour::runningScene()) || elapsed < tour::kSettle) {
+                return elapsed > kSceneWait ? TourVisit::fail("the statue arena did not open")
+                                            : TourVisit::wait();
             }
-            if (f.waited(kReplayWait))
-                return f.fail(core ? "the replay did not end, round " + std::to_string(core->_roundIndex + 1)
-                                   : "the battle scene has no battle");
-            return true;
-        }
-        f.tour.lookAt("statue arena: the replay's result (BMResult)", result);
-        tour::tap(boundButton(result, "onButtonOk"));
-        return f.next(kBackToArena);
-    }
-    case kBackToArena:
-        if (!f.arena || statueBusy(f.running) || !f.settled()) {
-            if (f.waited(kSceneWait))
-                return f.fail("the replay's result did not lead back to the statue arena");
-            return true;
-        }
-        f.tour.lookAt("statue arena: back from the replay", f.arena);
-        f.tour.reportAction(f.what, "city", "statue arena, replay played, statue arena again", "");
-        tour::tap(boundButton(f.arena, "onButtonBack"));
-        return f.next(kBackToCity);
-    case kBackToCity:
-        if (!isSceneOfKind(f.running, SceneKind::City)) {
-            if (f.waited(kSceneWait)) {
-                if (!m_leaving)
-                    f.tour.reportAction(
-                        f.what, "city", "", "the city did not come back from the statue arena");
-                m_step = kDone;
-                return false;
+            tour.lookAt("statue arena: registered players (CMStatueArenaMain)", arena);
+            tour::tap(boundButton(arena, "onButtonMyBattle"));
+            return TourVisit::next();
+        },
+        kStatueStepSeconds);
+    m_visit->then("its own stage",
+        statueViewStep(tour, "statue arena: own stage and past battles", "onButtonOnSamuri"),
+        kStatueStepSeconds);
+    m_visit->then("its formation", statueViewStep(tour, "statue arena: formation", "onButtonReward"),
+        kStatueStepSeconds);
+    m_visit->then(
+        "the ranking rewards",
+        [&tour](double elapsed) {
+            CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(statueArena());
+            if (!rewards || elapsed < tour::kSettle) {
+                return elapsed > kReplyWait ? TourVisit::fail("the ranking rewards did not open")
+                                            : TourVisit::wait();
             }
-            return true;
-        }
-        m_step = kDone;
-        return false;
-    default:
-        return false;
-    }
+            tour.lookAt("statue arena: ranking rewards (CMStatueArenaRanking)", rewards);
+            CCMenuItem* item = shownItem(rewards, CC_MENU_HANDLER(CMStatueArenaRanking::onButtonBonusItem));
+            if (!item)
+                return TourVisit::fail("no reward tier shows an item");
+            tour::tap(item);
+            return TourVisit::next();
+        },
+        kStatueStepSeconds);
+    m_visit->then(
+        "a reward item's board",
+        [&tour](double elapsed) {
+            CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(statueArena());
+            if (!rewards || elapsed < tour::kSettle)
+                return TourVisit::wait();
+            if (!rewards->board())
+                return TourVisit::fail("the reward item shows no board");
+            tour.lookAt("statue arena: ranking rewards, an item's board", rewards);
+            tour::tap(boundButton(rewards, "onButtonCloseForm"));
+            tour::tap(boundButton(statueArena(), "onButtonMyBattle"));
+            return TourVisit::next();
+        },
+        kStatueStepSeconds);
+}
+
+void StatueArenaTour::replaySteps(TourQueue& tour)
+{
+    m_visit->then(
+        "a past battle's replay",
+        [](double elapsed) {
+            CMStatueArenaMain* arena = statueArena();
+            if (!arena || elapsed < tour::kSettle)
+                return TourVisit::wait();
+            if (findFirst<CMStatueArenaRanking>(arena))
+                return TourVisit::fail("the ranking rewards did not close");
+            CCMenuItem* replay = shownItem(arena, CC_MENU_HANDLER(CMStatueArenaMain::onButtonViewBattle));
+            if (!replay) {
+                // A player who has fought no battle in this arena has none to replay.
+                if (!statueBusy(tour::runningScene()) &&
+                    arena->country()["battle_list"]["last"].objectOrEmpty().empty())
+                    return TourVisit::skip("the player has fought no battle in this arena");
+                return elapsed > kReplyWait ? TourVisit::fail("no past battle offers its replay")
+                                            : TourVisit::wait();
+            }
+            tour::tap(replay);
+            return TourVisit::next();
+        },
+        kStatueStepSeconds);
+    m_visit->then(
+        "the replay's battle",
+        [](double) {
+            return isSceneOfKind(tour::runningScene(), SceneKind::Battle) ? TourVisit::next()
+                                                                          : TourVisit::wait();
+        },
+        kSceneWait);
+    // Waits the driver leaps over move the game's clock on by minutes: the
+    // replay is given its time per round, and fails only when its rounds
+    // stop moving on.
+    auto round = std::make_shared<std::pair<int, double>>(-1, gameSeconds());
+    m_visit->then(
+        "the replay watched",
+        [&tour, round](double elapsed) {
+            CCScene* running = tour::runningScene();
+            BMResult* result = findFirst<BMResult>(running);
+            if (!result || !shown(result) || elapsed < tour::kSettle) {
+                const double now = gameSeconds();
+                BattleCore* core = findFirst<BattleCore>(running);
+                if (round->first < 0 && elapsed == 0)
+                    round->second = now;
+                if (core && core->_roundIndex != round->first) {
+                    round->first = core->_roundIndex;
+                    round->second = now;
+                }
+                if (now - round->second > kReplayWait)
+                    return TourVisit::fail(core
+                            ? "the replay did not end, round " + std::to_string(core->_roundIndex + 1)
+                            : "the battle scene has no battle");
+                return TourVisit::wait();
+            }
+            tour.lookAt("statue arena: the replay's result (BMResult)", result);
+            tour::tap(boundButton(result, "onButtonOk"));
+            return TourVisit::next();
+        },
+        kStillOfReplay);
+    m_visit->then(
+        "back in the statue arena",
+        [&tour, visit = m_visit.get()](double elapsed) {
+            CMStatueArenaMain* arena = statueArena();
+            if (!arena || statueBusy(tour::runningScene()) || elapsed < tour::kSettle) {
+                return elapsed > kSceneWait
+                    ? TourVisit::fail("the replay's result did not lead back to the statue arena")
+                    : TourVisit::wait();
+            }
+            tour.lookAt("statue arena: back from the replay", arena);
+            visit->setFigures("city -> statue arena, replay played, statue arena again");
+            tour::tap(boundButton(arena, "onButtonBack"));
+            return TourVisit::next();
+        },
+        kStatueStepSeconds);
+    m_visit->then(
+        "back in the city",
+        [](double elapsed) {
+            if (isSceneOfKind(tour::runningScene(), SceneKind::City))
+                return TourVisit::next();
+            return elapsed > kSceneWait ? TourVisit::fail("the city did not come back from the statue arena")
+                                        : TourVisit::wait();
+        },
+        kStatueStepSeconds);
 }

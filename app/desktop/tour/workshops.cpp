@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
@@ -41,7 +41,7 @@ using namespace tour;
 
 namespace {
 
-using Result = TourAction::Result;
+using Result = TourVisit::Result;
 
 // The blacksmith's evolution: two pieces of one kind dropped into its
 // slots, then evolved. The panel is opened and looked at by a visit
@@ -52,7 +52,7 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
         "blacksmith: evolution, kept", true);
     // The veteran's two unevolved swords above level 19, neither worn.
     static const char* const kPieces[] = {"e1", "e2"};
-    auto action = std::make_shared<TourAction>("blacksmith: an evolution of e1 with e2");
+    auto action = std::make_shared<TourVisit>("blacksmith: an evolution of e1 with e2");
     action->needs([] { return tour::lacking("item", {kPieces[0], kPieces[1]}); });
     struct State {
         long long coins = 0, gold = 0, stacks = 0, level = 0;
@@ -66,27 +66,27 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
             [slot, dropped, strokes](double elapsed) {
                 auto* panel = findFirst<MProduceEvolution>(runningScene());
                 if (!panel || elapsed < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const char* uuid = kPieces[slot - 1];
                 if (*dropped < 0) {
                     CCNode* cell = panel->itemDroppable(uuid);
                     if (!cell)
-                        return TourAction::fail("the list shows no " + std::string(uuid));
+                        return TourVisit::fail("the list shows no " + std::string(uuid));
                     if (!strokeIntoView(panel->getItemList(), cell, *strokes) || !shown(cell))
-                        return TourAction::wait();
+                        return TourVisit::wait();
                     tour::drag(tour::centreOf(cell), tour::centreOf(panel->slot(slot)));
                     *dropped = gameSeconds();
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 }
                 Result result;
                 if (tour::refusedByBox(result))
                     return result;
                 // The preview follows half a second after the drop.
                 if (gameSeconds() - *dropped < 0.7)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (panel->slotUuid(slot) != uuid)
-                    return TourAction::fail("the slot holds \"" + panel->slotUuid(slot) + "\"");
-                return TourAction::next();
+                    return TourVisit::fail("the slot holds \"" + panel->slotUuid(slot) + "\"");
+                return TourVisit::next();
             },
             tour::kStrokingSeconds);
     }
@@ -97,13 +97,13 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
                 auto* panel = findFirst<MProduceEvolution>(runningScene());
                 CCNode* evolve = panel ? boundButton(panel, "onButtonEvolution") : nullptr;
                 if (!evolve)
-                    return TourAction::fail("no evolve button shows");
+                    return TourVisit::fail("no evolve button shows");
                 state->coins = userFigure("coin");
                 state->gold = userFigure("gold");
                 state->stacks = countOf("item");
                 state->level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
                 tour::tap(evolve);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then("the server's reply",
@@ -114,18 +114,18 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
                     figureChange("coins", state->coins, coins) + ", " +
                     figureChange("stacks", state->stacks, countOf("item")));
                 if (coins >= state->coins)
-                    return TourAction::fail("no coins were paid");
+                    return TourVisit::fail("no coins were paid");
                 // The server rolls the coin evolution's chance: a miss
                 // keeps both pieces and the price paid.
                 if (level != state->level + 1 && level != state->level)
-                    return TourAction::fail("the evolution level jumped");
+                    return TourVisit::fail("the evolution level jumped");
                 if (level == state->level)
                     self->setFigures(self->figures() + " (the chance missed)");
                 tour.lookAt("blacksmith: after the evolution", panel);
-                return TourAction::next();
+                return TourVisit::next();
             }),
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
     queueKeptClose(tour, containerOf(hud), "blacksmith: evolution, closed");
 }
 
@@ -135,7 +135,7 @@ void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "temple", {"onButtonTech"}, "temple: research, kept", true);
-    auto action = std::make_shared<TourAction>("temple: a technique researched");
+    auto action = std::make_shared<TourVisit>("temple: a technique researched");
     struct State {
         std::string id;
         long long level = 0, coins = 0, kizuna = 0;
@@ -147,18 +147,18 @@ void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MTempleTech>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 state->id = panel->getSelectedTechId();
                 if (state->id.empty())
-                    return TourAction::fail("no technique is selected");
+                    return TourVisit::fail("no technique is selected");
                 CCNode* research = boundButton(panel, "onButtonUpgrade");
                 if (!research)
-                    return TourAction::fail("no research button shows");
+                    return TourVisit::fail("no research button shows");
                 state->level = playerData()["research"][state->id].intOrZero();
                 state->coins = userFigure("coin");
                 state->kizuna = userFigure("kizuna");
                 tour::tap(research);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then("the server's reply", tour::replyStep<MTempleTech>([self = action.get(), state](MTempleTech*) {
@@ -167,8 +167,8 @@ void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
                 figureChange("coins", state->coins, userFigure("coin")) + ", " +
                 figureChange("kizuna", state->kizuna, userFigure("kizuna")));
             if (level != state->level + 1)
-                return TourAction::fail("the technique's level did not rise by one");
-            return TourAction::next();
+                return TourVisit::fail("the technique's level did not rise by one");
+            return TourVisit::next();
         }),
             kReplySeconds)
         .then(
@@ -177,12 +177,12 @@ void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
                 // The panel counts the cooldown down once a second.
                 auto* panel = findFirst<MTempleTech>(runningScene());
                 if (!panel || elapsed < 1.2)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 tour.lookAt("temple: after the research", panel);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
     queueKeptClose(tour, containerOf(hud), "temple: research, closed");
 }
 
@@ -193,7 +193,7 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(tour, core, containerOf(hud), "hq", {"onButtonFamilyMark", "onButtonSmelt"},
         "crests: smelting, kept", true);
-    auto action = std::make_shared<TourAction>("crests: a smelt");
+    auto action = std::make_shared<TourVisit>("crests: a smelt");
     struct State {
         JsonValue family;
         long long coins = 0, crests = 0;
@@ -206,12 +206,12 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 CCNode* button = panel->firstMaterialButton();
                 if (!button)
-                    return TourAction::fail("the smelting lists no material");
+                    return TourVisit::fail("the smelting lists no material");
                 tour::tap(button);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -219,17 +219,17 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
                 if (!panel || elapsed < 0.3)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 if (!panel->hasCheckedMaterial())
-                    return TourAction::fail("the tapped material is not marked");
+                    return TourVisit::fail("the tapped material is not marked");
                 CCNode* smelt = boundButton(panel, "onButtonSmelt");
                 if (!smelt)
-                    return TourAction::fail("no smelt button shows");
+                    return TourVisit::fail("no smelt button shows");
                 state->family = playerData()["family"];
                 state->coins = userFigure("coin");
                 state->crests = countOf("family");
                 tour::tap(smelt);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then(
@@ -238,14 +238,14 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
                 auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
                 CCNode* confirm = panel ? panel->alertConfirmButton() : nullptr;
                 if (!confirm)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 const double now = gameSeconds();
                 if (state->alertSince < 0)
                     state->alertSince = now;
                 if (now - state->alertSince < kSettle)
-                    return TourAction::wait();
+                    return TourVisit::wait();
                 tour::tap(confirm);
-                return TourAction::next();
+                return TourVisit::next();
             },
             kPanelSeconds)
         .then("the server's reply",
@@ -269,16 +269,16 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
                     figures += ", " + figureChange("crest " + target + "'s experience", before, after);
                 self->setFigures(figures);
                 if (coins >= state->coins)
-                    return TourAction::fail("no coins were paid");
+                    return TourVisit::fail("no coins were paid");
                 if (target.empty() && crests == state->crests)
                     self->setFigures(figures + " (the chance missed)");
                 else if (target.empty() || crests >= state->crests)
-                    return TourAction::fail("the materials were not smelted into one crest");
+                    return TourVisit::fail("the materials were not smelted into one crest");
                 tour.lookAt("crests: after the smelt", panel);
-                return TourAction::next();
+                return TourVisit::next();
             }),
             kReplySeconds);
-    tour.queueAction(action);
+    tour.queueVisit(action);
     queueKeptPanelVisits(tour, containerOf(hud),
         {{"smelting, kept: back to the crests", "onButtonCloseForm"}}, "smelting, kept");
 }

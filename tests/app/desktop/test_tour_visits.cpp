@@ -9,22 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourAction.h"
+#include "app/desktop/TourVisit.h"
+#include "app/desktop/tour/TourSteps.h"
 
 namespace {
 
 // A queue that keeps what it is handed, for the test to read.
 class RecordingQueue : public TourQueue {
 public:
-    std::vector<TourVisit> visits;
+    std::vector<PanelVisit> visits;
+    std::vector<std::string> lines;  // the visits' lines reported
     engine::CCNode* keptPanel = nullptr;
 
-    void queueVisit(TourVisit visit) override { visits.push_back(std::move(visit)); }
-    void queueAction(const std::shared_ptr<TourAction>&) override { }
+    void queueVisit(PanelVisit visit) override { visits.push_back(std::move(visit)); }
+    void queueVisit(const std::shared_ptr<TourVisit>&) override { }
     void markUnreachable(const std::string&, std::function<std::string()>) override { }
     void lookAt(const std::string&, engine::CCNode*) override { }
     void lookAtOnce(const std::string&, engine::CCNode*) override { }
-    void reportAction(const TourAction&) override { }
+    void reportAction(const TourVisit& visit) override { lines.push_back(tourActionLine(visit)); }
     void reportAction(const std::string&, const std::string&, const std::string&, const std::string&) override
     { }
     engine::CCNode* kept() const override { return keptPanel; }
@@ -48,7 +50,7 @@ TEST(TourVisits, AKeptPanelsRowsComeInTheirOrderAndItsCloseComesLast)
     };
     const Expected expected[] = {{"options: credits", false}, {"options: mail", false}, {"options", true}};
     for (std::size_t i = 0; i < 3; ++i) {
-        const TourVisit& visit = tour.visits[i];
+        const PanelVisit& visit = tour.visits[i];
         EXPECT_EQ(visit.name, expected[i].name);
         EXPECT_EQ(visit.closesKept, expected[i].closesKept) << visit.name;
         EXPECT_FALSE(visit.keepsOpen) << visit.name;
@@ -57,8 +59,8 @@ TEST(TourVisits, AKeptPanelsRowsComeInTheirOrderAndItsCloseComesLast)
     }
     // No panel is kept (the one that should have opened did not): each row
     // answers that there is nothing to tap, so the runner skips it.
-    EXPECT_EQ(tour.visits[0].open(), TourVisit::kNoControl);
-    EXPECT_EQ(tour.visits[1].open(), TourVisit::kNoControl);
+    EXPECT_EQ(tour.visits[0].open(), PanelVisit::kNoControl);
+    EXPECT_EQ(tour.visits[1].open(), PanelVisit::kNoControl);
 }
 
 TEST(TourVisits, PanelRowsLookForTheirButtonsOnWhatTheOpenerFindsWhenTheyRun)
@@ -72,7 +74,7 @@ TEST(TourVisits, PanelRowsLookForTheirButtonsOnWhatTheOpenerFindsWhenTheyRun)
     queuePanelRows(tour, opener, opener, {{"info: gift code", "onButtonGift"}}, true);
     ASSERT_EQ(tour.visits.size(), 1u);
     EXPECT_EQ(asked, 0) << "the opener is asked when the visit runs, not when it is queued";
-    EXPECT_EQ(tour.visits[0].open(), TourVisit::kNoControl);
+    EXPECT_EQ(tour.visits[0].open(), PanelVisit::kNoControl);
     EXPECT_EQ(asked, 1);
 }
 
@@ -84,6 +86,49 @@ TEST(TourVisits, TheKeptPanelsCloseTakesTheContainerItIsGiven)
     EXPECT_TRUE(tour.visits[0].closesKept);
     EXPECT_FALSE(static_cast<bool>(tour.visits[0].open));
     EXPECT_EQ(tour.visits[0].container(), nullptr);
+}
+
+// A visit on a scene of its own is played a frame at a time outside the
+// queue: under way while its steps are, its line reported once as it ends,
+// and never polled again.
+TEST(TourVisits, AVisitPlayedOutsideTheQueueReportsItsLineOnceWhenItEnds)
+{
+    struct Case {
+        const char* name;
+        TourVisit::Result last;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"done", TourVisit::next(), "tour: action ok  messages: a replay: city -> battle\n"},
+        {"failed", TourVisit::fail("no battle"),
+            "tour: action failed  messages: a replay: the battle: no battle\n"},
+        {"skipped", TourVisit::skip("locked"), "tour: action skipped  messages: a replay: locked\n"},
+    };
+    for (const Case& c : cases) {
+        RecordingQueue tour;
+        TourVisit visit("messages: a replay");
+        int polls = 0;
+        visit
+            .then(
+                "the tap", [&polls](double) { return ++polls < 2 ? TourVisit::wait() : TourVisit::next(); },
+                60)
+            .then(
+                "the battle",
+                [&visit, &polls, &c](double) {
+                    ++polls;
+                    visit.setFigures("city -> battle");
+                    return c.last;
+                },
+                60);
+        EXPECT_TRUE(tour::playVisit(tour, visit)) << c.name;
+        EXPECT_TRUE(tour::playVisit(tour, visit)) << c.name;
+        EXPECT_TRUE(tour.lines.empty()) << c.name;
+        EXPECT_FALSE(tour::playVisit(tour, visit)) << c.name;
+        EXPECT_FALSE(tour::playVisit(tour, visit)) << c.name;
+        EXPECT_EQ(polls, 3) << c.name;
+        ASSERT_EQ(tour.lines.size(), 1u) << c.name;
+        EXPECT_EQ(tour.lines[0], c.line) << c.name;
+    }
 }
 
 }  // namespace

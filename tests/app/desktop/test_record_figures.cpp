@@ -1,5 +1,5 @@
 // The figures the tour's actions compare, read from the server's data.
-#include "app/desktop/TourActions.h"
+#include "app/desktop/RecordFigures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using JsonBox::JsonValue;
 
 namespace {
 
-TEST(TourActions, HeldItemsAddUpEveryEntryOfTheItemWhateverTheServerWroteTheirFiguresAs)
+TEST(RecordFigures, HeldItemsAddUpEveryEntryOfTheItemWhateverTheServerWroteTheirFiguresAs)
 {
     const JsonValue user = JsonValue::parseString(R"({"item": {
         "i1": {"iid": "7001", "num": 2},
@@ -27,7 +27,7 @@ TEST(TourActions, HeldItemsAddUpEveryEntryOfTheItemWhateverTheServerWroteTheirFi
     EXPECT_EQ(heldItemCount(JsonValue(), "7001"), 0) << "no data";
 }
 
-TEST(TourActions, ATableValueReadsAsTheTextTheServerMeans)
+TEST(RecordFigures, ATableValueReadsAsTheTextTheServerMeans)
 {
     EXPECT_EQ(textOfValue(JsonValue("7001")), "7001");
     EXPECT_EQ(textOfValue(JsonValue(302001)), "302001");

@@ -4,8 +4,9 @@
 
 #include "game/foundation/json/JsonBox.h"
 
-// The figures the tour's actions read from the server's data, kept apart
-// from the driving so that they can be checked on plain data.
+// The figures the tour's visits read from the player's record (the server's
+// data), kept apart from the driving so that they can be checked on plain
+// data.
 
 // A value of the server's data as text: a string as it stands, a number
 // written out; "" for anything else.

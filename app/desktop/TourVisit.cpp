@@ -1,20 +1,20 @@
-#include "app/desktop/TourAction.h"
+#include "app/desktop/TourVisit.h"
 
 #include <cstdio>
 
-TourAction& TourAction::then(std::string name, std::function<Result(double elapsed)> poll, double seconds)
+TourVisit& TourVisit::then(std::string name, std::function<Result(double elapsed)> poll, double seconds)
 {
     m_steps.push_back({std::move(name), std::move(poll), seconds});
     return *this;
 }
 
-TourAction& TourAction::needs(std::function<std::string()> lacking)
+TourVisit& TourVisit::needs(std::function<std::string()> lacking)
 {
     m_needs = std::move(lacking);
     return *this;
 }
 
-void TourAction::skipWith(std::string why)
+void TourVisit::skipWith(std::string why)
 {
     if (m_over)
         return;
@@ -23,7 +23,7 @@ void TourAction::skipWith(std::string why)
     m_over = true;
 }
 
-bool TourAction::poll(double now)
+bool TourVisit::poll(double now)
 {
     if (m_over)
         return true;
@@ -78,7 +78,7 @@ std::string tourActionLine(const std::string& what, const std::string& figures, 
     return "tour: action ok  " + what + ": " + figures + "\n";
 }
 
-std::string tourActionLine(const TourAction& action)
+std::string tourActionLine(const TourVisit& action)
 {
     if (action.skipped())
         return "tour: action skipped  " + action.what() + ": " + action.why() + "\n";

@@ -1,4 +1,4 @@
-#include "app/desktop/TourActions.h"
+#include "app/desktop/RecordFigures.h"
 
 #include <cstdlib>
 

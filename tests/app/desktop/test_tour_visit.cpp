@@ -1,6 +1,6 @@
 // The tour's actions: steps taken in turn, each polled until done, failed
 // or out of time, and the line each action prints.
-#include "app/desktop/TourAction.h"
+#include "app/desktop/TourVisit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +9,24 @@
 
 namespace {
 
-TEST(TourAction, StepsRunInTurnEachPolledWithItsOwnElapsedTime)
+TEST(TourVisit, StepsRunInTurnEachPolledWithItsOwnElapsedTime)
 {
     std::vector<std::string> calls;
     int ticks = 0;
-    TourAction action("store: a samurai bought");
+    TourVisit action("store: a samurai bought");
     action
         .then(
             "open",
             [&](double elapsed) {
                 calls.push_back("open " + std::to_string(static_cast<int>(elapsed)));
-                return ++ticks < 3 ? TourAction::wait() : TourAction::next();
+                return ++ticks < 3 ? TourVisit::wait() : TourVisit::next();
             },
             10)
         .then(
             "buy",
             [&](double elapsed) {
                 calls.push_back("buy " + std::to_string(static_cast<int>(elapsed)));
-                return TourAction::next();
+                return TourVisit::next();
             },
             10);
     EXPECT_FALSE(action.poll(100));
@@ -44,23 +44,23 @@ TEST(TourAction, StepsRunInTurnEachPolledWithItsOwnElapsedTime)
     EXPECT_EQ(calls.size(), 4u);
 }
 
-TEST(TourAction, AFailedOrLateStepEndsTheActionWithItsReason)
+TEST(TourVisit, AFailedOrLateStepEndsTheActionWithItsReason)
 {
     struct Case {
-        TourAction::Result result;
+        TourVisit::Result result;
         double at;
         std::string line;
     };
     const std::vector<Case> cases = {
-        {TourAction::fail("the server refused: error 1100"), 1,
+        {TourVisit::fail("the server refused: error 1100"), 1,
             "tour: action failed  bag: a sale: sell: the server refused: error 1100\n"},
-        {TourAction::fail(""), 1, "tour: action failed  bag: a sale: sell: failed\n"},
+        {TourVisit::fail(""), 1, "tour: action failed  bag: a sale: sell: failed\n"},
         // Still waiting past its seconds.
-        {TourAction::wait(), 2.5, "tour: action failed  bag: a sale: sell: not within 2 s\n"},
+        {TourVisit::wait(), 2.5, "tour: action failed  bag: a sale: sell: not within 2 s\n"},
     };
     for (const Case& c : cases) {
         bool laterPolled = false;
-        TourAction action("bag: a sale");
+        TourVisit action("bag: a sale");
         action
             .then(
                 "sell", [&](double) { return c.result; }, 2)
@@ -68,7 +68,7 @@ TEST(TourAction, AFailedOrLateStepEndsTheActionWithItsReason)
                 "after",
                 [&](double) {
                     laterPolled = true;
-                    return TourAction::next();
+                    return TourVisit::next();
                 },
                 2);
         action.poll(0);
@@ -80,15 +80,15 @@ TEST(TourAction, AFailedOrLateStepEndsTheActionWithItsReason)
     }
     // A player without what the action needs skips it: over, no failure.
     bool laterPolled = false;
-    TourAction skipped("bag: a sale");
+    TourVisit skipped("bag: a sale");
     skipped
         .then(
-            "the stack", [](double) { return TourAction::skip("the player holds no stack to sell"); }, 2)
+            "the stack", [](double) { return TourVisit::skip("the player holds no stack to sell"); }, 2)
         .then(
             "sell",
             [&](double) {
                 laterPolled = true;
-                return TourAction::next();
+                return TourVisit::next();
             },
             2);
     EXPECT_TRUE(skipped.poll(0));
@@ -108,13 +108,13 @@ TEST(TourAction, AFailedOrLateStepEndsTheActionWithItsReason)
                  "tour: action skipped  blacksmith: a forge: the player holds no i10\n"}}) {
         int asked = 0;
         bool stepPolled = false;
-        TourAction forge("blacksmith: a forge");
+        TourVisit forge("blacksmith: a forge");
         forge
             .then(
                 "forge",
                 [&](double) {
                     stepPolled = true;
-                    return TourAction::next();
+                    return TourVisit::next();
                 },
                 2)
             .needs([&] {
@@ -128,9 +128,9 @@ TEST(TourAction, AFailedOrLateStepEndsTheActionWithItsReason)
         EXPECT_EQ(tourActionLine(forge), need.line);
     }
     // Waiting within its seconds is no failure.
-    TourAction patient("bag: a sale");
+    TourVisit patient("bag: a sale");
     patient.then(
-        "sell", [](double) { return TourAction::wait(); }, 2);
+        "sell", [](double) { return TourVisit::wait(); }, 2);
     EXPECT_FALSE(patient.poll(0));
     EXPECT_FALSE(patient.poll(1.9));
     EXPECT_FALSE(patient.failed());

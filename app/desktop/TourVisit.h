@@ -5,13 +5,15 @@
 #include <utility>
 #include <vector>
 
-// An action the tour does on the panels as a player would (a purchase, a
-// sale, ...): steps taken one after the other, each polled once a frame
-// until it is done. A step that fails, or is not done within its seconds,
-// ends the action as failed with its reason. A step that finds the player
-// without what the action needs (a new player holds no stack to sell)
-// ends it as skipped with its reason, which is no fault.
-class TourAction {
+// A visit of the tour: what a player does with a panel (opens it by a tap,
+// waits for it, looks at it, acts in it: a purchase, a sale, ...; closes
+// it), written as named steps taken one after the other, each polled once a
+// frame until it is done (the shared steps of tour/TourSteps.h). A step
+// that fails, or is not done within its seconds, ends the visit as failed
+// with its reason. A step that finds the player without what the visit
+// needs (a new player holds no stack to sell) ends it as skipped with its
+// reason, which is no fault. Its line is the tour's action line.
+class TourVisit {
 public:
     struct Result {
         enum Kind { kWait, kNext, kFail, kSkip } kind = kWait;
@@ -22,13 +24,13 @@ public:
     static Result fail(std::string why) { return {Result::kFail, std::move(why)}; }
     static Result skip(std::string why) { return {Result::kSkip, std::move(why)}; }
 
-    explicit TourAction(std::string what) : m_what(std::move(what)) { }
+    explicit TourVisit(std::string what) : m_what(std::move(what)) { }
 
     // Adds a step: `poll` is called with the seconds since the step began.
-    TourAction& then(std::string name, std::function<Result(double elapsed)> poll, double seconds);
+    TourVisit& then(std::string name, std::function<Result(double elapsed)> poll, double seconds);
     // What the action needs of the player, asked before its first step:
     // "" when the player has it, else why the action is skipped.
-    TourAction& needs(std::function<std::string()> lacking);
+    TourVisit& needs(std::function<std::string()> lacking);
     // Ends the action as skipped, before or between its steps.
     void skipWith(std::string why);
 
@@ -66,7 +68,7 @@ private:
 // "tour: action failed  <what>: <failure>"; for a skipped action
 // "tour: action skipped  <what>: <why>".
 std::string tourActionLine(const std::string& what, const std::string& figures, const std::string& failure);
-std::string tourActionLine(const TourAction& action);
+std::string tourActionLine(const TourVisit& action);
 
 // "<name> <before> -> <after>".
 std::string figureChange(const std::string& name, long long before, long long after);
