@@ -10,8 +10,12 @@
 #include "app/desktop/TourAction.h"
 #include "app/desktop/TourNodes.h"
 
+namespace engine {
+class CCMenuItem;
+}
 class CMBag;
 class CMMain;
+class MVassalList;
 
 namespace tour {
 
@@ -107,6 +111,19 @@ engine::CCNode* cellOfStack(CMBag* bag, const std::string& key);
 // its list stroked until the cell shows whole (`strokes` must live as long
 // as the step); fails when no cell holds the stack or it never shows.
 StepPoll tapBagStackStep(std::function<std::string()> key, ListStrokes& strokes);
+
+// The vassal list's row of samurai `key`, its select button; null until
+// built and shown whole.
+engine::CCMenuItem* vassalRowButton(MVassalList* list, const std::string& key);
+// A samurai picked in the vassal list (MVassalList), once it has settled:
+// of the rows whose select button shows, the first `eligible` takes, or
+// the first of them `preferred` takes when it takes one; his key goes to
+// `picked` and his row is tapped. With none shown, `strokes` (when given;
+// it must live as long as the step) strokes the list towards the first
+// eligible row built; else, or with none built, the step fails with `none`.
+StepPoll pickSamuraiStep(std::function<bool(const std::string& key)> eligible,
+    std::function<bool(const std::string& key)> preferred, std::function<void(const std::string& key)> picked,
+    ListStrokes* strokes, const std::string& none, const std::string& neverInView = "");
 
 // Taps the close button of `panel` bound to `selector`: the step is done;
 // it fails when the panel shows none.

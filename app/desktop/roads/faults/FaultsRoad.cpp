@@ -1,4 +1,4 @@
-#include "app/desktop/FaultsRoad.h"
+#include "app/desktop/roads/faults/FaultsRoad.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,8 +13,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/roads/city/CityRoad.h"
+#include "app/desktop/roads/level/LevelRoad.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -511,8 +512,10 @@ void FaultsRoad::startCase()
             m_ownReloadSeen = false;
         }
     }
-    m_road.reset(new RoadDriver(
-        std::string(m_case.action) == "battle" ? RoadDriver::Road::kLevel : RoadDriver::Road::kCity));
+    if (std::string(m_case.action) == "battle")
+        m_road = std::make_unique<LevelRoad>();
+    else
+        m_road = std::make_unique<CityRoad>();
     m_road->leapt(m_leapt, 0);
     if (!m_ownReload && !armedEarly)
         armTitleFault();

@@ -10,7 +10,7 @@ namespace engine {
 class CCNode;
 class CCScene;
 }  // namespace engine
-class RoadDriver;
+class ScreenDriver;
 
 // What a player sees once a request has failed: the message box or alert
 // view shown (its text), the loading overlay left up, the title's buttons.
@@ -118,7 +118,7 @@ private:
     std::vector<Case> m_cases;
     std::size_t m_next = 0;
     ServerControl m_server;  // the development server's control endpoints
-    std::unique_ptr<RoadDriver> m_road;
+    std::unique_ptr<ScreenDriver> m_road;  // the city road, or the level road for a battle
     Case m_case {};
     int m_phase = 0;
     double m_caseStart = 0;  // real seconds

@@ -1,87 +1,34 @@
-// The tour's runner: the queued visits and actions, one after the other,
-// and the look at each panel they open.
-#include "app/desktop/RoadDriver.h"
+// The runner of the roads that visit panels: the queued visits and actions,
+// one after the other, and the look at each panel they open.
+#include "app/desktop/roads/shared/VisitingRoad.h"
+#include "app/desktop/TourAction.h"
 #include "app/desktop/TourLog.h"
 #include "app/desktop/TourNodes.h"
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "engine/base/CCArray.h"
-#include "engine/base/CCCommon.h"
-#include "engine/base/CCString.h"
-#include "engine/base/CCTime.h"
-#include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/menus/CCMenu.h"
-#include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
-#include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
-#include "engine/text/CCLabelTTF.h"
-#include "engine/transitions/CCTransition.h"
-#include "engine/ui/CCControlButton.h"
-#include "engine/ui/CCLayerPanZoom.h"
-#include "game/arena/CMArenaMain.h"
-#include "game/arena/CMArenaTitle.h"
-#include "game/battle/hud/BMResult.h"
-#include "game/battle/levels/CMLevelList.h"
-#include "game/battle/map/CMLevelMain.h"
-#include "game/battle/map/CMStart.h"
-#include "game/battle/map/LevelLayer.h"
-#include "game/battle/map/LevelScene.h"
-#include "game/battle/scene/BattleScene.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
-#include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
-#include "game/flow/account/LoginLayer.h"
-#include "game/flow/account/LoginStyleLayer.h"
-#include "game/flow/account/ServerListLayer.h"
-#include "game/flow/account/UpgradeLayer.h"
-#include "game/flow/boot/SplashScene.h"
-#include "game/flow/boot/StoryScene.h"
-#include "game/flow/boot/TitleLayer.h"
-#include "game/flow/boot/TitleScene.h"
-#include "game/foundation/data/DatModule.h"
-#include "game/foundation/data/TableLookups.h"
-#include "game/foundation/navigation/SceneFactories.h"
-#include "game/rewards/CMDailyFlipCards.h"
-#include "game/rewards/CMFeedbackReward.h"
-#include "game/shop/CMGiftPackage.h"
-#include "game/social/info/CMInfoMain.h"
-#include "game/social/rankings/CMLeaderboard.h"
-#include "game/social/rankings/CMLeaderboardSub.h"
-#include "game/ui/dialogs/LoadingLayer.h"
-#include "game/ui/dialogs/NUIAlert.h"
-#include "game/ui/dialogs/NUIAlertView.h"
-#include "game/ui/lists/HGHList.h"
-#include "game/ui/lists/HGHPages.h"
-#include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
-#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelCheck.h"
-#include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/panels/PanelLooks.h"
 
 using namespace engine;
 
-using tour::bindingOf;
-using tour::boundButton;
 using tour::childIdsOf;
 using tour::classOf;
 using tour::closeButtonOf;
-using tour::drag;
 using tour::eachChild;
 using tour::findFirst;
 using tour::gameSeconds;
@@ -90,7 +37,6 @@ using tour::logSince;
 using tour::logSize;
 using tour::newChild;
 using tour::runningScene;
-using tour::shown;
 using tour::shownAlert;
 using tour::shownAlertText;
 using tour::tap;
@@ -114,7 +60,7 @@ std::string fileNameOf(const std::string& name)
 
 }  // namespace
 
-void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logFrom)
+void VisitingRoad::lookAt(const std::string& name, CCNode* panel, std::size_t logFrom)
 {
     TourPanel record;
     record.name = name;
@@ -145,12 +91,25 @@ void RoadDriver::lookAt(const std::string& name, CCNode* panel, std::size_t logF
             record.faults.push_back(describeFault(fault));
     takePicture(record);
     m_passLog = logSize();
+    keepRecord(record);
+}
+
+void VisitingRoad::keepRecord(const TourPanel& record)
+{
     std::fputs(tourPanelLines(record).c_str(), stdout);
     std::fflush(stdout);
     m_tourPanels.push_back(record);
 }
 
-void RoadDriver::takePicture(TourPanel& record)
+void VisitingRoad::noteFault(const std::string& name, const std::string& fault)
+{
+    TourPanel record;
+    record.name = name;
+    record.faults.push_back(fault);
+    keepRecord(record);
+}
+
+void VisitingRoad::takePicture(TourPanel& record)
 {
     if (!m_screenshot)
         return;
@@ -163,37 +122,33 @@ void RoadDriver::takePicture(TourPanel& record)
         record.faults.push_back("no screenshot could be written to " + path);
 }
 
-void RoadDriver::lookAtOnce(const std::string& name, CCNode* panel)
+void VisitingRoad::lookAtOnce(const std::string& name, CCNode* panel)
 {
-    if ((m_road != Road::kTour && m_road != Road::kDays) || !panel || !m_seen.insert(name).second)
+    if (!panel || !m_seen.insert(name).second)
         return;
     lookAt(name, panel, m_passLog);
 }
 
-void RoadDriver::noteScreen(const std::string& name, const std::string& fault)
+void VisitingRoad::noteScreen(const std::string& name, const std::string& fault)
 {
     TourPanel record;
     record.name = name;
     if (!fault.empty())
         record.faults.push_back(fault);
     takePicture(record);
-    std::fputs(tourPanelLines(record).c_str(), stdout);
-    std::fflush(stdout);
-    m_tourPanels.push_back(record);
+    keepRecord(record);
 }
 
-void RoadDriver::noteSkipped(const std::string& name, const std::string& why)
+void VisitingRoad::noteSkipped(const std::string& name, const std::string& why)
 {
     TourPanel record;
     record.name = name;
     record.skipped = why;
     m_passLog = logSize();
-    std::fputs(tourPanelLines(record).c_str(), stdout);
-    std::fflush(stdout);
-    m_tourPanels.push_back(record);
+    keepRecord(record);
 }
 
-void RoadDriver::markUnreachable(const std::string& name, std::function<std::string()> why)
+void VisitingRoad::markUnreachable(const std::string& name, std::function<std::string()> why)
 {
     for (TourVisit& visit : m_visits) {
         if (visit.name != name)
@@ -207,7 +162,7 @@ void RoadDriver::markUnreachable(const std::string& name, std::function<std::str
     }
 }
 
-bool RoadDriver::runVisits()
+bool VisitingRoad::runVisits()
 {
     if (m_visits.empty())
         return false;
@@ -233,7 +188,7 @@ bool RoadDriver::runVisits()
     return true;
 }
 
-void RoadDriver::finishVisit()
+void VisitingRoad::finishVisit()
 {
     if (m_visited)
         m_visited->release();
@@ -245,7 +200,7 @@ void RoadDriver::finishVisit()
     ++m_visitsDone;
 }
 
-void RoadDriver::addVisitFault(const std::string& fault)
+void VisitingRoad::addVisitFault(const std::string& fault)
 {
     if (m_tourPanels.empty())
         return;
@@ -255,7 +210,7 @@ void RoadDriver::addVisitFault(const std::string& fault)
     std::fflush(stdout);
 }
 
-void RoadDriver::closeLeftOver(const TourVisit& visit, CCNode* left)
+void VisitingRoad::closeLeftOver(const TourVisit& visit, CCNode* left)
 {
     if (!left || !closeButtonOf(left)) {
         finishVisit();
@@ -272,7 +227,7 @@ void RoadDriver::closeLeftOver(const TourVisit& visit, CCNode* left)
     m_tappedAt = 0;
 }
 
-void RoadDriver::openVisit(TourVisit& visit, CCNode* container)
+void VisitingRoad::openVisit(TourVisit& visit, CCNode* container)
 {
     const double now = gameSeconds();
     if (now - m_phaseSince < kSettleSeconds)
@@ -283,24 +238,7 @@ void RoadDriver::openVisit(TourVisit& visit, CCNode* container)
         return;
     }
     if (visit.closesKept) {
-        m_keptMissing.clear();
-        CCNode* successor = visit.adopt && (!m_kept || !m_kept->getParent()) ? visit.adopt() : nullptr;
-        if (successor) {
-            successor->retain();
-            if (m_kept)
-                m_kept->release();
-            m_kept = successor;
-        }
-        m_visited = m_kept;
-        m_kept = nullptr;
-        if (!m_visited) {
-            finishVisit();
-            return;
-        }
-        m_visitedName = visit.name;
-        m_phase = VisitPhase::kClosing;
-        m_phaseSince = now;
-        m_tappedAt = 0;
+        closeKeptVisit(visit);
         return;
     }
     const std::string unreachable = visit.unreachable ? visit.unreachable() : "";
@@ -309,14 +247,34 @@ void RoadDriver::openVisit(TourVisit& visit, CCNode* container)
         return;
     if (opened != TourVisit::kTapped) {
         noteSkipped(visit.name, unreachable.empty() ? "nothing to tap to open it" : unreachable);
-        if (visit.keepsOpen)
-            m_keptMissing = visit.name;
-        closeLeftOver(visit, newChild(container, m_before));
+        leaveVisit(visit, newChild(container, m_before));
         return;
     }
     m_visitLog = std::min(m_visitLog, logSize());
     m_phase = VisitPhase::kWaiting;
     m_phaseSince = now;
+}
+
+void VisitingRoad::closeKeptVisit(TourVisit& visit)
+{
+    m_keptMissing.clear();
+    CCNode* successor = visit.adopt && (!m_kept || !m_kept->getParent()) ? visit.adopt() : nullptr;
+    if (successor) {
+        successor->retain();
+        if (m_kept)
+            m_kept->release();
+        m_kept = successor;
+    }
+    m_visited = m_kept;
+    m_kept = nullptr;
+    if (!m_visited) {
+        finishVisit();
+        return;
+    }
+    m_visitedName = visit.name;
+    m_phase = VisitPhase::kClosing;
+    m_phaseSince = gameSeconds();
+    m_tappedAt = 0;
 }
 
 namespace {
@@ -332,7 +290,7 @@ std::string passingNotice(CCNode* container)
 
 }  // namespace
 
-void RoadDriver::waitForVisit(TourVisit& visit, CCNode* container)
+void VisitingRoad::waitForVisit(TourVisit& visit, CCNode* container)
 {
     const double now = gameSeconds();
     CCNode* panel = newChild(container, m_before);
@@ -349,43 +307,58 @@ void RoadDriver::waitForVisit(TourVisit& visit, CCNode* container)
     ++m_candidateFrames;
     if (panel && !busy && now - m_candidateSince >= kPanelSettleSeconds &&
         m_candidateFrames > kPanelSettleFrames) {
-        const std::string className = classOf(panel);
-        const std::string name = visit.name + (className.empty() ? "" : " (" + className + ")");
-        const std::string other = visit.seen ? visit.seen(panel) : std::string();
-        // No panel of its own, and the game said why in a passing notice:
-        // the player cannot reach it now, which is no fault.
-        const std::string notice = other.empty() ? std::string() : passingNotice(container);
-        if (!notice.empty()) {
-            noteSkipped(visit.name, "the game says: " + notice);
-            if (visit.keepsOpen)
-                m_keptMissing = visit.name;
-            closeLeftOver(visit, panel);
-            return;
-        }
-        lookAt(name, panel, m_visitLog);
-        if (!other.empty())
-            addVisitFault(kNotSeenFault + other);
-        if (visit.closedWithKept) {
-            finishVisit();
-            return;
-        }
-        panel->retain();
-        if (visit.keepsOpen) {
-            if (m_kept)
-                m_kept->release();
-            m_kept = panel;
-            finishVisit();
-            return;
-        }
-        m_visited = panel;
-        m_visitedName = name;
-        m_phase = VisitPhase::kClosing;
-        m_phaseSince = now;
-        m_tappedAt = 0;
+        lookAtVisit(visit, container, panel);
         return;
     }
     if (now - m_phaseSince < kOpenSeconds)
         return;
+    nothingOpened(visit, container);
+}
+
+void VisitingRoad::leaveVisit(const TourVisit& visit, CCNode* left)
+{
+    if (visit.keepsOpen)
+        m_keptMissing = visit.name;
+    closeLeftOver(visit, left);
+}
+
+void VisitingRoad::lookAtVisit(TourVisit& visit, CCNode* container, CCNode* panel)
+{
+    const std::string className = classOf(panel);
+    const std::string name = visit.name + (className.empty() ? "" : " (" + className + ")");
+    const std::string other = visit.seen ? visit.seen(panel) : std::string();
+    // No panel of its own, and the game said why in a passing notice:
+    // the player cannot reach it now, which is no fault.
+    const std::string notice = other.empty() ? std::string() : passingNotice(container);
+    if (!notice.empty()) {
+        noteSkipped(visit.name, "the game says: " + notice);
+        leaveVisit(visit, panel);
+        return;
+    }
+    lookAt(name, panel, m_visitLog);
+    if (!other.empty())
+        addVisitFault(kNotSeenFault + other);
+    if (visit.closedWithKept) {
+        finishVisit();
+        return;
+    }
+    panel->retain();
+    if (visit.keepsOpen) {
+        if (m_kept)
+            m_kept->release();
+        m_kept = panel;
+        finishVisit();
+        return;
+    }
+    m_visited = panel;
+    m_visitedName = name;
+    m_phase = VisitPhase::kClosing;
+    m_phaseSince = gameSeconds();
+    m_tappedAt = 0;
+}
+
+void VisitingRoad::nothingOpened(TourVisit& visit, CCNode* container)
+{
     // Nothing opened. A panel whose class, or the feature whose link
     // opens it, the game does not hold yet is not looked at; anything
     // else is a fault of the control tapped.
@@ -401,26 +374,19 @@ void RoadDriver::waitForVisit(TourVisit& visit, CCNode* container)
             ? line.substr(loaders + kLoaders.size(), end - loaders - kLoaders.size())
             : "the link " + line.substr(0, end);
         noteSkipped(visit.name, what + " is not in the game yet");
-        if (visit.keepsOpen)
-            m_keptMissing = visit.name;
-        closeLeftOver(visit, newChild(container, m_before));
+        leaveVisit(visit, newChild(container, m_before));
         return;
     }
     TourPanel record;
     record.name = visit.name;
     record.faults = faultsInLog(lines);
     record.faults.push_back("nothing opened on the tap");
-    std::fputs(tourPanelLines(record).c_str(), stdout);
-    std::fflush(stdout);
-    m_tourPanels.push_back(record);
+    keepRecord(record);
     m_passLog = logSize();
-    if (visit.keepsOpen)
-        m_keptMissing = visit.name;
-    closeLeftOver(visit, newChild(container, m_before));
-    return;
+    leaveVisit(visit, newChild(container, m_before));
 }
 
-void RoadDriver::closeVisit()
+void VisitingRoad::closeVisit()
 {
     const double now = gameSeconds();
     if (!m_visited->getParent() || !m_visited->isRunning()) {
@@ -461,7 +427,7 @@ void RoadDriver::closeVisit()
     }
 }
 
-void RoadDriver::queueAction(const std::shared_ptr<TourAction>& action)
+void VisitingRoad::queueAction(const std::shared_ptr<TourAction>& action)
 {
     TourVisit visit;
     visit.name = action->what();
@@ -495,7 +461,7 @@ void RoadDriver::queueAction(const std::shared_ptr<TourAction>& action)
     m_visits.push_back(visit);
 }
 
-void RoadDriver::reportAction(const TourAction& action)
+void VisitingRoad::reportAction(const TourAction& action)
 {
     std::fputs(tourActionLine(action).c_str(), stdout);
     std::fflush(stdout);
@@ -521,7 +487,7 @@ void RoadDriver::reportAction(const TourAction& action)
     if (CCNode* alert = shownAlert())
         alert->removeFromParentAndCleanup(true);
 }
-void RoadDriver::reportAction(
+void VisitingRoad::reportAction(
     const std::string& what, const std::string& before, const std::string& after, const std::string& failure)
 {
     std::fputs(tourActionLine(what, before + " -> " + after, failure).c_str(), stdout);
@@ -536,7 +502,7 @@ void RoadDriver::reportAction(
     m_tourPanels.push_back(record);
 }
 
-void RoadDriver::keep(CCNode* panel)
+void VisitingRoad::keep(CCNode* panel)
 {
     if (panel == m_kept)
         return;
@@ -545,4 +511,45 @@ void RoadDriver::keep(CCNode* panel)
     if (m_kept)
         m_kept->release();
     m_kept = panel;
+}
+
+VisitingRoad::~VisitingRoad()
+{
+    if (m_visited)
+        m_visited->release();
+    if (m_kept)
+        m_kept->release();
+    tour::dropLog();
+}
+
+void VisitingRoad::setTourOutput(const std::string& folder, ScreenshotTaker takeScreenshot)
+{
+    m_tourFolder = folder;
+    m_screenshot = std::move(takeScreenshot);
+    // The faults a panel shows in the log are read from the lines written
+    // while it opened.
+    tour::keepLog();
+}
+
+void VisitingRoad::checkStill(double now)
+{
+    if (m_done)
+        return;
+    // A step counts once, when first reached: a road that goes back and
+    // forth between two screens moves on no further.
+    if (!m_step.empty() &&
+        std::find(m_stepsReached.begin(), m_stepsReached.end(), m_step) == m_stepsReached.end())
+        m_stepsReached.push_back(m_step);
+    const std::size_t progress = m_tourPanels.size() + m_actionsEnded + m_visitsDone + m_stepsReached.size();
+    if (progress != m_lastProgress) {
+        m_lastProgress = progress;
+        m_progressAt = now;
+        return;
+    }
+    if (now - m_progressAt <= kStillSeconds)
+        return;
+    CCScene* running = CCDirector::sharedDirector()->getRunningScene();
+    const std::string visit = m_visits.empty() ? "no visit left" : "the visit " + m_visits.front().name;
+    fail("the tour stood still for " + std::to_string(static_cast<int>(kStillSeconds)) + " s at the " +
+        m_step + " step, " + visit + ", on " + (running ? typeid(*running).name() : "no scene"));
 }

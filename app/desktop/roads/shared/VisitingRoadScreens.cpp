@@ -1,117 +1,59 @@
-// The tour's other screens: the info screen and the arena opened from the
-// main form, and a battle report's replay from the messages.
-#include "app/desktop/RoadDriver.h"
-#include "app/desktop/TourActions.h"
-#include "app/desktop/TourLog.h"
+// The arena the tour and the days play: opened from the main form, its
+// introduction read, its main panel looked at and its visits run, and a
+// battle it starts followed into the battle scene.
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/roads/shared/VisitingRoad.h"
 #include "app/desktop/tour/TourScripts.h"
 
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cxxabi.h>
-#include <memory>
 #include <string>
-#include <typeinfo>
-#include <vector>
 
-#include "engine/base/CCArray.h"
-#include "engine/base/CCCommon.h"
-#include "engine/base/CCString.h"
-#include "engine/base/CCTime.h"
-#include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
-#include "engine/platform/desktop/CCEGLView.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
-#include "engine/text/CCLabelTTF.h"
-#include "engine/transitions/CCTransition.h"
-#include "engine/ui/CCControlButton.h"
-#include "engine/ui/CCLayerPanZoom.h"
 #include "game/arena/CMArenaMain.h"
 #include "game/arena/CMArenaTitle.h"
-#include "game/battle/hud/BMResult.h"
-#include "game/battle/levels/CMLevelList.h"
-#include "game/battle/map/CMLevelMain.h"
-#include "game/battle/map/CMResult.h"
-#include "game/battle/map/CMStart.h"
-#include "game/battle/map/LevelLayer.h"
-#include "game/battle/map/LevelScene.h"
-#include "game/battle/replay/BattleCore.h"
-#include "game/battle/scene/BattleScene.h"
 #include "game/city/hud/CMMain.h"
-#include "game/city/hud/CityHud.h"
-#include "game/city/map/BuildingUnit.h"
-#include "game/city/scene/CityCore.h"
-#include "game/flow/account/LoginLayer.h"
-#include "game/flow/account/LoginStyleLayer.h"
-#include "game/flow/account/ServerListLayer.h"
-#include "game/flow/account/UpgradeLayer.h"
-#include "game/flow/boot/SplashScene.h"
-#include "game/flow/boot/StoryScene.h"
-#include "game/flow/boot/TitleLayer.h"
-#include "game/flow/boot/TitleScene.h"
-#include "game/foundation/data/DatModule.h"
-#include "game/foundation/data/TableLookups.h"
-#include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/navigation/SceneFactories.h"
-#include "game/rewards/CMAchievement.h"
-#include "game/rewards/CMDailyFlipCards.h"
-#include "game/rewards/CMFeedbackReward.h"
-#include "game/rewards/MPushReward.h"
-#include "game/rewards/MRewards.h"
-#include "game/shop/CMGiftPackage.h"
-#include "game/social/info/CMInfoMain.h"
-#include "game/social/mail/CMMessage.h"
-#include "game/social/rankings/CMLeaderboard.h"
-#include "game/social/rankings/CMLeaderboardSub.h"
-#include "game/ui/dialogs/LoadingLayer.h"
-#include "game/ui/dialogs/NUIAlert.h"
-#include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
-#include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGHPages.h"
-#include "game/ui/lists/HGVList.h"
-#include "game/ui/panels/PanelBinding.h"
-#include "game/ui/panels/PanelCheck.h"
-#include "game/ui/panels/PanelLoaders.h"
-#include "game/ui/panels/PanelLoading.h"
-#include "game/ui/panels/PanelLooks.h"
-#include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
 
-using tour::bindingOf;
 using tour::boundButton;
 using tour::drag;
-using tour::eachChild;
 using tour::findFirst;
 using tour::gameSeconds;
 using tour::isLoadingOverlay;
-using tour::replyPending;
 using tour::shown;
-using tour::shownItemWithHandler;
 using tour::tap;
-using tour::tapFormButton;
 
-void RoadDriver::openInfo(CCScene* city)
+bool VisitingRoad::playOtherScreen(CCScene* running)
 {
-    openScreen(city, "onButtonInfo", "main form info", "no Info button", m_infoTappedAt, m_infoSwipedAt,
-        m_infoToured);
+    if (!isSceneOfKind(running, SceneKind::Arena))
+        return false;
+    at("arena", running);
+    tourArena(running);
+    return true;
 }
 
-void RoadDriver::openArena(CCScene* city)
+bool VisitingRoad::playArenaBattle(CCScene* running)
+{
+    // A battle the road starts in the arena plays in the battle scene; the
+    // arena's queued action follows it there (tour/arena.cpp).
+    if (!m_arenaLooked || m_arenaToured || !isSceneOfKind(running, SceneKind::Battle))
+        return false;
+    at("battle", running);
+    runVisits();
+    return true;
+}
+
+void VisitingRoad::openArena(CCScene* city)
 {
     openScreen(city, "onButtonArena", "main form arena", "no Arena button", m_arenaTappedAt, m_arenaSwipedAt,
         m_arenaToured);
 }
 
-void RoadDriver::openScreen(CCScene* city, const char* selector, const char* name, const char* missing,
+void VisitingRoad::openScreen(CCScene* city, const char* selector, const char* name, const char* missing,
     double& tappedAt, double& swipedAt, bool& toured)
 {
     CMMain* form = findFirst<CMMain>(city);
@@ -128,12 +70,7 @@ void RoadDriver::openScreen(CCScene* city, const char* selector, const char* nam
     if ((!button || !shown(button)) && tappedAt < 0 && now - m_screenSince <= kOpenSeconds)
         return;
     if (!button || !shown(button) || (tappedAt >= 0 && now - tappedAt > kOpenSeconds)) {
-        TourPanel record;
-        record.name = name;
-        record.faults.push_back(button ? "nothing opened on the tap" : missing);
-        std::fputs(tourPanelLines(record).c_str(), stdout);
-        std::fflush(stdout);
-        m_tourPanels.push_back(record);
+        noteFault(name, button ? "nothing opened on the tap" : missing);
         toured = true;
         return;
     }
@@ -152,12 +89,7 @@ void RoadDriver::openScreen(CCScene* city, const char* selector, const char* nam
             const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
             // Pages that do not move (a panel left over them) end it as a fault.
             if (++m_screenSwipes > kMostPageSwipes) {
-                TourPanel record;
-                record.name = name;
-                record.faults.push_back("the button never came into view");
-                std::fputs(tourPanelLines(record).c_str(), stdout);
-                std::fflush(stdout);
-                m_tourPanels.push_back(record);
+                noteFault(name, "the button never came into view");
                 toured = true;
                 m_screenSwipes = 0;
                 return;
@@ -172,13 +104,13 @@ void RoadDriver::openScreen(CCScene* city, const char* selector, const char* nam
     tappedAt = now;
 }
 
-void RoadDriver::tourArena(CCScene* arena)
+void VisitingRoad::tourArena(CCScene* arena)
 {
     CMArenaMain* main = findFirst<CMArenaMain>(arena);
     // The arena opened the first time brings its introduction: read through
     // to its close, as a player pages through it, before the arena is used.
     if (CMTutorialSingleFunc* intro = findFirst<CMTutorialSingleFunc>(arena); intro && shown(intro)) {
-        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+        if (screenSeconds() >= kPanelSettleSeconds)
             lookAtOnce("arena introduction (CMTutorialSingleFunc)", intro);
         CCMenuItemImage* close = intro->getMenuItemCloseForm();
         CCMenuItemImage* next = intro->getMenuItemNext();
@@ -189,7 +121,7 @@ void RoadDriver::tourArena(CCScene* arena)
     }
     if (!m_arenaLooked) {
         const bool busy = extension::CCHttpClient::pendingCount() > 0 || isLoadingOverlay(arena);
-        if (!main || busy || gameSeconds() - m_screenSince < kPanelSettleSeconds)
+        if (!main || busy || screenSeconds() < kPanelSettleSeconds)
             return;
         // The main panel holds the chooser: one picture shows both, and is
         // named for the chooser only when the chooser shows in it.
@@ -199,7 +131,7 @@ void RoadDriver::tourArena(CCScene* arena)
                 : "arena main panel (CMArenaMain)",
             main);
         // The days' newcomer may lose his league battle.
-        queueArenaVisits(*this, m_road == Road::kDays);
+        queueArenaVisits(*this, arenaNewcomer());
         m_arenaLooked = true;
         return;
     }
@@ -208,22 +140,4 @@ void RoadDriver::tourArena(CCScene* arena)
     // Back at the arena's top level leads to the city again.
     m_arenaToured = true;
     tapWhenSettled(main ? boundButton(main, "onButtonBack") : nullptr);
-}
-
-void RoadDriver::tourInfo(CCScene* info)
-{
-    CMInfoMain* hub = findFirst<CMInfoMain>(info);
-    if (!m_infoQueued) {
-        const bool busy = extension::CCHttpClient::pendingCount() > 0 || isLoadingOverlay(info);
-        if (!hub || busy || gameSeconds() - m_screenSince < kPanelSettleSeconds)
-            return;
-        lookAtOnce("info screen (CMInfoMain)", hub);
-        m_infoQueued = true;
-        queueInfoVisits(*this);
-        return;
-    }
-    if (runVisits())
-        return;
-    m_infoToured = true;
-    tapWhenSettled(hub ? boundButton(hub, "onButtonBack") : nullptr);
 }
