@@ -119,12 +119,10 @@ StepPoll useAllCardsStep(TourQueue& tour, TourAction* self, std::shared_ptr<Card
         // The panel rebuilds its lists a while after each use.
         if (!panel || busy(panel) || (state->tappedAt >= 0 && now - state->tappedAt < 3.0))
             return TourAction::wait();
-        Result refusal;
-        if (refusedByBox(refusal))
-            return refusal;
-        std::shared_ptr<JsonValue> record = serverRecord();
+        Result ended;
+        std::shared_ptr<JsonValue> record = recordAfterReply(ended);
         if (!record)
-            return TourAction::fail("the server's record cannot be read");
+            return ended;
         const HeldCards left = experienceCards(*record);
         const long long experience = recordFigure(*record, "samuri." + state->samurai + ".exp");
         if (state->tappedAt >= 0) {

@@ -116,12 +116,10 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
                 CMBarrack* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
                 if (elapsed < 0.5 || busy(barrack) || hudCounting(hud))
                     return TourAction::wait();
-                Result refusal;
-                if (refusedByBox(refusal))
-                    return refusal;
-                std::shared_ptr<JsonValue> record = serverRecord();
+                Result ended;
+                std::shared_ptr<JsonValue> record = recordAfterReply(ended);
                 if (!record)
-                    return TourAction::fail("the server's record cannot be read");
+                    return ended;
                 const long long population = recordFigure(*record, "user.population");
                 runLedger().note("days: recruits",
                     priceDifference("the barrack's recruits", state->price, state->coins,

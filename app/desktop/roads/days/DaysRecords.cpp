@@ -104,6 +104,16 @@ std::shared_ptr<JsonValue> serverRecord()
     return record;
 }
 
+std::shared_ptr<JsonValue> recordAfterReply(Result& ended)
+{
+    if (refusedByBox(ended))
+        return nullptr;
+    std::shared_ptr<JsonValue> record = serverRecord();
+    if (!record)
+        ended = TourAction::fail("the server's record cannot be read");
+    return record;
+}
+
 long long recordFigure(const JsonValue& record, const std::string& path)
 {
     long long value = 0;

@@ -32,6 +32,9 @@ bool hudCounting(engine::CCNode* hud);
 long long numberIn(const std::string& text, long long otherwise = -1);
 // The player's record as the server keeps it now; null when it cannot be read.
 std::shared_ptr<JsonBox::JsonValue> serverRecord();
+// The server's record once a reply came; null, with `ended` the step's end,
+// when a box shows a refusal or the record cannot be read.
+std::shared_ptr<JsonBox::JsonValue> recordAfterReply(Result& ended);
 // The figure at `path` of `record`, -1 when it holds none.
 long long recordFigure(const JsonBox::JsonValue& record, const std::string& path);
 // The coins the server keeps for the player now; -1 when it cannot be read.

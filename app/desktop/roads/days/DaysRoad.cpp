@@ -55,12 +55,7 @@ void DaysRoad::playAccountLogin(TitleScene* scene, CCNode* panel)
         at("login", style);
         if (screenSeconds() >= kPanelSettleSeconds)
             lookAtOnce("login style", style);
-        CCNode* account = boundButton(style, "onButtonLoginAccount");
-        if (!account) {
-            fail("the login offers no e-mail account");
-            return;
-        }
-        tapWhenSettled(account);
+        tapOrFail(boundButton(style, "onButtonLoginAccount"), "the login offers no e-mail account");
         return;
     }
     playEmailLogin(panel);
@@ -82,11 +77,8 @@ void DaysRoad::playRegister(TitleScene* scene, RegisterLayer* form)
     typeInto(form->getConfirmField(), m_password);
     lookAtOnce("register (RegisterLayer)", form);
     CCNode* confirm = boundButton(form, "onButtonConfirm");
-    if (!confirm) {
-        fail("the register panel shows no confirm button");
+    if (!tapOrFail(confirm, "the register panel shows no confirm button"))
         return;
-    }
-    tapWhenSettled(confirm);
     if (m_lastTapped == confirm) {
         m_registerSent = true;
         std::printf("road: registering %s %s\n", m_email.c_str(), moment().c_str());
@@ -153,8 +145,8 @@ bool DaysRoad::queueDayVisits(CCScene* running)
 {
     lookAtOnce("city on day " + std::to_string(m_logins), findFirst<CityHud>(running));
     m_cityQueued = true;
-    const bool queued =
-        days::queueDaySteps(m_logins == 1 ? days::firstDaySteps() : days::laterDaySteps(), *this, running, m_logins);
+    const bool queued = days::queueDaySteps(
+        m_logins == 1 ? days::firstDaySteps() : days::laterDaySteps(), *this, running, m_logins);
     if (!queued)
         fail("the city shows no HUD or main form");
     return queued;

@@ -132,12 +132,10 @@ StepPoll vassalReplyStep(TourQueue& tour, TourAction* self, std::shared_ptr<Vass
         auto* panel = findFirst<MVassal>(runningScene());
         if (!panel || elapsed < 0.5 || busy(panel))
             return TourAction::wait();
-        Result refusal;
-        if (refusedByBox(refusal))
-            return refusal;
-        std::shared_ptr<JsonValue> record = serverRecord();
+        Result ended;
+        std::shared_ptr<JsonValue> record = recordAfterReply(ended);
         if (!record)
-            return TourAction::fail("the server's record cannot be read");
+            return ended;
         const std::string kept = (*record)["vassal"]["pos"]["1"]["sid"].stringOrEmpty();
         runLedger().note("days: a vassal appointed",
             kept == state->samurai ? ""

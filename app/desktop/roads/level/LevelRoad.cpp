@@ -156,14 +156,8 @@ bool LevelRoad::playStartPanel(CMStart* start)
     // A question before the attack (too few troops to refill the
     // formation, a full bag) is answered yes, as a player set on
     // the attack answers it.
-    CCNode* question = nullptr;
-    eachChild(start, [&](CCNode* child) {
-        if (dynamic_cast<NUIAlertView*>(child) && shown(child))
-            question = child;
-    });
-    if (question) {
-        at("attack question", question);
-        tapWhenSettled(tour::firstButton(question));
+    if (CCNode* question = shownChildOf<NUIAlertView>(start, nullptr)) {
+        answerQuestion("attack question", question);
         return true;
     }
     at("start panel", start);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktop/TourNodes.h"
 #include "app/desktop/roads/shared/ScreenDriver.h"
 
 namespace engine {
@@ -33,6 +34,22 @@ protected:
     void playCity(engine::CCScene*) override { }
     // From the city on; false on a scene it does not know.
     bool playLevel(engine::CCScene* running);
+    // The last child of `parent` of class T that shows, null when none.
+    template <class T> static engine::CCNode* shownChildOf(engine::CCNode* parent, engine::CCNode* otherwise)
+    {
+        engine::CCNode* found = otherwise;
+        tour::eachChild(parent, [&found](engine::CCNode* child) {
+            if (dynamic_cast<T*>(child) && tour::shown(child))
+                found = child;
+        });
+        return found;
+    }
+    // A question box answered with its first button (yes), at the step `step`.
+    void answerQuestion(const char* step, engine::CCNode* box)
+    {
+        at(step, box);
+        tapWhenSettled(tour::firstButton(box));
+    }
     // From the level map back to the city: its menu unfolded, then its back
     // button tapped.
     void tapBackToCity(CMLevelMain* hud);

@@ -31,12 +31,7 @@ void LevelRoad::tapBackToCity(CMLevelMain* hud)
         tapWhenSettled(tour::boundButton(hud, "onButtonScroll"));
         return;
     }
-    CCNode* back = tour::boundButton(hud, "onButtonBack");
-    if (!back) {
-        fail("the level map shows no button back to the city");
-        return;
-    }
-    tapWhenSettled(back);
+    tapOrFail(tour::boundButton(hud, "onButtonBack"), "the level map shows no button back to the city");
 }
 
 int LevelRoad::levelAfter(int levelId)

@@ -78,6 +78,16 @@ void ScreenDriver::fail(const std::string& why)
     m_done = true;
 }
 
+bool ScreenDriver::tapOrFail(CCNode* button, const std::string& missing)
+{
+    if (!button) {
+        fail(missing);
+        return false;
+    }
+    tapWhenSettled(button);
+    return true;
+}
+
 bool ScreenDriver::failOnMessage(CCNode* screen)
 {
     NUIAlert* alert = findFirst<NUIAlert>(screen);

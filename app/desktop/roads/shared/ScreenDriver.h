@@ -101,6 +101,9 @@ public:
 
 protected:
     void fail(const std::string& why);
+    // Taps `button` once settled; fails with `missing` when there is none.
+    // False when it failed.
+    bool tapOrFail(engine::CCNode* button, const std::string& missing);
     // Asks for the picture `name` unless it was taken.
     void wantShot(const char* name);
     // Fails on a message box shown on `screen`; true when one shows.

@@ -15,17 +15,14 @@
 #include "game/city/hud/CMMain.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
-#include "game/ui/lists/HGHPages.h"
 
 using namespace engine;
 
 using tour::boundButton;
-using tour::drag;
 using tour::findFirst;
 using tour::gameSeconds;
 using tour::isLoadingOverlay;
 using tour::shown;
-using tour::tap;
 
 bool VisitingRoad::playOtherScreen(CCScene* running)
 {
@@ -74,34 +71,20 @@ void VisitingRoad::openScreen(CCScene* city, const char* selector, const char* n
         toured = true;
         return;
     }
-    if (tappedAt >= 0 || (swipedAt >= 0 && now - swipedAt < 1.0))
+    if (tappedAt >= 0)
         return;
     // On another page of the menu, the pages are swiped towards it first.
-    HGHPages* pages = form->getPages();
-    bool onPages = false;
-    for (CCNode* n = button; n && !onPages; n = n->getParent())
-        onPages = n == pages;
-    if (onPages) {
-        const CCPoint origin = pages->convertToWorldSpace(CCPoint(0, 0));
-        const CCSize size = pages->getContentSize();
-        const CCPoint at = tour::centreOf(button);
-        if (at.x < origin.x || at.x > origin.x + size.width) {
-            const CCPoint middle(origin.x + size.width * 0.5f, origin.y + size.height * 0.5f);
-            // Pages that do not move (a panel left over them) end it as a fault.
-            if (++m_screenSwipes > kMostPageSwipes) {
-                noteFault(name, "the button never came into view");
-                toured = true;
-                m_screenSwipes = 0;
-                return;
-            }
-            drag(middle,
-                CCPoint(middle.x + (at.x > origin.x + size.width ? -0.6f : 0.6f) * size.width, middle.y));
-            swipedAt = now;
-            return;
-        }
+    const double swiped = swipedAt;
+    if (tour::tapFormButton(form, selector, swipedAt)) {
+        tappedAt = now;
+        return;
     }
-    tap(button);
-    tappedAt = now;
+    // Pages that do not move (a panel left over them) end it as a fault.
+    if (swipedAt != swiped && ++m_screenSwipes > kMostPageSwipes) {
+        noteFault(name, "the button never came into view");
+        toured = true;
+        m_screenSwipes = 0;
+    }
 }
 
 void VisitingRoad::tourArena(CCScene* arena)

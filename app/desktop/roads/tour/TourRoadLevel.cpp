@@ -22,7 +22,6 @@
 
 using namespace engine;
 
-using tour::eachChild;
 using tour::findFirst;
 using tour::shown;
 
@@ -84,18 +83,9 @@ bool TourRoad::playTourSweep(CCScene* running)
     // A question on the map (the five sweeps, a warning) is answered yes;
     // the panel's own word that the items are in the bag is accepted. A
     // refusal's message is the road's failure (failOnMessage).
-    CCNode* box = nullptr;
-    eachChild(sweep->getParent(), [&](CCNode* child) {
-        if (dynamic_cast<NUIAlertView*>(child) && shown(child))
-            box = child;
-    });
-    eachChild(sweep, [&](CCNode* child) {
-        if (dynamic_cast<NUIAlert*>(child) && shown(child))
-            box = child;
-    });
-    if (box) {
-        at("sweep question", box);
-        tapWhenSettled(tour::firstButton(box));
+    if (CCNode* box =
+            shownChildOf<NUIAlert>(sweep, shownChildOf<NUIAlertView>(sweep->getParent(), nullptr))) {
+        answerQuestion("sweep question", box);
         return true;
     }
     if (findFirst<NUIAlert>(running) && shown(findFirst<NUIAlert>(running)))
