@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/desktop/SignInWatch.h"
+#include "app/desktop/roads/days/SignInWatch.h"
 #include "app/desktop/roads/shared/VisitingRoad.h"
 
 namespace engine {

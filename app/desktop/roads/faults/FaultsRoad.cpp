@@ -41,6 +41,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/text/HGNativeTextField.h"
@@ -86,11 +87,6 @@ int closedPort()
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
-}
-
-extension::CCNodeLoaderLibrary* library()
-{
-    return extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
 }
 
 // What makes an opened panel ask the server; true once it has asked (it is
