@@ -1,13 +1,15 @@
 // The roads' classes: the stall stop of the roads that visit panels (a tour
 // that stops moving on ends, with the place it stood, however often it is
 // asked meanwhile: each frame, and each reply the game keeps asking for),
-// never met by the road to the city; the days' step lists, which a step
-// dropped or moved out of its turn would change.
+// never met by the road to the city; the days' step lists and the actions
+// they queue, which a step dropped or moved out of its turn would change.
 #include "app/desktop/roads/city/CityRoad.h"
 #include "app/desktop/roads/days/DaysSteps.h"
 #include "app/desktop/roads/tour/TourRoad.h"
 
 #include <gtest/gtest.h>
+
+#include "app/desktop/TourAction.h"
 
 #include <memory>
 #include <string>
@@ -78,6 +80,75 @@ TEST(DaysSteps, EachDayPlaysItsStepsInTheirTurn)
     EXPECT_EQ(namesOf(days::laterDaySteps()), later);
     // The night passes before the logout, so the next login is a new day.
     EXPECT_EQ(namesOf(days::nightSteps()), (std::vector<std::string> {"the night passed", "the logout"}));
+}
+
+// A queue that keeps the names of the actions and visits it is handed.
+class NamesQueue : public TourQueue {
+public:
+    std::vector<std::string> names;
+
+    void queueVisit(TourVisit visit) override { names.push_back("visit " + visit.name); }
+    void queueAction(const std::shared_ptr<TourAction>& action) override { names.push_back(action->what()); }
+    void markUnreachable(const std::string&, std::function<std::string()>) override { }
+    void lookAt(const std::string&, engine::CCNode*) override { }
+    void lookAtOnce(const std::string&, engine::CCNode*) override { }
+    void reportAction(const TourAction&) override { }
+    void reportAction(const std::string&, const std::string&, const std::string&, const std::string&) override
+    { }
+    engine::CCNode* kept() const override { return nullptr; }
+    void keep(engine::CCNode*) override { }
+    void noteScreen(const std::string&, const std::string&) override { }
+    void at(const char*, engine::CCNode*) override { }
+    void tapWhenSettled(engine::CCNode*) override { }
+    void leapClock(double) override { }
+};
+
+std::vector<std::string> queuedBy(const days::DaysSteps& steps, int day)
+{
+    NamesQueue queue;
+    const days::DaysCity city {queue, nullptr, nullptr, nullptr, nullptr, day};
+    for (const days::DaysStep& step : steps)
+        step.queue(city);
+    return queue.names;
+}
+
+TEST(DaysSteps, TheStepsQueueTheActionsTheRoadPlaysInTheirTurn)
+{
+    // Queued with no city: the actions that need one to choose their
+    // panels (the rewards' claims) queue nothing, the others queue what
+    // the road then plays, in the order it plays them.
+    std::vector<std::string> first {
+        "days: a formation change saved", "days: troopers recruited at the barrack"};
+    for (const std::string key : {"house", "house", "house", "hq", "hq", "hq", "barrack", "samuri", "temple",
+             "blacksmith", "lab", "dojo", "church"}) {
+        first.push_back("days: the house's taxes collected for the " + key + "'s next level");
+        first.push_back("days: the " + key + " upgraded, its wait leapt");
+        // The house's own level is seen after a look at the tasks; the
+        // others' after the next taxes, whose reply brings it.
+        first.push_back(key == "house"
+                ? "days: the tasks looked at after the house's upgrade"
+                : "days: the house's taxes collected for the first taxes after the " + key + "'s upgrade");
+        first.push_back("days: the " + key + " seen finished");
+    }
+    for (const char* action :
+        {"days: the house's taxes collected for an item to wear", "days: an item to wear bought in the store",
+            "days: an item worn, then taken off by the unload button",
+            "days: the house's taxes collected for a draw in the store",
+            "store: a samurai bought and revealed",
+            "days: the house's taxes collected for five draws in the store",
+            "days: five samurai drawn in the store", "days: the store left", "days: a vassal appointed",
+            "days: the house's taxes collected for a bag slot", "bag: a stack sold", "bag: a slot unlocked",
+            "days: the next reward window waited for", "bag: an item used with its use button",
+            "days: the experience cards used up from the bag", "days: the sign-in tab on day 1"})
+        first.push_back(action);
+    EXPECT_EQ(queuedBy(days::firstDaySteps(), 1), first);
+    const std::vector<std::string> later {"days: the sign-in tab on day 2",
+        "days: the day's flip cards turned", "temporary backpack: a reward taken",
+        "days: the house's taxes collected for the day's taxes", "days: the next reward window waited for",
+        "bag: an item used with its use button"};
+    EXPECT_EQ(queuedBy(days::laterDaySteps(), 2), later);
+    EXPECT_EQ(queuedBy(days::nightSteps(), 2),
+        (std::vector<std::string> {"days: the night passed into the next day", "days: logout"}));
 }
 
 }  // namespace
