@@ -70,7 +70,7 @@ struct CardsUse {
     std::string samurai;
     long long experience = 0, firstExperience = 0, gain = 0;
     int uses = 0;
-    double swipedAt = -1, tappedAt = -1, closedAt = -1;
+    double swipedAt = -1, tappedAt = -1;
     ListStrokes strokes;
 };
 
@@ -141,33 +141,6 @@ StepPoll useAllCardsStep(TourQueue& tour, TourAction* self, std::shared_ptr<Card
     };
 }
 
-// What the cards opened (the card panel, the list, the bag), closed.
-StepPoll closeCardPanelsStep(std::shared_ptr<CardsUse> state)
-{
-    return [state](double) {
-        const double now = gameSeconds();
-        if (state->closedAt >= 0 && now - state->closedAt < 1.0)
-            return TourAction::wait();
-        CCNode* open = nullptr;
-        if (auto* panel = findFirst<MSamuriExpCard>(runningScene()); panel && shown(panel))
-            open = panel;
-        else if (auto* list = findFirst<MVassalList>(runningScene()); list && shown(list))
-            open = list;
-        else if (CMBag* bag = findFirst<CMBag>(runningScene()); bag && shown(bag))
-            open = bag;
-        if (!open)
-            return TourAction::next();
-        if (busy(open))
-            return TourAction::wait();
-        CCNode* close = closeButtonOf(open);
-        if (!close)
-            return TourAction::fail(classOf(open) + " shows no close button");
-        state->closedAt = now;
-        tour::tap(close);
-        return TourAction::wait();
-    };
-}
-
 }  // namespace
 
 // The bag's experience cards used up: a card's use button opens the list of
@@ -216,7 +189,15 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
             kPanelSeconds)
         .then("the card panel's use-all button, until no card is left",
             useAllCardsStep(tour, use.get(), state), kReplySeconds * 6)
-        .then("what the cards opened, closed", closeCardPanelsStep(state), kPanelSeconds * 2);
+        .then("what the cards opened, closed", closeEachStep([]() -> CCNode* {
+            if (auto* panel = findFirst<MSamuriExpCard>(runningScene()); panel && shown(panel))
+                return panel;
+            if (auto* list = findFirst<MVassalList>(runningScene()); list && shown(list))
+                return list;
+            CMBag* bag = findFirst<CMBag>(runningScene());
+            return bag && shown(bag) ? bag : nullptr;
+        }),
+            kPanelSeconds * 2);
     tour.queueAction(use);
 }
 

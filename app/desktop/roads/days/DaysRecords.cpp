@@ -187,6 +187,36 @@ StepPoll closeBuilding(CCNode* hud)
     };
 }
 
+StepPoll closeEachStep(std::function<CCNode*()> open, double clear, std::function<void(CCNode*)> looked)
+{
+    auto tappedAt = std::make_shared<double>(-1);
+    auto clearSince = std::make_shared<double>(-1);
+    return [open, clear, looked, tappedAt, clearSince](double) {
+        const double now = gameSeconds();
+        if (*tappedAt >= 0 && now - *tappedAt < 1.0)
+            return TourAction::wait();
+        CCNode* panel = open();
+        if (!panel) {
+            if (clear <= 0)
+                return TourAction::next();
+            if (*clearSince < 0)
+                *clearSince = now;
+            return now - *clearSince > clear ? TourAction::next() : TourAction::wait();
+        }
+        *clearSince = -1;
+        if (busy(panel))
+            return TourAction::wait();
+        if (looked)
+            looked(panel);
+        CCNode* close = closeButtonOf(panel);
+        if (!close)
+            return TourAction::fail(classOf(panel) + " shows no close button");
+        *tappedAt = now;
+        tour::tap(close);
+        return TourAction::wait();
+    };
+}
+
 // The coins the server keeps for the player now; -1 when it cannot be read.
 long long serverCoins()
 {

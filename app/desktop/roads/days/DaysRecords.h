@@ -3,6 +3,7 @@
 // What the days' steps read and do alike: the server's record of the
 // player and its clock, the figures a label shows, a building's panel
 // opened and closed, the prices the taxes are collected for.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,13 @@ BuildingPanel* buildingPanel(engine::CCNode* hud);
 // panel, the step done once none shows.
 tour::StepPoll openBuilding(CityCore* core, engine::CCNode* hud, const std::string& key);
 tour::StepPoll closeBuilding(engine::CCNode* hud);
+
+// Closes the panels `open` finds (null once none shows) one after the
+// other with their own close buttons, a tap a second at most; done once
+// none has shown for `clear` seconds. `looked` is handed each panel before
+// its close.
+tour::StepPoll closeEachStep(std::function<engine::CCNode*()> open, double clear = 0,
+    std::function<void(engine::CCNode*)> looked = nullptr);
 
 // The coins the next level of `key` costs (0 at its top level), one draw
 // of the store's coin slot, the cheapest item to wear of the arms page.

@@ -60,8 +60,7 @@ void queueTaxDays(TourQueue& tour, CityCore* core, engine::CCNode* hud, const st
 // The building `key` upgraded once the taxes pay for it; an upgrade with
 // its wait leapt, or only started (DaysUpgrades.cpp).
 void queuePaidUpgrade(TourQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key);
-void queueUpgrade(
-    TourQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key, bool waitOut);
+void queueUpgrade(TourQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key, bool waitOut);
 // The store's draws, what they left open, an item to wear (DaysStore.cpp).
 void queueFiveDraw(TourQueue& tour, CMMain* form);
 void queueStoreLeft(TourQueue& tour);

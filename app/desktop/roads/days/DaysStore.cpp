@@ -105,41 +105,22 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
 void queueStoreLeft(TourQueue& tour)
 {
     auto action = std::make_shared<TourAction>("days: the store left");
-    struct State {
-        double tappedAt = -1, clearSince = -1;
-    };
-    auto state = std::make_shared<State>();
-    action->then(
-        "what the store left open, closed",
-        [&tour, state](double) {
-            const double now = gameSeconds();
-            if (state->tappedAt >= 0 && now - state->tappedAt < 1.0)
-                return TourAction::wait();
-            CCNode* open = nullptr;
-            if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene()); sacrifice && shown(sacrifice))
-                open = sacrifice;
-            else if (CMIllustration* book = findFirst<CMIllustration>(runningScene()); book && shown(book))
-                open = book;
-            else if (CMStore* store = findFirst<CMStore>(runningScene()); store && shown(store))
-                open = store;
-            if (!open) {
-                if (state->clearSince < 0)
-                    state->clearSince = now;
-                return now - state->clearSince > CMStoreSamuri::kBookDelay + 1.0 ? TourAction::next()
-                                                                                 : TourAction::wait();
-            }
-            state->clearSince = -1;
-            if (busy(open))
-                return TourAction::wait();
-            if (auto* book = dynamic_cast<CMIllustration*>(open))
-                tour.lookAtOnce("days: the collection book after the draws (CMIllustration)", book);
-            CCNode* close = closeButtonOf(open);
-            if (!close)
-                return TourAction::fail(classOf(open) + " shows no close button");
-            state->tappedAt = now;
-            tour::tap(close);
-            return TourAction::wait();
-        },
+    action->then("what the store left open, closed",
+        closeEachStep(
+            []() -> CCNode* {
+                if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene());
+                    sacrifice && shown(sacrifice))
+                    return sacrifice;
+                if (CMIllustration* book = findFirst<CMIllustration>(runningScene()); book && shown(book))
+                    return book;
+                CMStore* store = findFirst<CMStore>(runningScene());
+                return store && shown(store) ? store : nullptr;
+            },
+            CMStoreSamuri::kBookDelay + 1.0,
+            [&tour](CCNode* open) {
+                if (auto* book = dynamic_cast<CMIllustration*>(open))
+                    tour.lookAtOnce("days: the collection book after the draws (CMIllustration)", book);
+            }),
         kPanelSeconds * 2);
     tour.queueAction(action);
 }
