@@ -1,7 +1,7 @@
 #pragma once
 
 // What a feature's part of the tour is handed: the queue its visits and
-// actions go on, and the look at a panel. The road driver runs the queue,
+// actions go on, and the look at a panel. The road (VisitingRoad) runs the queue,
 // one visit after the other, and keeps the panels it looked at.
 #include <functional>
 #include <memory>
