@@ -156,6 +156,7 @@ protected:
     int m_cityFrames = 0;
     bool m_done = false;
 
+    // The ledger watch, made at the first frame; null before.
     LedgerWatch* ledger() const { return m_ledger.get(); }
 
 private:
