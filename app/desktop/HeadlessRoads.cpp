@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <GLES2/gl2.h>
@@ -12,8 +14,10 @@
 #include <sys/time.h>
 
 #include "app/desktop/ContactSheet.h"
-#include "app/desktop/FaultsRoad.h"
 #include "app/desktop/LedgerWatch.h"
+#include "app/desktop/roads/city/CityRoad.h"
+#include "app/desktop/roads/faults/FaultsRoad.h"
+#include "app/desktop/roads/level/LevelRoad.h"
 #include "engine/base/CCClock.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCImage.h"
@@ -105,8 +109,8 @@ void setClockAhead(double ahead)
     CCClock::set(now.tv_sec + static_cast<long>(micros / 1000000), static_cast<int>(micros % 1000000));
 }
 
-int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit, RoadDriver& road,
-    bool skipWaits, const std::string& screenshot)
+int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit, Road& road, bool skipWaits,
+    const std::string& screenshot)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -190,17 +194,22 @@ int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit
     return road.done() ? 0 : 1;
 }
 
-int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, RoadDriver::Road kind,
+int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, LaunchOptions::Road kind,
     bool skipWaits, const std::string& screenshot)
 {
-    RoadDriver road(kind);
-    const int status = playRoad(driver, window, timeLimit, road, skipWaits, screenshot);
+    std::unique_ptr<Road> road;
+    if (kind == LaunchOptions::kRoadLevel || kind == LaunchOptions::kRoadChapter)
+        road = std::make_unique<LevelRoad>(kind == LaunchOptions::kRoadChapter);
+    else
+        road = std::make_unique<CityRoad>();
+    const int status = playRoad(driver, window, timeLimit, *road, skipWaits, screenshot);
     std::printf("%s\n", runLedger().summary().c_str());
     std::fflush(stdout);
     // A road a signal stopped did not end: it is not reported done.
-    if (status != 0 || kind != RoadDriver::Road::kCity || !road.done())
+    const std::string doneLine = road->doneLine();
+    if (status != 0 || doneLine.empty() || !road->done())
         return status;
-    std::printf("road: done, the city showed for %d frames %s\n", road.cityFrames(), road.moment().c_str());
+    std::printf("%s\n", doneLine.c_str());
     std::fflush(stdout);
     return 0;
 }

@@ -5,7 +5,8 @@
 // they take and the signals that end them.
 #include <string>
 
-#include "app/desktop/RoadDriver.h"
+#include "app/desktop/LaunchOptions.h"
+#include "app/desktop/roads/Road.h"
 
 namespace engine {
 class CCDesktopWindow;
@@ -31,12 +32,12 @@ void setClockAhead(double ahead);
 
 // Plays `road` headless frame by frame until it is done; 0 then, 1 when a
 // message stopped it or the time ran out (the step it stood at is named).
-int playRoad(engine::CCDisplayLinkDriver* driver, engine::CCDesktopWindow* window, int timeLimit,
-    RoadDriver& road, bool skipWaits, const std::string& screenshot);
-// Plays the road to the city headless, or on to a played stage or chapter,
-// as `kind` says; 0 once it is done.
+int playRoad(engine::CCDisplayLinkDriver* driver, engine::CCDesktopWindow* window, int timeLimit, Road& road,
+    bool skipWaits, const std::string& screenshot);
+// Plays the road to the city headless (CityRoad), or on to a played stage
+// or chapter (LevelRoad), as `kind` says; 0 once it is done.
 int driveRoad(engine::CCDesktopWindow* window, engine::CCDisplayLinkDriver* driver, int timeLimit,
-    RoadDriver::Road kind, bool skipWaits, const std::string& screenshot);
+    LaunchOptions::Road kind, bool skipWaits, const std::string& screenshot);
 // Plays the road against a failing server, case after case, headless
 // with the waits leapt; 0 when every failure was answered on screen.
 int driveFaults(engine::CCDisplayLinkDriver* driver, int timeLimit);

@@ -7,12 +7,12 @@
 //             [--road city | level | chapter | tour | faults] [--tour-dir PATH] [--skip-waits]
 //             [--repeat N]
 // Headless without --frames, the game plays the start-up road to the city by
-// itself (RoadDriver) and stops once the city has shown, or after the time
+// itself (app/desktop/roads) and stops once the city has shown, or after the time
 // limit; `--road level` goes on from the city and plays the first stage of
 // the campaign; `--road chapter` plays every position of the campaign's
 // first chapter in order, level after level, each to a win; `--road tour`
 // opens every panel on the way, in the city and in the campaign, and reports
-// what each shows wrong (RoadDriver); `--road faults` plays the road and a
+// what each shows wrong (TourRoad); `--road faults` plays the road and a
 // few panel actions against a failing development server (FaultsRoad).
 // Requests that cannot be met (no frames to draw, a window without a
 // display) are refused before anything is opened, with one line saying why,

@@ -12,10 +12,11 @@
 #include "app/desktop/ContactSheet.h"
 #include "app/desktop/HeadlessRoads.h"
 #include "app/desktop/LedgerWatch.h"
-#include "app/desktop/RoadDriver.h"
 #include "app/desktop/ServerControl.h"
 #include "app/desktop/TourOutput.h"
 #include "app/desktop/TourReport.h"
+#include "app/desktop/roads/days/DaysRoad.h"
+#include "app/desktop/roads/tour/TourRoad.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/transitions/CCTransition.h"
@@ -29,7 +30,7 @@ namespace {
 
 // The tour's end: a line per panel was printed as it went; the count, the
 // contact sheet of the screenshots, and 1 when any panel had a fault.
-int reportTour(const RoadDriver& road, const std::string& folder, const ContactSheet& sheet)
+int reportTour(const VisitingRoad& road, const std::string& folder, const ContactSheet& sheet)
 {
     const TourCount count = countTour(road.tourPanels());
     std::printf("%s\n", tourSummaryLine(count).c_str());
@@ -140,7 +141,7 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         }
         resetPeakMemory();
         ContactSheet sheet(4, 320);
-        RoadDriver road(RoadDriver::Road::kTour);
+        TourRoad road;
         road.setTourOutput(tourFolder,
             [window, &sheet](const std::string& path) { return saveScreenshot(window, path, &sheet); });
         const bool played = playRoad(driver, window, timeLimit, road, skipWaits, screenshot) == 0;
@@ -181,7 +182,7 @@ int driveDays(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         std::printf("days: the game's own output goes to %s\n", gameOutput.c_str());
     std::fflush(stdout);
     ContactSheet sheet(4, 320);
-    RoadDriver road(RoadDriver::Road::kDays);
+    DaysRoad road;
     road.setTourOutput(
         folder, [window, &sheet](const std::string& path) { return saveScreenshot(window, path, &sheet); });
     const bool played = playRoad(driver, window, timeLimit, road, skipWaits, screenshot) == 0;

@@ -15,7 +15,6 @@
 #include "app/desktop/AppShell.h"
 #include "app/desktop/HeadlessRoads.h"
 #include "app/desktop/LaunchOptions.h"
-#include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourRounds.h"
 #include "engine/base/CCSharedLibrary.h"
 #include "engine/network/CCHttpClient.h"
@@ -64,24 +63,6 @@ void printStartSettings()
         CCFileUtils::sharedFileUtils()->getResourceDirectory().c_str(), http->getConnectTimeout(),
         http->getTransferTimeout(), director->getSceneStackCount());
     std::fflush(stdout);
-}
-
-RoadDriver::Road roadOf(LaunchOptions::Road road)
-{
-    switch (road) {
-    case LaunchOptions::kRoadLevel:
-        return RoadDriver::Road::kLevel;
-    case LaunchOptions::kRoadChapter:
-        return RoadDriver::Road::kChapter;
-    case LaunchOptions::kRoadTour:
-        return RoadDriver::Road::kTour;
-    case LaunchOptions::kRoadDays:
-        return RoadDriver::Road::kDays;
-    case LaunchOptions::kRoadFaults:
-    case LaunchOptions::kRoadCity:
-        break;
-    }
-    return RoadDriver::Road::kCity;
 }
 
 }  // namespace
@@ -183,8 +164,8 @@ int main(int argc, char** argv)
                 status = driveTour(window, driver, options.roadSeconds(), options.skipWaits, shots,
                     options.tourFolder(argv[0]), options.repeat);
             else if (road)
-                status = driveRoad(
-                    window, driver, options.roadSeconds(), roadOf(options.road), options.skipWaits, shots);
+                status =
+                    driveRoad(window, driver, options.roadSeconds(), options.road, options.skipWaits, shots);
             const int frames = road ? 0 : options.frames;
             for (int i = 0; i < frames && !driver->isQuitRequested() && !endSignalled(); ++i) {
                 if (!headless && !window->pumpEvents())

@@ -1,11 +1,11 @@
 #pragma once
 
 // What a feature's part of the tour is handed: the queue its visits go on,
-// and the look at a panel. The road driver runs the queue, one visit after
-// the other, and keeps the panels it looked at. A visit is a TourVisit
+// and the look at a panel. The road (VisitingRoad) runs the queue, one visit
+// after the other, and keeps the panels it looked at. A visit is a TourVisit
 // (TourVisit.h), its steps written out; a panel that is only opened, looked
 // at and closed with its own close button is the short form, a PanelVisit,
-// whose steps the road driver takes itself.
+// whose steps the road takes itself.
 #include <functional>
 #include <memory>
 #include <string>

@@ -15,7 +15,6 @@ class CCNode;
 class CCScene;
 }  // namespace engine
 class CityCore;
-class CMFeedbackRewardSignIn;
 class CMMain;
 
 // The title's options and their panels (tour/flow.cpp).
@@ -67,35 +66,6 @@ void queueStationVisits(TourQueue& tour, CityCore* core, engine::CCNode* hud);
 // (tour/equipment.cpp).
 void queueItemVisits(TourQueue& tour, CityCore* core, engine::CCNode* hud, CMMain* form);
 
-// A new player's first days in the city (tour/days.cpp): each building
-// upgraded that the player can pay for, waited out on the server's clock
-// and seen finished, a formation change saved, draws in the store, the
-// features' actions. False when the city shows no HUD.
-bool queueDaysVisits(TourQueue& tour, engine::CCScene* city);
-// A later day's city (tour/days_later.cpp): the sign-in tab, the flip
-// cards' rewards taken into the bag, the day's taxes, the limited window's
-// reward and an item the bag uses. False when the city shows no HUD.
-bool queueLaterDayVisits(TourQueue& tour, engine::CCScene* city, int day);
-// The night passed (both clocks leapt into the next day on the server's
-// clock), then the logout from the options, for the next day's login;
-// false when the city shows no main form.
-bool queueDaysLogout(TourQueue& tour, engine::CCScene* city);
-void queueNightPassed(TourQueue& tour);
-// The days' steps the later days take again (tour/days.cpp): the house's
-// taxes collected as they come due until the server keeps the coins
-// `wanted` says; the next reward window waited for; the sign-in tab's days
-// and stamps held against the server's count on login `day`.
-void queueTaxDays(TourQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& aim,
-    std::function<long long()> wanted);
-void queueRewardWindowWait(TourQueue& tour);
-void queueSignIn(TourQueue& tour, CMMain* form, int day);
-// The server's clock brought to the game's idea of it: "" when done, else
-// why it cannot be.
-std::string syncServerClock();
-// How many rows of the sign-in tab show their stamp, and how many stamps of
-// the game's calendar `days` signed in mark.
-int stampedSignInRows(CMFeedbackRewardSignIn* tab);
-int stampsOfDays(long long days);
 // The building `key` upgraded from its panel, the price it showed held
 // against what was taken; with `waitOut` the wait leapt on the server's
 // clock and the game's, and the new level seen in the panel opened anew.

@@ -1,13 +1,17 @@
 #include "app/desktop/tour/TourSteps.h"
 
 #include <string>
+#include <vector>
 
 #include "app/desktop/tour/TourVisits.h"
+#include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
+#include "game/samurai/vassals/MVassalList.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
 
@@ -86,6 +90,66 @@ TourVisit::Result tapClose(CCNode* panel, const char* selector)
         return TourVisit::fail("no close button");
     tap(close);
     return TourVisit::next();
+}
+
+CCMenuItem* vassalRowButton(MVassalList* list, const std::string& key)
+{
+    HGVList* rows = list ? list->getList() : nullptr;
+    CCMenuItem* found = nullptr;
+    eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* row) {
+        if (found || keyOf(row) != key)
+            return;
+        // The cell's own select button: item 1 of its menu 10.
+        std::vector<CCNode*> pending {row};
+        while (!pending.empty() && !found) {
+            CCNode* node = pending.back();
+            pending.pop_back();
+            if (node->getTag() == 10 && dynamic_cast<CCMenu*>(node))
+                found = dynamic_cast<CCMenuItem*>(node->getChildByTag(1));
+            eachChild(node, [&](CCNode* child) { pending.push_back(child); });
+        }
+    });
+    return found && shown(found) ? found : nullptr;
+}
+
+StepPoll pickSamuraiStep(std::function<bool(const std::string& key)> eligible,
+    std::function<bool(const std::string& key)> preferred, std::function<void(const std::string& key)> picked,
+    ListStrokes* strokes, const std::string& none, const std::string& neverInView)
+{
+    return [eligible, preferred, picked, strokes, none, neverInView](double elapsed) {
+        auto* list = findFirst<MVassalList>(runningScene());
+        if (!list || elapsed < kSettle || busy(list))
+            return TourVisit::wait();
+        HGVList* rows = list->getList();
+        std::string first;
+        std::string favoured;
+        CCNode* firstBuilt = nullptr;
+        eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* child) {
+            const std::string key = keyOf(child);
+            if (key.empty() || !eligible(key))
+                return;
+            if (!firstBuilt)
+                firstBuilt = child;
+            if (!vassalRowButton(list, key))
+                return;
+            if (first.empty())
+                first = key;
+            if (favoured.empty() && preferred && preferred(key))
+                favoured = key;
+        });
+        const std::string chosen = favoured.empty() ? first : favoured;
+        if (!chosen.empty()) {
+            picked(chosen);
+            tour::tap(vassalRowButton(list, chosen));
+            return TourVisit::next();
+        }
+        if (!strokes || !firstBuilt)
+            return TourVisit::fail(none);
+        // The list is stroked towards the first row it may pick.
+        if (!strokeIntoView(rows, firstBuilt, *strokes) && strokes->strokes > 80)
+            return TourVisit::fail(neverInView);
+        return TourVisit::wait();
+    };
 }
 
 }  // namespace tour

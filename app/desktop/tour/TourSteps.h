@@ -12,8 +12,12 @@
 #include "app/desktop/tour/TourQueue.h"
 
 class CityCore;
+namespace engine {
+class CCMenuItem;
+}
 class CMBag;
 class CMMain;
+class MVassalList;
 
 namespace tour {
 
@@ -130,6 +134,18 @@ StepPoll lookStep(TourQueue& tour, std::string name, PanelFinder<P> find, double
 // Plays a visit that leaves the city for a scene of its own, outside the
 // queue, a frame on: true while it is under way; its line once it is over.
 bool playVisit(TourQueue& tour, TourVisit& visit);
+// The vassal list's row of samurai `key`, its select button; null until
+// built and shown whole.
+engine::CCMenuItem* vassalRowButton(MVassalList* list, const std::string& key);
+// A samurai picked in the vassal list (MVassalList), once it has settled:
+// of the rows whose select button shows, the first `eligible` takes, or
+// the first of them `preferred` takes when it takes one; his key goes to
+// `picked` and his row is tapped. With none shown, `strokes` (when given;
+// it must live as long as the step) strokes the list towards the first
+// eligible row built; else, or with none built, the step fails with `none`.
+StepPoll pickSamuraiStep(std::function<bool(const std::string& key)> eligible,
+    std::function<bool(const std::string& key)> preferred, std::function<void(const std::string& key)> picked,
+    ListStrokes* strokes, const std::string& none, const std::string& neverInView = "");
 
 // Taps the close button of `panel` bound to `selector`: the step is done;
 // it fails when the panel shows none.

@@ -1,7 +1,7 @@
 // The road against a failing server: its table of cases agrees with the
 // faults the development server can inject, and what a player sees after a
 // failure is judged the same way the road judges it.
-#include "app/desktop/FaultsRoad.h"
+#include "app/desktop/roads/faults/FaultsRoad.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/LoadingLayer.h"

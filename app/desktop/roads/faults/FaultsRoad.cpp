@@ -1,4 +1,4 @@
-#include "app/desktop/FaultsRoad.h"
+#include "app/desktop/roads/faults/FaultsRoad.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,8 +13,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourNodes.h"
+#include "app/desktop/roads/city/CityRoad.h"
+#include "app/desktop/roads/level/LevelRoad.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -40,6 +41,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/text/HGNativeTextField.h"
@@ -85,11 +87,6 @@ int closedPort()
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
-}
-
-extension::CCNodeLoaderLibrary* library()
-{
-    return extension::CCNodeLoaderLibrary::sharedLoaderLibrary();
 }
 
 // What makes an opened panel ask the server; true once it has asked (it is
@@ -511,8 +508,10 @@ void FaultsRoad::startCase()
             m_ownReloadSeen = false;
         }
     }
-    m_road.reset(new RoadDriver(
-        std::string(m_case.action) == "battle" ? RoadDriver::Road::kLevel : RoadDriver::Road::kCity));
+    if (std::string(m_case.action) == "battle")
+        m_road = std::make_unique<LevelRoad>();
+    else
+        m_road = std::make_unique<CityRoad>();
     m_road->leapt(m_leapt, 0);
     if (!m_ownReload && !armedEarly)
         armTitleFault();
@@ -613,128 +612,27 @@ void FaultsRoad::afterFrame()
 void FaultsRoad::playPhase(CCScene* running, double now)
 {
     if (m_phase == 1) {
-        // The panel's request failed: the player is owed a message, and the
-        // overlay must go.
-        const FailureView view = lookAtFailure(running);
-        if ((view.message && !view.overlay) || now - m_phaseSince > kAnswerSeconds + 10) {
-            std::string fault = faultInView(view);
-            if (fault.empty() && !isRoadKind(m_case.kind) && faultsFired() < 1)
-                fault = "the request never met the fault (message \"" + view.text + "\")";
-            if (!fault.empty()) {
-                finishCase(fault, true);
-            } else if (std::string(m_case.kind) == "retry" && !m_retried) {
-                // The player closes the message and opens the panel again:
-                // the fault has passed, and the panel must work now.
-                m_message = view.text;
-                m_retried = true;
-                answerMessages(running);
-                if (m_panel) {
-                    m_panel->removeFromParentAndCleanup(true);
-                    m_panel->release();
-                    m_panel = nullptr;
-                }
-                openCasePanel(running, now);
-            } else {
-                finishWithMessage("message \"" + view.text + "\"", view.text);
-            }
-        }
+        answerPhase(running, now);
         return;
     }
     if (m_phase == 5) {
-        // The panel is made to ask the server.
-        const PanelCase* panel = panelCase(m_case.action);
-        CityHud* hud = tour::findFirst<CityHud>(running);
-        if (panel && !panel->className ? panel->ask(nullptr, running)
-                                       : panel && m_panel && panel->ask(m_panel, hud)) {
-            const std::string kind = m_case.kind;
-            if (kind == "slow") {
-                m_phase = 9;
-            } else {
-                m_phase = m_retried ? 7 : 1;
-            }
-            m_phaseSince = now;
-        } else if (now - m_phaseSince > kAnswerSeconds + 10) {
-            finishCase("the " + std::string(m_case.action) + " could not be made to ask the server", true);
-        }
+        askPhase(running, now);
         return;
     }
     if (m_phase == 9) {
-        // The panel is closed as soon as its request is on its way.
-        if (extension::CCHttpClient::pendingCount() > 0) {
-            m_panel->removeFromParentAndCleanup(true);
-            m_phase = 8;
-            m_phaseSince = now;
-        } else if (now - m_phaseSince > kAnswerSeconds + 10) {
-            finishCase("the " + std::string(m_case.action) + " never asked the server", true);
-        }
+        closeWhenAskedPhase(running, now);
         return;
     }
     if (m_phase == 7 || m_phase == 8) {
-        // 7: the panel asked again after the fault passed; 8: the panel
-        // closed before its slow reply came. Either way nothing more is owed
-        // once the reply is in: no message, no overlay, the city going on.
-        if (extension::CCHttpClient::pendingCount() > 0 || now - m_phaseSince < 2.0) {
-            if (now - m_phaseSince > kAnswerSeconds + 10)
-                finishCase("the reply never came", true);
-            return;
-        }
-        const FailureView view = lookAtFailure(running);
-        const bool inCity = tour::findFirst<CityHud>(running) != nullptr;
-        std::string fault;
-        if (view.message)
-            fault = "a message \"" + view.text + "\"";
-        else if (view.overlay)
-            fault = "a stuck loading overlay";
-        else if (!inCity)
-            fault = "the city is gone";
-        else if (faultsFired() != 1)
-            fault = "the fault fired " + std::to_string(faultsFired()) + " times";
-        if (m_phase == 7)
-            finishCase(fault.empty() ? "message \"" + m_message + "\", then the panel asked again and worked"
-                                     : "after the retry, " + fault,
-                !fault.empty());
-        else
-            finishCase(fault.empty()
-                    ? "the reply came after the panel had closed: nothing shown, the city goes on"
-                    : "after the panel closed, " + fault,
-                !fault.empty());
+        afterReplyPhase(running, now);
         return;
     }
     if (m_phase == 4) {
-        const FailureView view = lookAtFailure(running);
-        if (!view.overlay)
-            finishWithMessage(
-                "message \"" + m_message + "\"" + (view.titleButtons ? ", the title's buttons back" : ""),
-                m_message);
-        else if (now - m_phaseSince > kAnswerSeconds)
-            finishCase("a message under a stuck loading overlay (\"" + m_message + "\")", true);
+        overlayPhase(running, now);
         return;
     }
     if (m_phase == 3) {
-        // The purchase: the store opened from the main form, its samurai
-        // page settled, then its buy button tapped under the fault.
-        CMStore* store = tour::findFirst<CMStore>(running);
-        auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
-        if (!page) {
-            if (CMMain* form = tour::findFirst<CMMain>(running))
-                tour::tapFormButton(form, "onButtonStore", m_swipedAt);
-            if (now - m_phaseSince > kAnswerSeconds + 20)
-                finishCase("the store did not open", true);
-            return;
-        }
-        if (now - m_phaseSince < 1.0 || tour::replyPending())
-            return;
-        if (!store->m_pButtonPurchase || !tour::shown(store->m_pButtonPurchase)) {
-            finishCase("the store shows no buy button", true);
-            return;
-        }
-        if (!control("fault", faultsRoadFault("gateway", m_case.kind))) {
-            finishCase("the development server refused the fault", true);
-            return;
-        }
-        tour::tap(store->m_pButtonPurchase);
-        m_phase = 1;
-        m_phaseSince = now;
+        purchasePhase(running, now);
         return;
     }
     if (const PanelCase* panel = panelCase(m_case.action)) {
@@ -758,6 +656,150 @@ void FaultsRoad::playPhase(CCScene* running, double now)
             return;
         }
     }
+    playRoadPhase(running, now);
+}
+
+// Phase 1: the failure's answer.
+void FaultsRoad::answerPhase(CCScene* running, double now)
+{
+    // The panel's request failed: the player is owed a message, and the
+    // overlay must go.
+    const FailureView view = lookAtFailure(running);
+    if ((view.message && !view.overlay) || now - m_phaseSince > kAnswerSeconds + 10) {
+        std::string fault = faultInView(view);
+        if (fault.empty() && !isRoadKind(m_case.kind) && faultsFired() < 1)
+            fault = "the request never met the fault (message \"" + view.text + "\")";
+        if (!fault.empty()) {
+            finishCase(fault, true);
+        } else if (std::string(m_case.kind) == "retry" && !m_retried) {
+            // The player closes the message and opens the panel again:
+            // the fault has passed, and the panel must work now.
+            m_message = view.text;
+            m_retried = true;
+            answerMessages(running);
+            if (m_panel) {
+                m_panel->removeFromParentAndCleanup(true);
+                m_panel->release();
+                m_panel = nullptr;
+            }
+            openCasePanel(running, now);
+        } else {
+            finishWithMessage("message \"" + view.text + "\"", view.text);
+        }
+    }
+}
+
+// Phase 5: the panel asks.
+void FaultsRoad::askPhase(CCScene* running, double now)
+{
+    // The panel is made to ask the server.
+    const PanelCase* panel = panelCase(m_case.action);
+    CityHud* hud = tour::findFirst<CityHud>(running);
+    if (panel && !panel->className ? panel->ask(nullptr, running)
+                                   : panel && m_panel && panel->ask(m_panel, hud)) {
+        const std::string kind = m_case.kind;
+        if (kind == "slow") {
+            m_phase = 9;
+        } else {
+            m_phase = m_retried ? 7 : 1;
+        }
+        m_phaseSince = now;
+    } else if (now - m_phaseSince > kAnswerSeconds + 10) {
+        finishCase("the " + std::string(m_case.action) + " could not be made to ask the server", true);
+    }
+}
+
+// Phase 9: the slow reply's panel closed.
+void FaultsRoad::closeWhenAskedPhase(CCScene*, double now)
+{
+    // The panel is closed as soon as its request is on its way.
+    if (extension::CCHttpClient::pendingCount() > 0) {
+        m_panel->removeFromParentAndCleanup(true);
+        m_phase = 8;
+        m_phaseSince = now;
+    } else if (now - m_phaseSince > kAnswerSeconds + 10) {
+        finishCase("the " + std::string(m_case.action) + " never asked the server", true);
+    }
+}
+
+// Phases 7 and 8: the reply after a retry or after the panel closed.
+void FaultsRoad::afterReplyPhase(CCScene* running, double now)
+{
+    // 7: the panel asked again after the fault passed; 8: the panel
+    // closed before its slow reply came. Either way nothing more is owed
+    // once the reply is in: no message, no overlay, the city going on.
+    if (extension::CCHttpClient::pendingCount() > 0 || now - m_phaseSince < 2.0) {
+        if (now - m_phaseSince > kAnswerSeconds + 10)
+            finishCase("the reply never came", true);
+        return;
+    }
+    const FailureView view = lookAtFailure(running);
+    const bool inCity = tour::findFirst<CityHud>(running) != nullptr;
+    std::string fault;
+    if (view.message)
+        fault = "a message \"" + view.text + "\"";
+    else if (view.overlay)
+        fault = "a stuck loading overlay";
+    else if (!inCity)
+        fault = "the city is gone";
+    else if (faultsFired() != 1)
+        fault = "the fault fired " + std::to_string(faultsFired()) + " times";
+    if (m_phase == 7)
+        finishCase(fault.empty() ? "message \"" + m_message + "\", then the panel asked again and worked"
+                                 : "after the retry, " + fault,
+            !fault.empty());
+    else
+        finishCase(fault.empty()
+                ? "the reply came after the panel had closed: nothing shown, the city goes on"
+                : "after the panel closed, " + fault,
+            !fault.empty());
+}
+
+// Phase 4: a message shown, the overlay of a request sent twice must go.
+void FaultsRoad::overlayPhase(CCScene* running, double now)
+{
+    const FailureView view = lookAtFailure(running);
+    if (!view.overlay)
+        finishWithMessage(
+            "message \"" + m_message + "\"" + (view.titleButtons ? ", the title's buttons back" : ""),
+            m_message);
+    else if (now - m_phaseSince > kAnswerSeconds)
+        finishCase("a message under a stuck loading overlay (\"" + m_message + "\")", true);
+}
+
+// Phase 3: the purchase.
+void FaultsRoad::purchasePhase(CCScene* running, double now)
+{
+    // The purchase: the store opened from the main form, its samurai
+    // page settled, then its buy button tapped under the fault.
+    CMStore* store = tour::findFirst<CMStore>(running);
+    auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
+    if (!page) {
+        if (CMMain* form = tour::findFirst<CMMain>(running))
+            tour::tapFormButton(form, "onButtonStore", m_swipedAt);
+        if (now - m_phaseSince > kAnswerSeconds + 20)
+            finishCase("the store did not open", true);
+        return;
+    }
+    if (now - m_phaseSince < 1.0 || tour::replyPending())
+        return;
+    if (!store->m_pButtonPurchase || !tour::shown(store->m_pButtonPurchase)) {
+        finishCase("the store shows no buy button", true);
+        return;
+    }
+    if (!control("fault", faultsRoadFault("gateway", m_case.kind))) {
+        finishCase("the development server refused the fault", true);
+        return;
+    }
+    tour::tap(store->m_pButtonPurchase);
+    m_phase = 1;
+    m_phaseSince = now;
+}
+
+// The road's own frame, until it is done or failed; then what the case
+// does past it.
+void FaultsRoad::playRoadPhase(CCScene* running, double now)
+{
     m_road->afterFrame();
     // The battle's fault is set once its start panel shows: the road then
     // taps the attack.
@@ -811,6 +853,13 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         m_swipedAt = -1;
         return;
     }
+    armCityFault(running, now);
+}
+
+// In the city: the fault set for the panel's requests (or the game
+// server's address moved), then the panel opened.
+void FaultsRoad::armCityFault(CCScene* running, double now)
+{
     // In the city: a panel asks the server under the fault.
     const std::string kind = m_case.kind;
     if (kind == "refused") {

@@ -1,14 +1,15 @@
-// The days road's later days (`--road days`, from the second login on):
-// the sign-in tab, the day's flip cards held against what the server paid
-// and their rewards taken into the bag, the day's taxes, the limited
-// window's reward and an item the bag uses; and the night before each
-// next day's login.
+// The days' later steps (from the second login on): the day's flip cards
+// held against what the server paid; and the night before each next day's
+// login.
 #include <memory>
 #include <string>
 
 #include "app/desktop/LedgerWatch.h"
+#include "app/desktop/ServerControl.h"
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/TourVisit.h"
+#include "app/desktop/roads/days/DaysRecords.h"
+#include "app/desktop/roads/days/DaysSteps.h"
 #include "app/desktop/tour/TourScripts.h"
 #include "engine/scene/CCScene.h"
 #include "game/city/hud/CMMain.h"
@@ -18,6 +19,8 @@
 using namespace engine;
 using JsonBox::JsonValue;
 using namespace tour;
+
+namespace days {
 
 namespace {
 
@@ -31,6 +34,8 @@ long long secondsToNextDay(long long now)
 {
     return kServerDaySeconds - now % kServerDaySeconds + kLaterDayMargin;
 }
+
+}  // namespace
 
 // The day's flip cards, played as the city opened: every flip the server
 // granted is used in its record, and each flip's reward waits in the
@@ -65,8 +70,6 @@ void queueFlipCardsPaid(TourQueue& tour)
     tour.queueVisit(action);
 }
 
-}  // namespace
-
 void queueNightPassed(TourQueue& tour)
 {
     auto action = std::make_shared<TourVisit>("days: the night passed into the next day");
@@ -92,19 +95,4 @@ void queueNightPassed(TourQueue& tour)
     tour.queueVisit(action);
 }
 
-bool queueLaterDayVisits(TourQueue& tour, CCScene* city, int day)
-{
-    CityCore* core = findFirst<CityCore>(city);
-    CityHud* hud = core ? core->getHud() : nullptr;
-    CMMain* form = findFirst<CMMain>(city);
-    if (!hud || !form)
-        return false;
-    queueSignIn(tour, form, day);
-    queueFlipCardsPaid(tour);
-    queueBackpackTake(tour, form);
-    queueTaxDays(tour, core, hud, "the day's taxes", [] { return userFigure("coin") + 1; });
-    queueRewardWindowWait(tour);
-    queueLimitedRewardClaim(tour, city);
-    queueBagUse(tour, form);
-    return true;
-}
+}  // namespace days

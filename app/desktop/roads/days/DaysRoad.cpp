@@ -1,22 +1,25 @@
-// The days' road (RoadDriver::Road::kDays): the e-mail account registered
-// and logged in at the title, then in the city the chapter, the day's
-// actions (tour/days.cpp), the night, the logout and the next day's login,
-// each login's sign-in held against what it paid, for three days.
+// The days' road: the e-mail account registered and logged in at the
+// title, then in the city the chapter, the day's steps (DaysSteps), the
+// night, the logout and the next day's login, each login's sign-in held
+// against what it paid, for three days.
+#include "app/desktop/roads/days/DaysRoad.h"
 #include "app/desktop/LedgerWatch.h"
-#include "app/desktop/RoadDriver.h"
 #include "app/desktop/TourNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roads/days/DaysSteps.h"
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "engine/scene/CCScene.h"
+#include "game/battle/map/CMLevelMain.h"
+#include "game/battle/map/LevelScene.h"
 #include "game/city/hud/CityHud.h"
 #include "game/flow/account/LoginLayer.h"
 #include "game/flow/account/LoginStyleLayer.h"
 #include "game/flow/account/RegisterLayer.h"
 #include "game/flow/boot/TitleScene.h"
+#include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/text/HGNativeTextField.h"
 
@@ -34,7 +37,7 @@ void typeInto(HGNativeTextField* field, const std::string& text)
 
 }  // namespace
 
-void RoadDriver::playAccountLogin(TitleScene* scene, CCNode* panel)
+void DaysRoad::playAccountLogin(TitleScene* scene, CCNode* panel)
 {
     if (m_email.empty()) {
         // A new account each run: the server has never seen this address.
@@ -45,49 +48,51 @@ void RoadDriver::playAccountLogin(TitleScene* scene, CCNode* panel)
         m_password = "firstdays";
     }
     if (RegisterLayer* form = findFirst<RegisterLayer>(scene); form && shown(form)) {
-        at("register", form);
-        // The device played as a visitor before: the new account is a new
-        // player, not the visitor taken over.
-        if (NUIAlertView* question = findFirst<NUIAlertView>(scene); question && shown(question)) {
-            tapWhenSettled(boundButton(question, "onButtonCancel"));
-            return;
-        }
-        if (gameSeconds() - m_screenSince < kPanelSettleSeconds || m_registerSent)
-            return;
-        typeInto(form->getUsernameField(), m_email);
-        typeInto(form->getPasswordField(), m_password);
-        typeInto(form->getConfirmField(), m_password);
-        lookAtOnce("register (RegisterLayer)", form);
-        CCNode* confirm = boundButton(form, "onButtonConfirm");
-        if (!confirm) {
-            fail("the register panel shows no confirm button");
-            return;
-        }
-        tapWhenSettled(confirm);
-        if (m_lastTapped == confirm) {
-            m_registerSent = true;
-            std::printf("road: registering %s %s\n", m_email.c_str(), moment().c_str());
-            std::fflush(stdout);
-        }
+        playRegister(scene, form);
         return;
     }
     if (LoginStyleLayer* style = dynamic_cast<LoginStyleLayer*>(panel)) {
         at("login", style);
-        if (gameSeconds() - m_screenSince >= kPanelSettleSeconds)
+        if (screenSeconds() >= kPanelSettleSeconds)
             lookAtOnce("login style", style);
-        CCNode* account = boundButton(style, "onButtonLoginAccount");
-        if (!account) {
-            fail("the login offers no e-mail account");
-            return;
-        }
-        tapWhenSettled(account);
+        tapOrFail(boundButton(style, "onButtonLoginAccount"), "the login offers no e-mail account");
         return;
     }
+    playEmailLogin(panel);
+}
+
+void DaysRoad::playRegister(TitleScene* scene, RegisterLayer* form)
+{
+    at("register", form);
+    // The device played as a visitor before: the new account is a new
+    // player, not the visitor taken over.
+    if (NUIAlertView* question = findFirst<NUIAlertView>(scene); question && shown(question)) {
+        tapWhenSettled(boundButton(question, "onButtonCancel"));
+        return;
+    }
+    if (screenSeconds() < kPanelSettleSeconds || m_registerSent)
+        return;
+    typeInto(form->getUsernameField(), m_email);
+    typeInto(form->getPasswordField(), m_password);
+    typeInto(form->getConfirmField(), m_password);
+    lookAtOnce("register (RegisterLayer)", form);
+    CCNode* confirm = boundButton(form, "onButtonConfirm");
+    if (!tapOrFail(confirm, "the register panel shows no confirm button"))
+        return;
+    if (m_lastTapped == confirm) {
+        m_registerSent = true;
+        std::printf("road: registering %s %s\n", m_email.c_str(), moment().c_str());
+        std::fflush(stdout);
+    }
+}
+
+void DaysRoad::playEmailLogin(CCNode* panel)
+{
     LoginLayer* login = dynamic_cast<LoginLayer*>(panel);
     if (!login)
         return;
     at("e-mail login", login);
-    if (gameSeconds() - m_screenSince < kPanelSettleSeconds)
+    if (screenSeconds() < kPanelSettleSeconds)
         return;
     lookAtOnce(
         m_registerSent ? "e-mail login (LoginLayer)" : "e-mail login before registering (LoginLayer)", login);
@@ -100,7 +105,7 @@ void RoadDriver::playAccountLogin(TitleScene* scene, CCNode* panel)
     tapWhenSettled(boundButton(login, "onButtonLogin"));
 }
 
-void RoadDriver::daysHotUpdate()
+void DaysRoad::daysHotUpdate()
 {
     ++m_hotUpdates;
     std::printf("road: hot update %d %s\n", m_hotUpdates, moment().c_str());
@@ -111,7 +116,7 @@ void RoadDriver::daysHotUpdate()
         std::printf("road: the server gives no record before the sign-in (/_control/player)\n");
 }
 
-void RoadDriver::daysCityShown(CCScene* running)
+void DaysRoad::daysCityShown(CCScene* running)
 {
     ++m_logins;
     m_loggedOut = false;
@@ -120,11 +125,11 @@ void RoadDriver::daysCityShown(CCScene* running)
         std::printf("road: day %d, %s\n", m_logins, paid.c_str());
     std::fflush(stdout);
     // The bag the game shows must be the one the server keeps.
-    if (m_ledger)
-        m_ledger->compareNow(running, "the city after the sign-in of day " + std::to_string(m_logins));
+    if (ledger())
+        ledger()->compareNow(running, "the city after the sign-in of day " + std::to_string(m_logins));
 }
 
-void RoadDriver::daysLoggedOut()
+void DaysRoad::daysLoggedOut()
 {
     // The logout brought the title back: the next day's login follows.
     m_loggedOut = true;
@@ -136,22 +141,22 @@ void RoadDriver::daysLoggedOut()
     std::fflush(stdout);
 }
 
-bool RoadDriver::queueDayVisits(CCScene* running)
+bool DaysRoad::queueDayVisits(CCScene* running)
 {
     lookAtOnce("city on day " + std::to_string(m_logins), findFirst<CityHud>(running));
     m_cityQueued = true;
-    const bool queued =
-        m_logins == 1 ? queueDaysVisits(*this, running) : queueLaterDayVisits(*this, running, m_logins);
+    const bool queued = days::queueDaySteps(
+        m_logins == 1 ? days::firstDaySteps() : days::laterDaySteps(), *this, running, m_logins);
     if (!queued)
         fail("the city shows no HUD or main form");
     return queued;
 }
 
-void RoadDriver::finishDays(CCScene* running)
+void DaysRoad::finishDays(CCScene* running)
 {
     // The last day's city: what it shows must still be what the server keeps.
-    if (m_ledger)
-        m_ledger->compareNow(running, "the city of the last day");
+    if (ledger())
+        ledger()->compareNow(running, "the city of the last day");
     lookAtOnce("city at the end of the days", findFirst<CityHud>(running));
     std::printf("road: the days are played: %d logins, %d hot updates %s\n", m_logins, m_hotUpdates,
         moment().c_str());
@@ -161,7 +166,7 @@ void RoadDriver::finishDays(CCScene* running)
     m_done = true;
 }
 
-void RoadDriver::playDaysCity(CCScene* running)
+void DaysRoad::playDaysCity(CCScene* running)
 {
     if (m_cityFrames < kCityFrames)
         return;
@@ -187,7 +192,7 @@ void RoadDriver::playDaysCity(CCScene* running)
     }
     if (!m_logoutQueued) {
         m_logoutQueued = true;
-        if (!queueDaysLogout(*this, running))
+        if (!days::queueDaySteps(days::nightSteps(), *this, running, m_logins))
             fail("the city shows no main form for the logout");
         return;
     }
@@ -196,4 +201,39 @@ void RoadDriver::playDaysCity(CCScene* running)
         m_logoutSince = gameSeconds();
     else if (gameSeconds() - m_logoutSince > kOpenSeconds * 2)
         fail("the day's actions are done and the city stays: the logout did not lead to the title");
+}
+
+bool DaysRoad::playAhead(CCScene* running)
+{
+    if (LevelRoad::playAhead(running))
+        return true;
+    if (!m_playLevel && !isSceneOfKind(running, SceneKind::City) && dynamic_cast<LevelScene*>(running)) {
+        // The chapter played: back to the city from its level map.
+        at("level map", running);
+        tapBackToCity(findFirst<CMLevelMain>(running));
+        return true;
+    }
+    return playArenaBattle(running);
+}
+
+void DaysRoad::titleShown()
+{
+    if (m_logins > 0 && !m_loggedOut)
+        daysLoggedOut();
+}
+
+void DaysRoad::hotUpdateShown()
+{
+    // Each login's hot update counts once.
+    if (m_hotUpdates < m_logins + 1)
+        daysHotUpdate();
+}
+
+bool DaysRoad::playLogin(TitleScene* scene, CCNode* panel)
+{
+    if (!findFirst<RegisterLayer>(scene) && !dynamic_cast<LoginLayer*>(panel) &&
+        !dynamic_cast<LoginStyleLayer*>(panel))
+        return false;
+    playAccountLogin(scene, panel);
+    return true;
 }

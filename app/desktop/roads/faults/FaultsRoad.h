@@ -10,7 +10,7 @@ namespace engine {
 class CCNode;
 class CCScene;
 }  // namespace engine
-class RoadDriver;
+class ScreenDriver;
 
 // What a player sees once a request has failed: the message box or alert
 // view shown (its text), the loading overlay left up, the title's buttons.
@@ -100,6 +100,18 @@ private:
     // The case's own steps once the road is past its restarts and time:
     // the message a failed request owes, the store's purchase, ...
     void playPhase(engine::CCScene* running, double now);
+    // Its phases (m_phase): the failure's answer (1), the panel made to ask
+    // (5), closed before a slow reply (9), the reply after a retry or a
+    // close (7, 8), a message under an overlay (4), the purchase (3); the
+    // road's own frames, and the fault set for a panel in the city.
+    void answerPhase(engine::CCScene* running, double now);
+    void askPhase(engine::CCScene* running, double now);
+    void closeWhenAskedPhase(engine::CCScene* running, double now);
+    void afterReplyPhase(engine::CCScene* running, double now);
+    void overlayPhase(engine::CCScene* running, double now);
+    void purchasePhase(engine::CCScene* running, double now);
+    void playRoadPhase(engine::CCScene* running, double now);
+    void armCityFault(engine::CCScene* running, double now);
     void finishCase(const std::string& outcome, bool fault);
     void armTitleFault();
     // The city's panels: opened under the fault, made to ask the server.
@@ -118,7 +130,7 @@ private:
     std::vector<Case> m_cases;
     std::size_t m_next = 0;
     ServerControl m_server;  // the development server's control endpoints
-    std::unique_ptr<RoadDriver> m_road;
+    std::unique_ptr<ScreenDriver> m_road;  // the city road, or the level road for a battle
     Case m_case {};
     int m_phase = 0;
     double m_caseStart = 0;  // real seconds

@@ -1,4 +1,4 @@
-#include "app/desktop/SignInWatch.h"
+#include "app/desktop/roads/days/SignInWatch.h"
 
 #include <cstdlib>
 

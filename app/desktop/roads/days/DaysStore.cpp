@@ -1,0 +1,266 @@
+// The store: five samurai drawn, what the draws left open closed, and an
+// item to wear bought.
+#include "app/desktop/roads/days/DaysRecords.h"
+#include "app/desktop/roads/days/DaysSteps.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/LedgerWatch.h"
+#include "app/desktop/ServerControl.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
+#include "app/desktop/tour/SamuraiNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/city/hud/CMMain.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
+#include "game/samurai/book/CMIllustration.h"
+#include "game/samurai/raising/MSacrifice.h"
+#include "game/shop/CMStore.h"
+#include "game/shop/CMStoreArms.h"
+#include "game/shop/CMStoreSamuri.h"
+#include "game/shop/ItemCells.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+using namespace tour;
+
+namespace days {
+
+// Five samurai drawn at once in a freshly opened store.
+void queueFiveDraw(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourVisit>("days: five samurai drawn in the store");
+    struct State {
+        long long samurai = 0, coins = 0, gold = 0;
+    };
+    auto state = std::make_shared<State>();
+    action->then("the main form's store button", tapFormStep(form, "onButtonStore"), kPanelSeconds)
+        .then(
+            "the five-draw button",
+            [state](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < kSettle || replyPending())
+                    return TourVisit::wait();
+                if (!store->m_pButtonPurchaseFive || !shown(store->m_pButtonPurchaseFive))
+                    return TourVisit::fail("the store shows no five-draw button");
+                state->samurai = countOf("samuri");
+                state->coins = userFigure("coin");
+                state->gold = userFigure("gold");
+                tour::tap(store->m_pButtonPurchaseFive);
+                return TourVisit::next();
+            },
+            kPanelSeconds)
+        .then(
+            "five samurai more",
+            [&tour, self = action.get(), state](double elapsed) {
+                if (elapsed < 1.0 || replyPending())
+                    return TourVisit::wait();
+                if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene())) {
+                    if (shown(sacrifice)) {
+                        tour.lookAt("days: the five-draw's panel", sacrifice);
+                        return TourVisit::fail("the five-draw button opened the sacrifice panel");
+                    }
+                }
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                const long long samurai = countOf("samuri");
+                self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
+                    figureChange("coins", state->coins, userFigure("coin")) + ", " +
+                    figureChange("gold", state->gold, userFigure("gold")));
+                if (samurai < state->samurai + 5)
+                    return TourVisit::wait();
+                CMStore* store = findFirst<CMStore>(runningScene());
+                // Looked at once the draw's effect and its loading are over.
+                if (store && (busy(store) || store->overlay()))
+                    return TourVisit::wait();
+                if (store)
+                    tour.lookAt("days: the store after five draws", store);
+                return TourVisit::next();
+            },
+            kReplySeconds * 2)
+        .then("the store's close", closeStoreWhenSettled(), kReplySeconds * 2);
+    tour.queueVisit(action);
+}
+
+// What the store left open (the five-draw's panel, the store itself)
+// closed with its own close buttons, as a player leaves it; the collection
+// book the new samurai open a moment after the store closes is looked at
+// and closed too.
+void queueStoreLeft(TourQueue& tour)
+{
+    auto action = std::make_shared<TourVisit>("days: the store left");
+    action->then("what the store left open, closed",
+        closeEachStep(
+            []() -> CCNode* {
+                if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene());
+                    sacrifice && shown(sacrifice))
+                    return sacrifice;
+                if (CMIllustration* book = findFirst<CMIllustration>(runningScene()); book && shown(book))
+                    return book;
+                CMStore* store = findFirst<CMStore>(runningScene());
+                return store && shown(store) ? store : nullptr;
+            },
+            CMStoreSamuri::kBookDelay + 1.0,
+            [&tour](CCNode* open) {
+                if (auto* book = dynamic_cast<CMIllustration*>(open))
+                    tour.lookAtOnce("days: the collection book after the draws (CMIllustration)", book);
+            }),
+        kPanelSeconds * 2);
+    tour.queueVisit(action);
+}
+
+namespace {
+
+// The goods button of the arms page whose row is `id`; null when none shows.
+CCMenuItem* goodsButton(CCNode* node, const std::string& id)
+{
+    CCMenuItem* found = nullptr;
+    eachChild(node, [&found, &id](CCNode* child) {
+        auto* text = dynamic_cast<CCString*>(child->getUserObject());
+        if (!found && dynamic_cast<CCMenuItem*>(child) && text && id == text->getCString() && shown(child))
+            found = static_cast<CCMenuItem*>(child);
+        if (!found)
+            found = goodsButton(child, id);
+    });
+    return found;
+}
+
+// What the purchase noted: the goods' row and item, the price, the coins before.
+struct WearablePurchase {
+    std::string id, item;
+    long long price = 0, coins = 0;
+};
+
+// The cheapest item to wear of the arms page tapped, when the coins pay for it.
+StepPoll cheapestWearableStep(std::shared_ptr<WearablePurchase> state)
+{
+    return [state](double elapsed) {
+        CMStore* store = findFirst<CMStore>(runningScene());
+        auto* page = store ? dynamic_cast<CMStoreArms*>(store->currentPage()) : nullptr;
+        if (!page || elapsed < kSettle || replyPending() ||
+            page->getBuiltCount() < static_cast<int>(page->getGoods().size()))
+            return TourVisit::wait();
+        state->coins = userFigure("coin");
+        std::string cheapest;
+        for (const auto& row : page->getGoods().arrayOrEmpty()) {
+            const JsonValue& item = itemTableRow(row["uuid"].stringOrEmpty());
+            const std::string type = item["type"].stringOrEmpty();
+            long long price = 0;
+            ledgerFigureAt(row, "cost_money", price);
+            if ((type != "1" && type != "20") || price < 1)
+                continue;
+            if (cheapest.empty() || price < state->price) {
+                cheapest = row["id"].stringOrEmpty();
+                state->price = price;
+                state->item = item["name"].stringOrEmpty();
+            }
+        }
+        if (cheapest.empty())
+            return TourVisit::skip("the store sells no item to wear for coins");
+        if (state->price > state->coins) {
+            tapClose(store, "onButtonCloseView");
+            return TourVisit::skip("the cheapest item to wear costs " + std::to_string(state->price) +
+                " coins, the player holds " + std::to_string(state->coins));
+        }
+        CCMenuItem* button = goodsButton(page, cheapest);
+        if (!button)
+            return TourVisit::fail("the card of goods " + cheapest + " does not show");
+        state->id = cheapest;
+        tour::tap(button);
+        return TourVisit::next();
+    };
+}
+
+}  // namespace
+
+// A new player holds nothing to wear: the store's arms page sells one,
+// bought at the coins its card shows when the player can pay them.
+void queueWearableBought(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourVisit>("days: an item to wear bought in the store");
+    auto state = std::make_shared<WearablePurchase>();
+    action->needs(
+        [] { return holdsWearable() ? "the player holds an item to wear already" : std::string(); });
+    action->then("the main form's store button", tapFormStep(form, "onButtonStore"), kPanelSeconds)
+        .then(
+            "the arms tab",
+            [](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < kSettle || replyPending())
+                    return TourVisit::wait();
+                CCNode* arms = boundButton(store, "onButtonArms");
+                if (!arms)
+                    return TourVisit::fail("the store shows no arms tab");
+                tour::tap(arms);
+                return TourVisit::next();
+            },
+            kPanelSeconds)
+        .then("a wearable item the coins pay for, tapped", cheapestWearableStep(state), kPanelSeconds)
+        .then(
+            "the buy button",
+            [](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store || elapsed < kSettle)
+                    return TourVisit::wait();
+                if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
+                    return TourVisit::fail("the store shows no buy button");
+                tour::tap(store->m_pButtonPurchase);
+                return TourVisit::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the purchase's reply",
+            [&tour, self = action.get(), state](double elapsed) {
+                if (elapsed < 0.5 || replyPending())
+                    return TourVisit::wait();
+                Result refusal;
+                if (refusedByBox(refusal))
+                    return refusal;
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (store && store->overlay())
+                    return TourVisit::wait();
+                std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return TourVisit::fail("the server's record cannot be read");
+                runLedger().note("days: an item bought",
+                    priceDifference("the store's " + state->item, state->price, state->coins,
+                        recordFigure(*record, "user.coin")));
+                self->setFigures(
+                    state->item + ", " + figureChange("coins", state->coins, userFigure("coin")));
+                if (!holdsWearable())
+                    return TourVisit::fail(
+                        "the purchase of " + state->item + " left the bag without an item to wear");
+                if (store)
+                    tour.lookAt("days: the store after an item bought", store);
+                return TourVisit::next();
+            },
+            kReplySeconds)
+        .then(
+            "the store closed",
+            [](double) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                if (!store)
+                    return TourVisit::next();
+                return store->overlay() ? TourVisit::wait() : tapClose(store, "onButtonCloseView");
+            },
+            kPanelSeconds);
+    tour.queueVisit(action);
+}
+
+}  // namespace days

@@ -1,0 +1,270 @@
+// The buildings upgraded as the taxes pay for them, each wait leapt and its
+// new level seen.
+#include "app/desktop/roads/days/DaysRecords.h"
+#include "app/desktop/roads/days/DaysSteps.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/LedgerWatch.h"
+#include "app/desktop/ServerControl.h"
+#include "app/desktop/TourNodes.h"
+#include "app/desktop/TourVisit.h"
+#include "app/desktop/tour/SamuraiNodes.h"
+#include "app/desktop/tour/TourScripts.h"
+#include "engine/base/CCArray.h"
+#include "engine/base/CCString.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControlButton.h"
+#include "game/city/buildings/BuildingPanel.h"
+#include "game/city/hud/CMMain.h"
+#include "game/city/scene/CityCore.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/PlayerChecks.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
+#include "game/rewards/CMAchievement.h"
+
+using namespace engine;
+using JsonBox::JsonValue;
+using namespace tour;
+
+namespace days {
+
+// The building `key` upgraded once the days' taxes pay for it.
+void queuePaidUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key)
+{
+    queueTaxDays(tour, core, hud, "the " + key + "'s next level", [key] { return nextLevelPrice(key); });
+    queueUpgrade(tour, core, hud, key, true);
+}
+
+namespace {
+
+// The achievements opened on their task list and closed once its reply came.
+void queueTaskListLook(TourQueue& tour, const std::string& what)
+{
+    auto action = std::make_shared<TourVisit>(what);
+    action
+        ->then(
+            "the main form's achievements button",
+            [swipedAt = std::make_shared<double>(-1)](double) {
+                CMMain* form = findFirst<CMMain>(runningScene());
+                return form && tapFormButton(form, "onButtonLab", *swipedAt) ? TourVisit::next()
+                                                                             : TourVisit::wait();
+            },
+            kPanelSeconds)
+        .then(
+            "the task list's reply, the panel closed",
+            [](double elapsed) {
+                auto* tasks = findFirst<CMAchievement>(runningScene());
+                if (!tasks || elapsed < kSettle || busy(tasks))
+                    return TourVisit::wait();
+                return tapClose(tasks, "onButtonCloseForm");
+            },
+            kReplySeconds)
+        .then(
+            "the achievements gone",
+            [](double) {
+                return findFirst<CMAchievement>(runningScene()) ? TourVisit::wait() : TourVisit::next();
+            },
+            kPanelSeconds);
+    tour.queueVisit(action);
+}
+
+// What an upgrade's actions noted: the level and price the panel showed,
+// the coins before, when the upgrade ends, the wait leapt, why it was
+// skipped.
+struct UpgradeWatch {
+    long long level = 0, price = 0, coins = 0, ends = 0, leapt = 0;
+    std::string skip;
+};
+
+// The price the panel shows noted, and its upgrade button tapped; the
+// panel closed when the upgrade is to be skipped.
+StepPoll upgradePriceStep(CCNode* hud, const std::string& key, std::shared_ptr<UpgradeWatch> state)
+{
+    return [hud, key, state](double elapsed) {
+        BuildingPanel* panel = buildingPanel(hud);
+        if (!panel || elapsed < kSettle || busy(panel))
+            return TourVisit::wait();
+        state->level = numberIn(textOf(panel->getLabelLevel()));
+        state->price = numberIn(textOf(panel->getLabelUpgradeCost()));
+        std::shared_ptr<JsonValue> record = serverRecord();
+        state->coins = record ? recordFigure(*record, "user.coin") : userFigure("coin");
+        if (panel->getNodeAccelerate() && shown(panel->getNodeAccelerate()))
+            state->skip = "an upgrade of the " + key + " is under way";
+        else if (state->price < 0)
+            state->skip = "the " + key + " is at its top level";
+        else if (state->coins < state->price)
+            state->skip = "the player cannot pay " + std::to_string(state->price) + " coins (holds " +
+                std::to_string(state->coins) + ")";
+        if (!state->skip.empty())
+            return tapClose(panel, "onButtonCloseForm");
+        CCNode* button = panel->getMenuItemUpgrade();
+        if (!button || !shown(button))
+            return TourVisit::fail("the " + key + " panel shows no upgrade button");
+        tour::tap(button);
+        return TourVisit::next();
+    };
+}
+
+// The upgrade's reply: the price taken is the one shown, and the button
+// changed something.
+StepPoll upgradeReplyStep(
+    TourQueue& tour, CCNode* hud, const std::string& key, std::shared_ptr<UpgradeWatch> state)
+{
+    return [&tour, hud, key, state](double elapsed) {
+        if (!state->skip.empty())
+            return buildingPanel(hud) ? TourVisit::wait() : TourVisit::skip(state->skip);
+        BuildingPanel* panel = buildingPanel(hud);
+        if (elapsed < 0.5 || busy(panel))
+            return TourVisit::wait();
+        Result refusal;
+        if (refusedByBox(refusal))
+            return refusal;
+        std::shared_ptr<JsonValue> record = serverRecord();
+        if (record)
+            runLedger().note("days: the " + key + "'s upgrade",
+                priceDifference(
+                    "the " + key + " panel", state->price, state->coins, recordFigure(*record, "user.coin")));
+        state->ends = playerData()["city"][key]["estimated"].wholeOrZero();
+        // The live upgrade button changed something or said why.
+        const bool changed = getSecondsSinceServerTime(state->ends) < 0 ||
+            userFigure("coin") != state->coins || playerData()["city"][key]["lv"].intOrZero() != state->level;
+        const std::string dead = tapDifference("the " + key + " panel's upgrade button", changed, false);
+        runLedger().note("days: the " + key + "'s upgrade", dead);
+        if (!dead.empty())
+            return TourVisit::fail(dead);
+        if (panel)
+            tour.lookAt("days: the " + key + " upgrading", panel);
+        return TourVisit::next();
+    };
+}
+
+// The upgrade's wait leapt on both clocks.
+StepPoll upgradeWaitStep(TourQueue& tour, std::shared_ptr<UpgradeWatch> state)
+{
+    return [&tour, state](double) {
+        // The waits leapt since the upgrade started moved the game's
+        // clock alone: the server's catches up first.
+        const std::string why = syncServerClock();
+        if (!why.empty())
+            return TourVisit::fail(why);
+        const long long left = -static_cast<long long>(getSecondsSinceServerTime(state->ends));
+        if (left > 0) {
+            state->leapt = left + 2;
+            if (!ServerControl::fromEnvironment().advanceClock(state->leapt))
+                return TourVisit::fail("the server's clock cannot be moved on (/_control/clock)");
+            tour.leapClock(static_cast<double>(state->leapt));
+        }
+        return TourVisit::next();
+    };
+}
+
+// The building opened again once its upgrade ended: the new level shown,
+// and the server's.
+void queueUpgradeSeen(
+    TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key, std::shared_ptr<UpgradeWatch> state)
+{
+    auto seen = std::make_shared<TourVisit>("days: the " + key + " seen finished");
+    seen->needs([state, key] {
+        if (!state->skip.empty())
+            return state->skip;
+        return state->ends > 0 ? std::string() : "no upgrade of the " + key + " was started";
+    });
+    seen->then("the " + key + " tapped again", openBuilding(core, hud, key), 12.0)
+        .then("the " + key + " tapped again", openBuilding(core, hud, key), 12.0)
+        .then(
+            "its new level",
+            [&tour, self = seen.get(), hud, key, state](double elapsed) {
+                BuildingPanel* panel = buildingPanel(hud);
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return TourVisit::wait();
+                const long long shownLevel = numberIn(textOf(panel->getLabelLevel()));
+                self->setFigures(figureChange(key + " level", state->level, shownLevel) + ", " +
+                    std::to_string(state->price) + " coins, " + std::to_string(state->leapt) + " s leapt");
+                tour.lookAt("days: the " + key + " after its upgrade", panel);
+                if (std::shared_ptr<JsonValue> record = serverRecord())
+                    runLedger().note("days: the " + key + "'s upgrade ended",
+                        ledgerDifference({"the " + key + "'s level due after its upgrade",
+                                             std::to_string(state->level + 1), "city." + key + ".lv"},
+                            *record));
+                if (shownLevel != state->level + 1)
+                    return TourVisit::fail("the upgrade to level " + std::to_string(state->level + 1) +
+                        " ended; the panel shows level " + std::to_string(shownLevel));
+                return TourVisit::next();
+            },
+            kPanelSeconds)
+        .then("the panel closed again", closeBuilding(hud), kPanelSeconds);
+    tour.queueVisit(seen);
+}
+
+}  // namespace
+
+// A building's upgrade: the price its panel shows taken, its countdown,
+// and with `waitOut` the wait leapt on both clocks, the panel opened again
+// on the new level.
+void queueUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key, bool waitOut)
+{
+    auto action = std::make_shared<TourVisit>(
+        waitOut ? "days: the " + key + " upgraded, its wait leapt" : key + ": an upgrade started");
+    auto state = std::make_shared<UpgradeWatch>();
+    action->needs([core, key] {
+        if (unitOf(core, key))
+            return std::string();
+        // The temple and the church are one building of the player's choice.
+        const std::string other = key == "church" ? "temple" : key == "temple" ? "church" : "";
+        if (!other.empty() && playerData()["city"][other]["lv"].intOrZero() >= 1)
+            return "the player chose the " + other + ", and the city holds no " + key;
+        return "the city shows no " + key;
+    });
+    action
+        ->then(
+            "the server's clock at the game's",
+            [](double) {
+                const std::string why = syncServerClock();
+                return why.empty() ? TourVisit::next() : TourVisit::fail(why);
+            },
+            kPanelSeconds)
+        .then("the " + key + " tapped", openBuilding(core, hud, key), 12.0)
+        .then("its upgrade's price", upgradePriceStep(hud, key, state), kPanelSeconds)
+        .then("the upgrade's reply", upgradeReplyStep(tour, hud, key, state), kReplySeconds)
+        .then("the panel closed", closeBuilding(hud), kPanelSeconds);
+    if (!waitOut) {
+        tour.queueVisit(action);
+        return;
+    }
+    action->then("the upgrade's wait leapt", upgradeWaitStep(tour, state), kPanelSeconds)
+        .then(
+            "a moment after the end",
+            [](double elapsed) { return elapsed < 1.5 ? TourVisit::wait() : TourVisit::next(); },
+            kPanelSeconds);
+    tour.queueVisit(action);
+    // The game asks for nothing when an upgrade's time ends: the level the
+    // server settled comes with the next reply. The player brings one by
+    // collecting the house's next taxes, whose reply brings the HUD's
+    // figures up to date too; after the house's own upgrade its panel would
+    // still count the taxes of the level before, so the player looks at the
+    // day's tasks instead. Then the building is looked at again.
+    if (key == "house")
+        queueTaskListLook(tour, "days: the tasks looked at after the house's upgrade");
+    else
+        queueTaxDays(tour, core, hud, "the first taxes after the " + key + "'s upgrade",
+            [state] { return state->ends > 0 ? serverCoins() + 1 : 0; });
+    queueUpgradeSeen(tour, core, hud, key, state);
+}
+
+}  // namespace days
+
+// The tour's upgrade (tour/equipment.cpp) is the days' step.
+void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key, bool waitOut)
+{
+    days::queueUpgrade(tour, core, hud, key, waitOut);
+}

@@ -1,0 +1,157 @@
+#include "app/desktop/roads/shared/ScreenDriver.h"
+#include "app/desktop/LedgerWatch.h"
+#include "app/desktop/TourNodes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
+#include "engine/transitions/CCTransition.h"
+#include "game/foundation/navigation/SceneFactories.h"
+#include "game/ui/dialogs/NUIAlert.h"
+
+using namespace engine;
+
+using tour::findFirst;
+using tour::gameSeconds;
+using tour::shown;
+using tour::tap;
+
+ScreenDriver::~ScreenDriver() = default;
+
+double ScreenDriver::secondsSinceStart() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+}
+
+std::string ScreenDriver::moment() const
+{
+    char text[160];
+    if (m_countsLeaps)
+        std::snprintf(text, sizeof text,
+            "(%.3f s, waits leapt %.2f s, drawn in them %.3f s, drawn to take replies %.3f s)",
+            secondsSinceStart(), m_leapt, m_drawnInLeaps, m_drawnForReplies);
+    else
+        std::snprintf(text, sizeof text, "(%.3f s)", secondsSinceStart());
+    return text;
+}
+
+void ScreenDriver::at(const char* step, CCNode* screen)
+{
+    if (m_step != step) {
+        m_step = step;
+        std::printf("road: %s %s\n", step, moment().c_str());
+        std::fflush(stdout);
+    }
+    if (screen != m_screen) {
+        m_screen = screen;
+        m_screenSince = gameSeconds();
+    }
+}
+
+double ScreenDriver::screenSeconds() const
+{
+    return gameSeconds() - m_screenSince;
+}
+
+void ScreenDriver::tapWhenSettled(CCNode* node)
+{
+    const double now = gameSeconds();
+    if (!node || now - m_screenSince < settleSeconds())
+        return;
+    if (node == m_lastTapped && now - m_tappedAt < kRetapSeconds)
+        return;
+    tap(node);
+    m_lastTapped = node;
+    m_tappedAt = now;
+}
+
+void ScreenDriver::fail(const std::string& why)
+{
+    m_failure = why;
+    m_failed = true;
+    m_done = true;
+}
+
+bool ScreenDriver::tapOrFail(CCNode* button, const std::string& missing)
+{
+    if (!button) {
+        fail(missing);
+        return false;
+    }
+    tapWhenSettled(button);
+    return true;
+}
+
+bool ScreenDriver::failOnMessage(CCNode* screen)
+{
+    NUIAlert* alert = findFirst<NUIAlert>(screen);
+    if (!alert || !shown(alert))
+        return false;
+    const char* text = alert->getLabelText() ? alert->getLabelText()->getString() : "";
+    fail("a message at the " + m_step + " step: " + text);
+    return true;
+}
+
+std::string ScreenDriver::takeShot()
+{
+    std::string name;
+    name.swap(m_shotDue);
+    if (!name.empty())
+        m_shotsTaken.push_back(name);
+    return name;
+}
+
+void ScreenDriver::wantShot(const char* name)
+{
+    if (m_shotDue.empty() && std::find(m_shotsTaken.begin(), m_shotsTaken.end(), name) == m_shotsTaken.end())
+        m_shotDue = name;
+}
+
+void ScreenDriver::afterFrame()
+{
+    if (m_done)
+        return;
+    CCScene* running = CCDirector::sharedDirector()->getRunningScene();
+    checkStill(secondsSinceStart());
+    if (m_done)
+        return;
+    if (!running || dynamic_cast<CCTransitionScene*>(running))
+        return;
+    if (!m_ledger)
+        m_ledger = std::make_shared<LedgerWatch>();
+    m_ledger->afterFrame(running, m_step, m_replyTaken);
+    m_replyTaken = false;
+
+    if (playAhead(running))
+        return;
+    if (isSceneOfKind(running, SceneKind::City)) {
+        playCityScene(running);
+        return;
+    }
+    if (playOtherScreen(running))
+        return;
+    playStart(running);
+}
+
+void ScreenDriver::playCityScene(CCScene* running)
+{
+    // The dialogs the city opens on entry are closed first, as a player
+    // closes them; the city counts as shown once none is left. A road's
+    // own panels on the HUD (holdsHud) take the dialogs' place: they are
+    // the road's to close.
+    if (!holdsHud() && closeEntryDialog(running))
+        return;
+    at("city", running);
+    if (m_cityFrames++ == 0) {
+        std::printf("road: the city is shown %s\n", moment().c_str());
+        std::fflush(stdout);
+        cityShown(running);
+    }
+    playCity(running);
+}

@@ -1,0 +1,154 @@
+// The roads' classes: the stall stop of the roads that visit panels (a tour
+// that stops moving on ends, with the place it stood, however often it is
+// asked meanwhile: each frame, and each reply the game keeps asking for),
+// never met by the road to the city; the days' step lists and the actions
+// they queue, which a step dropped or moved out of its turn would change.
+#include "app/desktop/roads/city/CityRoad.h"
+#include "app/desktop/roads/days/DaysSteps.h"
+#include "app/desktop/roads/tour/TourRoad.h"
+
+#include <gtest/gtest.h>
+
+#include "app/desktop/TourVisit.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Roads, ATourThatStandsStillIsStoppedAfterItsTimeHoweverOftenItIsAsked)
+{
+    constexpr double still = VisitingRoad::kStillSeconds;
+    const struct {
+        bool tour;
+        double askedUntil;  // asked every tenth of a second from 0 to this
+        bool stopped;
+    } rows[] = {
+        {true, still - 0.5, false},
+        {true, still + 0.5, true},
+        {false, still * 3, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.askedUntil));
+        std::unique_ptr<Road> road;
+        if (row.tour)
+            road = std::make_unique<TourRoad>();
+        else
+            road = std::make_unique<CityRoad>();
+        for (int tenth = 0; tenth <= static_cast<int>(row.askedUntil * 10) && !road->done(); ++tenth)
+            road->checkStill(tenth / 10.0);
+        EXPECT_EQ(road->failed(), row.stopped);
+        EXPECT_EQ(road->done(), row.stopped);
+        if (row.stopped)
+            EXPECT_NE(road->failure().find("the tour stood still for 240 s"), std::string::npos)
+                << road->failure();
+    }
+}
+
+std::vector<std::string> namesOf(const days::DaysSteps& steps)
+{
+    std::vector<std::string> names;
+    for (const days::DaysStep& step : steps) {
+        EXPECT_TRUE(step.queue) << step.name << " queues nothing";
+        names.push_back(step.name);
+    }
+    return names;
+}
+
+TEST(DaysSteps, EachDayPlaysItsStepsInTheirTurn)
+{
+    // The first day spends the chapter's rewards before the taxes are
+    // waited for; each building is paid from the taxes the house's own
+    // levels raise (the house first); each purchase waits for the taxes
+    // that pay for it; the sign-in tab closes the day.
+    const std::vector<std::string> first {"a formation change saved", "troopers recruited",
+        "the house upgraded", "the house upgraded", "the house upgraded", "the hq upgraded",
+        "the hq upgraded", "the hq upgraded", "the barrack upgraded", "the samuri upgraded",
+        "the temple upgraded", "the blacksmith upgraded", "the lab upgraded", "the dojo upgraded",
+        "the church upgraded", "taxes for an item to wear", "an item to wear bought",
+        "an item worn and taken off", "taxes for a draw in the store", "a draw in the store",
+        "taxes for five draws in the store", "five samurai drawn", "the store left", "a vassal appointed",
+        "taxes for a bag slot", "the bag's sale and unlock", "the next reward window", "the rewards claimed",
+        "an item used from the bag", "the experience cards used up", "the sign-in tab"};
+    EXPECT_EQ(namesOf(days::firstDaySteps()), first);
+    // A later day starts with its sign-in, whose flip cards are paid before
+    // the backpack is taken.
+    const std::vector<std::string> later {"the sign-in tab", "the day's flip cards", "the backpack taken",
+        "taxes for the day's taxes", "the next reward window", "the limited reward claimed",
+        "an item used from the bag"};
+    EXPECT_EQ(namesOf(days::laterDaySteps()), later);
+    // The night passes before the logout, so the next login is a new day.
+    EXPECT_EQ(namesOf(days::nightSteps()), (std::vector<std::string> {"the night passed", "the logout"}));
+}
+
+// A queue that keeps the names of the actions and visits it is handed.
+class NamesQueue : public TourQueue {
+public:
+    std::vector<std::string> names;
+
+    void queueVisit(PanelVisit visit) override { names.push_back("visit " + visit.name); }
+    void queueVisit(const std::shared_ptr<TourVisit>& action) override { names.push_back(action->what()); }
+    void markUnreachable(const std::string&, std::function<std::string()>) override { }
+    void lookAt(const std::string&, engine::CCNode*) override { }
+    void lookAtOnce(const std::string&, engine::CCNode*) override { }
+    void reportAction(const TourVisit&) override { }
+    void reportAction(const std::string&, const std::string&, const std::string&, const std::string&) override
+    { }
+    engine::CCNode* kept() const override { return nullptr; }
+    void keep(engine::CCNode*) override { }
+    void noteScreen(const std::string&, const std::string&) override { }
+    void at(const char*, engine::CCNode*) override { }
+    void tapWhenSettled(engine::CCNode*) override { }
+    void leapClock(double) override { }
+};
+
+std::vector<std::string> queuedBy(const days::DaysSteps& steps, int day)
+{
+    NamesQueue queue;
+    const days::DaysCity city {queue, nullptr, nullptr, nullptr, nullptr, day};
+    for (const days::DaysStep& step : steps)
+        step.queue(city);
+    return queue.names;
+}
+
+TEST(DaysSteps, TheStepsQueueTheActionsTheRoadPlaysInTheirTurn)
+{
+    // Queued with no city: the actions that need one to choose their
+    // panels (the rewards' claims) queue nothing, the others queue what
+    // the road then plays, in the order it plays them.
+    std::vector<std::string> first {
+        "days: a formation change saved", "days: troopers recruited at the barrack"};
+    for (const std::string key : {"house", "house", "house", "hq", "hq", "hq", "barrack", "samuri", "temple",
+             "blacksmith", "lab", "dojo", "church"}) {
+        first.push_back("days: the house's taxes collected for the " + key + "'s next level");
+        first.push_back("days: the " + key + " upgraded, its wait leapt");
+        // The house's own level is seen after a look at the tasks; the
+        // others' after the next taxes, whose reply brings it.
+        first.push_back(key == "house"
+                ? "days: the tasks looked at after the house's upgrade"
+                : "days: the house's taxes collected for the first taxes after the " + key + "'s upgrade");
+        first.push_back("days: the " + key + " seen finished");
+    }
+    for (const char* action :
+        {"days: the house's taxes collected for an item to wear", "days: an item to wear bought in the store",
+            "days: an item worn, then taken off by the unload button",
+            "days: the house's taxes collected for a draw in the store",
+            "store: a samurai bought and revealed",
+            "days: the house's taxes collected for five draws in the store",
+            "days: five samurai drawn in the store", "days: the store left", "days: a vassal appointed",
+            "days: the house's taxes collected for a bag slot", "bag: a stack sold", "bag: a slot unlocked",
+            "days: the next reward window waited for", "bag: an item used with its use button",
+            "days: the experience cards used up from the bag", "days: the sign-in tab on day 1"})
+        first.push_back(action);
+    EXPECT_EQ(queuedBy(days::firstDaySteps(), 1), first);
+    const std::vector<std::string> later {"days: the sign-in tab on day 2",
+        "days: the day's flip cards turned", "temporary backpack: a reward taken",
+        "days: the house's taxes collected for the day's taxes", "days: the next reward window waited for",
+        "bag: an item used with its use button"};
+    EXPECT_EQ(queuedBy(days::laterDaySteps(), 2), later);
+    EXPECT_EQ(queuedBy(days::nightSteps(), 2),
+        (std::vector<std::string> {"days: the night passed into the next day", "days: logout"}));
+}
+
+}  // namespace
