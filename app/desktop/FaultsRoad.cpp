@@ -448,8 +448,15 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         const FailureView view = lookAtFailure(running);
         if ((view.message && !view.overlay) || now - m_phaseSince > kAnswerSeconds + 10) {
             std::string fault = faultInView(view);
-            if (fault.empty() && !isRoadKind(m_case.kind) && faultsFired() < 1)
-                fault = "the request never met the fault (message \"" + view.text + "\")";
+            // A fault that never fired comes first: what the screen shows
+            // is then no answer to it (a panel's request its row in
+            // FaultPanels.cpp does not list passes the fault).
+            if (!isRoadKind(m_case.kind) && faultsFired() < 1)
+                fault = std::string(panelRequests(m_case.action).empty()
+                                ? ""
+                                : "the panel sent none of the requests its row lists: ") +
+                    "the request never met the fault (" +
+                    (fault.empty() ? "message \"" + view.text + "\"" : fault) + ")";
             if (!fault.empty()) {
                 finishCase(fault, true);
             } else if (std::string(m_case.kind) == "retry" && !m_retried) {
