@@ -3,6 +3,7 @@
 #include "app/desktop/TourNodes.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/ui/CCControlButton.h"
 #include "game/flow/account/LoginLayer.h"
 #include "game/flow/boot/TitleLayer.h"
 #include "game/flow/ingame/CMOptions.h"

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "game/city/hud/CityHudLoaders.h"
 #include "game/flow/GameNavigation.h"
 #include "game/foundation/data/DatModule.h"
-#include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "support/panel_kit.h"
 #include "support/recording_hud.h"
@@ -33,15 +34,21 @@ protected:
         PanelTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The game's content as the hot update leaves it: the resource
+        // folder is the writable one too, its "download" folder in place.
+        DatModule::purgeSharedDatModule();
         vmtest::PanelGround ground;
+        ground.writable = false;
         ground.builtContent = true;
         ground.registration = installGameNavigation;
+        ground.loaders = {"LoadingLayer", "NUIAlert", "NUIAlertView"};
         ASSERT_NO_FATAL_FAILURE(standOn(ground));
+        CCFileUtilsDesktop::setWritablePath(dir.path());
+        registerCityHudLoaders(extension::CCNodeLoaderLibrary::sharedLoaderLibrary());
         DatModule* data = DatModule::sharedDatModule();
         data->loadStringTable();
         data->loadDataTables();
         data->loadCityTable();
-        rankTitles();
         // The veteran's city, where every panel has something to show and
         // to ask for (the mail, the messages, the friends, the market).
         JsonValue veteran = JsonValue::parseFile(VM_DEVSERVER_CONTENT_DIR "/players/veteran.json");
@@ -49,6 +56,11 @@ protected:
         veteran["running_upgrades"] = JsonValue();
         ASSERT_NO_FATAL_FAILURE(seedPlayer(veteran.toCompactString()));
         ASSERT_NO_FATAL_FAILURE(startServer());
+    }
+    void TearDown() override
+    {
+        PanelTest::TearDown();
+        CCFileUtilsDesktop::setWritablePath("");
     }
 };
 
@@ -72,7 +84,6 @@ TEST_F(FaultPanelsTest, EachCityPanelSendsOnlyTheGatewayRequestsItsRowLists)
         ASSERT_NO_FATAL_FAILURE(run(hud));
         deliverReplies();
         server().forgetRequests();
-        registerPanelLoader(extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), row.className);
         CCNode* panel = openPanel(hud, row.file);
         ASSERT_NE(panel, nullptr) << allLines();
         // Made to ask as the road makes it, a frame at a time until it has.
