@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/layout/CCNodeLoaderLibrary.h"
+#include "engine/platform/CCUserDefault.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "game/city/hud/CityHudLoaders.h"
 #include "game/flow/GameNavigation.h"
@@ -44,6 +45,7 @@ protected:
         ground.loaders = {"LoadingLayer", "NUIAlert", "NUIAlertView"};
         ASSERT_NO_FATAL_FAILURE(standOn(ground));
         CCFileUtilsDesktop::setWritablePath(dir.path());
+        CCUserDefault::purgeSharedUserDefault();
         registerCityHudLoaders(extension::CCNodeLoaderLibrary::sharedLoaderLibrary());
         DatModule* data = DatModule::sharedDatModule();
         data->loadStringTable();
@@ -60,6 +62,7 @@ protected:
     void TearDown() override
     {
         PanelTest::TearDown();
+        CCUserDefault::purgeSharedUserDefault();
         CCFileUtilsDesktop::setWritablePath("");
     }
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/CCUserDefault.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/buildings/BuildingPanel.h"
 #include "game/city/hud/CMMain.h"
@@ -51,6 +52,8 @@ protected:
         CityHudTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The settings file in this test's writable folder, not an earlier one's.
+        CCUserDefault::purgeSharedUserDefault();
         runLedger().setPrinting(false);
     }
     void TearDown() override
@@ -59,6 +62,7 @@ protected:
         if (m_server)
             m_server->stop();
         CityHudTest::TearDown();
+        CCUserDefault::purgeSharedUserDefault();
     }
 
     // The development server with a new visitor's record, logged in to the
