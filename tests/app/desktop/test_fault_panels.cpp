@@ -21,7 +21,6 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "support/panel_kit.h"
 #include "support/recording_hud.h"
-#include "tools/devserver/GatewayHandlers.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -69,19 +68,15 @@ protected:
 
 TEST_F(FaultPanelsTest, EachCityPanelSendsOnlyTheGatewayRequestsItsRowLists)
 {
-    const devserver::GatewayHandlerTable handlers;
     int played = 0;
     for (const FaultPanel& row : faultPanels()) {
         if (!row.className)
             continue;  // a form of the title
         SCOPED_TRACE(row.action);
         ++played;
-        // Each row listed once, and each name one the server answers (a
-        // name misspelt would let the panel's request pass the fault).
+        // (That the server answers each name is FaultsRoadCases' to check.)
         const std::set<std::string> listed(row.requests.begin(), row.requests.end());
         EXPECT_EQ(listed.size(), row.requests.size()) << "a name listed twice";
-        for (const std::string& name : row.requests)
-            EXPECT_NE(handlers.find(name), nullptr) << name;
 
         vmtest::RecordingHud* hud = vmtest::RecordingHud::create();
         ASSERT_NO_FATAL_FAILURE(run(hud));
