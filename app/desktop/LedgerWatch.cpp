@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "app/desktop/TourNodes.h"
 #include "engine/network/CCHttpClient.h"
@@ -96,7 +97,10 @@ std::vector<LedgerFigure> shownFigures(CCNode* scene, bool& settled)
     return figures;
 }
 
-LedgerWatch::LedgerWatch() : m_server(ServerControl::fromEnvironment())
+LedgerWatch::LedgerWatch() : LedgerWatch(ServerControl::fromEnvironment())
+{ }
+
+LedgerWatch::LedgerWatch(ServerControl server) : m_server(std::move(server))
 { }
 
 bool LedgerWatch::readRecord()

@@ -30,6 +30,8 @@ std::vector<LedgerFigure> shownFigures(engine::CCNode* scene, bool& settled);
 class LedgerWatch {
 public:
     LedgerWatch();
+    // Reads the records through `server` rather than the run's (tests).
+    explicit LedgerWatch(ServerControl server);
     // Seconds the game's clock stays quiet (no request under way) after a
     // reply before the figures are compared: the HUD's count-up and a bit.
     static constexpr double kQuietSeconds = 1.8;

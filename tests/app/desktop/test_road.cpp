@@ -4,6 +4,8 @@
 // login, the preselected server, the hot update, "player.init") and stops
 // once the city has shown, with a screenshot of it. With `--road level` it
 // goes on to the campaign and plays the first stage up to its result.
+// Each road's ledger (what the screen showed against the server's record)
+// must end without a difference.
 #include "engine/platform/CCImage.h"
 #include "tools/fixtures/Files.h"
 
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -131,6 +134,34 @@ void expectACleanLog(const std::string& printed)
             EXPECT_EQ(line.find(".ccbi"), line.size() - 5) << "a layout's name runs on: " << line;
 }
 
+// The ledger line a road prints at its end: what the HUD and the open panel
+// showed, held against the player's record on the server. A road whose
+// ledger found a difference, or that compared nothing or printed no line
+// (its ledger never ran), fails, each difference named.
+void expectALedgerWithoutDifferences(const std::string& printed)
+{
+    std::istringstream lines(printed);
+    std::vector<std::string> differences;
+    int comparisons = -1, found = -1, summaries = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("ledger: FAULT ", 0) == 0)
+            differences.push_back(line);
+        int c = 0, d = 0;
+        char end = 0;
+        if (std::sscanf(line.c_str(), "ledger: %d comparisons, %d differences%c", &c, &d, &end) == 2) {
+            comparisons = c;
+            found = d;
+            ++summaries;
+        }
+    }
+    ASSERT_EQ(summaries, 1) << "the road prints its ledger line once\n" << tail(printed);
+    EXPECT_GT(comparisons, 0) << "the ledger compared nothing\n" << tail(printed);
+    std::string named;
+    for (const std::string& line : differences)
+        named += line + "\n";
+    EXPECT_EQ(found, 0) << named;
+}
+
 TEST(Road, TheGameReachesTheCityAgainstTheDevelopmentServer)
 {
     fixtures::TempDir dir;
@@ -143,6 +174,7 @@ TEST(Road, TheGameReachesTheCityAgainstTheDevelopmentServer)
     EXPECT_NE(printed.find("road: the city is shown"), std::string::npos);
     EXPECT_NE(printed.find("road: hot update"), std::string::npos);
     expectACleanLog(printed);
+    expectALedgerWithoutDifferences(printed);
     // Files came from the server, and some from the shipped seed.
     const std::string served = read(dir.file("server.log"));
     EXPECT_NE(served.find("GET /hot/files/"), std::string::npos);
@@ -173,6 +205,7 @@ TEST(Road, AVeteransRoadFindsEveryFileItAsksFor)
     ASSERT_EQ(runGame(dir, server, "--time-limit 240", printed), 0) << tail(printed);
     EXPECT_NE(printed.find("road: the city is shown"), std::string::npos) << tail(printed);
     expectACleanLog(printed);
+    expectALedgerWithoutDifferences(printed);
 }
 
 // Played with its waits leapt over, as the road benchmark measures its work:
@@ -203,6 +236,7 @@ TEST(Road, TheLevelRoadPlaysTheFirstStageUpToItsResult)
     const std::size_t leapt = printed.find("waits leapt ", last);
     ASSERT_NE(leapt, std::string::npos) << tail(printed);
     EXPECT_GT(std::atof(printed.c_str() + leapt + 12), 1.0) << tail(printed);
+    expectALedgerWithoutDifferences(printed);
     // The attack went to the server, which answered with the battle.
     EXPECT_NE(read(dir.file("server.log")).find("instance.attack"), std::string::npos);
 

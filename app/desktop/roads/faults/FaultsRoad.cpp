@@ -6,7 +6,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +14,9 @@
 
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/roads/city/CityRoad.h"
+#include "app/desktop/roads/faults/FaultPanels.h"
 #include "app/desktop/roads/level/LevelRoad.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/scene/CCDirector.h"
@@ -25,26 +24,18 @@
 #include "engine/ui/CCControlButton.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
-#include "game/flow/account/LoginLayer.h"
 #include "game/flow/boot/TitleLayer.h"
-#include "game/flow/ingame/CMOptions.h"
-#include "game/flow/ingame/PlayerInfoComLayer.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
-#include "game/shop/CMBag.h"
-#include "game/shop/CMMarket.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreSamuri.h"
-#include "game/social/rankings/CMLeaderboardSub.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
-#include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
-#include "game/ui/text/HGNativeTextField.h"
 
 using namespace engine;
 
@@ -89,162 +80,6 @@ int closedPort()
     return port;
 }
 
-// What makes an opened panel ask the server; true once it has asked (it is
-// called again each frame until then).
-using PanelAsk = bool (*)(CCNode* panel, CCNode* hud);
-
-bool asksOnOpening(CCNode*, CCNode*)
-{
-    return true;
-}
-
-// A board of the rankings opened: it asks for its list.
-bool askRanking(CCNode* panel, CCNode*)
-{
-    registerPanelLoader(library(), "CMLeaderboardSub");
-    auto* sub =
-        dynamic_cast<CMLeaderboardSub*>(loadCCBPanel("menu_leaderboard_sub.ccbi", panel, library(), nullptr));
-    if (sub) {
-        sub->setBoardIndex(0);
-        panel->addChild(sub, 1, 1);
-    }
-    return true;
-}
-
-// The bag's unlock confirmed.
-bool askBagUnlock(CCNode* panel, CCNode*)
-{
-    if (CMBag* bag = dynamic_cast<CMBag*>(panel))
-        bag->onConfirmUnlock();
-    return true;
-}
-
-// The market's exchange opened, its first offer picked and exchanged.
-bool askMarketExchange(CCNode* panel, CCNode* hud)
-{
-    CMMarketInfo* info = tour::findFirst<CMMarketInfo>(hud);
-    if (!info) {
-        if (CMMarket* market = dynamic_cast<CMMarket*>(panel))
-            market->onButtonExchange();
-        return false;
-    }
-    CCNode* container = info->m_pItemList ? info->m_pItemList->getContainer() : nullptr;
-    CCNode* row = container ? container->getChildByTag(0) : nullptr;
-    CCNode* cells = row ? row->getChildByTag(0) : nullptr;
-    CCNode* cell = cells ? cells->getChildByTag(0) : nullptr;
-    CCNode* holder = cell ? cell->getChildByTag(4) : nullptr;
-    CCMenuItem* offer = holder ? dynamic_cast<CCMenuItem*>(holder->getChildByTag(5)) : nullptr;
-    if (!offer)
-        return false;
-    // The list builds its rows as they show: an offer picked before its
-    // row is whole is not taken, and is picked again the next frame.
-    offer->activate();
-    if (!info->getSelected())
-        return false;
-    info->onButtonExchange();
-    return true;
-}
-
-// The account binding in the options: an address and a password, bound.
-bool askBinding(CCNode* panel, CCNode*)
-{
-    CMOptions* options = dynamic_cast<CMOptions*>(panel);
-    if (!options || !options->getTextFieldUsername() || !options->getTextFieldPassword() ||
-        !options->getTextFieldPasswordConfirm())
-        return false;
-    options->getTextFieldUsername()->setText("faults@road.test");
-    options->getTextFieldPassword()->setText("pw1234");
-    options->getTextFieldPasswordConfirm()->setText("pw1234");
-    options->onButtonBind(nullptr);
-    return true;
-}
-
-// The e-mail verification in the player's card: an address, committed.
-bool askVerification(CCNode* panel, CCNode*)
-{
-    PlayerInfoComLayer* card = dynamic_cast<PlayerInfoComLayer*>(panel);
-    if (!card || !card->getMailField())
-        return false;
-    card->getMailField()->setText("faults@road.test");
-    card->onCommitMail(nullptr);
-    return true;
-}
-
-// On the title: the e-mail login opened, an address typed and a new
-// password asked for (the question's yes).
-bool askPasswordReset(CCNode*, CCNode* scene)
-{
-    TitleLayer* title = tour::findFirst<TitleLayer>(scene);
-    LoginLayer* login = scene ? dynamic_cast<LoginLayer*>(scene->getChildByTag(1)) : nullptr;
-    if (!login) {
-        if (title && title->getButtonStart() && tour::shown(title->getButtonStart())) {
-            title->hideStartButtons();
-            title->openLoginMenu();
-        }
-        return false;
-    }
-    if (!login->getUsernameField())
-        return false;
-    login->getUsernameField()->setText("faults@road.test");
-    login->onForgotConfirmed(nullptr);
-    return true;
-}
-
-// On the title: a channel's login answered, its token posted to the login
-// the route configuration names.
-bool askChannelLogin(CCNode*, CCNode* scene)
-{
-    TitleLayer* title = tour::findFirst<TitleLayer>(scene);
-    if (!title)
-        return false;
-    title->hideStartButtons();
-    title->onLoginResult(0, nullptr, nullptr, "faults-road-channel");
-    return true;
-}
-
-struct PanelCase {
-    const char* action;
-    const char* className;  // null: on the title, nothing to open
-    const char* file;
-    PanelAsk ask;
-    // Every gateway request the panel sends (comma-separated): its gateway
-    // faults meet these only. The city asks the server beside the panel
-    // (the push-reward poller, an upgrade's end): such a request must
-    // neither fire the panel's fault nor use it up. Null: not the gateway.
-    const char* requests;
-};
-const PanelCase kPanels[] = {
-    {"mail panel", "MMail", "menu_options_mail.ccbi", asksOnOpening,
-        "mail.get_all_mail,mail.set_mail_status,mail.send_mail"},
-    {"messages panel", "CMMessage", "menu_message.ccbi", asksOnOpening,
-        "message.mark_as_read,arena.get_battle_history"},
-    {"friends panel", "CMFriendList", "menu_friend_list.ccbi", asksOnOpening,
-        // Its intro pages, shown at the first opening, save their progress.
-        "friends.get_friends_info,friends.accept,friends.cancel,friends.delete,friends.help,"
-        "tutorial.save_progress"},
-    {"tasks panel", "CMAchievement", "menu_achievement.ccbi", asksOnOpening,
-        "task.get_task_list,task.get_task_reward,achievement.get_all,achievement.complete,achievement.bonus"},
-    {"rankings panel", "CMLeaderboard", "menu_leaderboard.ccbi", askRanking,
-        "hq.get_rank_list,player.get_gold_rank_list,arena.refresh_rank_list,arena.refresh_challenge_rank_"
-        "list,"
-        "player.get_population_rank_list,player.get_coin_rank_list"},
-    {"bag panel", "CMBag", "menu_bag.ccbi", askBagUnlock,
-        "backpack.unlock,backpack.delete,backpack.use_item"},
-    {"market panel", "CMMarket", "menu_market.ccbi", askMarketExchange, "shop.market_exchange"},
-    {"account binding", "CMOptions", "menu_options.ccbi", askBinding, nullptr},
-    {"e-mail check", "PlayerInfoComLayer", "menu_user_info.ccbi", askVerification, nullptr},
-    {"password reset", nullptr, nullptr, askPasswordReset, nullptr},
-    {"channel login", nullptr, nullptr, askChannelLogin, nullptr},
-};
-
-const PanelCase* panelCase(const std::string& action)
-{
-    for (const PanelCase& panel : kPanels)
-        if (action == panel.action)
-            return &panel;
-    return nullptr;
-}
-
 // Presses the OK of every message box shown below `node`.
 void answerMessages(CCNode* node)
 {
@@ -269,15 +104,8 @@ void answerMessages(CCNode* node)
 
 std::vector<std::string> FaultsRoad::panelRequests(const std::string& action)
 {
-    std::vector<std::string> names;
-    const PanelCase* panel = panelCase(action);
-    const std::string list = panel && panel->requests ? panel->requests : "";
-    for (std::size_t from = 0; from < list.size();) {
-        const std::size_t comma = std::min(list.find(',', from), list.size());
-        names.push_back(list.substr(from, comma - from));
-        from = comma + 1;
-    }
-    return names;
+    const FaultPanel* panel = faultPanelOf(action);
+    return panel ? panel->requests : std::vector<std::string>();
 }
 
 const char* FaultsRoad::serverOf(const std::string& endpoint)
@@ -379,9 +207,11 @@ std::vector<FaultsRoad::Case> FaultsRoad::cases()
     }
     // The city's panels that ask the server, each under an error status,
     // garbage and another request's reply.
-    for (int i = 1; i <= 6; ++i)
-        for (const char* kind : {"http503", "garbage", "other_reply"})
-            all.push_back({kPanels[i].action, "gateway", kind});
+    // (The mail panel's are among the road's places above.)
+    for (const FaultPanel& panel : faultPanels())
+        if (!panel.requests.empty() && std::string(panel.action) != "mail panel")
+            for (const char* kind : {"http503", "garbage", "other_reply"})
+                all.push_back({panel.action, "gateway", kind});
     // The account server's forms: the binding and the e-mail check in the
     // city, the password reset on the title.
     const struct {
@@ -445,7 +275,7 @@ bool FaultsRoad::isTitleAction() const
 
 bool FaultsRoad::isPanelAction() const
 {
-    return panelCase(m_case.action) != nullptr;
+    return faultPanelOf(m_case.action) != nullptr;
 }
 
 namespace {
@@ -635,7 +465,7 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         purchasePhase(running, now);
         return;
     }
-    if (const PanelCase* panel = panelCase(m_case.action)) {
+    if (const FaultPanel* panel = faultPanelOf(m_case.action)) {
         if (!panel->className) {
             // A form of the title: played once the title is at rest, its
             // configuration in and its start shown.
@@ -644,7 +474,7 @@ void FaultsRoad::playPhase(CCScene* running, double now)
                 !DatModule::sharedDatModule()->_routerConfig.holdsNull() && !lookAtFailure(running).overlay;
             if (!ready)
                 return;
-            if (panel->ask == askChannelLogin && getLoginPhp().empty()) {
+            if (panel->needs == FaultPanel::Needs::kChannelLogin && getLoginPhp().empty()) {
                 finishCase("not played: the route configuration names no channel login (Login_PHP)", false);
                 return;
             }
@@ -667,8 +497,15 @@ void FaultsRoad::answerPhase(CCScene* running, double now)
     const FailureView view = lookAtFailure(running);
     if ((view.message && !view.overlay) || now - m_phaseSince > kAnswerSeconds + 10) {
         std::string fault = faultInView(view);
-        if (fault.empty() && !isRoadKind(m_case.kind) && faultsFired() < 1)
-            fault = "the request never met the fault (message \"" + view.text + "\")";
+        // A fault that never fired comes first: what the screen shows is
+        // then no answer to it (a panel's request its row in FaultPanels.cpp
+        // does not list passes the fault).
+        if (!isRoadKind(m_case.kind) && faultsFired() < 1)
+            fault = std::string(panelRequests(m_case.action).empty()
+                            ? ""
+                            : "the panel sent none of the requests its row lists: ") +
+                "the request never met the fault (" +
+                (fault.empty() ? "message \"" + view.text + "\"" : fault) + ")";
         if (!fault.empty()) {
             finishCase(fault, true);
         } else if (std::string(m_case.kind) == "retry" && !m_retried) {
@@ -693,7 +530,7 @@ void FaultsRoad::answerPhase(CCScene* running, double now)
 void FaultsRoad::askPhase(CCScene* running, double now)
 {
     // The panel is made to ask the server.
-    const PanelCase* panel = panelCase(m_case.action);
+    const FaultPanel* panel = faultPanelOf(m_case.action);
     CityHud* hud = tour::findFirst<CityHud>(running);
     if (panel && !panel->className ? panel->ask(nullptr, running)
                                    : panel && m_panel && panel->ask(m_panel, hud)) {
@@ -895,9 +732,9 @@ void FaultsRoad::armCityFault(CCScene* running, double now)
 
 void FaultsRoad::openCasePanel(CCScene* running, double now)
 {
-    const PanelCase* panel = panelCase(m_case.action);
+    const FaultPanel* panel = faultPanelOf(m_case.action);
     const JsonBox::JsonValue& player = DatModule::sharedDatModule()->_userDataServer;
-    if (panel && panel->ask == askMarketExchange && player["city"]["market"]["base"].holdsNull()) {
+    if (panel && panel->needs == FaultPanel::Needs::kMarket && player["city"]["market"]["base"].holdsNull()) {
         // Nothing to exchange: a new player's city has no market yet.
         finishCase("not played: the player has no market yet (the veteran has one)", false);
         return;

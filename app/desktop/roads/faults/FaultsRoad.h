@@ -86,7 +86,7 @@ public:
     // every request that panel sends, so the city's own requests meanwhile
     // (the push-reward poller's, an upgrade's end) neither fire the fault
     // nor use it up. Empty for an action that opens no such panel (its
-    // fault meets every request).
+    // fault meets every request). The panel's row of FaultPanels.h.
     static std::vector<std::string> panelRequests(const std::string& action);
     // The server an endpoint belongs to, as the game's texts name it
     // ("账号服务器", "游戏服务器", "更新服务器", "配置服务器").
