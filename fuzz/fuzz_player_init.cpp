@@ -23,9 +23,10 @@ namespace {
 // The setup steps and the HUD's first requests (answered as failed: no
 // server listens), at most.
 const int kTicks = 240;
-// The city's life after its setup, in steps of a tenth of a second.
+// The city's life after its setup (citizens walking, building timers), in
+// steps of a quarter of a second.
 const float kLifeSeconds = 4.0f;
-const float kLifeStep = 0.1f;
+const float kLifeStep = 0.25f;
 
 }  // namespace
 
