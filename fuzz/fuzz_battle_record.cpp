@@ -24,10 +24,11 @@ namespace {
 const std::size_t kMaxValues = 200000;
 // Two seconds of opening, then some twenty rounds.
 const int kTicks = 1500;
-// After the result is up: its shake (0.8 s, then 0.5 s) and the panel's
-// own animation.
-const float kResultSeconds = 1.5f;
-const float kResultStep = 1.0f / 20.0f;
+// After the result is up: its shake (0.8 s, then 0.5 s), the panel's own
+// animation and what the scene still runs, in steps of a quarter of a
+// second (the seeds reach what they reach with every frame played).
+const float kResultSeconds = 6.0f;
+const float kResultStep = 0.25f;
 
 }  // namespace
 
