@@ -55,6 +55,8 @@
 #include "lua.h"
 
 #include <GLES2/gl2.h>
+#include <SDL.h>
+#include <dlfcn.h>
 
 namespace fuzzground {
 
@@ -106,6 +108,27 @@ inline void drawIntoOnePixel()
     glScissor(0, 0, 1, 1);
 }
 
+// Pauses every sound device the game has opened: the game still loads and
+// starts its sounds, but no mixing thread decodes them. A playing device
+// would decode the music on a thread of its own, whose allocations land in
+// whichever input runs and make libFuzzer check that input for leaks.
+// The engine opens SDL at its first call; the two calls are taken from the
+// library it opened.
+inline void pauseSoundDevices()
+{
+    static void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!sdl)
+        return;
+    static auto status =
+        reinterpret_cast<decltype(&SDL_GetAudioDeviceStatus)>(dlsym(sdl, "SDL_GetAudioDeviceStatus"));
+    static auto pause = reinterpret_cast<decltype(&SDL_PauseAudioDevice)>(dlsym(sdl, "SDL_PauseAudioDevice"));
+    if (!status || !pause)
+        return;
+    for (SDL_AudioDeviceID device = 1; device < 16; ++device)
+        if (status(device) == SDL_AUDIO_PLAYING)
+            pause(device, 1);
+}
+
 // The garbage an input left to the script engine (the ids of the objects
 // it made), collected now rather than in a later input.
 inline void collectScriptGarbage()
@@ -120,11 +143,7 @@ inline bool setUp(const char* title)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("EGL_PLATFORM", "surfaceless", 0);
-    // No sound device: the sound module still reads its table and asks for
-    // every sound by its file, but nothing plays. A device would decode the
-    // music on a thread of its own, whose allocations land in whichever
-    // input runs, and make libFuzzer check that input for leaks.
-    setenv("SDL_AUDIODRIVER", "vm-fuzz-silent", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     static FuzzApplication application;
     engine::CCWindowConfig config;
     config.title = title;
@@ -233,6 +252,7 @@ inline void play(engine::CCScene* scene, const Plan& plan)
     // The effects the input asked for: a record for tests, of no use to
     // the next input, and one that would grow over the first inputs.
     SndModule::sharedSndModule()->clearPlayedEffects();
+    pauseSoundDevices();
 }
 
 // `play` for `ticks` frames, all of them.
