@@ -1,9 +1,10 @@
 // The ground the game's fuzz targets stand on: a headless window and
 // director, the game's generated content as the resource folder, a
-// writable folder of the process's own holding a copy of the content's
-// download folder (the hot update's files), and the data module's tables
-// loaded as after a hot update. Nothing is sent anywhere: the servers the
-// game would ask are a port on which nothing listens.
+// writable folder of the process's own holding the download folder as a
+// finished hot update leaves it (the content's own files and every file the
+// development server offers), and the data module's and the sound module's
+// tables loaded as after a hot update. Nothing is sent anywhere: the servers
+// the game would ask are a port on which nothing listens.
 //
 // Everything that does not depend on an input is made once, in
 // LLVMFuzzerInitialize, so an input pays only for what it drives: the
@@ -15,12 +16,20 @@
 // runs only where an input really keeps memory. Frames are drawn through
 // a scissor box of one pixel: every draw call is made as in the game, but
 // the software rasteriser fills one pixel instead of the whole screen.
+//
+// A scene is played only as long as the input can change what it does: in
+// frames of the game's own length until the target says it has settled (a
+// battle's result is up, the city's setup steps are done) and no request is
+// waiting for its reply, then the rest of its time in longer steps, so that
+// what runs on timers and actions still runs, without a frame per 60th of
+// a second of it.
 #pragma once
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -29,6 +38,7 @@
 #include "engine/base/CCScriptSupport.h"
 #include "engine/hierarchies/CCHierarchiesSpriteAnimationCache.h"
 #include "engine/hierarchies/CCHierarchiesSpriteSheetCache.h"
+#include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCApplication.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
@@ -41,9 +51,12 @@
 #include "fuzz/process_folder.h"
 #include "game/flow/GameNavigation.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/device/SndModule.h"
 #include "lua.h"
 
 #include <GLES2/gl2.h>
+#include <SDL.h>
+#include <dlfcn.h>
 
 namespace fuzzground {
 
@@ -95,6 +108,27 @@ inline void drawIntoOnePixel()
     glScissor(0, 0, 1, 1);
 }
 
+// Pauses every sound device the game has opened: the game still loads and
+// starts its sounds, but no mixing thread decodes them. A playing device
+// would decode the music on a thread of its own, whose allocations land in
+// whichever input runs and make libFuzzer check that input for leaks.
+// The engine opens SDL at its first call; the two calls are taken from the
+// library it opened.
+inline void pauseSoundDevices()
+{
+    static void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!sdl)
+        return;
+    static auto status =
+        reinterpret_cast<decltype(&SDL_GetAudioDeviceStatus)>(dlsym(sdl, "SDL_GetAudioDeviceStatus"));
+    static auto pause = reinterpret_cast<decltype(&SDL_PauseAudioDevice)>(dlsym(sdl, "SDL_PauseAudioDevice"));
+    if (!status || !pause)
+        return;
+    for (SDL_AudioDeviceID device = 1; device < 16; ++device)
+        if (status(device) == SDL_AUDIO_PLAYING)
+            pause(device, 1);
+}
+
 // The garbage an input left to the script engine (the ids of the objects
 // it made), collected now rather than in a later input.
 inline void collectScriptGarbage()
@@ -109,6 +143,7 @@ inline bool setUp(const char* title)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("EGL_PLATFORM", "surfaceless", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     static FuzzApplication application;
     engine::CCWindowConfig config;
     config.title = title;
@@ -124,9 +159,15 @@ inline bool setUp(const char* title)
     if (folder.empty())
         return false;
     const std::string writable = folder + "/";
+    // The content's download folder, then what the hot update brings over
+    // it: the tables, levels and animations the content leaves to it.
     std::error_code error;
     fs::copy(std::string(VM_GAME_CONTENT_DIR) + "/download", writable + "download",
         fs::copy_options::recursive, error);
+    if (error)
+        return false;
+    fs::copy(VM_HOT_UPDATE_DIR, writable + "download",
+        fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
     if (error)
         return false;
     engine::CCFileUtilsDesktop::setResourceRoot(VM_GAME_CONTENT_DIR);
@@ -137,6 +178,7 @@ inline bool setUp(const char* title)
     data->loadDataTables();
     data->loadCityTable();
     data->loadStoryTable();
+    SndModule::sharedSndModule()->loadSoundTable();
     data->_currentServer["game_base_url"] = unreachable();
     data->_serverLoginData["data"]["resouces"]["file"] = unreachable();
     data->_serverLoginData["data"]["resouces"]["url"] = unreachable();
@@ -154,20 +196,51 @@ inline bool setUp(const char* title)
     return true;
 }
 
-// Puts `scene` on stage (its entry runs in the frame drawn), runs `ticks`
-// steps of the scheduler without drawing, then the empty stage again, so
-// that the scene and what it made are let go before the next input.
-inline void play(engine::CCScene* scene, int ticks)
+// A frame of the game's.
+const float kFrame = 1.0f / 60.0f;
+
+// How a scene is played: frames of kFrame until `settled` holds and no
+// request waits for its reply (at most `frames` of them), then `rest`
+// seconds more in steps of `restStep`.
+struct Plan {
+    int frames = 0;
+    std::function<bool()> settled;
+    float rest = 0.0f;
+    float restStep = kFrame;
+};
+
+// One step of the scheduler; a reply on its way is waited for (a refused
+// connection answers at once), so that it is handled in this step as on a
+// device, not after the scene has gone.
+inline void step(float seconds)
 {
+    using engine::extension::CCHttpClient;
+    if (CCHttpClient::pendingCount() > 0 && CCHttpClient::readyResponseCount() == 0)
+        CCHttpClient::waitForReadyResponse(1.0);
+    engine::CCDirector::sharedDirector()->getScheduler()->update(seconds);
+    engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+}
+
+// Puts `scene` on stage (its entry runs in the frame drawn), plays it as
+// `plan` says without drawing, then the empty stage again, so that the
+// scene and what it made are let go before the next input.
+inline void play(engine::CCScene* scene, const Plan& plan)
+{
+    using engine::extension::CCHttpClient;
     engine::CCDirector* director = engine::CCDirector::sharedDirector();
     if (scene) {
         director->replaceScene(scene);
         drawIntoOnePixel();
         director->renderFrame();
-        for (int i = 0; i < ticks; ++i) {
-            director->getScheduler()->update(1.0f / 60.0f);
-            engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
+        int frame = 0;
+        for (; frame < plan.frames; ++frame) {
+            if (plan.settled && plan.settled() && CCHttpClient::pendingCount() == 0)
+                break;
+            step(kFrame);
         }
+        if (frame < plan.frames && plan.restStep > 0.0f)
+            for (float played = 0.0f; played < plan.rest; played += plan.restStep)
+                step(plan.restStep);
     }
     drawIntoOnePixel();
     // Put on stage again even when it is there: what an input scheduled on
@@ -176,6 +249,18 @@ inline void play(engine::CCScene* scene, int ticks)
     director->renderFrame();
     engine::CCAutoreleasePoolStack::sharedPoolStack()->popPool();
     collectScriptGarbage();
+    // The effects the input asked for: a record for tests, of no use to
+    // the next input, and one that would grow over the first inputs.
+    SndModule::sharedSndModule()->clearPlayedEffects();
+    pauseSoundDevices();
+}
+
+// `play` for `ticks` frames, all of them.
+inline void play(engine::CCScene* scene, int ticks)
+{
+    Plan plan;
+    plan.frames = ticks;
+    play(scene, plan);
 }
 
 }  // namespace fuzzground

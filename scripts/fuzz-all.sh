@@ -2,7 +2,8 @@
 # Runs every fuzz target for N seconds (default 60), each from its seed
 # corpus; new inputs go to build/fuzz/corpus/<target>/, findings to
 # build/fuzz/crashes/<target>/. Prints one line per target as it ends:
-# executions, coverage, corpus, and whether it stopped on a finding.
+# executions (and per second of the run), coverage, corpus, and whether it
+# stopped on a finding.
 #   scripts/fuzz-all.sh [-j JOBS] [SECONDS] [TARGET...]
 # -j runs that many targets at a time (default 1). To keep cores free for
 # other work, start it under taskset/nice: nice taskset -c 0-2 scripts/fuzz-all.sh -j 3 600
@@ -54,7 +55,7 @@ run_one() {
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
   corp=$(grep -o 'corp: [0-9]*/[0-9]*[a-zA-Z]*' "$log" | tail -1)
   if [ $rc -eq 0 ]; then
-    line="$target: ${seconds}s, ${runs:-?} runs, ${cov:-cov: ?}, ${corp:-corp: ?}, no finding"
+    line="$target: ${seconds}s, ${runs:-?} runs ($(( ${runs:-0} / seconds ))/s), ${cov:-cov: ?}, ${corp:-corp: ?}, no finding"
   else
     line="$target: FINDING (exit $rc) after ${runs:-?} runs, see $log and build/fuzz/crashes/$target/"
   fi
