@@ -15,7 +15,7 @@ class CCNode;
 }
 class TourVisit;
 
-// A panel of the tour only looked at: its tap opens it, the road driver
+// A panel of the tour only looked at: its tap opens it, the road (VisitingRoad)
 // waits for it, looks at it and closes it with its own close button.
 struct PanelVisit {
     std::string name;
@@ -38,7 +38,7 @@ struct PanelVisit {
     // For a visit that closes the kept panel: the panel that has taken its
     // place since (a panel that replaced it and reopened it anew).
     std::function<engine::CCNode*()> adopt;
-    // The road driver's: a TourVisit's steps (queueVisit), polled each
+    // The road's: a TourVisit's steps (queueVisit), polled each
     // frame until it returns true; no panel is waited for.
     std::function<bool()> act;
     // Whether the panel looked at is the one the visit names: "" when it
