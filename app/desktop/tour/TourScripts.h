@@ -2,7 +2,7 @@
 
 // Each feature's part of the tour: free functions that queue the visits
 // a player makes on the feature's panels (TourVisit.h), on the queue the road
-// driver hands them. The city's part queues the others' in their turn.
+// (VisitingRoad) hands them. The city's part queues the others' in their turn.
 #include <functional>
 #include <string>
 
