@@ -25,26 +25,39 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev
 built=$SECONDS
 jobs=$(nproc 2>/dev/null || echo 2)
+# Under the sanitizers the JSON kit's block pool stands aside (every block
+# then comes from the checked heap), so the kit's tests run once more in an
+# optimised build without them, where the pool hands out every block. That
+# build is the release one ./run.sh and the benchmarks use (the test
+# executable is added to it); it compiles the kit, the data module and the
+# engine's two lowest modules, not the whole game. It is built while the
+# tests run: they leave the cores idle at times (a test waiting for its
+# server's reply, a file synced to disk), which the build takes up.
+pool_log=build/pool-tests-build.log
+mkdir -p build
+( cmake --preset release -DVM_TESTS=ON >/dev/null &&
+  cmake --build --preset release --target game_foundation_pool_tests ) >"$pool_log" 2>&1 &
+pool_build=$!
 # One CTest test per test executable; each writes a JUnit report, from which
-# the tests that ran are added up below.
+# the tests that ran are added up below. Two processes more than the cores,
+# for the same idle moments.
 rm -rf build/dev/test-results
 status=0
-ctest --test-dir build/dev --output-on-failure -j "$jobs" || status=$?
+ctest --test-dir build/dev --output-on-failure -j "$((jobs + 2))" || status=$?
 tested=$SECONDS
-if [ "$status" -eq 0 ]; then
-  # Under the sanitizers the JSON kit's block pool stands aside (every block
-  # then comes from the checked heap), so the kit's tests run once more in an
-  # optimised build without them, where the pool hands out every block. That
-  # build is the release one ./run.sh and the benchmarks use (the test
-  # executable is added to it); it compiles the kit, the data module and the
-  # engine's two lowest modules, not the whole game.
-  cmake --preset release -DVM_TESTS=ON >/dev/null
-  cmake --build --preset release --target game_foundation_pool_tests
+pool_status=0
+wait "$pool_build" || pool_status=$?
+if [ "$pool_status" -ne 0 ]; then
+  cat "$pool_log"
+  echo "the optimised JSON tests' build failed"
+  status=1
+elif [ "$status" -eq 0 ]; then
   build/release/tests/game_foundation_pool_tests --gtest_brief=1 || status=$?
 fi
 seed=$(sed -n 's/^VM_TEST_SEED:STRING=//p' build/dev/CMakeCache.txt)
 echo "dev build: $(minutes $((built - start))), tests: $(minutes $((tested - built)))," \
-  "optimised JSON tests: $(minutes $((SECONDS - tested))); tests shuffled with seed $seed"
+  "optimised JSON tests (built while the tests ran): $(minutes $((SECONDS - tested)));" \
+  "tests shuffled with seed $seed"
 python3 - build/dev/test-results <<'COUNT'
 import glob, sys, xml.etree.ElementTree as ET
 counts = {"passed": 0, "failed": 0, "skipped": 0}

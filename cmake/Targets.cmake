@@ -105,6 +105,21 @@ function(vm_unity_build)
   endforeach()
 endfunction()
 
+# vm_unoptimised_in_tests(<targets...>): the targets that exist are compiled
+# without optimisation in the sanitized test build (its -O1 applies to the
+# rest). For code whose run time in the tests is small beside its compile
+# time: optimising and instrumenting at -O1 takes three times as long.
+function(vm_unoptimised_in_tests)
+  if(NOT VM_SANITIZE)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    if(TARGET ${target})
+      target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    endif()
+  endforeach()
+endfunction()
+
 # The engine's headers that most of the game's sources read, precompiled once
 # (vm_engine_pch) and reused by every library of the game, whose flags are the
 # same. Only engine headers: a game library may include any of them, so the

@@ -17,6 +17,7 @@
 #include "game/battle/replay/SamuriUnit.h"
 #include "game/battle/scene/BattleScene.h"
 #include "game/foundation/data/DatModule.h"
+#include "support/node_search.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -33,17 +34,6 @@ CCNode* childAt(CCNode* node, std::initializer_list<int> tags)
         node = node->getChildByTag(tag);
     }
     return node;
-}
-
-std::vector<CCNode*> childrenOf(CCNode* node)
-{
-    std::vector<CCNode*> out;
-    if (!node || !node->getChildren())
-        return out;
-    CCArray* children = node->getChildren();
-    for (unsigned int i = 0; i < children->count(); ++i)
-        out.push_back(static_cast<CCNode*>(children->objectAtIndex(i)));
-    return out;
 }
 
 std::string textOf(CCNode* node)
