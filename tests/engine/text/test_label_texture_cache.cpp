@@ -79,7 +79,8 @@ TEST_F(LabelTextureCacheTest, EverySettingThatDecidesThePictureKeepsPicturesApar
         {"size", [](CCLabelTTF* l) { l->setFontSize(21); }},
         {"box", [](CCLabelTTF* l) { l->setDimensions(CCSize(121, 40)); }},
         {"horizontal alignment", [](CCLabelTTF* l) { l->setHorizontalAlignment(kCCTextAlignmentRight); }},
-        {"vertical alignment", [](CCLabelTTF* l) { l->setVerticalAlignment(kCCVerticalTextAlignmentBottom); }},
+        {"vertical alignment",
+            [](CCLabelTTF* l) { l->setVerticalAlignment(kCCVerticalTextAlignmentBottom); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,9 +108,8 @@ TEST_F(LabelTextureCacheTest, BoundedAndEmptiedOfWhatNoLabelShows)
     CCLabelTextureCache* cache = CCLabelTextureCache::sharedCache();
     CCLabelTTF* shown = label("shown");
     shown->retain();
-    const std::string firstKey =
-        CCLabelTextureCache::keyFor("shown", CCSize(120, 40), kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop,
-            kLabelFont, 20);
+    const std::string firstKey = CCLabelTextureCache::keyFor(
+        "shown", CCSize(120, 40), kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop, kLabelFont, 20);
     EXPECT_EQ(shown->getTexture(), cache->textureFor(firstKey));
     for (std::size_t i = 0; i < CCLabelTextureCache::kMaxEntries; ++i)
         label(std::to_string(i).c_str());
