@@ -171,6 +171,8 @@ inline bool setUp(const char* title)
     if (error)
         return false;
     engine::CCFileUtilsDesktop::setResourceRoot(VM_GAME_CONTENT_DIR);
+    // As the game does: nothing writes into the resources while it runs.
+    engine::CCFileUtilsDesktop::rememberBundleLookups(true);
     engine::CCFileUtilsDesktop::setWritablePath(writable);
 
     DatModule* data = DatModule::sharedDatModule();

@@ -3,6 +3,8 @@
 
 #include "engine/base/CCObject.h"
 
+#include <string>
+
 namespace engine {
 
 // A decoded bitmap: width x height pixels of 4 bytes, R, G, B, A. Decoded images
@@ -68,6 +70,10 @@ public:
     // background. A width or height of 0 lets the text's measured size decide.
     bool initWithText(const char* text, int width = 0, int height = 0, ETextAlign alignment = kAlignCenter,
         const char* fontName = nullptr, int fontSize = 0);
+    // What a text in `fontName` is drawn with now: its resource file (a font
+    // file may arrive later) or the system font of that name. Texts alike in
+    // all else draw the same picture while this answers the same.
+    static std::string textFontIdentity(const char* fontName);
     // A file where the system font chosen for each font name is kept between
     // runs, so that later starts draw text without starting fontconfig; null
     // or empty keeps nothing (the default). Read when set.

@@ -366,6 +366,15 @@ public:
         return keepChain(key, name, std::move(chain));
     }
 
+    // What a text in `fontName` is drawn with, as chainFor chooses it: the
+    // resource file, else the system font of that name.
+    std::string identityOf(const char* fontName)
+    {
+        const std::string name = fontName ? fontName : "";
+        const std::string file = m_library ? resourceFile(name) : std::string();
+        return file.empty() ? "name:" + name : "file:" + file;
+    }
+
     // The chain of a system font name (fontconfig's choice, kept between
     // runs); null when nothing usable answers to it.
     FontChain* systemChain(const std::string& name)
@@ -952,6 +961,13 @@ void CCImage::setFontLookupCache(const char* path)
     FontLibrary& fonts = FontLibrary::shared();
     std::lock_guard<std::mutex> lock(fonts.mutex());
     fonts.setLookupCache(path ? path : "");
+}
+
+std::string CCImage::textFontIdentity(const char* fontName)
+{
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    return fonts.identityOf(fontName);
 }
 
 void CCImage::prepareKeptFonts()

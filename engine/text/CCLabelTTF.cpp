@@ -3,6 +3,7 @@
 #include "engine/render/CCGLProgram.h"
 #include "engine/render/CCShaderCache.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/text/CCLabelTextureCache.h"
 
 namespace engine {
 
@@ -143,9 +144,20 @@ void CCLabelTTF::setFontName(const char* fontName)
 
 void CCLabelTTF::rebuildTexture()
 {
-    CCTexture2D* texture = new CCTexture2D();
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     const CCSize box(m_tDimensions.width * scale, m_tDimensions.height * scale);
+    // A picture another label drew with the same text and settings is the
+    // one this label would draw.
+    CCLabelTextureCache* pictures = CCLabelTextureCache::sharedCache();
+    const std::string key =
+        CCLabelTextureCache::keyFor(m_string, box, m_hAlignment, m_vAlignment, getFontName(), m_fFontSize);
+    if (CCTexture2D* kept = pictures->textureFor(key)) {
+        CCRect rect;
+        rect.size = kept->getContentSize();
+        setTextureShowing(kept, rect);
+        return;
+    }
+    CCTexture2D* texture = new CCTexture2D();
     // The texture releases itself when the text renders larger than a
     // texture may be; the extra reference tells that case apart.
     texture->retain();
@@ -161,6 +173,7 @@ void CCLabelTTF::rebuildTexture()
     CCRect rect;
     rect.size = texture->getContentSize();
     setTextureShowing(texture, rect);
+    pictures->keep(key, texture);
     texture->release();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 using JsonBox::JsonArray;
@@ -30,6 +31,44 @@ long long matchingIndex(const JsonValue& rows, const std::string& key)
         if (rowMatches(list[i], key))
             return static_cast<long long>(i);
     return -1;
+}
+
+// The string table is looked up for nearly every text a panel shows: each
+// key's first matching row is found through an index made once for the
+// rows it was made from (their storage and count), and made anew when the
+// table is read again or replaced. A row found is checked to match its key
+// and a key the index lacks is searched for as before, so an index left
+// behind by rows edited in place never gives another answer than a search.
+struct StringRowIndex {
+    const JsonValue* rows = nullptr;
+    std::size_t count = 0;
+    std::unordered_map<std::string, std::size_t> firstRow;
+};
+
+long long indexedStringRow(const JsonValue& rows, const std::string& key)
+{
+    static StringRowIndex index;
+    if (key.empty())
+        return -1;
+    const JsonArray& list = rows.arrayOrEmpty();
+    if (list.empty())
+        return -1;
+    if (index.rows != &list[0] || index.count != list.size()) {
+        index.firstRow.clear();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            for (const char* member : {"ID", "id"}) {
+                const JsonBox::JsonText id = list[i][member].stringOrEmpty();
+                if (!id.empty())
+                    index.firstRow.emplace(std::string(id), i);
+            }
+        }
+        index.rows = &list[0];
+        index.count = list.size();
+    }
+    const auto found = index.firstRow.find(key);
+    if (found != index.firstRow.end() && rowMatches(list[found->second], key))
+        return static_cast<long long>(found->second);
+    return matchingIndex(rows, key);
 }
 
 std::vector<int> versionParts(const std::string& version)
@@ -93,9 +132,11 @@ std::string getLocalizedString(const std::string& key)
     DatModule* data = DatModule::sharedDatModule();
     data->ensureStringTable();
     const JsonValue& stringList = data->_stringList;
-    const JsonValue* row = getRowById(stringList["StringList"]["String"], key);
-    if (!row)
+    const JsonValue& rows = stringList["StringList"]["String"];
+    const long long i = indexedStringRow(rows, key);
+    if (i < 0)
         return std::string();
+    const JsonValue* row = &rows.arrayOrEmpty()[static_cast<std::size_t>(i)];
     return (*row)["string" + data->getLanguageSuffix()].stringOrEmpty();
 }
 

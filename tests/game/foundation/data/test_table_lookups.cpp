@@ -107,6 +107,44 @@ TEST_F(TableLookupsTest, LocalizedStrings)
     EXPECT_EQ(getLocalizedString("only_jp"), "nihongo");
 }
 
+// The texts are found through an index of the table's rows: each key gives
+// the first row a search finds (repeated ids, "ID" before "id" in a row, an
+// id held as a number), the index follows a table replaced or edited, and a
+// key added to a row in place is still found.
+TEST_F(TableLookupsTest, LocalizedStringsGiveTheRowASearchFinds)
+{
+    DatModule* table = data();
+    table->_stringListRead = true;
+    table->_stringList = JsonValue::parseString(R"({"StringList": {"String": [
+        {"ID": "a", "string_sc": "first a"},
+        {"ID": 9, "id": "b", "string_sc": "b by id"},
+        {"ID": "b", "string_sc": "b by ID, later"},
+        {"id": "a", "string_sc": "second a"},
+        {"ID": "c", "id": "d", "string_sc": "c or d"},
+        {"ID": "d", "string_sc": "d later"},
+        {"ID": "", "string_sc": "empty id"}]}})");
+    const JsonValue& rows = table->_stringList["StringList"]["String"];
+    for (const char* key : {"a", "b", "c", "d", "9", "", "e"}) {
+        SCOPED_TRACE(key);
+        const JsonValue* searched = getRowById(rows, key);
+        EXPECT_EQ(getLocalizedString(key), searched ? (*searched)["string_sc"].stringOrEmpty() : "");
+        EXPECT_EQ(getLocalizedString(key), getLocalizedString(key));  // asked again, from the index
+    }
+    EXPECT_EQ(getLocalizedString("b"), "b by id");
+
+    // Replaced by a table of another length, then rows edited in place.
+    table->_stringList["StringList"]["String"] =
+        JsonValue::parseString(R"([{"ID": "b", "string_sc": "new b"}, {"ID": "e", "string_sc": "e"}])");
+    EXPECT_EQ(getLocalizedString("b"), "new b");
+    EXPECT_EQ(getLocalizedString("a"), "");
+    JsonValue& edited = table->_stringList["StringList"]["String"];
+    edited[std::size_t(0)]["ID"] = "f";
+    edited[std::size_t(1)]["id"] = "g";
+    EXPECT_EQ(getLocalizedString("b"), "");
+    EXPECT_EQ(getLocalizedString("f"), "new b");
+    EXPECT_EQ(getLocalizedString("g"), "e");
+}
+
 TEST(TableLookups, CompareVersion)
 {
     const struct {
