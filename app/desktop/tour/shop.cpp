@@ -31,6 +31,7 @@
 #include "game/shop/CMBagReward.h"
 #include "game/shop/CMStore.h"
 #include "game/shop/CMStoreSamuri.h"
+#include "game/shop/CardReveal.h"
 #include "game/shop/ItemCells.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -428,6 +429,15 @@ tour::StepPoll bagUseTaken(TourVisit* action, const std::shared_ptr<BagUse>& sta
     };
 }
 
+// A samurai card's reveal on the bag: its effect, or the card it shows.
+bool revealPlaying(CMBag* bag)
+{
+    for (int slot = 0; slot < RevealEffects::kSlots; ++slot)
+        if (bag->getChildByTag(RevealEffects::kFirstTag + slot))
+            return true;
+    return bag->revealedCard() != nullptr;
+}
+
 // The use's note pictured once a samurai card's reveal, which plays over
 // it, has gone (the bag holds its loading overlay until then); no note
 // after a while is no note to see.
@@ -439,7 +449,7 @@ tour::StepPoll useNotePictured(TourQueue& tour)
         if (!shownAlert(nullptr))
             return elapsed < 1.0 ? TourVisit::wait() : TourVisit::next();
         CMBag* bag = findFirst<CMBag>(runningScene());
-        if (bag && (busy(bag) || bag->revealedCard()))
+        if (bag && (busy(bag) || revealPlaying(bag)))
             return TourVisit::wait();
         tour.noteScreen("bag: the use's note", "");
         return TourVisit::next();
