@@ -239,7 +239,8 @@ int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
             faults.leapt(kLeapSeconds, 0);
         faults.afterFrame();
         if (std::chrono::duration<double>(Clock::now() - start).count() > timeLimit) {
-            std::fprintf(stderr, "vastmerel: the faults road stopped after %d s\n", timeLimit);
+            std::fprintf(stderr, "vastmerel: the faults road stopped after %d s, at %s\n", timeLimit,
+                faults.step().c_str());
             return 1;
         }
     }

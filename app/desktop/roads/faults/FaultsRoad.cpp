@@ -289,6 +289,36 @@ bool armedBeforeTitle(const std::string& endpoint)
 
 }  // namespace
 
+const std::string& FaultsRoad::step() const
+{
+    m_stepLine = m_road
+        ? std::string(m_case.action) + " " + m_case.endpoint + "=" + m_case.kind + ", " + m_road->step()
+        : "between cases";
+    return m_stepLine;
+}
+
+const std::string& FaultsRoad::failure() const
+{
+    m_failureLine = m_faults > 0 ? std::to_string(m_faults) + " of the cases found a fault" : "";
+    return m_failureLine;
+}
+
+void FaultsRoad::drewForReply(double drawing)
+{
+    if (m_road)
+        m_road->drewForReply(drawing);
+}
+
+double FaultsRoad::secondsSinceStart() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+}
+
+std::string FaultsRoad::moment() const
+{
+    return m_road ? m_road->moment() : "";
+}
+
 void FaultsRoad::leapt(double seconds, double drawing)
 {
     m_leapt += seconds;

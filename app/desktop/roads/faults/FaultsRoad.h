@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/desktop/ServerControl.h"
+#include "app/desktop/roads/Road.h"
 
 namespace engine {
 class CCNode;
@@ -39,7 +41,7 @@ std::string faultInView(const FailureView& view);
 // stuck overlay, the failure shown as success, a message naming another
 // server than the one that failed, a restart that says nothing, a loop, the
 // time running out).
-class FaultsRoad {
+class FaultsRoad : public Road {
 public:
     struct Case {
         // "login", "server list", "hot update", "enter city", "mail panel", "purchase", "battle",
@@ -65,13 +67,25 @@ public:
 
     // Looks at the running scene after a frame; may tap, switch the scene or
     // tell the server.
-    void afterFrame();
-    bool done() const { return m_next >= m_cases.size() && !m_road; }
+    void afterFrame() override;
+    bool done() const override { return m_next >= m_cases.size() && !m_road; }
     int faults() const { return m_faults; }
     int casesRun() const { return m_casesRun; }
     // The clock leaps the main loop made (the roads' moments add them up).
-    void leapt(double seconds, double drawing);
-    double secondsLeapt() const { return m_leapt; }
+    void leapt(double seconds, double drawing) override;
+    double secondsLeapt() const override { return m_leapt; }
+    // As a road among the others: each case has its own time (kCaseSeconds)
+    // in place of a stand-still check; it has failed once a case found a
+    // fault; its step is the case under way and the step its road to the
+    // city stands at; it takes no pictures of its own.
+    void checkStill(double) override { }
+    bool failed() const override { return m_faults > 0; }
+    const std::string& step() const override;
+    const std::string& failure() const override;
+    std::string takeShot() override { return ""; }
+    void drewForReply(double drawing) override;
+    double secondsSinceStart() const override;
+    std::string moment() const override;
 
     // The HTTP client's transfer time-out on this road: a stalled reply
     // fails after it (the development server stalls longer).
@@ -127,6 +141,9 @@ private:
     int faultsFired();
     bool isTitleAction() const;
 
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    mutable std::string m_stepLine;  // what step() last said
+    mutable std::string m_failureLine;  // what failure() last said
     std::vector<Case> m_cases;
     std::size_t m_next = 0;
     ServerControl m_server;  // the development server's control endpoints
