@@ -26,34 +26,31 @@ const char* const kRewardsWhat = "level rewards: a won battle's drop rolled, the
 // stillness of the road ends a lottery that stops moving.
 constexpr double kLotteryStepSeconds = 200.0;
 
-}  // namespace
-
-int nextPosition(int levelId)
+// The first position of level `levelId` whose team's status in the
+// player's record `matches`; -1 when none does.
+template <class Matches> int firstLevelPositionWhere(int levelId, Matches matches)
 {
-    JsonBox::JsonValue data;
-    DatModule::readJsonFile(getDownloadPath("level/" + std::to_string(levelId) + "/data.json"), data);
-    const JsonBox::JsonValue& level = data;
+    JsonBox::JsonValue level;
+    DatModule::readJsonFile(getDownloadPath("level/" + std::to_string(levelId) + "/data.json"), level);
     const JsonBox::JsonValue& teams =
         playerData()["instance_attack_list"][std::to_string(levelId)]["team_info"];
     const JsonBox::JsonArray& positions = level["EnemyPosList"]["EnemyPos"].arrayOrEmpty();
     for (std::size_t i = 0; i < positions.size(); ++i)
-        if (teams[positions[i]["id"].stringOrEmpty()]["status"].intOrZero() == 0)
+        if (matches(teams[positions[i]["id"].stringOrEmpty()]["status"].intOrZero()))
             return static_cast<int>(i);
     return -1;
 }
 
+}  // namespace
+
+int nextPosition(int levelId)
+{
+    return firstLevelPositionWhere(levelId, [](long long status) { return status == 0; });
+}
+
 int wonPosition(int levelId)
 {
-    JsonBox::JsonValue data;
-    DatModule::readJsonFile(getDownloadPath("level/" + std::to_string(levelId) + "/data.json"), data);
-    const JsonBox::JsonValue& level = data;
-    const JsonBox::JsonValue& teams =
-        playerData()["instance_attack_list"][std::to_string(levelId)]["team_info"];
-    const JsonBox::JsonArray& positions = level["EnemyPosList"]["EnemyPos"].arrayOrEmpty();
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        if (teams[positions[i]["id"].stringOrEmpty()]["status"].intOrZero() > 0)
-            return static_cast<int>(i);
-    return -1;
+    return firstLevelPositionWhere(levelId, [](long long status) { return status > 0; });
 }
 
 int tourLevel()
