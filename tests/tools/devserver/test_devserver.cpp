@@ -7,6 +7,7 @@
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/net/NetModule.h"
+#include "support/gateway_body.h"
 #include "support/http_client.h"
 
 #include <arpa/inet.h>
@@ -85,27 +86,7 @@ Reply controlPost(const std::string& url, const std::string& json,
     return vmtest::httpTransfer(url, &json, headers);
 }
 
-// The envelope the game sends: signed data text, compact, encoded.
-std::string gatewayBody(const std::string& sid, const JsonArray& requests, const std::string& signatureSalt)
-{
-    JsonArray head;
-    head.push_back("10001");
-    head.push_back("5000001700000000");
-    head.push_back("1700000000.500000");
-    head.push_back("");
-    JsonArray batch;
-    batch.push_back(JsonValue(head));
-    batch.push_back(JsonValue(requests));
-    const std::string data = JsonValue(batch).toCompactString();
-    JsonValue envelope;
-    envelope["data"] = data;
-    envelope["hotver"] = 3;
-    envelope["sid"] = sid;
-    envelope["sig"] = md5Hex(signatureSalt + data);
-    envelope["subver"] = "1.0.0";
-    envelope["ver"] = "1.0.0";
-    return RequestCodec::encode(envelope.toCompactString());
-}
+using vmtest::gatewayBody;
 
 JsonValue request(const char* name)
 {
@@ -986,9 +967,11 @@ TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
         ASSERT_EQ(reply["result"].intOrZero(), 1);
         EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), 5000 - 1800);
         EXPECT_EQ(reply["base_data"]["city"]["barrack"]["lv"].intOrZero(), 2);
-        control("clock", R"({"seconds":119})");
+        // Two seconds short, then past: the server counts whole seconds of
+        // the machine's clock, which may tick over between two requests.
+        control("clock", R"({"seconds":118})");
         EXPECT_EQ(call(gameBase, sid, R"(["player.getinfo"])")["city"]["barrack"]["lv"].intOrZero(), 2);
-        control("clock", R"({"seconds":1})");
+        control("clock", R"({"seconds":2})");
 
         const std::string uid = visitor.json()["data"]["player_data"]["uid"].stringOrEmpty();
         auto kept = [&] {

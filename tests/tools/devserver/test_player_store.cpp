@@ -13,6 +13,7 @@
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/net/NetModule.h"
+#include "support/gateway_body.h"
 #include "support/http_client.h"
 #include "tools/fixtures/Files.h"
 
@@ -99,21 +100,8 @@ public:
         JsonArray list;
         for (const std::string& request : requests)
             list.push_back(JsonValue::parseString(request));
-        JsonArray head;
-        head.push_back("10001");
-        head.push_back("5000001700000000");
-        head.push_back("1700000000.500000");
-        head.push_back("");
-        JsonArray whole;
-        whole.push_back(JsonValue(head));
-        whole.push_back(JsonValue(list));
-        const std::string data = JsonValue(whole).toCompactString();
-        JsonValue envelope;
-        envelope["data"] = data;
-        envelope["sid"] = sid_;
-        envelope["sig"] = md5Hex(GatewaySecrets::kSignatureSalt + data);
-        const vmtest::HttpReply reply =
-            vmtest::httpPost(gameBase_ + "gateway.php", RequestCodec::encode(envelope.toCompactString()));
+        const vmtest::HttpReply reply = vmtest::httpPost(
+            gameBase_ + "gateway.php", vmtest::gatewayBody(sid_, list, GatewaySecrets::kSignatureSalt));
         EXPECT_EQ(reply.status, 200) << reply.body;
         return JsonValue::parseString(reply.body);
     }
