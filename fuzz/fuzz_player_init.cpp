@@ -1,20 +1,23 @@
-// The "player.init" reply's player data on arbitrary bytes, into the city's
-// first build: the reply's response becomes the player's server data, the
+// The "player.init" reply on arbitrary bytes, into the city's first build:
+// the reply is read as the game reads it, and a reply the game takes (its
+// response holds the player's data) becomes the player's server data; the
 // city scene is made as the hot update hands it over and runs its setup
 // steps on the game's own content, its requests answered (as failed), then
 // a few seconds of the city's life (citizens walking, timers) in longer
-// steps. Every record builds a city (or none) without a crash, a hang or
+// steps. Every reply builds a city (or none) without a crash, a hang or
 // undefined behaviour.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/scene/CCScene.h"
 #include "fuzz/game_ground.h"
 #include "game/city/scene/CityCore.h"
 #include "game/city/scene/CityScene.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/foundation/net/NetModule.h"
 
 using JsonBox::JsonValue;
 
@@ -46,9 +49,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const JsonValue reply = JsonValue::parseString(reinterpret_cast<const char*>(data), size);
+    // Read as the game reads a reply, and taken only as the game takes it:
+    // a reply without the player's data shows its failure on the title and
+    // builds no city.
+    JsonValue reply = NetModule::readReply(std::vector<char>(data, data + size));
+    const JsonValue& response = reply["response"];
+    if (!NetModule::holdsPlayerData(response))
+        return 0;
     DatModule* module = DatModule::sharedDatModule();
-    module->_userDataServer = reply["response"];
+    module->_userDataServer = response;
     std::srand(7);
     engine::CCScene* scene = createSceneOfKind(SceneKind::City);
     CityScene* city = dynamic_cast<CityScene*>(scene);

@@ -32,10 +32,14 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "engine/base/CCAutoreleasePool.h"
+#include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
+#include "engine/base/CCDictionary.h"
 #include "engine/base/CCScriptSupport.h"
+#include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/hierarchies/CCHierarchiesSpriteAnimationCache.h"
 #include "engine/hierarchies/CCHierarchiesSpriteSheetCache.h"
 #include "engine/network/CCHttpClient.h"
@@ -47,6 +51,8 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
+#include "engine/sprites/CCSpriteFrame.h"
+#include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/script/CCLuaEngine.h"
 #include "fuzz/process_folder.h"
 #include "game/flow/GameNavigation.h"
@@ -83,19 +89,70 @@ inline engine::CCScene*& stage()
     return scene;
 }
 
+// What the ground holds for the process: the frames of every sprite sheet,
+// the pictures of every hierarchical sheet, and a sprite of every
+// hierarchical animation.
+inline engine::CCArray& heldPictures()
+{
+    static engine::CCArray* held = new engine::CCArray();
+    return *held;
+}
+
 // Holds every hierarchical animation and sheet of `folder` in its cache, by
-// the path the game names it with (`folder` + file name).
+// the path the game names it with (`folder` + file name), and a sprite of
+// each animation with the sheet of its name: the frames an input's sprites
+// build are kept with the animation's runtime entry while one sprite of it
+// lives, so the next input shows them again instead of building them anew.
 inline void holdHierarchies(const std::string& folder)
 {
     namespace fs = std::filesystem;
     std::error_code error;
+    std::vector<fs::path> animations;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         const std::string path = folder + name;
-        if (it->path().extension() == ".hanims")
+        if (it->path().extension() == ".hanims") {
             engine::CCHierarchiesSpriteAnimationCache::sharedAnimationCache()->addAnimation(path.c_str());
-        else if (it->path().extension() == ".sprites")
+            animations.push_back(it->path());
+        } else if (it->path().extension() == ".sprites") {
             engine::CCHierarchiesSpriteSheetCache::sharedSpriteSheetCache()->addSpriteSheet(path.c_str());
+        }
+    }
+    for (fs::path animation : animations) {
+        const std::string animationPath = folder + animation.filename().string();
+        const std::string sheetPath = folder + animation.replace_extension(".sprites").filename().string();
+        if (fs::exists(sheetPath, error))
+            if (engine::CCHierarchiesSprite* sprite = engine::CCHierarchiesSprite::create(
+                    sheetPath.c_str(), animationPath.c_str(), nullptr, "anim/"))
+                heldPictures().addObject(sprite);
+    }
+}
+
+// Holds every sprite sheet of `root` + `folder` (added by the name the game
+// gives it: `folder` + file name) with every frame it brings. A screen's
+// purge of unused pictures then finds none of these unused: the battle's
+// and the city's purges on entry would otherwise drop what the last input's
+// scene used, and every input would read its sheets and decode their
+// pictures again, which no input changes.
+inline void holdSheets(const std::string& root, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    engine::CCSpriteFrameCache* frames = engine::CCSpriteFrameCache::sharedSpriteFrameCache();
+    for (fs::directory_iterator it(root + folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() != ".plist")
+            continue;
+        const std::string name = folder + it->path().filename().string();
+        frames->addSpriteFramesWithFile(name.c_str());
+        engine::CCDictionary* sheet = engine::CCDictionary::createWithContentsOfFile((root + name).c_str());
+        engine::CCDictionary* names =
+            sheet ? dynamic_cast<engine::CCDictionary*>(sheet->objectForKey("frames")) : nullptr;
+        engine::CCDictionaryEntry* entry = nullptr;
+        CCDICT_FOREACH(names, entry)
+        {
+            if (engine::CCSpriteFrame* frame = frames->spriteFrameByName(entry->getStringKey().c_str()))
+                heldPictures().addObject(frame);
+        }
     }
 }
 
@@ -187,6 +244,8 @@ inline bool setUp(const char* title)
     installGameNavigation();
     holdHierarchies(writable + "download/anim/");
     holdHierarchies(std::string(VM_GAME_CONTENT_DIR) + "/anim/");
+    for (const char* folder : {"ui/", "city/"})
+        holdSheets(std::string(VM_GAME_CONTENT_DIR) + "/", folder);
     stage() = engine::CCScene::create();
     stage()->retain();
     engine::CCDirector::sharedDirector()->runWithScene(stage());

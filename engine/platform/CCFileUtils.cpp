@@ -82,6 +82,7 @@ void CCFileUtils::setResourceDirectory(const char* directory)
     m_resourceDirectory = directory ? directory : "";
     if (!m_resourceDirectory.empty() && m_resourceDirectory.back() != '/')
         m_resourceDirectory += '/';
+    m_resolved.clear();
 }
 
 const char* CCFileUtils::fullPathFromRelativePath(const char* path)
@@ -91,11 +92,26 @@ const char* CCFileUtils::fullPathFromRelativePath(const char* path)
     if (path[0] == '/')
         return path;
 
+    // While the bundle's answers are remembered, so is each path's: a screen
+    // asks for the same pictures, fonts and layouts each time it opens.
+    const unsigned generation = CCFileUtilsDesktop::bundleLookupsGeneration();
+    if (generation != m_resolvedGeneration) {
+        m_resolved.clear();
+        m_resolvedGeneration = generation;
+    }
+    if (generation != 0) {
+        const auto known = m_resolved.find(path);
+        if (known != m_resolved.end())
+            return known->second.empty() ? path : autoreleasedText(known->second);
+    }
+
     std::string directory, name;
     splitPath(path, directory, name);
     std::string found = CCFileUtilsDesktop::bundlePathForResource(name, m_resourceDirectory + directory);
     if (found.empty())
         found = CCFileUtilsDesktop::bundlePathForResource(name, directory);
+    if (generation != 0)
+        m_resolved.emplace(path, found);
     if (found.empty())
         return path;
     return autoreleasedText(found);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct _xmlNode;
@@ -96,6 +97,11 @@ private:
     CCFileUtils() = default;
 
     std::string m_resourceDirectory;
+    // Each relative path's full path (empty: not in the bundle), kept while
+    // the bundle's lookups are remembered, for the generation of them it
+    // was worked out from.
+    std::unordered_map<std::string, std::string> m_resolved;
+    unsigned m_resolvedGeneration = 0;
 };
 
 }  // namespace engine

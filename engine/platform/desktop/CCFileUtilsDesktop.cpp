@@ -58,6 +58,8 @@ bool exists(const std::string& path)
 struct BundleLookups {
     std::mutex mutex;
     bool remembering = false;
+    // Changes whenever what was remembered is dropped.
+    unsigned generation = 1;
     std::unordered_map<std::string, bool> known;
 
     bool exists(const std::string& path)
@@ -77,11 +79,18 @@ struct BundleLookups {
         std::lock_guard<std::mutex> lock(mutex);
         remembering = on;
         known.clear();
+        ++generation;
     }
     void forget()
     {
         std::lock_guard<std::mutex> lock(mutex);
         known.clear();
+        ++generation;
+    }
+    unsigned rememberedGeneration()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return remembering ? generation : 0;
     }
 };
 
@@ -115,6 +124,11 @@ void CCFileUtilsDesktop::rememberBundleLookups(bool remember)
 void CCFileUtilsDesktop::forgetBundleLookups()
 {
     bundleLookups().forget();
+}
+
+unsigned CCFileUtilsDesktop::bundleLookupsGeneration()
+{
+    return bundleLookups().rememberedGeneration();
 }
 
 std::string CCFileUtilsDesktop::writablePath()

@@ -36,6 +36,10 @@ public:
     // default.
     static void rememberBundleLookups(bool remember);
     static void forgetBundleLookups();
+    // 0 while lookups are not remembered; otherwise a number that changes
+    // whenever the remembered answers are dropped, so that what was worked
+    // out from them can be dropped too.
+    static unsigned bundleLookupsGeneration();
 };
 
 }  // namespace engine

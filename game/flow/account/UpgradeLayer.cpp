@@ -613,7 +613,7 @@ void UpgradeLayer::onPlayerInitResponse(NetModule*, JsonValue& result)
     if (!isLive())
         return;
     const JsonValue& response = result["response"];
-    if (!response.holdsObject() || response.hasMember("err")) {
+    if (!NetModule::holdsPlayerData(response)) {
         fail("item_hint_082");
         return;
     }

@@ -338,11 +338,15 @@ void NetModule::onPlayerInfoResponse(NetModule* module, JsonValue& reply)
 {
     (void)module;
     const JsonValue& response = reply["response"];
-    // Only a reply that holds the player's data may replace it.
-    if (!response.holdsObject() || response.hasMember("err"))
+    if (!holdsPlayerData(response))
         return;
     DatModule::sharedDatModule()->_userDataServer = response;
     needRefreshUserData = false;
+}
+
+bool NetModule::holdsPlayerData(const JsonValue& response)
+{
+    return response.holdsObject() && !response.hasMember("err");
 }
 
 std::string NetModule::takeRestartNotice()

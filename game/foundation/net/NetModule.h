@@ -86,6 +86,9 @@ public:
     void failAllRequests();
     // Handler of the refresh request: its reply replaces the player's data.
     void onPlayerInfoResponse(NetModule* module, JsonBox::JsonValue& reply);
+    // Whether a reply's "response" is the player's data (an object without
+    // "err"): only such a response replaces the data the city is built from.
+    static bool holdsPlayerData(const JsonBox::JsonValue& response);
 
     // The string-table key of what the title owes the player after the
     // game restarted because the server ended the session ("err_id"), ""

@@ -95,6 +95,13 @@ TEST_F(FileUtilsTest, RememberedBundleLookupsKeepTheirAnswerUntilForgotten)
     EXPECT_EQ(resolve("ui/icon.png"), "ui/icon.png");
     fixtures::writeFile(icon, "b");
     EXPECT_EQ(CCFileUtilsDesktop::bundlePathForResource(icon, ""), icon);
+    EXPECT_EQ(resolve("ui/icon.png"), "ui/icon.png");
+    // A resource directory set later is looked in at once.
+    fixtures::writeFile(dir.file("res_hd/ui/icon.png"), "c");
+    files()->setResourceDirectory("res_hd");
+    EXPECT_EQ(resolve("ui/icon.png"), dir.file("res_hd/ui/icon.png"));
+    files()->setResourceDirectory("");
+    EXPECT_EQ(resolve("ui/icon.png"), "ui/icon.png");
     // Switched off, every lookup looks again.
     CCFileUtilsDesktop::rememberBundleLookups(false);
     EXPECT_EQ(resolve("ui/icon.png"), icon);
