@@ -111,7 +111,7 @@ const char* const kButtons[] = {
       {"type": "SpriteFrame", "name": "backgroundSpriteFrame|1", "value": ["", "cyan.png"]})",
 };
 
-std::string describe(CCNode* node)
+std::string loadedNodeText(CCNode* node)
 {
     if (!node)
         return "none";
@@ -131,17 +131,18 @@ std::string describe(CCNode* node)
 }
 
 // What the button shows and what each state holds, as one text to compare.
-std::string describe(CCControlButton* button)
+std::string loadedButtonText(CCControlButton* button)
 {
     const CCSize size = button->getContentSize();
     std::string text = "button " + std::to_string(size.width) + "x" + std::to_string(size.height) +
         " title \"" + (button->shownTitle() ? button->shownTitle()->getString() : "(none)") + "\"\n  label " +
-        describe(button->titleNode()) + "\n  background " + describe(button->backgroundNode()) + "\n";
+        loadedNodeText(button->titleNode()) + "\n  background " + loadedNodeText(button->backgroundNode()) +
+        "\n";
     for (CCControl::ControlState state : {CCControl::Normal, CCControl::Pressed, CCControl::Disabled}) {
         text += "  state " + std::to_string(static_cast<int>(state)) + ": label " +
-            describe(button->stateTitleLabel(state)) +
+            loadedNodeText(button->stateTitleLabel(state)) +
             (button->stateTitleLabel(state) == button->titleNode() ? " (shown)" : "") + "\n    background " +
-            describe(button->stateBackground(state)) +
+            loadedNodeText(button->stateBackground(state)) +
             (button->stateBackground(state) == button->backgroundNode() ? " (shown)" : "") + "\n";
     }
     return text;
@@ -222,13 +223,13 @@ TEST_F(ControlButtonLoaderTest, ALoadedButtonIsLaidOutOnceAndEndsAsWhenEverySett
         EXPECT_EQ(held[i]->layouts, 1);
         EXPECT_GT(unheld[i]->layouts, 2);
         EXPECT_FALSE(shared[i]->isLayoutHeld());
-        EXPECT_EQ(describe(held[i]), describe(unheld[i]));
-        EXPECT_EQ(describe(shared[i]), describe(unheld[i]));
+        EXPECT_EQ(loadedButtonText(held[i]), loadedButtonText(unheld[i]));
+        EXPECT_EQ(loadedButtonText(shared[i]), loadedButtonText(unheld[i]));
         // And state by state, as the player turns them.
         for (bool enabled : {!held[i]->isEnabledState(), held[i]->isEnabledState()}) {
             held[i]->setEnabledState(enabled);
             unheld[i]->setEnabledState(enabled);
-            EXPECT_EQ(describe(held[i]), describe(unheld[i])) << "enabled " << enabled;
+            EXPECT_EQ(loadedButtonText(held[i]), loadedButtonText(unheld[i])) << "enabled " << enabled;
         }
     }
     // The values reached the buttons at all.
