@@ -54,7 +54,25 @@ CCNode* CCControlButtonLoader::createNode(CCNode* parent, CCBReader* reader)
 {
     (void)parent;
     (void)reader;
-    return CCControlButton::create();
+    // Held from before its first layout until readProperties has applied
+    // every property: one layout in all.
+    CCControlButton* button = new CCControlButton();
+    button->holdLayout();
+    if (!button->init()) {
+        delete button;
+        return nullptr;
+    }
+    button->autorelease();
+    return button;
+}
+
+void CCControlButtonLoader::readProperties(CCNode* node, CCNode* parent, CCBReader* reader)
+{
+    CCControlLoader::readProperties(node, parent, reader);
+    // Lets go of the hold createNode took: the button lays out once, with
+    // every property set. Nothing for a button that is not held.
+    if (CCControlButton* button = dynamic_cast<CCControlButton*>(node))
+        button->releaseLayout();
 }
 
 void CCControlButtonLoader::applyCheckProperty(

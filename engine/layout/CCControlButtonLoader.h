@@ -13,7 +13,13 @@ class CCControlButtonLoader : public CCControlLoader {
 public:
     static CCControlButtonLoader* create();
 
+    // Releases the layout hold createNode put on the button, once its
+    // properties are applied: the button is laid out once, with all of them
+    // set.
+    void readProperties(CCNode* node, CCNode* parent, CCBReader* reader) override;
+
 protected:
+    // A button whose layout is held until readProperties.
     CCNode* createNode(CCNode* parent, CCBReader* reader) override;
     void applyCheckProperty(
         CCNode* node, CCNode* parent, CCString* propertyName, bool check, CCBReader* reader) override;

@@ -93,6 +93,8 @@ bool CCControlButton::initFromLabelAndBackground(CCNode* label, CCScale9Sprite* 
         return false;
     }
     m_parentInited = true;
+    // One layout, at the end, for all the values set here.
+    holdLayout();
 
     setTitleTable(CCDictionary::create());
     setTitleColorTable(CCDictionary::create());
@@ -125,6 +127,7 @@ bool CCControlButton::initFromLabelAndBackground(CCNode* label, CCScale9Sprite* 
 
     setTitleAnchor(CCPoint(0.5f, 0.5f));
     layoutContents();
+    releaseLayout();
     return true;
 }
 
@@ -230,8 +233,22 @@ void CCControlButton::setPressedState(bool pressed)
     }
 }
 
+void CCControlButton::releaseLayout()
+{
+    if (m_layoutHolds == 0)
+        return;
+    if (--m_layoutHolds == 0 && m_layoutDue) {
+        m_layoutDue = false;
+        layoutContents();
+    }
+}
+
 void CCControlButton::layoutContents()
 {
+    if (m_layoutHolds > 0) {
+        m_layoutDue = true;
+        return;
+    }
     if (!m_parentInited)
         return;
     if (m_titleLabel)

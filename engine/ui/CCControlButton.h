@@ -53,8 +53,18 @@ public:
     void setSelectedState(bool selected) override;
     // Zooms to 1.1 when pressed, enabled and not selected, else back to 1.
     void setPressedState(bool pressed) override;
+    // Lays the title and background out for the current state; while the
+    // layout is held, only notes that a layout is due.
     void layoutContents() override;
     bool init() override;
+
+    // Holds the layout while many properties are set: the setters lay
+    // nothing out until the outermost releaseLayout, which lays out once if
+    // any of them asked to. Holds nest; a release without a hold does
+    // nothing, and a button may be destroyed while held.
+    void holdLayout() { ++m_layoutHolds; }
+    void releaseLayout();
+    bool isLayoutHeld() const { return m_layoutHolds > 0; }
 
     virtual CCString* shownTitle() { return m_currentTitle; }
     virtual const ccColor3B& shownTitleColor() { return m_currentTitleColor; }
@@ -127,6 +137,34 @@ protected:
     CCDictionary* m_backgroundSpriteDispatchTable = nullptr;
     int m_marginV = 2;
     int m_marginH = 8;
+    // Open holds of the layout, and whether a setter asked for a layout
+    // during them.
+    int m_layoutHolds = 0;
+    bool m_layoutDue = false;
+};
+
+// Holds a button's layout for its own lifetime (none for a null button).
+class CCControlButtonLayoutHold {
+public:
+    explicit CCControlButtonLayoutHold(CCControlButton* button) : m_button(button)
+    {
+        if (m_button) {
+            m_button->retain();
+            m_button->holdLayout();
+        }
+    }
+    ~CCControlButtonLayoutHold()
+    {
+        if (m_button) {
+            m_button->releaseLayout();
+            m_button->release();
+        }
+    }
+    CCControlButtonLayoutHold(const CCControlButtonLayoutHold&) = delete;
+    CCControlButtonLayoutHold& operator=(const CCControlButtonLayoutHold&) = delete;
+
+private:
+    CCControlButton* m_button;
 };
 
 }  // namespace extension

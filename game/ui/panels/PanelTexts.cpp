@@ -50,6 +50,9 @@ void resolvePanelTexts(CCNode* node)
         if (tableText(label->getString(), &text))
             label->setString(text.c_str());
     } else if (auto* button = dynamic_cast<CCControlButton*>(node)) {
+        // One layout for all the states retitled, before the labels below
+        // are visited.
+        CCControlButtonLayoutHold hold(button);
         for (ControlState state : {Normal, Pressed, Disabled}) {
             CCString* title = button->stateTitle(state);
             if (title && tableText(title->getCString(), &text))

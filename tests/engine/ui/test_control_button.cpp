@@ -57,6 +57,24 @@ std::string shown(CCControlButton* button)
     return button->shownTitle() ? button->shownTitle()->getString() : "(none)";
 }
 
+// A background that counts the sizes it is given: the button sizes it once
+// per layout.
+class CountingSlices : public CCScale9Sprite {
+public:
+    static CountingSlices* make()
+    {
+        CountingSlices* slices = new CountingSlices();
+        slices->autorelease();
+        return slices;
+    }
+    void setContentSize(const CCSize& size) override
+    {
+        ++sizings;
+        CCScale9Sprite::setContentSize(size);
+    }
+    int sizings = 0;
+};
+
 const unsigned int kAllEvents = 0x1FF;
 
 }  // namespace
@@ -133,6 +151,73 @@ TEST_F(ControlTest, ButtonSizeFollowsTitleMarginsAndDesiredSize)
     EXPECT_TRUE(pressed->getContentSize().equals(CCSize(100, 30)));
     button->setDesiredSize(CCSize(0, 0));
     EXPECT_TRUE(button->getContentSize().equals(CCSize(56, 24)));
+}
+
+TEST_F(ControlTest, AHeldButtonLaysOutOnceAtTheOutermostRelease)
+{
+    CountingSlices* slices = CountingSlices::make();
+    CCControlButton* button = makeButton(FixedLabel::make("OK"), slices);
+    CCNode* title = button->titleNode();
+    ASSERT_TRUE(button->getContentSize().equals(CCSize(56, 24)));
+    slices->sizings = 0;
+
+    // A release without a hold, and a hold that nothing asked to lay out,
+    // lay nothing out.
+    button->releaseLayout();
+    button->holdLayout();
+    button->releaseLayout();
+    EXPECT_EQ(slices->sizings, 0);
+    EXPECT_FALSE(button->isLayoutHeld());
+
+    button->holdLayout();
+    button->holdLayout();
+    button->setEdgeMargins(20, 10);
+    button->setStateTitle(CCString::create("Go"), CCControl::Normal);
+    button->setStateTitleColor(ccColor3B {200, 0, 0}, CCControl::Normal);
+    button->setEnabledState(false);
+    button->setEnabledState(true);
+    button->releaseLayout();
+    // Still held by the outer hold: nothing has moved.
+    EXPECT_TRUE(button->isLayoutHeld());
+    EXPECT_EQ(slices->sizings, 0);
+    EXPECT_TRUE(button->getContentSize().equals(CCSize(56, 24)));
+    EXPECT_EQ(shown(button), "OK");
+    EXPECT_STREQ(dynamic_cast<CCLabelProtocol*>(title)->getString(), "OK");
+
+    button->releaseLayout();
+    EXPECT_FALSE(button->isLayoutHeld());
+    EXPECT_EQ(slices->sizings, 1);
+    EXPECT_TRUE(button->getContentSize().equals(CCSize(80, 40)));
+    EXPECT_EQ(shown(button), "Go");
+    EXPECT_STREQ(dynamic_cast<CCLabelProtocol*>(title)->getString(), "Go");
+    EXPECT_EQ(dynamic_cast<CCRGBAProtocol*>(title)->getColor().r, 200);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_TRUE(title->getPosition().equals(CCPoint(40, 20)));
+    EXPECT_TRUE(slices->getPosition().equals(CCPoint(40, 20)));
+
+    // Unheld again: every setter lays out at once; a stray release changes
+    // nothing.
+    button->releaseLayout();
+    button->setEdgeMargins(0, 0);
+    EXPECT_EQ(slices->sizings, 2);
+    EXPECT_TRUE(button->getContentSize().equals(CCSize(40, 20)));
+
+    // The scoped hold lets go as it ends, and takes no hold on no button.
+    {
+        CCControlButtonLayoutHold hold(button);
+        CCControlButtonLayoutHold none(nullptr);
+        button->setEdgeMargins(8, 2);
+        EXPECT_TRUE(button->getContentSize().equals(CCSize(40, 20)));
+    }
+    EXPECT_EQ(slices->sizings, 3);
+    EXPECT_TRUE(button->getContentSize().equals(CCSize(56, 24)));
+
+    // A button freed while held leaves nothing behind.
+    CCControlButton* dropped = makeButton(FixedLabel::make("X"));
+    dropped->retain();
+    dropped->holdLayout();
+    dropped->setStateTitle(CCString::create("Y"), CCControl::Normal);
+    dropped->release();
 }
 
 TEST_F(ControlTest, PerStateValuesFallBackToNormal)

@@ -37,6 +37,7 @@ TEST_F(PanelTextsTest, KeysBecomeTheTableTextsAndOtherTextsStay)
             label("plain", "Lv.1") + R"(,
         {"class": "CCControlButton", "handle": "button", "properties": [
           {"type": "String", "name": "title|1", "value": "@ui_zoom"},
+          {"type": "String", "name": "title|3", "value": "@globe_accpect"},
           {"type": "FloatScale", "name": "titleTTFSize|1", "value": 16}]}]}})");
     ASSERT_NE(loadPanel("texts.ccbi"), nullptr) << allLines();
 
@@ -61,6 +62,11 @@ TEST_F(PanelTextsTest, KeysBecomeTheTableTextsAndOtherTextsStay)
     auto* title = dynamic_cast<CCLabelTTF*>(button->titleNode());
     ASSERT_NE(title, nullptr);
     EXPECT_STREQ(title->getString(), "缩放");
+    // Every state retitled, and the button let go once they were.
+    EXPECT_STREQ(button->stateTitle(CCControl::Disabled)->getCString(), "确定");
+    EXPECT_FALSE(button->isLayoutHeld());
+    button->setEnabledState(false);
+    EXPECT_STREQ(title->getString(), "确定");
 }
 
 // The title's captions are read before anything has read the string
