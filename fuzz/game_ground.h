@@ -89,9 +89,8 @@ inline engine::CCScene*& stage()
     return scene;
 }
 
-// What the ground holds for the process: the frames of every sprite sheet,
-// the pictures of every hierarchical sheet, and a sprite of every
-// hierarchical animation.
+// What the ground holds for the process: the frames of every sprite sheet
+// and a sprite of every hierarchical animation, with their pictures.
 inline engine::CCArray& heldPictures()
 {
     static engine::CCArray* held = new engine::CCArray();
@@ -99,32 +98,41 @@ inline engine::CCArray& heldPictures()
 }
 
 // Holds every hierarchical animation and sheet of `folder` in its cache, by
-// the path the game names it with (`folder` + file name), and a sprite of
-// each animation with the sheet of its name: the frames an input's sprites
-// build are kept with the animation's runtime entry while one sprite of it
-// lives, so the next input shows them again instead of building them anew.
+// the path the game names it with (`folder` + file name).
 inline void holdHierarchies(const std::string& folder)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    std::vector<fs::path> animations;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         const std::string path = folder + name;
-        if (it->path().extension() == ".hanims") {
+        if (it->path().extension() == ".hanims")
             engine::CCHierarchiesSpriteAnimationCache::sharedAnimationCache()->addAnimation(path.c_str());
-            animations.push_back(it->path());
-        } else if (it->path().extension() == ".sprites") {
+        else if (it->path().extension() == ".sprites")
             engine::CCHierarchiesSpriteSheetCache::sharedSpriteSheetCache()->addSpriteSheet(path.c_str());
-        }
     }
-    for (fs::path animation : animations) {
+}
+
+// Holds a sprite of each hierarchical animation of `folder` (with the sheet
+// of its name, by the paths the game names them with): the frames an
+// input's sprites build are kept with the animation's runtime entry while
+// one sprite of it lives, and the sheet's picture with the sprite, so the
+// next input shows them again instead of building and decoding them anew.
+inline void holdHierarchySprites(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        fs::path animation = it->path();
+        if (animation.extension() != ".hanims")
+            continue;
         const std::string animationPath = folder + animation.filename().string();
         const std::string sheetPath = folder + animation.replace_extension(".sprites").filename().string();
-        if (fs::exists(sheetPath, error))
-            if (engine::CCHierarchiesSprite* sprite = engine::CCHierarchiesSprite::create(
-                    sheetPath.c_str(), animationPath.c_str(), nullptr, "anim/"))
-                heldPictures().addObject(sprite);
+        if (!fs::exists(sheetPath, error))
+            continue;
+        if (engine::CCHierarchiesSprite* sprite =
+                engine::CCHierarchiesSprite::create(sheetPath.c_str(), animationPath.c_str(), nullptr, "anim/"))
+            heldPictures().addObject(sprite);
     }
 }
 
@@ -154,6 +162,18 @@ inline void holdSheets(const std::string& root, const std::string& folder)
                 heldPictures().addObject(frame);
         }
     }
+}
+
+// Held in set-up, before libFuzzer counts: an input that kept memory would
+// be checked for leaks, and holding them in one would make it so.
+inline void holdPictures()
+{
+    const std::string download = engine::CCFileUtilsDesktop::writablePath() + "download/";
+    const std::string content = std::string(VM_GAME_CONTENT_DIR) + "/";
+    holdHierarchySprites(download + "anim/");
+    holdHierarchySprites(content + "anim/");
+    for (const char* folder : {"ui/", "city/"})
+        holdSheets(content, folder);
 }
 
 // Draws the next frame into one pixel (a clipping node sets a box of its
@@ -244,8 +264,7 @@ inline bool setUp(const char* title)
     installGameNavigation();
     holdHierarchies(writable + "download/anim/");
     holdHierarchies(std::string(VM_GAME_CONTENT_DIR) + "/anim/");
-    for (const char* folder : {"ui/", "city/"})
-        holdSheets(std::string(VM_GAME_CONTENT_DIR) + "/", folder);
+    holdPictures();
     stage() = engine::CCScene::create();
     stage()->retain();
     engine::CCDirector::sharedDirector()->runWithScene(stage());
