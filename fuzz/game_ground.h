@@ -34,8 +34,8 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCArray.h"
+#include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCDictionary.h"
 #include "engine/base/CCScriptSupport.h"
@@ -51,9 +51,9 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
+#include "engine/script/CCLuaEngine.h"
 #include "engine/sprites/CCSpriteFrame.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/script/CCLuaEngine.h"
 #include "fuzz/process_folder.h"
 #include "game/flow/GameNavigation.h"
 #include "game/foundation/data/DatModule.h"
@@ -130,8 +130,8 @@ inline void holdHierarchySprites(const std::string& folder)
         const std::string sheetPath = folder + animation.replace_extension(".sprites").filename().string();
         if (!fs::exists(sheetPath, error))
             continue;
-        if (engine::CCHierarchiesSprite* sprite =
-                engine::CCHierarchiesSprite::create(sheetPath.c_str(), animationPath.c_str(), nullptr, "anim/"))
+        if (engine::CCHierarchiesSprite* sprite = engine::CCHierarchiesSprite::create(
+                sheetPath.c_str(), animationPath.c_str(), nullptr, "anim/"))
             heldPictures().addObject(sprite);
     }
 }
