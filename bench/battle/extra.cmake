@@ -1,6 +1,8 @@
-# The battle is replayed by the tests' replay helper (it needs no test
-# framework) in the game's generated content.
-target_sources(bench_battle PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/battle_replay.cpp)
+# The battle is replayed by the tests' replay helper and the node search it
+# reads the scene with (neither needs a test framework) in the game's
+# generated content.
+target_sources(bench_battle PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/battle_replay.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/node_search.cpp)
 target_include_directories(bench_battle PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 if(TARGET vm_game_content)
   add_dependencies(bench_battle vm_game_content)
