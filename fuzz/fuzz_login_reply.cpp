@@ -87,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         module->_currentServerIndex = 0;
         list->onGameServerLoginResponse(nullptr, response);
     }
+    // As a scene leaving the stage is cleaned up: what the panels scheduled
+    // off stage (the hot update's progress timer among them) would hold them
+    // past the input.
+    container->cleanup();
     container->release();
     response->release();
     request->release();
