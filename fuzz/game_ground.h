@@ -221,6 +221,11 @@ inline bool setUp(const char* title)
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("EGL_PLATFORM", "surfaceless", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The software rasteriser draws in the calling thread: a frame drawn
+    // into one pixel gains nothing from its worker threads, whose hand-overs
+    // cost more than the pixel, and the target keeps to the one core it is
+    // measured on.
+    setenv("LP_NUM_THREADS", "0", 0);
     static FuzzApplication application;
     engine::CCWindowConfig config;
     config.title = title;
