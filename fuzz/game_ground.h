@@ -8,14 +8,18 @@
 //
 // Everything that does not depend on an input is made once, in
 // LLVMFuzzerInitialize, so an input pays only for what it drives: the
-// window, the tables, the empty scene between inputs, and the hierarchical
+// window, the tables, the empty scene between inputs, the hierarchical
 // animations and sheets of the content, held in their caches for the
 // process (each is read and parsed once here, as the game reads it; an
-// input's sprites take it from the cache, as the game's second battle does).
+// input's sprites take it from the cache, as the game's second battle does)
+// with a sprite of each animation, so that the frames built once stay
+// built, and every sprite sheet with its frames and picture, so that no
+// screen's purge of unused pictures makes the next input read them again.
 // An input leaves nothing allocated behind it, so libFuzzer's leak check
 // runs only where an input really keeps memory. Frames are drawn through
 // a scissor box of one pixel: every draw call is made as in the game, but
-// the software rasteriser fills one pixel instead of the whole screen.
+// the software rasteriser fills one pixel instead of the whole screen, in the
+// calling thread.
 //
 // A scene is played only as long as the input can change what it does: in
 // frames of the game's own length until the target says it has settled (a
