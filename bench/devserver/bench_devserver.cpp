@@ -27,10 +27,9 @@
 #include "tools/devserver/DevServer.h"
 
 #include "game/foundation/crypto/GatewaySecrets.h"
-#include "game/foundation/crypto/MD5.h"
-#include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/net/NetModule.h"
+#include "support/gateway_body.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -255,28 +254,12 @@ std::string logIn(int port, const char* mac = nullptr)
 // The envelope the game posts: `count` "player.getinfo", signed and encoded.
 std::string gatewayBody(const std::string& sid, int count = 1)
 {
-    JsonArray head;
-    head.push_back("10001");
-    head.push_back("5000001700000000");
-    head.push_back("1700000000.500000");
-    head.push_back("");
     JsonArray request;
     request.push_back("player.getinfo");
     JsonArray requests;
     for (int i = 0; i < count; ++i)
         requests.push_back(JsonValue(request));
-    JsonArray batch;
-    batch.push_back(JsonValue(head));
-    batch.push_back(JsonValue(requests));
-    const std::string data = JsonValue(batch).toCompactString();
-    JsonValue envelope;
-    envelope["data"] = data;
-    envelope["hotver"] = 3;
-    envelope["sid"] = sid;
-    envelope["sig"] = md5Hex(std::string(GatewaySecrets::kSignatureSalt) + data);
-    envelope["subver"] = "1.0.0";
-    envelope["ver"] = "1.0.0";
-    return RequestCodec::encode(envelope.toCompactString());
+    return vmtest::gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt);
 }
 
 // Clients that come back: each reconnects once the server has ended its

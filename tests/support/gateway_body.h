@@ -1,7 +1,7 @@
 #pragma once
 // The envelope the game sends to the gateway, for the development server's
-// tests: the batch's head and requests as compact data text, signed with
-// `signatureSalt` and encoded.
+// tests and its load benchmark: the batch's head and requests as compact
+// data text, signed with `signatureSalt` and encoded.
 #include <string>
 
 #include "game/foundation/crypto/MD5.h"
