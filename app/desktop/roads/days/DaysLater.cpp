@@ -1,8 +1,12 @@
-// The days' later steps (from the second login on): the day's flip cards
-// held against what the server paid; and the night before each next day's
+// The days' later steps (from the first day's return on): the day's flip
+// cards held against what the server paid, their rewards taken from the
+// temporary backpack into the bag; and the night before each next day's
 // login.
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/desktop/LedgerWatch.h"
 #include "app/desktop/ServerControl.h"
@@ -10,11 +14,16 @@
 #include "app/desktop/TourVisit.h"
 #include "app/desktop/roads/days/DaysRecords.h"
 #include "app/desktop/roads/days/DaysSteps.h"
+#include "app/desktop/roads/days/SignInWatch.h"
 #include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/tour/TourSteps.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
+#include "game/shop/CMBagReward.h"
+#include "game/ui/lists/HGVList.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -33,6 +42,28 @@ constexpr long long kServerDaySeconds = 86400;
 long long secondsToNextDay(long long now)
 {
     return kServerDaySeconds - now % kServerDaySeconds + kLaterDayMargin;
+}
+
+// The menu item of the temporary backpack's cell that holds entry `key`.
+CCMenuItem* cellButton(CCNode* node, const std::string& key)
+{
+    if (!node)
+        return nullptr;
+    if (auto* item = dynamic_cast<CCMenuItem*>(node); item && keyOf(item) == key)
+        return item;
+    CCMenuItem* found = nullptr;
+    eachChild(node, [&](CCNode* child) { found = found ? found : cellButton(child, key); });
+    return found;
+}
+
+// The entries `keys` of the temporary backpack `waiting`.
+JsonValue entriesOf(const JsonValue& waiting, const std::vector<std::string>& keys)
+{
+    JsonValue entries;
+    for (const std::string& key : keys)
+        if (waiting.holdsObject() && waiting.hasMember(key))
+            entries[key] = waiting[key];
+    return entries;
 }
 
 }  // namespace
@@ -67,6 +98,91 @@ void queueFlipCardsPaid(TourQueue& tour)
             return TourVisit::next();
         },
         kPanelSeconds);
+    tour.queueVisit(action);
+}
+
+// The day's flip rewards taken: the main form's gifts button opens the
+// temporary backpack, every reward waiting there is picked (the first is
+// picked from the start) and one take moves them all into the bag. Done
+// when the server's record keeps none of them waiting and its bag gained
+// what they held, kind by kind; the ledger then holds the bag and the
+// temporary backpack the game shows against the record entry by entry.
+void queueFlipRewardsTaken(TourQueue& tour, CMMain* form)
+{
+    auto action = std::make_shared<TourVisit>("days: the day's flip rewards taken into the bag");
+    action->needs([form] { return formLacks(form, "onButtonBagReward", "temporary backpack"); });
+    struct State {
+        std::vector<std::string> keys;  // the rewards waiting as the backpack opened
+        double tappedAt = -1;
+        ItemCounts taken;  // what they hold, kind by kind, on the server
+        ItemCounts bag;  // the server's bag before the take
+    };
+    auto state = std::make_shared<State>();
+    action->then("the main form's gifts button", tapFormStep(form, "onButtonBagReward"), kPanelSeconds)
+        .then(
+            "every waiting reward picked",
+            [state](double elapsed) {
+                auto* panel = findFirst<CMBagReward>(runningScene());
+                if (!panel || elapsed < kSettle || busy(panel) || gameSeconds() - state->tappedAt < 0.3)
+                    return TourVisit::wait();
+                if (state->keys.empty())
+                    for (const auto& entry : playerData()["tmp_backpack"].objectOrEmpty())
+                        state->keys.push_back(entry.first);
+                if (state->keys.empty())
+                    return TourVisit::fail("no flip reward waits in the temporary backpack");
+                const std::vector<std::string>& picked = panel->getSelectedKeys();
+                for (const std::string& key : state->keys) {
+                    if (std::find(picked.begin(), picked.end(), key) != picked.end())
+                        continue;
+                    CCMenuItem* cell = cellButton(panel->m_pItemList, key);
+                    if (!cell || !inView(cell, panel->m_pItemList))
+                        return TourVisit::fail("the reward " + key + " shows no cell in the list");
+                    state->tappedAt = gameSeconds();
+                    tap(cell);
+                    return TourVisit::wait();
+                }
+                return TourVisit::next();
+            },
+            kPanelSeconds)
+        .then(
+            "the take button",
+            [&tour, state](double) {
+                auto* panel = findFirst<CMBagReward>(runningScene());
+                CCNode* take = panel ? boundButton(panel, "onButtonTake") : nullptr;
+                if (!take)
+                    return TourVisit::fail("the temporary backpack shows no take button");
+                JsonValue record;
+                if (!ServerControl::fromEnvironment().playerRecord(
+                        playerData()["user"]["uid"].stringOrEmpty(), record))
+                    return TourVisit::fail("the server's record cannot be read");
+                state->taken = itemCountsOf(entriesOf(record["tmp_backpack"], state->keys));
+                state->bag = itemCountsOf(record["item"]);
+                tour.lookAt("temporary backpack: the day's flip rewards picked", panel);
+                tap(take);
+                return TourVisit::next();
+            },
+            kPanelSeconds)
+        .then("the server's reply",
+            replyStep<CMBagReward>([&tour, self = action.get(), state](CMBagReward* panel) {
+                JsonValue record;
+                if (!ServerControl::fromEnvironment().playerRecord(
+                        playerData()["user"]["uid"].stringOrEmpty(), record))
+                    return TourVisit::fail("the server's record cannot be read");
+                const long long left = static_cast<long long>(
+                    entriesOf(record["tmp_backpack"], state->keys).objectOrEmpty().size());
+                const ItemCounts gained = itemGains(state->bag, itemCountsOf(record["item"]));
+                self->setFigures(std::to_string(state->keys.size()) + " rewards picked, " +
+                    std::to_string(left) + " still waiting; the bag gained " + itemCountsText(gained) +
+                    ", the rewards held " + itemCountsText(state->taken));
+                if (left != 0)
+                    return TourVisit::fail(std::to_string(left) + " of the picked rewards still wait");
+                if (gained != state->taken)
+                    return TourVisit::fail("the bag gained " + itemCountsText(gained) +
+                        ", the rewards held " + itemCountsText(state->taken));
+                tour.lookAt("temporary backpack: after the day's take", panel);
+                return tapClose(panel, "onButtonCloseForm");
+            }),
+            kReplySeconds);
     tour.queueVisit(action);
 }
 

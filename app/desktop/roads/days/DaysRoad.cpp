@@ -1,7 +1,8 @@
 // The days' road: the e-mail account registered and logged in at the
-// title, then in the city the chapter, the day's steps (DaysSteps), the
-// night, the logout and the next day's login, each login's sign-in held
-// against what it paid, for three days.
+// title, then in the city the chapter, the day's steps (DaysSteps), on the
+// first day a logout and a return the same day (its flip cards), the night,
+// the logout and the next day's login, each login's sign-in held against
+// what it paid, for three days.
 #include "app/desktop/roads/days/DaysRoad.h"
 #include "app/desktop/LedgerWatch.h"
 #include "app/desktop/TourNodes.h"
@@ -119,14 +120,21 @@ void DaysRoad::daysHotUpdate()
 void DaysRoad::daysCityShown(CCScene* running)
 {
     ++m_logins;
+    // A login after the first day's leave is a return the same day.
+    m_returned = m_returned || m_returning;
+    if (!m_returning)
+        ++m_day;
+    m_returning = false;
     m_loggedOut = false;
     const std::string paid = m_signIn.after();
     if (!paid.empty())
-        std::printf("road: day %d, %s\n", m_logins, paid.c_str());
+        std::printf("road: day %d%s, %s\n", m_day, m_returned && m_day == 1 ? " (back)" : "", paid.c_str());
     std::fflush(stdout);
     // The bag the game shows must be the one the server keeps.
     if (ledger())
-        ledger()->compareNow(running, "the city after the sign-in of day " + std::to_string(m_logins));
+        ledger()->compareNow(running,
+            "the city after the sign-in of login " + std::to_string(m_logins) + " (day " +
+                std::to_string(m_day) + ")");
 }
 
 void DaysRoad::daysLoggedOut()
@@ -143,10 +151,13 @@ void DaysRoad::daysLoggedOut()
 
 bool DaysRoad::queueDayVisits(CCScene* running)
 {
-    lookAtOnce("city on day " + std::to_string(m_logins), findFirst<CityHud>(running));
+    lookAtOnce("city on day " + std::to_string(m_day) + (m_day == 1 && m_returned ? ", back" : ""),
+        findFirst<CityHud>(running));
     m_cityQueued = true;
-    const bool queued = days::queueDaySteps(
-        m_logins == 1 ? days::firstDaySteps() : days::laterDaySteps(), *this, running, m_logins);
+    const days::DaysSteps& steps = m_day > 1 ? days::laterDaySteps()
+        : m_returned                         ? days::firstDayReturnSteps()
+                                             : days::firstDaySteps();
+    const bool queued = days::queueDaySteps(steps, *this, running, m_day);
     if (!queued)
         fail("the city shows no HUD or main form");
     return queued;
@@ -161,7 +172,7 @@ void DaysRoad::finishDays(CCScene* running)
     std::printf("road: the days are played: %d logins, %d hot updates %s\n", m_logins, m_hotUpdates,
         moment().c_str());
     std::fflush(stdout);
-    if (m_hotUpdates < kDaysPlayed)
+    if (m_hotUpdates < m_logins)
         fail("the later logins passed no hot update");
     m_done = true;
 }
@@ -170,7 +181,7 @@ void DaysRoad::playDaysCity(CCScene* running)
 {
     if (m_cityFrames < kCityFrames)
         return;
-    if (m_logins == 1 && m_playLevel && !m_chapterPlayed) {
+    if (m_day == 1 && m_playLevel && !m_chapterPlayed) {
         playLevel(running);
         return;
     }
@@ -182,17 +193,21 @@ void DaysRoad::playDaysCity(CCScene* running)
     }
     // The arena's modes the headquarters opened are played on the first
     // day, on the arena's screen, which leads back to a new city.
-    if (m_logins == 1 && !m_arenaToured) {
+    if (m_day == 1 && !m_arenaToured) {
         openArena(running);
         return;
     }
-    if (m_logins >= kDaysPlayed) {
+    if (m_day >= kDaysPlayed) {
         finishDays(running);
         return;
     }
     if (!m_logoutQueued) {
         m_logoutQueued = true;
-        if (!days::queueDaySteps(days::nightSteps(), *this, running, m_logins))
+        // The first day's play ends with a logout only: the player comes
+        // back the same day, and the night follows the return.
+        m_returning = m_day == 1 && !m_returned;
+        if (!days::queueDaySteps(
+                m_returning ? days::firstDayLeaveSteps() : days::nightSteps(), *this, running, m_day))
             fail("the city shows no main form for the logout");
         return;
     }

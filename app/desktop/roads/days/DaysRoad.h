@@ -18,7 +18,9 @@ class TitleScene;
 // city's actions with the server's clock leaping the player's waits (the
 // day's steps, DaysSteps); then the night passed, the logout and the next
 // day's login with its hot update, sign-in and day's actions, three days in
-// all, each login's sign-in held against what it paid.
+// all, each login's sign-in held against what it paid. The first day's play
+// ends with a logout and a return the same day, whose login shows the flip
+// cards the headquarters' level opened.
 class DaysRoad : public VisitingRoad {
 public:
     DaysRoad() : VisitingRoad(true) { }
@@ -68,6 +70,12 @@ private:
     std::string m_password;
     bool m_registerSent = false;
     int m_logins = 0;
+    // The day on the server's clock the last login fell on (1 for the first).
+    int m_day = 0;
+    // The first day's leave is queued (the next login returns the same day),
+    // and that return has come.
+    bool m_returning = false;
+    bool m_returned = false;
     int m_hotUpdates = 0;
     bool m_chapterPlayed = false;
     bool m_chapterLost = false;

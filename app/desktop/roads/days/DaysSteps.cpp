@@ -87,6 +87,29 @@ const DaysSteps& firstDaySteps()
     return steps;
 }
 
+const DaysSteps& firstDayLeaveSteps()
+{
+    // The first day's play done, the player logs out and comes back later
+    // the same day: the flip cards, which the city offers at a login once
+    // the headquarters stands at level 3, show then. (The server's clock,
+    // leapt over the day's waits, may have passed its midnight already:
+    // the return then signs the player in for a day of its own.)
+    static const DaysSteps steps {
+        {"the logout", [](const DaysCity& c) { queueLogout(c.tour, c.form); }},
+    };
+    return steps;
+}
+
+const DaysSteps& firstDayReturnSteps()
+{
+    // The first day's flip cards and their rewards taken into the bag.
+    static const DaysSteps steps {
+        {"the day's flip cards", [](const DaysCity& c) { queueFlipCardsPaid(c.tour); }},
+        {"the flip rewards taken", [](const DaysCity& c) { queueFlipRewardsTaken(c.tour, c.form); }},
+    };
+    return steps;
+}
+
 const DaysSteps& laterDaySteps()
 {
     // The sign-in tab, the flip cards' rewards taken into the bag, the
@@ -94,7 +117,7 @@ const DaysSteps& laterDaySteps()
     static const DaysSteps steps {
         {"the sign-in tab", [](const DaysCity& c) { queueSignIn(c.tour, c.form, c.day); }},
         {"the day's flip cards", [](const DaysCity& c) { queueFlipCardsPaid(c.tour); }},
-        {"the backpack taken", [](const DaysCity& c) { queueBackpackTake(c.tour, c.form); }},
+        {"the flip rewards taken", [](const DaysCity& c) { queueFlipRewardsTaken(c.tour, c.form); }},
         taxesFor("the day's taxes", [] { return tour::userFigure("coin") + 1; }),
         {"the next reward window", [](const DaysCity& c) { queueRewardWindowWait(c.tour); }},
         {"the limited reward claimed", [](const DaysCity& c) { queueLimitedRewardClaim(c.tour, c.city); }},

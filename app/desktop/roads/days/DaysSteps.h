@@ -4,8 +4,10 @@
 // day's (the lineup and the recruits the chapter's rewards pay for, each
 // building upgraded as the house's taxes pay for it, the store's draws and
 // an item to wear, the vassal seat, the bag, the tasks and rewards, the
-// experience cards, the sign-in tab), a later day's (its sign-in, the flip
-// cards' pay, the day's taxes and reward), and the night's (the night
+// experience cards, the sign-in tab), the first day's leave (a logout) and
+// return (the flip cards the headquarters' level opened, their rewards
+// taken into the bag), a later day's (its sign-in, the flip cards' pay and
+// rewards taken, the day's taxes and reward), and the night's (the night
 // passed, the logout). Each step queues its actions on the road's queue;
 // each figure a panel shows before an action and what the action took go
 // to the ledger.
@@ -42,6 +44,8 @@ struct DaysStep {
 using DaysSteps = std::vector<DaysStep>;
 
 const DaysSteps& firstDaySteps();
+const DaysSteps& firstDayLeaveSteps();
+const DaysSteps& firstDayReturnSteps();
 const DaysSteps& laterDaySteps();
 const DaysSteps& nightSteps();
 
@@ -70,11 +74,12 @@ void queueWearableBought(TourQueue& tour, CMMain* form);
 void queueVassal(TourQueue& tour, CMMain* form);
 void queueExperienceCardsUsed(TourQueue& tour, CMMain* form);
 // The reward window, the sign-in tab, the logout (DaysSignIn.cpp); the
-// flip cards' pay and the night (DaysLater.cpp).
+// flip cards' pay, their rewards taken and the night (DaysLater.cpp).
 void queueRewardWindowWait(TourQueue& tour);
 void queueSignIn(TourQueue& tour, CMMain* form, int day);
 void queueLogout(TourQueue& tour, CMMain* form);
 void queueFlipCardsPaid(TourQueue& tour);
+void queueFlipRewardsTaken(TourQueue& tour, CMMain* form);
 void queueNightPassed(TourQueue& tour);
 
 }  // namespace days

@@ -195,7 +195,7 @@ TEST_F(MainMenuTest, TheTwentyButtonsOpenTheirPanelsOrSwitchScenes)
         {"onButtonArena", "ui_arena", 0, "", 0, TransitionScene::kSceneArena, true, false},
         {"onButtonMessage", "ui_messages", 1, "CMMessage", 1000, 1000, true, false},
         {"onButtonBook", "ui_book", 1, "CMIllustration", 1000, 1000, true, false},
-        {"onButtonBagReward", "ui_gifts", 1, "CMBagReward", 1000, 1000, true, false},
+        {"onButtonBagReward", "ui_gifts", -1, "CMBagReward", 1000, 1000, true, false},
         {"onButtonAnnouncement", "ui_board", -1, "Announcement", 1000, 1000, false, false},
         {"onButtonVassal", "ui_vassals", 0, "MVassal", 1000, 1000, true, true},
         {"onButtonPushReward", "ui_reward", -1, "CMFeedbackReward", 1000, 1000, false, false},
@@ -528,12 +528,12 @@ TEST_F(MainMenuTest, EachButtonSaysFromWhichHeadquartersLevelItCanBeReached)
         {"ui_samurai", 0},  // first page
         {"ui_bag", 0},
         {"ui_store", 0},  // not on the pages
+        {"ui_gifts", 0},  // not on the pages: the temporary backpack from the first day
         {"ui_ranks", 3},  // first page, shown from level 3
         {"ui_arena", 4},  // first page, shown from level 4
         {"ui_social", 6},  // second page, shown from level 6
         {"ui_info", 6},  // second page
         {"ui_messages", 6},
-        {"ui_gifts", 6},
     };
     for (int hq : {1, 2, 3, 4, 5, 6, 7}) {
         ASSERT_NE(enterForm("{\"city\": {\"hq\": {\"lv\": " + std::to_string(hq) + "}}}"), nullptr)
