@@ -530,7 +530,15 @@ void queueBagUse(TourQueue& tour, CMMain* form)
 void queueBackpackTake(TourQueue& tour, CMMain* form)
 {
     auto action = std::make_shared<TourVisit>("temporary backpack: a reward taken");
-    action->needs([form] { return tour::formLacks(form, "onButtonBagReward", "temporary backpack"); });
+    action->needs([form] {
+        const std::string lacks = tour::formLacks(form, "onButtonBagReward", "temporary backpack");
+        if (!lacks.empty())
+            return lacks;
+        // A new player's backpack is reachable before anything waits in it.
+        return playerData()["tmp_backpack"].objectOrEmpty().empty()
+            ? std::string("no reward waits in the temporary backpack")
+            : std::string();
+    });
     struct State {
         double swipedAt = -1;
         long long waiting = 0, stacks = 0;

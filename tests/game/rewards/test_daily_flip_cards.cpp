@@ -1,6 +1,7 @@
 // The daily flip cards: the lights and the flips the server grants, the
 // turn of a card, the reveal of the others once no flip is left, the close
-// that moves the city's entry dialogs on, and failed flips.
+// that moves the city's entry dialogs on, and failed or refused flips, which
+// leave the close to leave by.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "rewards_panel_test.h"
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -242,6 +244,44 @@ TEST_F(DailyFlipCardsTest, WhileEveryFlipFailsTheCloseStillLeadsOn)
     tap(member("m_pMenuItemClose"));
     EXPECT_EQ(city.count("showNextEntryDialog"), 1u);
     EXPECT_EQ(hud->getChildByTag(1000), nullptr);
+}
+
+TEST_F(DailyFlipCardsTest, ARefusedFlipOfAnyCodeShowsItsTextAndLeavesTheCloseToLeave)
+{
+    // Whatever the server answers, a refusal turns no card and spends no
+    // flip; its message says why, and once it is closed the cards' own
+    // close leads on: cards the server will not turn never hold the player.
+    std::vector<vmtest::RefusalText> cases = vmtest::refusalTexts(getLocalizedString("item_hint_008"));
+    cases.push_back({"a code the game does not know", devserver::failure(4242), "Unknown Error Code 4242!"});
+    for (const vmtest::RefusalText& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMDailyFlipCards* cards = openCards();
+        ASSERT_NE(cards, nullptr);
+        const JsonValue refusal = c.reply;
+        handleRequest(
+            "player.get_daily_bonus_record", [refusal](devserver::GatewayContext&) { return refusal; });
+        EXPECT_FALSE(member("m_pMenuItemClose")->isVisible());
+        flip(cards, 0);
+        deliverReplies();
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(cards->getChildByTag(CMDailyFlipCards::kAlertTag));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(textOf(alert->getLabelText()), c.text);
+        tap(alert->getMenuItemButtonOK());
+        EXPECT_EQ(cards->getChildByTag(CMDailyFlipCards::kAlertTag), nullptr);
+        // Past the reveal's delay nothing has turned by itself either.
+        stepSeconds(CMDailyFlipCards::kRevealDelay + 0.5);
+        EXPECT_FALSE(cards->isFlipped(0));
+        EXPECT_FALSE(faceUp(cards, 0));
+        EXPECT_EQ(cards->getFlipsLeft(), 3);
+        EXPECT_EQ(lightsOn(), (std::vector<bool> {true, true, true}));
+        EXPECT_EQ(cards->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
+        ASSERT_TRUE(member("m_pMenuItemClose")->isVisible());
+        EXPECT_TRUE(member("m_pLabelClose")->isVisible());
+        const std::size_t asked = city.count("showNextEntryDialog");
+        tap(member("m_pMenuItemClose"));
+        EXPECT_EQ(city.count("showNextEntryDialog"), asked + 1);
+        EXPECT_EQ(hud->getChildByTag(1000), nullptr);
+    }
 }
 
 TEST_F(DailyFlipCardsTest, AFlipsReplyAfterThePanelLeftTouchesNothingFreed)
