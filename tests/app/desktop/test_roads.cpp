@@ -72,9 +72,14 @@ TEST(DaysSteps, EachDayPlaysItsStepsInTheirTurn)
         "taxes for a bag slot", "the bag's sale and unlock", "the next reward window", "the rewards claimed",
         "an item used from the bag", "the experience cards used up", "the sign-in tab"};
     EXPECT_EQ(namesOf(days::firstDaySteps()), first);
+    // The first day's play ends with a logout; the return's login shows the
+    // flip cards the headquarters opened, and their rewards are taken.
+    EXPECT_EQ(namesOf(days::firstDayLeaveSteps()), (std::vector<std::string> {"the logout"}));
+    EXPECT_EQ(namesOf(days::firstDayReturnSteps()),
+        (std::vector<std::string> {"the day's flip cards", "the flip rewards taken"}));
     // A later day starts with its sign-in, whose flip cards are paid before
-    // the backpack is taken.
-    const std::vector<std::string> later {"the sign-in tab", "the day's flip cards", "the backpack taken",
+    // their rewards are taken.
+    const std::vector<std::string> later {"the sign-in tab", "the day's flip cards", "the flip rewards taken",
         "taxes for the day's taxes", "the next reward window", "the limited reward claimed",
         "an item used from the bag"};
     EXPECT_EQ(namesOf(days::laterDaySteps()), later);
@@ -142,8 +147,12 @@ TEST(DaysSteps, TheStepsQueueTheActionsTheRoadPlaysInTheirTurn)
             "days: the experience cards used up from the bag", "days: the sign-in tab on day 1"})
         first.push_back(action);
     EXPECT_EQ(queuedBy(days::firstDaySteps(), 1), first);
+    EXPECT_EQ(queuedBy(days::firstDayLeaveSteps(), 1), (std::vector<std::string> {"days: logout"}));
+    EXPECT_EQ(queuedBy(days::firstDayReturnSteps(), 1),
+        (std::vector<std::string> {
+            "days: the day's flip cards turned", "days: the day's flip rewards taken into the bag"}));
     const std::vector<std::string> later {"days: the sign-in tab on day 2",
-        "days: the day's flip cards turned", "temporary backpack: a reward taken",
+        "days: the day's flip cards turned", "days: the day's flip rewards taken into the bag",
         "days: the house's taxes collected for the day's taxes", "days: the next reward window waited for",
         "bag: an item used with its use button"};
     EXPECT_EQ(queuedBy(days::laterDaySteps(), 2), later);
