@@ -26,9 +26,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -354,6 +358,86 @@ TEST_F(PlayerStoreTest, ARecordFullOfReceiptsLoadsSignsInAndKeepsThemCredited)
     EXPECT_EQ(record["user"]["gold"].intOrZero(), gold);
 }
 
+// The store refusing every write, as a full disk would: a trigger on each
+// of its tables aborts the statement, through the server's own connection.
+void refuseWrites(const std::string& file, bool refuse)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string sql;
+    for (const char* table : {"accounts", "players", "sessions", "receipts", "settings"}) {
+        const std::string name = std::string("refuse_") + table;
+        sql += refuse ? "CREATE TRIGGER " + name + " BEFORE INSERT ON " + table +
+                " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
+                      : "DROP TRIGGER " + name + ";";
+    }
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A write the store refuses changes nothing, in memory or on disk: the
+// batch is answered as failed (503, as the game takes a server that cannot
+// answer now), and the same batch sent again once the store writes applies
+// once.
+TEST_F(PlayerStoreTest, AWriteTheStoreRefusesChangesNothingAndTheSameBatchAppliesOnceLater)
+{
+    startServer();
+    const std::string uid = client_->logIn("visitor_login.php", "mac=device%2D5");
+    const std::string order = client_->one(R"(["shop.place_order", "1"])")["transaction_id"].stringOrEmpty();
+    JsonValue before;
+    ASSERT_TRUE(server_->playerSnapshot(uid, before));
+    const std::string onDisk = recordOnDisk(storeFile_, uid).toCompactString();
+    ASSERT_EQ(onDisk, before.toCompactString());
+
+    JsonArray batch;
+    for (const std::string& request :
+        {std::string(R"(["shop.buy_exchange", {"receipt": ")") + receiptFor("t-full") +
+                R"(", "transaction_id": ")" + order + R"("}])",
+            std::string(R"(["mail.send_mail", "refused", "while the disk was full"])"),
+            std::string(R"(["player.set_user_name", "Refused Name"])")})
+        batch.push_back(JsonValue::parseString(request));
+    const std::string body = vmtest::gatewayBody(client_->sid(), batch, GatewaySecrets::kSignatureSalt);
+    const std::string gateway = server_->baseUrl() + "/game/1/gateway.php";
+
+    refuseWrites(storeFile_, true);
+    const vmtest::HttpReply refused = vmtest::httpPost(gateway, body);
+    EXPECT_EQ(refused.status, 503) << refused.body;
+    EXPECT_TRUE(refused.body.empty()) << refused.body;
+    JsonValue after;
+    ASSERT_TRUE(server_->playerSnapshot(uid, after));
+    EXPECT_EQ(after.toCompactString(), before.toCompactString()) << "memory as it was";
+    EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), onDisk) << "the store as it was";
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
+    // A new account refused the same way is not made in memory either.
+    EXPECT_EQ(vmtest::httpPost(server_->baseUrl() + "/account/visitor_login.php", "mac=refused%2Ddevice").status,
+        503);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
+    // Nor does a later write carry any of it to the store.
+    refuseWrites(storeFile_, false);
+    const std::string other = Client(server_->baseUrl()).logIn("visitor_login.php", "mac=other%2Ddevice");
+    EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), onDisk);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
+    EXPECT_EQ(std::stoll(other), std::stoll(uid) + 1) << "the refused account's uid is handed out again";
+
+    // The same batch, sent again, applies once; a third time credits nothing more.
+    int gold[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        const vmtest::HttpReply applied = vmtest::httpPost(gateway, body);
+        ASSERT_EQ(applied.status, 200) << applied.body;
+        const JsonValue results = JsonValue::parseString(applied.body)["result"];
+        EXPECT_EQ(results[0]["data"]["result"].intOrZero(), 1) << results;
+        EXPECT_EQ(results[0]["data"]["data"]["credited_before"].intOrZero(), round) << results;
+        ASSERT_TRUE(server_->playerSnapshot(uid, after));
+        gold[round] = after["user"]["gold"].intOrZero();
+    }
+    EXPECT_GT(gold[0], before["user"]["gold"].intOrZero());
+    EXPECT_EQ(gold[1], gold[0]) << "credited once";
+    EXPECT_EQ(after["user"]["username"].stringOrEmpty(), "Refused Name");
+    EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), after.toCompactString());
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts WHERE uid = '" + uid + "'"), 1);
+}
+
 // What a file holds before a server opens it, and what opening it does.
 TEST(PlayerStoreSchema, AnOlderStoreIsMigratedAndANewerOrForeignOneRefused)
 {
@@ -503,6 +587,105 @@ TEST(PlayerStoreProcess, AServerKilledWithSigkillLosesNoAnsweredRequest)
     EXPECT_TRUE(hasMailTitled(info, "before the kill")) << info;
     EXPECT_EQ(client.logIn("visitor_login.php", "mac=killed%2Ddevice"), uid);
     EXPECT_EQ(client.buy(receiptFor("t-killed"))["data"]["credited_before"].intOrZero(), 1);
+}
+
+// What a killed server left in its store file, read through a connection
+// of its own (which recovers the write-ahead log as the next server would).
+struct KilledStore {
+    std::string integrity;
+    std::map<std::string, JsonValue> records;  // uid -> record
+};
+
+KilledStore readKilledStore(const std::string& file)
+{
+    KilledStore out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            out.integrity = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_prepare_v2(db, "SELECT uid, record FROM players", -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            out.records[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
+                JsonValue::parseString(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Players post [mail, rename] batches from threads of their own, each batch
+// numbered, while the server is killed with SIGKILL at a moment of chance:
+// every batch is on disk whole (its mail and its name) or not at all, every
+// batch answered is there, and the file passes its integrity check.
+TEST(PlayerStoreProcess, ServersKilledUnderLoadLeaveEveryBatchWholeOrAbsent)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    fixtures::TempDir dir;
+    const std::string store = dir.file("players.sqlite");
+    constexpr int kPlayers = 4;
+    std::vector<std::string> uids(kPlayers);
+    std::vector<int> answered(kPlayers, 0);  // the last batch answered, by player
+    std::vector<int> onDisk(kPlayers, 0);  // the last batch in the store, by player
+    std::mt19937 chance(117);
+    int batches = 0;
+    for (int round = 0; round < 4; ++round) {
+        ServerProcess server(store, dir.file("round" + std::to_string(round) + ".log"));
+        ASSERT_FALSE(server.url().empty());
+        std::vector<std::string> sids(kPlayers);
+        for (int p = 0; p < kPlayers; ++p) {
+            Client client(server.url());
+            uids[p] = client.logIn("visitor_login.php", "mac=load%2D" + std::to_string(p));
+            sids[p] = client.sid();
+        }
+        std::atomic<int> posted {0};
+        std::vector<std::thread> players;
+        for (int p = 0; p < kPlayers; ++p)
+            players.emplace_back([&, p] {
+                for (int n = onDisk[p] + 1;; ++n) {
+                    JsonArray batch;
+                    batch.push_back(JsonValue::parseString(
+                        R"(["mail.send_mail", "b)" + std::to_string(n) + R"(", "a numbered batch"])"));
+                    batch.push_back(JsonValue::parseString(R"(["player.set_user_name", "p)" +
+                        std::to_string(p) + "-" + std::to_string(n) + R"("])"));
+                    const vmtest::HttpReply reply = vmtest::httpPost(server.url() + "/game/1/gateway.php",
+                        vmtest::gatewayBody(sids[p], batch, GatewaySecrets::kSignatureSalt));
+                    const JsonValue results = JsonValue::parseString(reply.body)["result"];
+                    if (reply.status != 200 || results[0]["data"]["result"].intOrZero() != 1 ||
+                        results[1]["data"]["result"].intOrZero() != 1)
+                        return;  // the server is gone
+                    answered[p] = n;
+                    ++posted;
+                }
+            });
+        // Killed at a moment of chance once the batches run.
+        while (posted < 8)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 300)(chance)));
+        server.kill(SIGKILL);
+        for (std::thread& player : players)
+            player.join();
+        batches += posted;
+
+        const KilledStore killed = readKilledStore(store);
+        EXPECT_EQ(killed.integrity, "ok") << "round " << round;
+        for (int p = 0; p < kPlayers; ++p) {
+            const JsonValue& record = killed.records.count(uids[p]) ? killed.records.at(uids[p]) : JsonValue();
+            const std::string name = record["user"]["username"].stringOrEmpty();
+            const std::string prefix = "p" + std::to_string(p) + "-";
+            const int named = name.rfind(prefix, 0) == 0 ? std::atoi(name.c_str() + prefix.size()) : 0;
+            EXPECT_GE(named, answered[p]) << "round " << round << ": an answered batch of player " << p << " lost";
+            EXPECT_TRUE(named == 0 || hasMailTitled(record, "b" + std::to_string(named)))
+                << "round " << round << ": player " << p << " renamed by batch " << named << " without its mail";
+            EXPECT_FALSE(hasMailTitled(record, "b" + std::to_string(named + 1)))
+                << "round " << round << ": player " << p << " has the mail of batch " << named + 1
+                << " without its name";
+            onDisk[p] = named;
+        }
+    }
+    EXPECT_GT(batches, 4 * 8);
 }
 
 }  // namespace storetest

@@ -234,8 +234,8 @@ bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
 bool DevServer::playerSnapshot(const std::string& uid, JsonValue& record) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = players_.find(uid);
-    if (it == players_.end())
+    auto it = store_.players().find(uid);
+    if (it == store_.players().end())
         return false;
     record = it->second;
     return true;
