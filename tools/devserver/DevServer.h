@@ -315,10 +315,10 @@ private:
     // cleared; otherwise they are the store's (a store new to the server is
     // filled from the content).
     bool loadContentLocked(bool anew);
-    // The unit of work of the request being answered, written to the store;
-    // false (with a log line, every change of the unit undone) when the
-    // store refused it.
-    bool commitLocked();
+    // The unit of work of the request that holds `turn`, written to the
+    // store; false (with a log line, every change of the unit undone) when
+    // the store refused it.
+    bool commit(StoreTurns::Turn& turn);
     // The reply to a request whose changes the store refused: 503, no body
     // (the game tells the player the server could not answer, and tries
     // again; nothing of the request was kept).
@@ -417,6 +417,7 @@ private:
     // The players, sessions and receipts, and the unit of work that takes
     // a request's changes to the store.
     StoreUnit store_ {accounts_, nextUid_, clockOffset_};
+    StoreTurns turns_ {mutex_, store_};
     // By uid: what the server changed of its own accord (a finished
     // upgrade's level) that no reply has carried yet.
     std::map<std::string, JsonBox::JsonValue> unshown_;

@@ -433,12 +433,12 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     if (!withinAccountBounds(form, why))
         return badRequest(res, why);
 
-    std::lock_guard<std::mutex> lock(mutex_);
+    StoreTurns::Turn turn(turns_);
     JsonValue reply = endpoint->answer(*this, form, req.remote_addr, why);
     if (!why.empty())
         return badRequest(res, why);
     // An account the reply names is on disk before the reply goes out.
-    if (!commitLocked())
+    if (!commit(turn))
         return storeFailure(res);
     replyJson(res, reply, fault);
 }
@@ -458,7 +458,7 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
     if (!JsonValue::parseString(form["player_data"]).holdsObject())
         return badRequest(res, "player_data is not a JSON object");
 
-    std::lock_guard<std::mutex> lock(mutex_);
+    StoreTurns::Turn turn(turns_);
     const JsonValue* server = findServer(serverId);
     if (!server) {
         res.status = 404;
@@ -476,7 +476,7 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
     const std::string sid = randomHex(16);
     store_.startSession(sid, Session {token->second, serverId, req.remote_addr}, nowSeconds());
     playerRecord(token->second);
-    if (!commitLocked())
+    if (!commit(turn))
         return storeFailure(res);
     reply["result"] = 1;
     reply["data"]["sid"] = sid;

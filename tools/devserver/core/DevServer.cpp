@@ -127,19 +127,19 @@ bool DevServer::advanceClock(long long seconds)
 {
     // Checked and moved under the lock, so two leaps at once cannot both
     // pass, and a leap the store refuses is undone alone.
-    std::lock_guard<std::mutex> lock(mutex_);
+    StoreTurns::Turn turn(turns_);
     const long long offset = clockOffset_.load();
     if (seconds < 0 || seconds > kMostClockLeapSeconds || offset > kMostClockLeapSeconds - seconds)
         return false;
     clockOffset_ = offset + seconds;
     // The leap stays with the store: the timers its records hold were set
     // on the leapt clock.
-    return commitLocked();
+    return commit(turn);
 }
 
 bool DevServer::reloadContent()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    StoreTurns::Turn turn(turns_);
     return loadContentLocked(true);
 }
 
@@ -230,10 +230,10 @@ bool DevServer::loadContentLocked(bool anew)
     return true;
 }
 
-bool DevServer::commitLocked()
+bool DevServer::commit(StoreTurns::Turn& turn)
 {
     std::string why;
-    if (store_.commit(why))
+    if (turn.commit(why))
         return true;
     log("the store " + store_.path() + " refused a write (the request undone): " + why);
     return false;
@@ -251,7 +251,7 @@ bool DevServer::bind()
     if (!controlTokenUsable())
         return false;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        StoreTurns::Turn turn(turns_);
         if (!loadContentLocked(false))
             return false;
     }

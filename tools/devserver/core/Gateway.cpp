@@ -339,7 +339,7 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
         // The batch is one unit of work: it runs whole under the lock, and
         // its changes are in the store before its reply, all of them, or
         // none is kept in memory either.
-        std::lock_guard<std::mutex> lock(mutex_);
+        StoreTurns::Turn turn(turns_);
         mode = replyMode_;
         if (!findServer(serverId)) {
             res.status = 404;
@@ -368,7 +368,7 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             if (batch[0][2].holdsString())
                 reply["stamp"] = batch[0][2];
         }
-        if (!commitLocked()) {
+        if (!commit(turn)) {
             // Nothing the batch did stays, what it showed neither.
             if (unshownBefore.holdsNull())
                 unshown_.erase(uid);

@@ -191,24 +191,31 @@ void StoreUnit::startSession(const std::string& sid, Session session, long long 
     sessions_[sid] = std::move(session);
 }
 
-bool StoreUnit::commit(std::string& why)
-{
-    if (!store_) {
-        forgetUnit();
-        return true;
-    }
-    std::vector<const Account*> accounts;
-    for (const Account& account : accounts_) {
-        auto stored = storedAccounts_.find(account.uid);
-        if (stored == storedAccounts_.end() || stored->second != account)
-            accounts.push_back(&account);
-    }
+struct StoreUnit::Writes {
     struct Record {
-        const std::string* uid;
+        std::string uid;
         std::string text;
         size_t hash;
     };
+    std::vector<Account> accounts;
     std::vector<Record> records;
+    std::vector<std::pair<std::string, std::unique_ptr<Session>>> sessions;  // null: dropped
+    std::vector<std::pair<std::string, std::string>> receipts;
+    std::vector<std::pair<std::string, long long>> settings;
+    bool empty() const
+    {
+        return accounts.empty() && records.empty() && sessions.empty() && receipts.empty() && settings.empty();
+    }
+};
+
+std::unique_ptr<StoreUnit::Writes> StoreUnit::prepare()
+{
+    std::unique_ptr<Writes> writes(new Writes());
+    for (const Account& account : accounts_) {
+        auto stored = storedAccounts_.find(account.uid);
+        if (stored == storedAccounts_.end() || stored->second != account)
+            writes->accounts.push_back(account);
+    }
     for (const auto& taken : playersBefore_) {
         auto player = players_.find(taken.first);
         if (player == players_.end())
@@ -217,48 +224,63 @@ bool StoreUnit::commit(std::string& why)
         const size_t hash = textHash(text);
         auto stored = storedRecords_.find(taken.first);
         if (stored == storedRecords_.end() || stored->second != hash)  // read, not changed: not written
-            records.push_back(Record {&taken.first, std::move(text), hash});
+            writes->records.push_back(Writes::Record {taken.first, std::move(text), hash});
     }
-    std::vector<std::pair<std::string, long long>> settings;
-    for (const auto& setting : this->settings()) {
-        auto stored = storedSettings_.find(setting.first);
-        if (stored == storedSettings_.end() || stored->second != setting.second)
-            settings.push_back(setting);
-    }
-    if (accounts.empty() && records.empty() && sessionsBefore_.empty() && receipts_.added().empty() &&
-        settings.empty()) {
-        forgetUnit();
-        return true;
-    }
-
-    PlayerStore::Transaction transaction(*store_);
-    for (const Account* account : accounts)
-        transaction.putAccount(*account);
-    for (const Record& record : records)
-        transaction.putPlayer(*record.uid, record.text);
     for (const auto& taken : sessionsBefore_) {
         auto session = sessions_.find(taken.first);
-        if (session != sessions_.end())
-            transaction.putSession(taken.first, session->second);
+        writes->sessions.emplace_back(taken.first,
+            session == sessions_.end() ? nullptr : std::unique_ptr<Session>(new Session(session->second)));
+    }
+    writes->receipts = receipts_.added();
+    for (const auto& setting : settings()) {
+        auto stored = storedSettings_.find(setting.first);
+        if (stored == storedSettings_.end() || stored->second != setting.second)
+            writes->settings.push_back(setting);
+    }
+    return writes;
+}
+
+bool StoreUnit::write(const Writes& writes, std::string& why)
+{
+    if (!store_ || writes.empty())
+        return true;
+    PlayerStore::Transaction transaction(*store_);
+    for (const Account& account : writes.accounts)
+        transaction.putAccount(account);
+    for (const Writes::Record& record : writes.records)
+        transaction.putPlayer(record.uid, record.text);
+    for (const auto& session : writes.sessions) {
+        if (session.second)
+            transaction.putSession(session.first, *session.second);
         else
-            transaction.dropSession(taken.first);
+            transaction.dropSession(session.first);
     }
-    for (const auto& receipt : receipts_.added())
+    for (const auto& receipt : writes.receipts)
         transaction.putReceipt(receipt.first, receipt.second);
-    for (const auto& setting : settings)
+    for (const auto& setting : writes.settings)
         transaction.putSetting(setting.first, setting.second);
-    if (!transaction.commit(why)) {
-        undo();
-        return false;
-    }
-    for (const Account* account : accounts)
-        storedAccounts_[account->uid] = *account;
-    for (const Record& record : records)
-        storedRecords_[*record.uid] = record.hash;
-    for (const auto& setting : settings)
+    return transaction.commit(why);
+}
+
+void StoreUnit::finish(const Writes& writes, bool written)
+{
+    if (!written)
+        return undo();
+    for (const Account& account : writes.accounts)
+        storedAccounts_[account.uid] = account;
+    for (const Writes::Record& record : writes.records)
+        storedRecords_[record.uid] = record.hash;
+    for (const auto& setting : writes.settings)
         storedSettings_[setting.first] = setting.second;
     forgetUnit();
-    return true;
+}
+
+bool StoreUnit::commit(std::string& why)
+{
+    const std::unique_ptr<Writes> writes = prepare();
+    const bool written = write(*writes, why);
+    finish(*writes, written);
+    return written;
 }
 
 void StoreUnit::undo()
@@ -292,6 +314,59 @@ void StoreUnit::forgetUnit()
     playersBefore_.clear();
     sessionsBefore_.clear();
     receipts_.forgetAdded();
+}
+
+// ---------------------------------------------------------------- turns
+
+StoreTurns::Turn::Turn(StoreTurns& turns) : turns_(turns), lock_(turns.mutex_)
+{
+    ++turns_.waiting_;
+    turns_.changed_.wait(lock_, [this] { return !turns_.writing_; });
+    --turns_.waiting_;
+}
+
+StoreTurns::Turn::~Turn()
+{
+    // The last turn of a unit others wait on writes it, whatever it did.
+    if (!committed_ && turns_.joined_ && turns_.waiting_ == 0) {
+        std::string why;
+        turns_.writeUnit(lock_, why);
+    }
+}
+
+bool StoreTurns::Turn::commit(std::string& why)
+{
+    committed_ = true;
+    if (turns_.waiting_ == 0)
+        return turns_.writeUnit(lock_, why);
+    // More turns wait to join this unit: the last of them writes it.
+    std::shared_ptr<Outcome> outcome = turns_.outcome_;
+    turns_.joined_ = true;
+    turns_.changed_.wait(lock_, [&] { return outcome->done; });
+    why = outcome->why;
+    return outcome->written;
+}
+
+bool StoreTurns::writeUnit(std::unique_lock<std::mutex>& lock, std::string& why)
+{
+    std::shared_ptr<Outcome> outcome = outcome_;
+    outcome_ = std::make_shared<Outcome>();
+    joined_ = false;
+    writing_ = true;
+    const std::unique_ptr<StoreUnit::Writes> writes = unit_.prepare();
+    // Written without the lock: what does not change the players (logs,
+    // faults, snapshots) goes on meanwhile, and the turns that come gather
+    // for the next unit.
+    lock.unlock();
+    const bool written = unit_.write(*writes, why);
+    lock.lock();
+    unit_.finish(*writes, written);
+    writing_ = false;
+    outcome->done = true;
+    outcome->written = written;
+    outcome->why = why;
+    changed_.notify_all();
+    return written;
 }
 
 }  // namespace devserver
