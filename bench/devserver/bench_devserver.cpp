@@ -615,9 +615,9 @@ Purchases purchase(const std::string& contentDir, const std::string& storePath, 
 void printPurchases(const char* what, const Purchases& p)
 {
     const double seconds = std::max(p.seconds, 0.001);
-    std::printf("  %-16s %6.1f batches/s, %6.1f purchases/s, p99 %.1f ms (%s); %d of %d batches failed\n", what,
-        p.batches / seconds, p.purchases / seconds, percentile(p.ms, 0.99), percentiles(p.ms).c_str(), p.failed,
-        p.batches);
+    std::printf("  %-16s %6.1f batches/s, %6.1f purchases/s, p99 %.1f ms (%s); %d of %d batches failed\n",
+        what, p.batches / seconds, p.purchases / seconds, percentile(p.ms, 0.99), percentiles(p.ms).c_str(),
+        p.failed, p.batches);
 }
 
 // The purchases, on a store file and in memory in turn; true when every
@@ -625,7 +625,8 @@ void printPurchases(const char* what, const Purchases& p)
 bool runPurchases(const std::string& contentDir, const Settings& settings)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("bench-devserver-store-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("bench-devserver-store-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::printf("purchases: %d players, a thread each, posting batches of %d purchases (order and exchange) "
@@ -639,7 +640,8 @@ bool runPurchases(const std::string& contentDir, const Settings& settings)
     std::printf("  on disk %.1f purchases/s, p99 %.1f ms beside %.1f purchases/s, p99 %.1f ms in memory\n",
         onDisk.purchases / std::max(onDisk.seconds, 0.001), percentile(onDisk.ms, 0.99),
         inMemory.purchases / std::max(inMemory.seconds, 0.001), percentile(inMemory.ms, 0.99));
-    const bool whole = onDisk.batches > 0 && inMemory.batches > 0 && onDisk.failed == 0 && inMemory.failed == 0;
+    const bool whole =
+        onDisk.batches > 0 && inMemory.batches > 0 && onDisk.failed == 0 && inMemory.failed == 0;
     std::printf("%s\n", whole ? "every purchase batch answered and credited" : "PURCHASE BATCHES FAILED");
     return whole;
 }
@@ -668,7 +670,8 @@ int main(int argc, char** argv)
             !readFlag(argv[i], "--burst", settings.burst) &&
             !readFlag(argv[i], "--file_kb", settings.fileKb) &&
             !readFlag(argv[i], "--batch_seconds", settings.batchSeconds) &&
-            !readFlag(argv[i], "--batch", settings.batch) && !readFlag(argv[i], "--buyers", settings.buyers) &&
+            !readFlag(argv[i], "--batch", settings.batch) &&
+            !readFlag(argv[i], "--buyers", settings.buyers) &&
             !readFlag(argv[i], "--purchase_seconds", settings.purchaseSeconds) &&
             !readFlag(argv[i], "--purchases_per_batch", settings.purchasesPerBatch) &&
             !readFlag(argv[i], "--purchases_only", settings.purchasesOnly)) {

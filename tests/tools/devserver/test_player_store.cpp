@@ -29,8 +29,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <map>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -390,11 +390,10 @@ TEST_F(PlayerStoreTest, AWriteTheStoreRefusesChangesNothingAndTheSameBatchApplie
     ASSERT_EQ(onDisk, before.toCompactString());
 
     JsonArray batch;
-    for (const std::string& request :
-        {std::string(R"(["shop.buy_exchange", {"receipt": ")") + receiptFor("t-full") +
-                R"(", "transaction_id": ")" + order + R"("}])",
-            std::string(R"(["mail.send_mail", "refused", "while the disk was full"])"),
-            std::string(R"(["player.set_user_name", "Refused Name"])")})
+    for (const std::string& request : {std::string(R"(["shop.buy_exchange", {"receipt": ")") +
+                 receiptFor("t-full") + R"(", "transaction_id": ")" + order + R"("}])",
+             std::string(R"(["mail.send_mail", "refused", "while the disk was full"])"),
+             std::string(R"(["player.set_user_name", "Refused Name"])")})
         batch.push_back(JsonValue::parseString(request));
     const std::string body = vmtest::gatewayBody(client_->sid(), batch, GatewaySecrets::kSignatureSalt);
     const std::string gateway = server_->baseUrl() + "/game/1/gateway.php";
@@ -409,7 +408,8 @@ TEST_F(PlayerStoreTest, AWriteTheStoreRefusesChangesNothingAndTheSameBatchApplie
     EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), onDisk) << "the store as it was";
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
     // A new account refused the same way is not made in memory either.
-    EXPECT_EQ(vmtest::httpPost(server_->baseUrl() + "/account/visitor_login.php", "mac=refused%2Ddevice").status,
+    EXPECT_EQ(
+        vmtest::httpPost(server_->baseUrl() + "/account/visitor_login.php", "mac=refused%2Ddevice").status,
         503);
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
     // Nor does a later write carry any of it to the store.
@@ -663,7 +663,8 @@ TEST(PlayerStoreProcess, ServersKilledUnderLoadLeaveEveryBatchWholeOrAbsent)
         // Killed at a moment of chance once the batches run.
         while (posted < 8)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 300)(chance)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 300)(chance)));
         server.kill(SIGKILL);
         for (std::thread& player : players)
             player.join();
@@ -672,13 +673,16 @@ TEST(PlayerStoreProcess, ServersKilledUnderLoadLeaveEveryBatchWholeOrAbsent)
         const KilledStore killed = readKilledStore(store);
         EXPECT_EQ(killed.integrity, "ok") << "round " << round;
         for (int p = 0; p < kPlayers; ++p) {
-            const JsonValue& record = killed.records.count(uids[p]) ? killed.records.at(uids[p]) : JsonValue();
+            const JsonValue& record =
+                killed.records.count(uids[p]) ? killed.records.at(uids[p]) : JsonValue();
             const std::string name = record["user"]["username"].stringOrEmpty();
             const std::string prefix = "p" + std::to_string(p) + "-";
             const int named = name.rfind(prefix, 0) == 0 ? std::atoi(name.c_str() + prefix.size()) : 0;
-            EXPECT_GE(named, answered[p]) << "round " << round << ": an answered batch of player " << p << " lost";
+            EXPECT_GE(named, answered[p])
+                << "round " << round << ": an answered batch of player " << p << " lost";
             EXPECT_TRUE(named == 0 || hasMailTitled(record, "b" + std::to_string(named)))
-                << "round " << round << ": player " << p << " renamed by batch " << named << " without its mail";
+                << "round " << round << ": player " << p << " renamed by batch " << named
+                << " without its mail";
             EXPECT_FALSE(hasMailTitled(record, "b" + std::to_string(named + 1)))
                 << "round " << round << ": player " << p << " has the mail of batch " << named + 1
                 << " without its name";

@@ -202,7 +202,8 @@ bool DevServer::loadContentLocked(bool anew)
         log(why);
         return false;
     }
-    if (!store_.load(anew, [this](StoreContents& contents) { contentStore(contents); }, nowSeconds(), why)) {
+    if (!store_.load(
+            anew, [this](StoreContents& contents) { contentStore(contents); }, nowSeconds(), why)) {
         log(why);
         return false;
     }

@@ -22,8 +22,7 @@ size_t textHash(const std::string& text)
 
 StoreUnit::StoreUnit(std::vector<Account>& accounts, long long& nextUid, std::atomic<long long>& clockOffset)
     : accounts_(accounts), nextUid_(nextUid), clockOffset_(clockOffset)
-{
-}
+{ }
 
 StoreUnit::~StoreUnit() = default;
 
@@ -49,8 +48,8 @@ std::map<std::string, long long> StoreUnit::settings() const
     return {{"seeded", 1}, {"next_uid", nextUid_}, {"clock_offset", clockOffset_.load()}};
 }
 
-bool StoreUnit::load(bool anew, const std::function<void(StoreContents&)>& content, long long machineNow,
-    std::string& why)
+bool StoreUnit::load(
+    bool anew, const std::function<void(StoreContents&)>& content, long long machineNow, std::string& why)
 {
     StoreContents contents;
     if (!store_->load(contents, why)) {
@@ -118,7 +117,8 @@ bool StoreUnit::load(bool anew, const std::function<void(StoreContents&)>& conte
             if (fresh || movedReceipts.count(receipt.first))
                 transaction.putReceipt(receipt.first, receipt.second);
         for (const auto& value : settings)
-            if (fresh || setting(value.first.c_str()) != value.second || !contents.settings.count(value.first))
+            if (fresh || setting(value.first.c_str()) != value.second ||
+                !contents.settings.count(value.first))
                 transaction.putSetting(value.first, value.second);
         if (!transaction.commit(why)) {
             why = "the store " + path() + " refused a write: " + why;
@@ -204,7 +204,8 @@ struct StoreUnit::Writes {
     std::vector<std::pair<std::string, long long>> settings;
     bool empty() const
     {
-        return accounts.empty() && records.empty() && sessions.empty() && receipts.empty() && settings.empty();
+        return accounts.empty() && records.empty() && sessions.empty() && receipts.empty() &&
+            settings.empty();
     }
 };
 
