@@ -420,14 +420,15 @@ TEST_F(PlayerStoreTest, AWriteTheStoreRefusesChangesNothingAndTheSameBatchApplie
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
     EXPECT_EQ(std::stoll(other), std::stoll(uid) + 1) << "the refused account's uid is handed out again";
 
-    // The same batch, sent again, applies once; a third time credits nothing more.
+    // The same batch, sent again, applies once; a third time credits nothing
+    // more (its order is finished).
     int gold[2] = {0, 0};
     for (int round = 0; round < 2; ++round) {
         const vmtest::HttpReply applied = vmtest::httpPost(gateway, body);
         ASSERT_EQ(applied.status, 200) << applied.body;
         const JsonValue results = JsonValue::parseString(applied.body)["result"];
-        EXPECT_EQ(results[0]["data"]["result"].intOrZero(), 1) << results;
-        EXPECT_EQ(results[0]["data"]["data"]["credited_before"].intOrZero(), round) << results;
+        EXPECT_EQ(results[0]["data"]["result"].intOrZero(), round == 0 ? 1 : 0) << results;
+        EXPECT_FALSE(results[0]["data"]["data"].hasMember("credited_before")) << results;
         ASSERT_TRUE(server_->playerSnapshot(uid, after));
         gold[round] = after["user"]["gold"].intOrZero();
     }
