@@ -4,6 +4,7 @@
 #include "tools/devserver/core/StoreUnit.h"
 
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/net/ControlHeader.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -83,9 +84,8 @@ constexpr size_t kFormPostsKept = 32;
 constexpr size_t kMaxGatewayReplyBytes = size_t(4) << 20;
 // Bytes of one form post (configuration, account, game-server login).
 constexpr size_t kMaxFormBodyBytes = size_t(64) << 10;
-// The header a control post carries its token in, and the least length of
-// a token the server takes.
-constexpr const char* kControlTokenHeader = "X-Control-Token";
+// The least length of a control token the server takes (its header:
+// kControlTokenHeader).
 constexpr size_t kMinControlTokenLength = 16;
 // The farthest the server's clock may be moved on, all leaps together: ten
 // years, more than any road needs and far from where a 32-bit time ends.

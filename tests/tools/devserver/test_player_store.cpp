@@ -13,6 +13,7 @@
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/net/NetModule.h"
+#include "support/control_token.h"
 #include "support/gateway_body.h"
 #include "support/http_client.h"
 #include "tools/fixtures/Files.h"
@@ -28,6 +29,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -169,8 +171,6 @@ bool hasMailTitled(const JsonValue& record, const std::string& title)
     return false;
 }
 
-const char kStoreTestControlToken[] = "player-store-test-control-token";
-
 class PlayerStoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -183,7 +183,7 @@ protected:
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.storePath = storeFile_;
         options.replyMode = devserver::ReplyMode::Plain;
-        options.controlToken = kStoreTestControlToken;
+        options.controlToken = vmtest::kControlToken;
         options.logSink = [this](const std::string& line) { lines_.push_back(line); };
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start()) << (lines_.empty() ? "" : lines_.back());
@@ -263,10 +263,9 @@ TEST_F(PlayerStoreTest, ABatchIsOnDiskBeforeItsReplyAndAResetStartsTheStoreAnew)
 
     // A reset makes the accounts anew from the content, in the store too.
     const std::string none = "{}";
-    ASSERT_EQ(
-        vmtest::httpTransfer(server_->baseUrl() + "/_control/reset", &none,
-            {"Content-Type: application/json", std::string("X-Control-Token: ") + kStoreTestControlToken})
-            .status,
+    ASSERT_EQ(vmtest::httpTransfer(server_->baseUrl() + "/_control/reset", &none,
+                  {"Content-Type: application/json", vmtest::controlTokenLine()})
+                  .status,
         200);
     EXPECT_TRUE(recordOnDisk(storeFile_, uid).holdsNull());
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
@@ -437,6 +436,45 @@ TEST_F(PlayerStoreTest, AWriteTheStoreRefusesChangesNothingAndTheSameBatchApplie
     EXPECT_EQ(after["user"]["username"].stringOrEmpty(), "Refused Name");
     EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), after.toCompactString());
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts WHERE uid = '" + uid + "'"), 1);
+}
+
+// The store's one home: the executable names it (./run.sh asks it with
+// --print-store-path), in the game's writable folder, one a start record.
+TEST(PlayerStorePath, TheExecutableNamesTheStoreOfEachStartRecord)
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::string kept = dataHome ? dataHome : "";
+    const struct {
+        const char* dataHome;
+        const char* record;
+        const char* path;
+    } cases[] = {
+        {"/data", "road", "/data/vastmerel/devserver-players.sqlite"},
+        {"/data", "", "/data/vastmerel/devserver-players.sqlite"},
+        {"/data", "veteran", "/data/vastmerel/devserver-players-veteran.sqlite"},
+        {"relative", "road", "/home/player/.local/share/vastmerel/devserver-players.sqlite"},
+    };
+    const char* home = std::getenv("HOME");
+    const std::string keptHome = home ? home : "";
+    setenv("HOME", "/home/player", 1);
+    for (const auto& c : cases) {
+        setenv("XDG_DATA_HOME", c.dataHome, 1);
+        EXPECT_EQ(devserver::defaultStorePath(c.record), c.path) << c.dataHome << " " << c.record;
+    }
+    // The executable says the same.
+    setenv("XDG_DATA_HOME", "/data", 1);
+    FILE* out =
+        popen(VM_BINARY_DIR "/tools/devserver/devserver --new-player veteran --print-store-path", "r");
+    ASSERT_TRUE(out);
+    char line[512] = {0};
+    EXPECT_TRUE(std::fgets(line, sizeof line, out));
+    EXPECT_EQ(pclose(out), 0);
+    EXPECT_EQ(std::string(line), "/data/vastmerel/devserver-players-veteran.sqlite\n");
+    setenv("HOME", keptHome.c_str(), 1);
+    if (dataHome)
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 // What a file holds before a server opens it, and what opening it does.
