@@ -195,21 +195,16 @@ fi
 # between runs: the player's in the game's writable folder, beside the
 # game's own files (the device id among them), so ./run.sh brings back this
 # device's visitor and the accounts made before. A record named by --player
-# has a store of its own there. A road plays on a store of its own in the
-# build folder, made fresh for it, and never touches the player's.
+# has a store of its own there; the server names the file (asked once it is
+# built, --print-store-path), so the two never disagree. A road plays on a
+# store of its own in the build folder, made fresh for it, and never touches
+# the player's.
+store=
 if [ -n "${VM_SERVER_URL:-}" ]; then
   [ -z "$fresh_store" ] || fail "--fresh-store starts the local development server's store anew, and VM_SERVER_URL names another server"
 elif [ -n "$road" ]; then
   store="$build/road-store/devserver-players.sqlite"
   fresh_store=1
-else
-  data_home=${XDG_DATA_HOME:-}
-  [[ "$data_home" == /* ]] || data_home="$HOME/.local/share"
-  if [ -z "$player" ] || [ "$player" = road ]; then
-    store="$data_home/vastmerel/devserver-players.sqlite"
-  else
-    store="$data_home/vastmerel/devserver-players-$player.sqlite"
-  fi
 fi
 
 # A port the user named that cannot be had stops the run before the build.
@@ -257,6 +252,10 @@ else
   port=$(scripts/devserver-port.sh 8642 2>"$notes") || fail "$(cat "$notes")"
   [ -s "$notes" ] && say "$(cat "$notes")"
   log="$build/devserver.log"
+  if [ -z "$store" ]; then
+    store=$("$build/tools/devserver/devserver" ${player:+--new-player "$player"} --print-store-path) ||
+      fail "the development server did not name its store"
+  fi
   mkdir -p "$(dirname -- "$store")"
   if [ -n "$fresh_store" ]; then
     rm -f -- "$store" "$store-wal" "$store-shm"

@@ -1,5 +1,7 @@
 #include "app/desktop/ServerControl.h"
 
+#include "game/foundation/net/ControlHeader.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -103,7 +105,7 @@ bool ServerControl::post(const std::string& what, const JsonValue& fields, std::
         return false;
     const std::string content = fields.holdsObject() ? fields.toCompactString() : "{}";
     const std::string request = "POST /_control/" + what + " HTTP/1.1\r\nHost: " + m_host +
-        "\r\nContent-Type: application/json\r\nX-Control-Token: " + m_token +
+        "\r\nContent-Type: application/json\r\n" + kControlTokenHeader + ": " + m_token +
         "\r\nContent-Length: " + std::to_string(content.size()) + "\r\nConnection: close\r\n\r\n" + content;
     const std::string reply = exchangeWithServer(m_address, m_port, request);
     if (body) {

@@ -13,6 +13,7 @@
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/net/NetModule.h"
+#include "support/control_token.h"
 #include "support/gateway_body.h"
 #include "support/http_client.h"
 #include "tools/fixtures/Files.h"
@@ -26,9 +27,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -165,8 +171,6 @@ bool hasMailTitled(const JsonValue& record, const std::string& title)
     return false;
 }
 
-const char kStoreTestControlToken[] = "player-store-test-control-token";
-
 class PlayerStoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -179,7 +183,7 @@ protected:
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.storePath = storeFile_;
         options.replyMode = devserver::ReplyMode::Plain;
-        options.controlToken = kStoreTestControlToken;
+        options.controlToken = vmtest::kControlToken;
         options.logSink = [this](const std::string& line) { lines_.push_back(line); };
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start()) << (lines_.empty() ? "" : lines_.back());
@@ -259,10 +263,9 @@ TEST_F(PlayerStoreTest, ABatchIsOnDiskBeforeItsReplyAndAResetStartsTheStoreAnew)
 
     // A reset makes the accounts anew from the content, in the store too.
     const std::string none = "{}";
-    ASSERT_EQ(
-        vmtest::httpTransfer(server_->baseUrl() + "/_control/reset", &none,
-            {"Content-Type: application/json", std::string("X-Control-Token: ") + kStoreTestControlToken})
-            .status,
+    ASSERT_EQ(vmtest::httpTransfer(server_->baseUrl() + "/_control/reset", &none,
+                  {"Content-Type: application/json", vmtest::controlTokenLine()})
+                  .status,
         200);
     EXPECT_TRUE(recordOnDisk(storeFile_, uid).holdsNull());
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
@@ -352,6 +355,126 @@ TEST_F(PlayerStoreTest, ARecordFullOfReceiptsLoadsSignsInAndKeepsThemCredited)
     EXPECT_EQ(theirs["err"].intOrZero(), devserver::kErrorReceiptUsed) << theirs;
     ASSERT_TRUE(server_->playerSnapshot(uid, record));
     EXPECT_EQ(record["user"]["gold"].intOrZero(), gold);
+}
+
+// The store refusing every write, as a full disk would: a trigger on each
+// of its tables aborts the statement, through the server's own connection.
+void refuseWrites(const std::string& file, bool refuse)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string sql;
+    for (const char* table : {"accounts", "players", "sessions", "receipts", "settings"}) {
+        const std::string name = std::string("refuse_") + table;
+        sql += refuse ? "CREATE TRIGGER " + name + " BEFORE INSERT ON " + table +
+                " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
+                      : "DROP TRIGGER " + name + ";";
+    }
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A write the store refuses changes nothing, in memory or on disk: the
+// batch is answered as failed (503, as the game takes a server that cannot
+// answer now), and the same batch sent again once the store writes applies
+// once.
+TEST_F(PlayerStoreTest, AWriteTheStoreRefusesChangesNothingAndTheSameBatchAppliesOnceLater)
+{
+    startServer();
+    const std::string uid = client_->logIn("visitor_login.php", "mac=device%2D5");
+    const std::string order = client_->one(R"(["shop.place_order", "1"])")["transaction_id"].stringOrEmpty();
+    JsonValue before;
+    ASSERT_TRUE(server_->playerSnapshot(uid, before));
+    const std::string onDisk = recordOnDisk(storeFile_, uid).toCompactString();
+    ASSERT_EQ(onDisk, before.toCompactString());
+
+    JsonArray batch;
+    for (const std::string& request : {std::string(R"(["shop.buy_exchange", {"receipt": ")") +
+                 receiptFor("t-full") + R"(", "transaction_id": ")" + order + R"("}])",
+             std::string(R"(["mail.send_mail", "refused", "while the disk was full"])"),
+             std::string(R"(["player.set_user_name", "Refused Name"])")})
+        batch.push_back(JsonValue::parseString(request));
+    const std::string body = vmtest::gatewayBody(client_->sid(), batch, GatewaySecrets::kSignatureSalt);
+    const std::string gateway = server_->baseUrl() + "/game/1/gateway.php";
+
+    refuseWrites(storeFile_, true);
+    const vmtest::HttpReply refused = vmtest::httpPost(gateway, body);
+    EXPECT_EQ(refused.status, 503) << refused.body;
+    EXPECT_TRUE(refused.body.empty()) << refused.body;
+    JsonValue after;
+    ASSERT_TRUE(server_->playerSnapshot(uid, after));
+    EXPECT_EQ(after.toCompactString(), before.toCompactString()) << "memory as it was";
+    EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), onDisk) << "the store as it was";
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
+    // A new account refused the same way is not made in memory either.
+    EXPECT_EQ(
+        vmtest::httpPost(server_->baseUrl() + "/account/visitor_login.php", "mac=refused%2Ddevice").status,
+        503);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
+    // Nor does a later write carry any of it to the store.
+    refuseWrites(storeFile_, false);
+    const std::string other = Client(server_->baseUrl()).logIn("visitor_login.php", "mac=other%2Ddevice");
+    EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), onDisk);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
+    EXPECT_EQ(std::stoll(other), std::stoll(uid) + 1) << "the refused account's uid is handed out again";
+
+    // The same batch, sent again, applies once; a third time credits nothing
+    // more (its order is finished).
+    int gold[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        const vmtest::HttpReply applied = vmtest::httpPost(gateway, body);
+        ASSERT_EQ(applied.status, 200) << applied.body;
+        const JsonValue results = JsonValue::parseString(applied.body)["result"];
+        EXPECT_EQ(results[0]["data"]["result"].intOrZero(), round == 0 ? 1 : 0) << results;
+        EXPECT_FALSE(results[0]["data"]["data"].hasMember("credited_before")) << results;
+        ASSERT_TRUE(server_->playerSnapshot(uid, after));
+        gold[round] = after["user"]["gold"].intOrZero();
+    }
+    EXPECT_GT(gold[0], before["user"]["gold"].intOrZero());
+    EXPECT_EQ(gold[1], gold[0]) << "credited once";
+    EXPECT_EQ(after["user"]["username"].stringOrEmpty(), "Refused Name");
+    EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), after.toCompactString());
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts WHERE uid = '" + uid + "'"), 1);
+}
+
+// The store's one home: the executable names it (./run.sh asks it with
+// --print-store-path), in the game's writable folder, one a start record.
+TEST(PlayerStorePath, TheExecutableNamesTheStoreOfEachStartRecord)
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::string kept = dataHome ? dataHome : "";
+    const struct {
+        const char* dataHome;
+        const char* record;
+        const char* path;
+    } cases[] = {
+        {"/data", "road", "/data/vastmerel/devserver-players.sqlite"},
+        {"/data", "", "/data/vastmerel/devserver-players.sqlite"},
+        {"/data", "veteran", "/data/vastmerel/devserver-players-veteran.sqlite"},
+        {"relative", "road", "/home/player/.local/share/vastmerel/devserver-players.sqlite"},
+    };
+    const char* home = std::getenv("HOME");
+    const std::string keptHome = home ? home : "";
+    setenv("HOME", "/home/player", 1);
+    for (const auto& c : cases) {
+        setenv("XDG_DATA_HOME", c.dataHome, 1);
+        EXPECT_EQ(devserver::defaultStorePath(c.record), c.path) << c.dataHome << " " << c.record;
+    }
+    // The executable says the same.
+    setenv("XDG_DATA_HOME", "/data", 1);
+    FILE* out =
+        popen(VM_BINARY_DIR "/tools/devserver/devserver --new-player veteran --print-store-path", "r");
+    ASSERT_TRUE(out);
+    char line[512] = {0};
+    EXPECT_TRUE(std::fgets(line, sizeof line, out));
+    EXPECT_EQ(pclose(out), 0);
+    EXPECT_EQ(std::string(line), "/data/vastmerel/devserver-players-veteran.sqlite\n");
+    setenv("HOME", keptHome.c_str(), 1);
+    if (dataHome)
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 // What a file holds before a server opens it, and what opening it does.
@@ -503,6 +626,109 @@ TEST(PlayerStoreProcess, AServerKilledWithSigkillLosesNoAnsweredRequest)
     EXPECT_TRUE(hasMailTitled(info, "before the kill")) << info;
     EXPECT_EQ(client.logIn("visitor_login.php", "mac=killed%2Ddevice"), uid);
     EXPECT_EQ(client.buy(receiptFor("t-killed"))["data"]["credited_before"].intOrZero(), 1);
+}
+
+// What a killed server left in its store file, read through a connection
+// of its own (which recovers the write-ahead log as the next server would).
+struct KilledStore {
+    std::string integrity;
+    std::map<std::string, JsonValue> records;  // uid -> record
+};
+
+KilledStore readKilledStore(const std::string& file)
+{
+    KilledStore out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            out.integrity = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_prepare_v2(db, "SELECT uid, record FROM players", -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            out.records[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
+                JsonValue::parseString(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Players post [mail, rename] batches from threads of their own, each batch
+// numbered, while the server is killed with SIGKILL at a moment of chance:
+// every batch is on disk whole (its mail and its name) or not at all, every
+// batch answered is there, and the file passes its integrity check.
+TEST(PlayerStoreProcess, ServersKilledUnderLoadLeaveEveryBatchWholeOrAbsent)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    fixtures::TempDir dir;
+    const std::string store = dir.file("players.sqlite");
+    constexpr int kPlayers = 4;
+    std::vector<std::string> uids(kPlayers);
+    std::vector<int> answered(kPlayers, 0);  // the last batch answered, by player
+    std::vector<int> onDisk(kPlayers, 0);  // the last batch in the store, by player
+    std::mt19937 chance(117);
+    int batches = 0;
+    for (int round = 0; round < 4; ++round) {
+        ServerProcess server(store, dir.file("round" + std::to_string(round) + ".log"));
+        ASSERT_FALSE(server.url().empty());
+        std::vector<std::string> sids(kPlayers);
+        for (int p = 0; p < kPlayers; ++p) {
+            Client client(server.url());
+            uids[p] = client.logIn("visitor_login.php", "mac=load%2D" + std::to_string(p));
+            sids[p] = client.sid();
+        }
+        std::atomic<int> posted {0};
+        std::vector<std::thread> players;
+        for (int p = 0; p < kPlayers; ++p)
+            players.emplace_back([&, p] {
+                for (int n = onDisk[p] + 1;; ++n) {
+                    JsonArray batch;
+                    batch.push_back(JsonValue::parseString(
+                        R"(["mail.send_mail", "b)" + std::to_string(n) + R"(", "a numbered batch"])"));
+                    batch.push_back(JsonValue::parseString(R"(["player.set_user_name", "p)" +
+                        std::to_string(p) + "-" + std::to_string(n) + R"("])"));
+                    const vmtest::HttpReply reply = vmtest::httpPost(server.url() + "/game/1/gateway.php",
+                        vmtest::gatewayBody(sids[p], batch, GatewaySecrets::kSignatureSalt));
+                    const JsonValue results = JsonValue::parseString(reply.body)["result"];
+                    if (reply.status != 200 || results[0]["data"]["result"].intOrZero() != 1 ||
+                        results[1]["data"]["result"].intOrZero() != 1)
+                        return;  // the server is gone
+                    answered[p] = n;
+                    ++posted;
+                }
+            });
+        // Killed at a moment of chance once the batches run.
+        while (posted < 8)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 300)(chance)));
+        server.kill(SIGKILL);
+        for (std::thread& player : players)
+            player.join();
+        batches += posted;
+
+        const KilledStore killed = readKilledStore(store);
+        EXPECT_EQ(killed.integrity, "ok") << "round " << round;
+        for (int p = 0; p < kPlayers; ++p) {
+            const JsonValue& record =
+                killed.records.count(uids[p]) ? killed.records.at(uids[p]) : JsonValue();
+            const std::string name = record["user"]["username"].stringOrEmpty();
+            const std::string prefix = "p" + std::to_string(p) + "-";
+            const int named = name.rfind(prefix, 0) == 0 ? std::atoi(name.c_str() + prefix.size()) : 0;
+            EXPECT_GE(named, answered[p])
+                << "round " << round << ": an answered batch of player " << p << " lost";
+            EXPECT_TRUE(named == 0 || hasMailTitled(record, "b" + std::to_string(named)))
+                << "round " << round << ": player " << p << " renamed by batch " << named
+                << " without its mail";
+            EXPECT_FALSE(hasMailTitled(record, "b" + std::to_string(named + 1)))
+                << "round " << round << ": player " << p << " has the mail of batch " << named + 1
+                << " without its name";
+            onDisk[p] = named;
+        }
+    }
+    EXPECT_GT(batches, 4 * 8);
 }
 
 }  // namespace storetest

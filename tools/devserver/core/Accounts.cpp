@@ -113,7 +113,7 @@ DevServer::Account& DevServer::accountOfToken(const std::string& platform, const
 
 bool DevServer::hasSession(const std::string& uid, const std::string& serverId, const std::string& peer) const
 {
-    for (const auto& session : sessions_)
+    for (const auto& session : store_.sessions())
         if (session.second.uid == uid && std::to_string(session.second.serverId) == serverId &&
             session.second.peer == peer)
             return true;
@@ -160,12 +160,9 @@ JsonValue startingRecord(const JsonValue& start, const std::string& uid, long lo
 
 JsonValue& DevServer::playerRecord(const std::string& uid)
 {
-    auto it = players_.find(uid);
-    if (it != players_.end())
-        return it->second;
-    JsonValue& record = players_[uid];
-    record = startingRecord(playerTemplate_, uid, now());
-    dirtyPlayers_.insert(uid);
+    JsonValue& record = store_.player(uid);
+    if (record.holdsNull())
+        record = startingRecord(playerTemplate_, uid, now());
     return record;
 }
 
@@ -436,12 +433,12 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     if (!withinAccountBounds(form, why))
         return badRequest(res, why);
 
-    std::lock_guard<std::mutex> lock(mutex_);
+    StoreTurns::Turn turn(turns_);
     JsonValue reply = endpoint->answer(*this, form, req.remote_addr, why);
     if (!why.empty())
         return badRequest(res, why);
     // An account the reply names is on disk before the reply goes out.
-    if (!commitLocked())
+    if (!commit(turn))
         return storeFailure(res);
     replyJson(res, reply, fault);
 }
@@ -461,7 +458,7 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
     if (!JsonValue::parseString(form["player_data"]).holdsObject())
         return badRequest(res, "player_data is not a JSON object");
 
-    std::lock_guard<std::mutex> lock(mutex_);
+    StoreTurns::Turn turn(turns_);
     const JsonValue* server = findServer(serverId);
     if (!server) {
         res.status = 404;
@@ -477,9 +474,9 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
         return replyJson(res, reply, fault);
     }
     const std::string sid = randomHex(16);
-    startSessionLocked(sid, Session {token->second, serverId, req.remote_addr});
+    store_.startSession(sid, Session {token->second, serverId, req.remote_addr}, nowSeconds());
     playerRecord(token->second);
-    if (!commitLocked())
+    if (!commit(turn))
         return storeFailure(res);
     reply["result"] = 1;
     reply["data"]["sid"] = sid;

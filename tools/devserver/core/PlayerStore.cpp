@@ -13,13 +13,6 @@ namespace devserver {
 
 using JsonBox::JsonValue;
 
-bool StoredAccount::operator==(const StoredAccount& other) const
-{
-    return email == other.email && password == other.password && uid == other.uid && mac == other.mac &&
-        thirdParty == other.thirdParty && visitor == other.visitor && verified == other.verified &&
-        pendingEmail == other.pendingEmail;
-}
-
 namespace {
 
 // The steps that bring a store from one schema version to the next: the
@@ -38,6 +31,34 @@ const char* const kStoreMigrations[] = {
 };
 static_assert(sizeof kStoreMigrations / sizeof kStoreMigrations[0] == PlayerStore::kSchemaVersion,
     "one migration step per schema version");
+
+// The columns of the accounts table and the member each holds: the one
+// list its writing and its reading come from, in the order of the
+// statements made from it.
+struct AccountColumn {
+    const char* name;
+    std::string StoredAccount::*text;  // null for a flag
+    bool StoredAccount::*flag;
+};
+const AccountColumn kAccountColumns[] = {
+    {"uid", &StoredAccount::uid, nullptr},
+    {"email", &StoredAccount::email, nullptr},
+    {"password", &StoredAccount::password, nullptr},
+    {"mac", &StoredAccount::mac, nullptr},
+    {"third_party", &StoredAccount::thirdParty, nullptr},
+    {"visitor", nullptr, &StoredAccount::visitor},
+    {"verified", nullptr, &StoredAccount::verified},
+    {"pending_email", &StoredAccount::pendingEmail, nullptr},
+};
+
+// "a, b, c" of the account columns; with `marks`, "?, ?, ?".
+std::string accountColumnList(bool marks)
+{
+    std::string list;
+    for (const AccountColumn& column : kAccountColumns)
+        list += std::string(list.empty() ? "" : ", ") + (marks ? "?" : column.name);
+    return list;
+}
 
 std::string storeErrorOf(sqlite3* db)
 {
@@ -90,6 +111,14 @@ template <typename Row> bool storeRows(sqlite3* db, const char* sql, std::string
 }
 
 }  // namespace
+
+bool StoredAccount::operator==(const StoredAccount& other) const
+{
+    for (const AccountColumn& column : kAccountColumns)
+        if (column.text ? this->*column.text != other.*column.text : this->*column.flag != other.*column.flag)
+            return false;
+    return true;
+}
 
 std::unique_ptr<PlayerStore> PlayerStore::open(const std::string& path, std::string& why)
 {
@@ -208,13 +237,13 @@ bool PlayerStore::migrate(bool versioned, std::string& why)
 
 bool PlayerStore::prepareStatements(std::string& why)
 {
+    const std::string putAccount = "INSERT OR REPLACE INTO accounts (" + accountColumnList(false) +
+        ") VALUES (" + accountColumnList(true) + ")";
     const struct {
         sqlite3_stmt** statement;
         const char* sql;
     } statements[] = {
-        {&putAccount_,
-            "INSERT OR REPLACE INTO accounts (uid, email, password, mac, third_party, visitor, verified,"
-            " pending_email) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"},
+        {&putAccount_, putAccount.c_str()},
         {&putPlayer_, "INSERT OR REPLACE INTO players (uid, record) VALUES (?, ?)"},
         {&putSession_,
             "INSERT OR REPLACE INTO sessions (sid, uid, server_id, peer, expires) VALUES (?, ?, ?, ?, ?)"},
@@ -233,20 +262,17 @@ bool PlayerStore::prepareStatements(std::string& why)
 bool PlayerStore::load(StoreContents& contents, std::string& why)
 {
     contents = StoreContents();
-    return storeRows(db_,
-               "SELECT uid, email, password, mac, third_party, visitor, verified, pending_email FROM accounts"
-               " ORDER BY rowid",
-               why,
+    const std::string accounts = "SELECT " + accountColumnList(false) + " FROM accounts ORDER BY rowid";
+    return storeRows(db_, accounts.c_str(), why,
                [&](sqlite3_stmt* row) {
                    StoredAccount account;
-                   account.uid = storeText(row, 0);
-                   account.email = storeText(row, 1);
-                   account.password = storeText(row, 2);
-                   account.mac = storeText(row, 3);
-                   account.thirdParty = storeText(row, 4);
-                   account.visitor = sqlite3_column_int(row, 5) != 0;
-                   account.verified = sqlite3_column_int(row, 6) != 0;
-                   account.pendingEmail = storeText(row, 7);
+                   int index = 0;
+                   for (const AccountColumn& column : kAccountColumns) {
+                       if (column.text)
+                           account.*column.text = storeText(row, index++);
+                       else
+                           account.*column.flag = sqlite3_column_int(row, index++) != 0;
+                   }
                    contents.accounts.push_back(account);
                    return true;
                }) &&
@@ -308,14 +334,13 @@ void PlayerStore::Transaction::run(sqlite3_stmt* statement)
 void PlayerStore::Transaction::putAccount(const StoredAccount& account)
 {
     sqlite3_stmt* s = store_.putAccount_;
-    storeBindText(s, 1, account.uid);
-    storeBindText(s, 2, account.email);
-    storeBindText(s, 3, account.password);
-    storeBindText(s, 4, account.mac);
-    storeBindText(s, 5, account.thirdParty);
-    sqlite3_bind_int(s, 6, account.visitor ? 1 : 0);
-    sqlite3_bind_int(s, 7, account.verified ? 1 : 0);
-    storeBindText(s, 8, account.pendingEmail);
+    int index = 1;
+    for (const AccountColumn& column : kAccountColumns) {
+        if (column.text)
+            storeBindText(s, index++, account.*column.text);
+        else
+            sqlite3_bind_int(s, index++, account.*column.flag ? 1 : 0);
+    }
     run(s);
 }
 

@@ -26,6 +26,9 @@ struct sqlite3_stmt;
 
 namespace devserver {
 
+// An account as the accounts table holds it: each member is one column of
+// kAccountColumns (PlayerStore.cpp), which the table's writing, reading and
+// comparing come from; a new member gets its line there and a migration step.
 struct StoredAccount {
     std::string email;
     std::string password;
