@@ -257,7 +257,8 @@ else
   port=$(scripts/devserver-port.sh 8642 2>"$notes") || fail "$(cat "$notes")"
   [ -s "$notes" ] && say "$(cat "$notes")"
   log="$build/devserver.log"
-  mkdir -p "$(dirname -- "$store")"
+  # The store holds the players' secrets: its folder is the owner's alone.
+  (umask 077 && mkdir -p -- "$(dirname -- "$store")")
   if [ -n "$fresh_store" ]; then
     rm -f -- "$store" "$store-wal" "$store-shm"
     [ -n "$road" ] || say "the development server's store starts anew: $store"

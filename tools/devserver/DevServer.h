@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/devserver/AccountQuota.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/ReceiptBook.h"
 #include "tools/devserver/core/PlayerStore.h"
@@ -88,6 +89,10 @@ constexpr size_t kMaxFormBodyBytes = size_t(64) << 10;
 // a token the server takes.
 constexpr const char* kControlTokenHeader = "X-Control-Token";
 constexpr size_t kMinControlTokenLength = 16;
+// Accounts one address may make a minute (DevServerOptions::accountsPerMinute):
+// the roads and tests, which make a new player for each round, make a few
+// a minute between resets; a client making them in a loop is stopped.
+constexpr int kAccountsPerMinute = 120;
 // The farthest the server's clock may be moved on, all leaps together: ten
 // years, more than any road needs and far from where a 32-bit time ends.
 constexpr long long kMostClockLeapSeconds = 10LL * 36525 * 86400 / 100;
@@ -185,6 +190,11 @@ struct DevServerOptions {
     // answered 403 and changes nothing. Printable ASCII, at least
     // kMinControlTokenLength bytes.
     std::string controlToken;
+    // Accounts one address may make within any minute (kAccountsPerMinute;
+    // 0: no bound): a visitor's first login, a registration or a social or
+    // channel token's first login past it is refused with
+    // kErrorTooManyAccounts and makes nothing. A reset forgets the counts.
+    int accountsPerMinute = kAccountsPerMinute;
 };
 
 // How long a game session is known after its last request (machine time).
@@ -364,9 +374,10 @@ private:
     // The account of a social or channel token, made at its first login.
     Account& accountOfToken(const std::string& platform, const std::string& token);
     // The login reply of a social or channel token; null with `why` set when
-    // the request is malformed.
-    JsonBox::JsonValue tokenLogin(
-        const std::string& platform, const std::string& token, const std::string& mac, std::string& why);
+    // the request is malformed. A token seen the first time makes an
+    // account, within `peer`'s quota.
+    JsonBox::JsonValue tokenLogin(const std::string& platform, const std::string& token,
+        const std::string& mac, const std::string& peer, std::string& why);
     const JsonBox::JsonValue* findServer(int serverId) const;
     // Whether `uid` holds a game session on server `serverId` (decimal text)
     // opened from `peer`.
@@ -415,6 +426,7 @@ private:
     std::string lastGatewayStamp_;  // the stamp of the last batch answered, for OtherReply
     std::deque<FormPost> formPosts_;
     std::map<std::string, FormHandler> formHandlers_;
+    AccountQuota accountQuota_ {options_.accountsPerMinute};
     // The players on disk, and what is not written there yet: the records
     // and sessions changed since the last commit, the sessions dropped, and
     // what the store holds of the accounts and settings (an account or a

@@ -1,5 +1,6 @@
 // The server's life cycle, its log and its content.
 #include "tools/devserver/GameTables.h"
+#include "tools/devserver/PasswordHash.h"
 #include "tools/devserver/StartRecords.h"
 #include "tools/devserver/core/ServerCommon.h"
 
@@ -91,7 +92,10 @@ std::vector<std::string> DevServer::logLines() const
 
 void DevServer::logRequest(const std::string& method, const std::string& path, const std::string& rest)
 {
-    log(printable(method, kLoggedMethodLength) + " " + printable(path, kLoggedPathLength) + " " + rest);
+    // A query's values stay out of the log: nothing secret goes in a line.
+    const size_t query = path.find('?');
+    const std::string logged = query == std::string::npos ? path : path.substr(0, query) + "?...";
+    log(printable(method, kLoggedMethodLength) + " " + printable(logged, kLoggedPathLength) + " " + rest);
 }
 
 std::vector<std::string> DevServer::gatewayBodies() const
@@ -141,6 +145,7 @@ bool DevServer::advanceClock(long long seconds)
 bool DevServer::reloadContent()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    accountQuota_.clear();
     return loadContentLocked(true);
 }
 
@@ -166,7 +171,7 @@ bool DevServer::contentStore(StoreContents& contents)
     for (const JsonValue& a : accounts.arrayOrEmpty()) {
         Account account;
         account.email = a["email"].stringOrEmpty();
-        account.password = a["password"].stringOrEmpty();
+        account.password = keptContentPassword(a["password"].stringOrEmpty());
         account.uid = a["uid"].stringOrEmpty();
         account.mac = a["mac"].stringOrEmpty();
         account.visitor = a["visitor"].boolOrFalse();
@@ -202,10 +207,6 @@ bool DevServer::loadContentLocked(bool anew)
     std::string why;
     if (!store_) {
         const std::string path = options_.storePath.empty() ? std::string(":memory:") : options_.storePath;
-        if (path != ":memory:") {
-            std::error_code ec;
-            fs::create_directories(fs::path(path).parent_path(), ec);
-        }
         store_ = PlayerStore::open(path, why);
         if (!store_) {
             log(why);
