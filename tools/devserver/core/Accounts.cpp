@@ -18,6 +18,16 @@ namespace {
 const char* const kFormEndpoints[] = {"config", "count_install", "can_visitor", "login", "visitor_login",
     "login_facebook", "login_360", "login_channel", "register", "forgot_password", "verify_email"};
 
+// The reply to an account the address's quota refused: nothing was made.
+JsonValue tooManyAccounts(const std::string& peer)
+{
+    t_note += "refused: " + peer + " made its accounts of the minute";
+    JsonValue reply;
+    reply["result"] = 0;
+    reply["data"] = kErrorTooManyAccounts;
+    return reply;
+}
+
 }  // namespace
 
 bool DevServer::handleForm(const std::string& endpoint, FormHandler handler)
@@ -207,13 +217,8 @@ JsonValue DevServer::tokenLogin(const std::string& platform, const std::string& 
     bool known = false;
     for (const Account& a : accounts_)
         known = known || a.thirdParty == platform + ":" + token;
-    if (!known && !accountQuota_.take(peer)) {
-        t_note += "refused: " + peer + " made its accounts of the minute";
-        JsonValue reply;
-        reply["result"] = 0;
-        reply["data"] = kErrorTooManyAccounts;
-        return reply;
-    }
+    if (!known && !accountQuota_.take(peer))
+        return tooManyAccounts(peer);
     Account& account = accountOfToken(platform, token);
     if (account.mac.empty())
         account.mac = mac;
@@ -282,13 +287,6 @@ JsonValue accountFailure(const char* field, int code)
 // (a password hashed or checked takes tens of milliseconds).
 const char kKeptPasswordField[] = "\x01kept password";  // register: the password's kept form
 const char kPasswordMatchedField[] = "\x01matched uid";  // login: the uid whose password it is
-
-// An account the quota refused: made nothing.
-JsonValue tooManyAccounts(const std::string& peer)
-{
-    t_note += "refused: " + peer + " made its accounts of the minute";
-    return accountFailure("data", kErrorTooManyAccounts);
-}
 
 }  // namespace
 
