@@ -2,7 +2,11 @@
 // sessions, records, mail, credited receipts, the clock's leap) comes back
 // after a restart, a batch is on disk before its reply, the store's schema
 // is migrated or refused, a record an older server filled with receipts
-// loads, and a server killed with SIGKILL loses no answered request.
+// loads, a server killed with SIGKILL loses no answered request, a store
+// the server cannot take whole is refused at start and left as it was (also
+// one another server holds, through a link), the files are private and keep
+// no password in clear, and times and receipts go out and are known in one
+// form.
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/InputRules.h"
 #include "tools/devserver/core/PlayerStore.h"
