@@ -256,7 +256,8 @@ else
     store=$("$build/tools/devserver/devserver" ${player:+--new-player "$player"} --print-store-path) ||
       fail "the development server did not name its store"
   fi
-  mkdir -p "$(dirname -- "$store")"
+  # The store holds the players' secrets: its folder is the owner's alone.
+  (umask 077 && mkdir -p -- "$(dirname -- "$store")")
   if [ -n "$fresh_store" ]; then
     rm -f -- "$store" "$store-wal" "$store-shm"
     [ -n "$road" ] || say "the development server's store starts anew: $store"

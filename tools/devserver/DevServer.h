@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/devserver/AccountQuota.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/core/StoreUnit.h"
 
@@ -87,6 +88,10 @@ constexpr size_t kMaxFormBodyBytes = size_t(64) << 10;
 // The least length of a control token the server takes (its header:
 // kControlTokenHeader).
 constexpr size_t kMinControlTokenLength = 16;
+// Accounts one address may make a minute (DevServerOptions::accountsPerMinute):
+// the roads and tests, which make a new player for each round, make a few
+// a minute between resets; a client making them in a loop is stopped.
+constexpr int kAccountsPerMinute = 120;
 // The farthest the server's clock may be moved on, all leaps together: ten
 // years, more than any road needs and far from where a 32-bit time ends.
 constexpr long long kMostClockLeapSeconds = 10LL * 36525 * 86400 / 100;
@@ -184,6 +189,11 @@ struct DevServerOptions {
     // answered 403 and changes nothing. Printable ASCII, at least
     // kMinControlTokenLength bytes.
     std::string controlToken;
+    // Accounts one address may make within any minute (kAccountsPerMinute;
+    // 0: no bound): a visitor's first login, a registration or a social or
+    // channel token's first login past it is refused with
+    // kErrorTooManyAccounts and makes nothing. A reset forgets the counts.
+    int accountsPerMinute = kAccountsPerMinute;
 };
 
 // The store the `devserver` executable keeps its players in when no
@@ -359,9 +369,10 @@ private:
     // The account of a social or channel token, made at its first login.
     Account& accountOfToken(const std::string& platform, const std::string& token);
     // The login reply of a social or channel token; null with `why` set when
-    // the request is malformed.
-    JsonBox::JsonValue tokenLogin(
-        const std::string& platform, const std::string& token, const std::string& mac, std::string& why);
+    // the request is malformed. A token seen the first time makes an
+    // account, within `peer`'s quota.
+    JsonBox::JsonValue tokenLogin(const std::string& platform, const std::string& token,
+        const std::string& mac, const std::string& peer, std::string& why);
     const JsonBox::JsonValue* findServer(int serverId) const;
     // Whether `uid` holds a game session on server `serverId` (decimal text)
     // opened from `peer`.
@@ -416,6 +427,7 @@ private:
     std::map<std::string, FormHandler> formHandlers_;
     // The players, sessions and receipts, and the unit of work that takes
     // a request's changes to the store.
+    AccountQuota accountQuota_ {options_.accountsPerMinute};
     StoreUnit store_ {accounts_, nextUid_, clockOffset_};
     StoreTurns turns_ {mutex_, store_};
     // By uid: what the server changed of its own accord (a finished

@@ -1,7 +1,7 @@
 // The development server executable:
 //   devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]
 //             [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]
-//             [--control-token TOKEN]
+//             [--control-token TOKEN] [--accounts-per-minute N]
 //   devserver [--new-player NAME] [--store PATH] --print-store-path
 // The control endpoints are served only with a control token, given by
 // --control-token or, kept out of the process list, by the environment's
@@ -32,6 +32,7 @@ int usage()
         "usage: devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]\n"
         "                 [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
         "                 [--control-token TOKEN]  (or VM_CONTROL_TOKEN; none: no /_control/)\n"
+        "                 [--accounts-per-minute N]  (one address; 0: no bound)\n"
         "       devserver [--new-player NAME] [--store PATH] --print-store-path\n"
         "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
         "        result_not_array\n"
@@ -85,6 +86,9 @@ int main(int argc, char** argv)
             options.storePath = value;
         } else if (arg == "--reply" && value) {
             if (!devserver::parseReplyMode(value, options.replyMode))
+                return usage();
+        } else if (arg == "--accounts-per-minute" && value) {
+            if (!parseInt(value, 0, 1000000, options.accountsPerMinute))
                 return usage();
         } else if (arg == "--stall-ms" && value) {
             if (!parseInt(value, 0, 3600000, options.stallMilliseconds))

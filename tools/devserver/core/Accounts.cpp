@@ -1,7 +1,9 @@
 // The configuration address, the account server and the game-server login.
 #include "tools/devserver/core/ServerCommon.h"
 
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/InputRules.h"
+#include "tools/devserver/PasswordHash.h"
 
 namespace devserver {
 
@@ -15,6 +17,16 @@ namespace {
 // The endpoints a test may answer itself (handleForm).
 const char* const kFormEndpoints[] = {"config", "count_install", "can_visitor", "login", "visitor_login",
     "login_facebook", "login_360", "login_channel", "register", "forgot_password", "verify_email"};
+
+// The reply to an account the address's quota refused: nothing was made.
+JsonValue tooManyAccounts(const std::string& peer)
+{
+    t_note += "refused: " + peer + " made its accounts of the minute";
+    JsonValue reply;
+    reply["result"] = 0;
+    reply["data"] = kErrorTooManyAccounts;
+    return reply;
+}
 
 }  // namespace
 
@@ -192,13 +204,18 @@ JsonValue DevServer::loginReply(const Account& account)
     return reply;
 }
 
-JsonValue DevServer::tokenLogin(
-    const std::string& platform, const std::string& token, const std::string& mac, std::string& why)
+JsonValue DevServer::tokenLogin(const std::string& platform, const std::string& token, const std::string& mac,
+    const std::string& peer, std::string& why)
 {
     if (token.empty()) {
         why = "empty token";
         return JsonValue();
     }
+    bool known = false;
+    for (const Account& a : accounts_)
+        known = known || a.thirdParty == platform + ":" + token;
+    if (!known && !accountQuota_.take(peer))
+        return tooManyAccounts(peer);
     Account& account = accountOfToken(platform, token);
     if (account.mac.empty())
         account.mac = mac;
@@ -262,6 +279,12 @@ JsonValue accountFailure(const char* field, int code)
     return reply;
 }
 
+// Fields the server adds to a form before its endpoint runs, replacing any a
+// client sent under those names: the work done outside the server's lock
+// (a password hashed or checked takes tens of milliseconds).
+const char kKeptPasswordField[] = "\x01kept password";  // register: the password's kept form
+const char kPasswordMatchedField[] = "\x01matched uid";  // login: the uid whose password it is
+
 }  // namespace
 
 void DevServer::handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res)
@@ -296,7 +319,7 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         {"login", {"email", "password", "mac"},
             [](DevServer& server, Form& form, const std::string&, std::string&) {
                 Account* account = server.findAccountByEmail(form["email"]);
-                if (!account || account->password != form["password"]) {
+                if (!account || account->uid != form[kPasswordMatchedField]) {
                     t_note += "wrong e-mail or password";
                     return accountFailure("data", kLoginWrongCredentials);
                 }
@@ -304,13 +327,15 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 return server.loginReply(*account);
             }},
         {"visitor_login", {"mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string& why) {
+            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
                 if (form["mac"].empty()) {
                     why = "empty device id";
                     return JsonValue();
                 }
                 Account* account = server.findVisitor(form["mac"]);
                 if (!account) {
+                    if (!server.accountQuota_.take(peer))
+                        return tooManyAccounts(peer);
                     Account fresh;
                     fresh.uid = std::to_string(server.nextUid_++);
                     fresh.mac = form["mac"];
@@ -324,19 +349,19 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         // Social and channel logins: the token names the account, one is
         // made for a token seen the first time.
         {"login_facebook", {"token", "mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string& why) {
-                return server.tokenLogin("facebook", form["token"], form["mac"], why);
+            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
+                return server.tokenLogin("facebook", form["token"], form["mac"], peer, why);
             }},
         {"login_360", {"token", "mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string& why) {
-                return server.tokenLogin("qihoo", form["token"], form["mac"], why);
+            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
+                return server.tokenLogin("qihoo", form["token"], form["mac"], peer, why);
             }},
         {"login_channel", {"tokenKey", "mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string& why) {
-                return server.tokenLogin("channel", form["tokenKey"], form["mac"], why);
+            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
+                return server.tokenLogin("channel", form["tokenKey"], form["mac"], peer, why);
             }},
         {"register", {"email", "password", "mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string&) {
+            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
                 const std::string& email = form["email"];
                 const std::string& password = form["password"];
                 const bool bindVisitor = form.count("bind") && form["bind"] == "1";
@@ -351,14 +376,20 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 Account* account = bindVisitor ? server.findVisitor(form["mac"]) : nullptr;
                 if (bindVisitor && !account)
                     return accountFailure("data", kRegisterNoVisitorToBind);
+                if (form[kKeptPasswordField].empty()) {
+                    why = "the password could not be hashed";
+                    return JsonValue();
+                }
                 if (!account) {
+                    if (!server.accountQuota_.take(peer))
+                        return tooManyAccounts(peer);
                     Account fresh;
                     fresh.uid = std::to_string(server.nextUid_++);
                     server.accounts_.push_back(fresh);
                     account = &server.accounts_.back();
                 }
                 account->email = email;
-                account->password = password;
+                account->password = form[kKeptPasswordField];
                 account->visitor = false;
                 account->mac = form["mac"];
                 JsonValue reply;
@@ -432,6 +463,24 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     // Every field an account keeps within what the game's own fields hold.
     if (!withinAccountBounds(form, why))
         return badRequest(res, why);
+    // A password is hashed or checked before the server's lock is taken: it
+    // is slow on purpose, and other players' requests go on meanwhile.
+    if (name == "register")
+        form[kKeptPasswordField] = form["password"].empty() ? std::string() : hashPassword(form["password"]);
+    if (name == "login") {
+        std::string uid, kept;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (const Account* account = findAccountByEmail(form["email"])) {
+                uid = account->uid;
+                kept = account->password;
+            }
+        }
+        // An unknown address costs as much as a wrong password.
+        static const std::string unknown = hashPassword("");
+        form[kPasswordMatchedField] =
+            passwordMatches(form["password"], kept.empty() ? unknown : kept) && !uid.empty() ? uid : "";
+    }
 
     StoreTurns::Turn turn(turns_);
     JsonValue reply = endpoint->answer(*this, form, req.remote_addr, why);

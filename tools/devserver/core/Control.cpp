@@ -264,27 +264,6 @@ bool sameToken(const std::string& given, const std::string& token)
     return differ == 0;
 }
 
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
-// Whether `authority` ("host:port") names this server on a loopback
-// address: what a page that reached the server through a name of its own
-// (DNS rebinding) cannot send.
-bool isOwnLoopback(const std::string& authority, int port)
-{
-    const std::string lower = lowerCase(authority);
-    const std::string at = ":" + std::to_string(port);
-    for (const char* host : {"127.0.0.1", "localhost", "[::1]"})
-        if (lower == host + at)
-            return true;
-    return false;
-}
-
 // The media type of a Content-Type value, without its parameters.
 std::string mediaType(const std::string& contentType)
 {

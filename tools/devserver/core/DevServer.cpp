@@ -1,5 +1,6 @@
 // The server's life cycle, its log and its content.
 #include "tools/devserver/GameTables.h"
+#include "tools/devserver/PasswordHash.h"
 #include "tools/devserver/StartRecords.h"
 #include "tools/devserver/core/ServerCommon.h"
 
@@ -91,7 +92,10 @@ std::vector<std::string> DevServer::logLines() const
 
 void DevServer::logRequest(const std::string& method, const std::string& path, const std::string& rest)
 {
-    log(printable(method, kLoggedMethodLength) + " " + printable(path, kLoggedPathLength) + " " + rest);
+    // A query's values stay out of the log: nothing secret goes in a line.
+    const size_t query = path.find('?');
+    const std::string logged = query == std::string::npos ? path : path.substr(0, query) + "?...";
+    log(printable(method, kLoggedMethodLength) + " " + printable(logged, kLoggedPathLength) + " " + rest);
 }
 
 std::vector<std::string> DevServer::gatewayBodies() const
@@ -140,6 +144,7 @@ bool DevServer::advanceClock(long long seconds)
 bool DevServer::reloadContent()
 {
     StoreTurns::Turn turn(turns_);
+    accountQuota_.clear();
     return loadContentLocked(true);
 }
 
@@ -165,7 +170,7 @@ void DevServer::contentStore(StoreContents& contents)
     for (const JsonValue& a : accounts.arrayOrEmpty()) {
         Account account;
         account.email = a["email"].stringOrEmpty();
-        account.password = a["password"].stringOrEmpty();
+        account.password = keptContentPassword(a["password"].stringOrEmpty());
         account.uid = a["uid"].stringOrEmpty();
         account.mac = a["mac"].stringOrEmpty();
         account.visitor = a["visitor"].boolOrFalse();

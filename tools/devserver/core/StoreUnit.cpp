@@ -28,11 +28,8 @@ StoreUnit::~StoreUnit() = default;
 
 bool StoreUnit::open(const std::string& path, std::string& why)
 {
+    // The store makes its own folder, the owner's alone.
     const std::string where = path.empty() ? std::string(":memory:") : path;
-    if (where != ":memory:") {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(where).parent_path(), ec);
-    }
     store_ = PlayerStore::open(where, why);
     return store_ != nullptr;
 }
