@@ -249,7 +249,7 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
             },
             kPanelSeconds)
         .then("the server's reply",
-            tour::replyStep<MFamilyMarkSmelt>([&tour, self = action.get(), state](MFamilyMarkSmelt* panel) {
+            tour::replyStep<MFamilyMarkSmelt>([self = action.get(), state](MFamilyMarkSmelt*) {
                 const long long coins = userFigure("coin");
                 const long long crests = countOf("family");
                 std::string target;
@@ -274,10 +274,24 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
                     self->setFigures(figures + " (the chance missed)");
                 else if (target.empty() || crests >= state->crests)
                     return TourVisit::fail("the materials were not smelted into one crest");
-                tour.lookAt("crests: after the smelt", panel);
                 return TourVisit::next();
             }),
-            kReplySeconds);
+            kReplySeconds)
+        .then(
+            "the panel filled again",
+            [&tour](double elapsed) {
+                // The panel fills itself again from the merged record a
+                // moment after the effects: the smelted rows leave the list
+                // and every mark is cleared.
+                auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
+                if (!panel)
+                    return TourVisit::fail("the smelting panel is gone");
+                if (panel->hasCheckedMaterial() || elapsed < kSettle)
+                    return TourVisit::wait();
+                tour.lookAt("crests: after the smelt", panel);
+                return TourVisit::next();
+            },
+            kPanelSeconds);
     tour.queueVisit(action);
     queueKeptPanelVisits(tour, containerOf(hud),
         {{"smelting, kept: back to the crests", "onButtonCloseForm"}}, "smelting, kept");
