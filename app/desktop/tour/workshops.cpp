@@ -101,14 +101,16 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
                 state->coins = userFigure("coin");
                 state->gold = userFigure("gold");
                 state->stacks = countOf("item");
-                state->level = playerData()["item"]["5f3a9c0e71b24d8a90c70011"]["evolution"]["lv"].intOrZero();
+                state->level =
+                    playerData()["item"]["5f3a9c0e71b24d8a90c70011"]["evolution"]["lv"].intOrZero();
                 tour::tap(evolve);
                 return TourVisit::next();
             },
             kPanelSeconds)
         .then("the server's reply",
             tour::replyStep<MProduceEvolution>([&tour, self = action.get(), state](MProduceEvolution* panel) {
-                const long long level = playerData()["item"]["5f3a9c0e71b24d8a90c70011"]["evolution"]["lv"].intOrZero();
+                const long long level =
+                    playerData()["item"]["5f3a9c0e71b24d8a90c70011"]["evolution"]["lv"].intOrZero();
                 const long long coins = userFigure("coin");
                 self->setFigures(figureChange("e1's evolution", state->level, level) + ", " +
                     figureChange("coins", state->coins, coins) + ", " +

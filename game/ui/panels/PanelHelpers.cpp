@@ -92,8 +92,8 @@ void showListEmptyNote(CCNode* list, bool empty, const char* key)
     const CCRect box = list->boundingBox();
     constexpr float kNoteFontSize = 22.0f;
     CCLabelTTF* note = CCLabelTTF::create(getLocalizedString(key).c_str(),
-        DatModule::sharedDatModule()->getFontName().c_str(), kNoteFontSize,
-        CCSize(box.size.width * 0.8f, 0), kCCTextAlignmentCenter);
+        DatModule::sharedDatModule()->getFontName().c_str(), kNoteFontSize, CCSize(box.size.width * 0.8f, 0),
+        kCCTextAlignmentCenter);
     if (!note)
         return;
     note->setColor(ccc3(246, 235, 208));

@@ -68,7 +68,8 @@ bool LevelRoad::closeLevelRewards(CMLevelMain* hud)
     if (screenSeconds() >= kPanelSettleSeconds) {
         const std::string className = classOf(panel);
         // After a lost battle the panel is the defeat's introduction pages.
-        const char* what = className == "CMTutorialSingleFunc" ? "the defeat's introduction" : "level rewards";
+        const char* what =
+            className == "CMTutorialSingleFunc" ? "the defeat's introduction" : "level rewards";
         lookAtOnce(what + (className.empty() ? "" : " (" + className + ")"), panel);
     }
     tapWhenSettled(rewardsClose(panel, button));

@@ -205,7 +205,8 @@ TEST_F(HeadquartersTest, AnUpgradeThatOnlyStartedAnnouncesNoLevelAndOpensNoButto
     ASSERT_EQ(playerData()["city"]["hq"]["lv"].intOrZero(), 2);
     EXPECT_GT(playerData()["city"]["hq"]["estimated"].wholeOrZero(), 0);
     for (unsigned int i = 0; i < hud->getChildrenCount(); ++i)
-        EXPECT_EQ(dynamic_cast<CCLabelTTF*>(static_cast<CCNode*>(hud->getChildren()->objectAtIndex(i))), nullptr)
+        EXPECT_EQ(
+            dynamic_cast<CCLabelTTF*>(static_cast<CCNode*>(hud->getChildren()->objectAtIndex(i))), nullptr)
             << "a level message";
     EXPECT_TRUE(hqCity.unlocks.empty());
 }
