@@ -305,7 +305,8 @@ TEST_F(HostilePlayersTest, AWornItemLeavesWithItsFigures)
     player = veteran;
     ASSERT_EQ(call(R"(["samurai.samurai_unload", "v1", "1"])")["result"].intOrZero(), 1);
     const JsonValue bare = view()["samuri"]["v1"];
-    ASSERT_NE(figuresOfSamurai(bare), figuresOfSamurai(veteran["samuri"]["v1"])) << "the worn sword gives figures";
+    ASSERT_NE(figuresOfSamurai(bare), figuresOfSamurai(veteran["samuri"]["v1"]))
+        << "the worn sword gives figures";
 
     player = veteran;
     const JsonValue sold = call(R"(["backpack.delete", "5f3a9c0e71b24d8a90c70013"])");
@@ -318,7 +319,9 @@ TEST_F(HostilePlayersTest, AWornItemLeavesWithItsFigures)
     // Five times bought, worn and sold: the samurai ends as it began.
     player = veteran;
     for (int round = 0; round < 5; ++round) {
-        ASSERT_EQ(call(R"(["samurai.samurai_equip", "v1", "1", "5f3a9c0e71b24d8a90c70013"])")["result"].intOrZero(), 1);
+        ASSERT_EQ(
+            call(R"(["samurai.samurai_equip", "v1", "1", "5f3a9c0e71b24d8a90c70013"])")["result"].intOrZero(),
+            1);
         JsonValue copy = view()["item"]["5f3a9c0e71b24d8a90c70013"];
         ASSERT_EQ(call(R"(["backpack.delete", "5f3a9c0e71b24d8a90c70013"])")["result"].intOrZero(), 1);
         player["item"]["5f3a9c0e71b24d8a90c70013"] = copy;  // bought again
@@ -336,9 +339,11 @@ TEST_F(HostilePlayersTest, AWornItemLeavesWithItsFigures)
     player["item"]["x1"] = first;
     player["item"]["5f3a9c0e71b24d8a90c70013"]["lv"] = 20;
     player["samuri"]["v1"] = bare;
-    ASSERT_EQ(call(R"(["samurai.samurai_equip", "v1", "1", "5f3a9c0e71b24d8a90c70013"])")["result"].intOrZero(), 1);
+    ASSERT_EQ(
+        call(R"(["samurai.samurai_equip", "v1", "1", "5f3a9c0e71b24d8a90c70013"])")["result"].intOrZero(), 1);
     const JsonValue wearing = view()["samuri"]["v1"];
-    const JsonValue evolved = call(R"(["backpack.evolution", {"0": "x1", "1": "5f3a9c0e71b24d8a90c70013"}, "gold"])");
+    const JsonValue evolved =
+        call(R"(["backpack.evolution", {"0": "x1", "1": "5f3a9c0e71b24d8a90c70013"}, "gold"])");
     if (evolved["result"].intOrZero() == 1) {
         EXPECT_FALSE(view()["item"].hasMember("5f3a9c0e71b24d8a90c70013"));
         EXPECT_EQ(view()["samuri"]["v1"]["arm"]["1"].stringOrEmpty(), "");
@@ -354,8 +359,12 @@ TEST_F(HostilePlayersTest, AWornItemLeavesWithItsFigures)
     player["item"]["5f3a9c0e71b24d8a90c70013"]["lv"] = 20;
     player["item"]["x1"] = first;
     player["samuri"]["v1"] = bare;
-    ASSERT_EQ(call(R"(["samurai.samurai_equip", "v1", "1", "5f3a9c0e71b24d8a90c70013"])")["result"].intOrZero(), 1);
-    ASSERT_EQ(call(R"(["backpack.evolution", {"0": "5f3a9c0e71b24d8a90c70013", "1": "x1"}, "gold"])")["result"].intOrZero(), 1);
+    ASSERT_EQ(
+        call(R"(["samurai.samurai_equip", "v1", "1", "5f3a9c0e71b24d8a90c70013"])")["result"].intOrZero(), 1);
+    ASSERT_EQ(
+        call(R"(["backpack.evolution", {"0": "5f3a9c0e71b24d8a90c70013", "1": "x1"}, "gold"])")["result"]
+            .intOrZero(),
+        1);
     EXPECT_GT(view()["samuri"]["v1"]["def"].intOrZero(), wearing["def"].intOrZero()) << "gains what it gains";
     // Put on again, it sits in the slot of its kind.
     ASSERT_EQ(view()["samuri"]["v1"]["arm"]["2"].stringOrEmpty(), "5f3a9c0e71b24d8a90c70013");
