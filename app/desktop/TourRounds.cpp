@@ -49,7 +49,7 @@ int reportTour(const VisitingRoad& road, const std::string& folder, const Contac
     return status;
 }
 
-// The process's resident memory in MB, now and at its peak since the peak
+// The process's resident memory in MiB, now and at its peak since the peak
 // was last set back (VmRSS, VmHWM); 0 where the system does not say.
 void residentMemory(double& now, double& peak)
 {
@@ -65,7 +65,7 @@ void residentMemory(double& now, double& peak)
 }
 
 // The bytes the heap holds in use (the allocator's own count, apart from
-// the free pages it keeps): MB.
+// the free pages it keeps): MiB.
 double heapInUse()
 {
 #if defined(__GLIBC__)
@@ -155,13 +155,13 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         // keeps for the account grows with it (mail, reports, battles).
         const std::size_t record = DatModule::sharedDatModule()->_userDataServer.toCompactString().size();
         std::printf(
-            "tour: memory after round %d: %.1f MB, at most %.1f MB in the round, heap in use %.1f MB; "
-            "the player's record %.1f KB\n",
+            "tour: memory after round %d: %.1f MiB, at most %.1f MiB in the round, heap in use %.1f MiB; "
+            "the player's record %.1f KiB\n",
             round, now, peak, heapInUse(), record / 1024.0);
         std::fflush(stdout);
     }
     if (rounds > 1) {
-        std::printf("tour: memory at most %.1f MB over the rounds\n", mostPeak);
+        std::printf("tour: memory at most %.1f MiB over the rounds\n", mostPeak);
         std::fflush(stdout);
     }
     return status;

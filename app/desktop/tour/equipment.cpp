@@ -156,7 +156,7 @@ void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "blacksmith", {"onButtonProduce"}, "blacksmith: forge, kept", true);
-    static const char* const kSword = "i10";
+    static const char* const kSword = "5f3a9c0e71b24d8a90c70040";
     auto action = std::make_shared<TourVisit>("blacksmith: i10 forged");
     action->needs([] { return tour::lacking("item", {kSword}); });
     struct State {

@@ -51,7 +51,7 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
     queueBuildingButtonVisit(tour, core, containerOf(hud), "blacksmith", {"onButtonEvolution"},
         "blacksmith: evolution, kept", true);
     // The veteran's two unevolved swords above level 19, neither worn.
-    static const char* const kPieces[] = {"e1", "e2"};
+    static const char* const kPieces[] = {"5f3a9c0e71b24d8a90c70011", "5f3a9c0e71b24d8a90c70012"};
     auto action = std::make_shared<TourVisit>("blacksmith: an evolution of e1 with e2");
     action->needs([] { return tour::lacking("item", {kPieces[0], kPieces[1]}); });
     struct State {
@@ -101,14 +101,16 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
                 state->coins = userFigure("coin");
                 state->gold = userFigure("gold");
                 state->stacks = countOf("item");
-                state->level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
+                state->level =
+                    playerData()["item"]["5f3a9c0e71b24d8a90c70011"]["evolution"]["lv"].intOrZero();
                 tour::tap(evolve);
                 return TourVisit::next();
             },
             kPanelSeconds)
         .then("the server's reply",
             tour::replyStep<MProduceEvolution>([&tour, self = action.get(), state](MProduceEvolution* panel) {
-                const long long level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
+                const long long level =
+                    playerData()["item"]["5f3a9c0e71b24d8a90c70011"]["evolution"]["lv"].intOrZero();
                 const long long coins = userFigure("coin");
                 self->setFigures(figureChange("e1's evolution", state->level, level) + ", " +
                     figureChange("coins", state->coins, coins) + ", " +
@@ -249,7 +251,7 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
             },
             kPanelSeconds)
         .then("the server's reply",
-            tour::replyStep<MFamilyMarkSmelt>([&tour, self = action.get(), state](MFamilyMarkSmelt* panel) {
+            tour::replyStep<MFamilyMarkSmelt>([self = action.get(), state](MFamilyMarkSmelt*) {
                 const long long coins = userFigure("coin");
                 const long long crests = countOf("family");
                 std::string target;
@@ -274,10 +276,24 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
                     self->setFigures(figures + " (the chance missed)");
                 else if (target.empty() || crests >= state->crests)
                     return TourVisit::fail("the materials were not smelted into one crest");
-                tour.lookAt("crests: after the smelt", panel);
                 return TourVisit::next();
             }),
-            kReplySeconds);
+            kReplySeconds)
+        .then(
+            "the panel filled again",
+            [&tour](double elapsed) {
+                // The panel fills itself again from the merged record a
+                // moment after the effects: the smelted rows leave the list
+                // and every mark is cleared.
+                auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
+                if (!panel)
+                    return TourVisit::fail("the smelting panel is gone");
+                if (panel->hasCheckedMaterial() || elapsed < kSettle)
+                    return TourVisit::wait();
+                tour.lookAt("crests: after the smelt", panel);
+                return TourVisit::next();
+            },
+            kPanelSeconds);
     tour.queueVisit(action);
     queueKeptPanelVisits(tour, containerOf(hud),
         {{"smelting, kept: back to the crests", "onButtonCloseForm"}}, "smelting, kept");

@@ -67,7 +67,10 @@ bool LevelRoad::closeLevelRewards(CMLevelMain* hud)
     at("rewards", panel);
     if (screenSeconds() >= kPanelSettleSeconds) {
         const std::string className = classOf(panel);
-        lookAtOnce("level rewards" + (className.empty() ? "" : " (" + className + ")"), panel);
+        // After a lost battle the panel is the defeat's introduction pages.
+        const char* what =
+            className == "CMTutorialSingleFunc" ? "the defeat's introduction" : "level rewards";
+        lookAtOnce(what + (className.empty() ? "" : " (" + className + ")"), panel);
     }
     tapWhenSettled(rewardsClose(panel, button));
     return true;
