@@ -289,14 +289,13 @@ void addExperience(const GatewayContext& context, Changes& changes, const std::s
         changes.set({"samuri", key, "lv"}, level);
 }
 
-// Whether one more "iid" fits the player's bag: a kind already held always
-// does. Reads through a const view, so asking never adds a "bag" member.
-bool bagTakes(const JsonValue& view, const std::string& iid)
+// Whether one more "iid" fits the player's bag: one that joins a stack
+// (stackOf) always does. Reads through a const view, so asking never adds
+// a "bag" member.
+bool bagTakes(const JsonValue& view, const GameTables& tables, const std::string& iid)
 {
-    bool fits = view["item"].objectOrEmpty().size() < static_cast<std::size_t>(intOf(view["user"]["bag"]));
-    for (const auto& held : view["item"].objectOrEmpty())
-        fits = fits || textOf(held.second["iid"]) == iid;
-    return fits;
+    return view["item"].objectOrEmpty().size() < static_cast<std::size_t>(intOf(view["user"]["bag"])) ||
+        !stackOf(view, tables, iid).empty();
 }
 
 JsonValue openPosition()
@@ -582,7 +581,7 @@ JsonValue sweepEntry(Changes& changes, int index, int every, const std::string& 
     entry["iid"] = "0";
     entry["num"] = 0;
     if (index % every == 0 && !iid.empty() && num > 0) {
-        if (bagTakes(changes.view(), iid)) {
+        if (bagTakes(changes.view(), changes.tables(), iid)) {
             grantItem(changes, iid, num);
             entry["iid"] = iid;
             entry["num"] = num;
