@@ -207,6 +207,24 @@ fixtures::BattleSide playerSide(Changes& changes)
     return side;
 }
 
+void keepTroopsBrought(Changes& changes, const fixtures::BattleSide& brought, fixtures::BattleRecord& record)
+{
+    const std::vector<std::string> keys = formationKeys(changes.view());
+    long long lost = 0;
+    for (const fixtures::BattleUnitOutcome& unit : record.units) {
+        if (unit.side != 0 || unit.slot < 1 || unit.slot > kLineupPositions || keys[unit.slot].empty())
+            continue;
+        int held = 0;
+        for (const fixtures::BattleUnit& one : brought.units)
+            if (one.slot == unit.slot)
+                held = std::max(0, one.hp);
+        const int kept = std::min(held, std::max(0, unit.endHp));
+        lost += held - kept;
+        changes.set({"samuri", keys[unit.slot], "hp"}, kept);
+    }
+    record.description.result.lost = clampedSum(0, lost);
+}
+
 namespace {
 
 // The position's enemies: set by hand in the world, else grown with the
@@ -378,10 +396,8 @@ JsonValue attack(GatewayContext& context)
     changes.show({"user", "last_energy_regrow_time"});
 
     // Troops lost stay lost; the population refills them before the next attack.
+    keepTroopsBrought(changes, battle.player, record);
     const std::vector<std::string> keys = formationKeys(view);
-    for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= kLineupPositions && !keys[unit.slot].empty())
-            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
 
     ++used;
     state["attack_day"] = static_cast<int>(day);
