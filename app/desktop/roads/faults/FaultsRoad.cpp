@@ -693,7 +693,11 @@ void FaultsRoad::purchasePhase(CCScene* running, double now)
         finishCase("the store shows no buy button", true);
         return;
     }
-    if (!control("fault", faultsRoadFault("gateway", m_case.kind))) {
+    // The fault meets the purchase's batch alone: the game's reading of the
+    // player's data after it is answered, as a network that failed once.
+    JsonBox::JsonValue fields = faultsRoadFault("gateway", m_case.kind);
+    fields["requests"] = "shop.buy_samurai_shop";
+    if (!control("fault", fields)) {
         finishCase("the development server refused the fault", true);
         return;
     }
