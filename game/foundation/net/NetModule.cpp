@@ -60,10 +60,10 @@ JsonValue errorReply(const JsonValue& request, int code = NetModule::kFailedExch
     return reply;
 }
 
-// The requests that only read: a failure of any other (a purchase, a
-// reward taken, an upgrade, a name given) may hide a change of the player's
-// record the server made.
-const char* const kReadingRequests[] = {"player.init", "player.getinfo", "player.get_player_info",
+// The requests that neither spend nor grant (they read, or mark messages
+// read): a failure of any other (a purchase, a reward taken, an upgrade, a
+// name given) may hide a change of the player's record the server made.
+const char* const kReadingRequests[] = {"message.mark_as_read", "player.init", "player.getinfo", "player.get_player_info",
     "player.player_detail", "player.get_board", "player.get_rand_name", "player.get_gold_rank_list",
     "player.get_population_rank_list", "player.get_coin_rank_list", "hq.get_rank_list", "mail.get_all_mail",
     "friends.get_friends_info", "friends.search", "arena.get_battle_history", "arena.refresh_rank_list",
@@ -458,6 +458,10 @@ std::string NetModule::urlEncode(const std::string& text)
 std::string NetModule::getErrorText(JsonValue& response, const std::string& defaultText)
 {
     int code = response["data"].intOrZero();
+    // What is known of an unread reply is this module's own word, in "err";
+    // a server's refusal carrying such a number says nothing of the kind.
+    if (code == kRecordReread || code == kRecordUnknown)
+        return defaultText.empty() ? "Unknown Error Code " + std::to_string(code) + "!" : defaultText;
     if (code == 0)
         code = response["err"].intOrZero();
     return getErrorTextOfCode(code, defaultText);
