@@ -63,13 +63,13 @@ JsonValue errorReply(const JsonValue& request, int code = NetModule::kFailedExch
 // The requests that neither spend nor grant (they read, or mark messages
 // read): a failure of any other (a purchase, a reward taken, an upgrade, a
 // name given) may hide a change of the player's record the server made.
-const char* const kReadingRequests[] = {"message.mark_as_read", "player.init", "player.getinfo", "player.get_player_info",
-    "player.player_detail", "player.get_board", "player.get_rand_name", "player.get_gold_rank_list",
-    "player.get_population_rank_list", "player.get_coin_rank_list", "hq.get_rank_list", "mail.get_all_mail",
-    "friends.get_friends_info", "friends.search", "arena.get_battle_history", "arena.refresh_rank_list",
-    "arena.refresh_challenge_rank_list", "arena.refresh_friend_list", "country.init", "country.player_detail",
-    "country.view_battle", "notification.get_current_notification", "task.get_task_list",
-    "achievement.get_all"};
+const char* const kReadingRequests[] = {"message.mark_as_read", "player.init", "player.getinfo",
+    "player.get_player_info", "player.player_detail", "player.get_board", "player.get_rand_name",
+    "player.get_gold_rank_list", "player.get_population_rank_list", "player.get_coin_rank_list",
+    "hq.get_rank_list", "mail.get_all_mail", "friends.get_friends_info", "friends.search",
+    "arena.get_battle_history", "arena.refresh_rank_list", "arena.refresh_challenge_rank_list",
+    "arena.refresh_friend_list", "country.init", "country.player_detail", "country.view_battle",
+    "notification.get_current_notification", "task.get_task_list", "achievement.get_all"};
 
 }  // namespace
 
