@@ -287,9 +287,9 @@ void MSEvolution::onEvolutionReply(NetModule*, JsonValue& reply)
         if (code == 0)
             code = response["err"].intOrZero();
         std::string message = kFailure;
-        // A code the string table has no text for keeps the message; a
-        // failed exchange says what is known of it.
-        if (NetModule::isExchangeFailure(code)) {
+        // A code the string table has no text for keeps the message; an
+        // unread reply says what is known of the evolution.
+        if (code == NetModule::kRecordReread || code == NetModule::kRecordUnknown) {
             message = NetModule::getErrorTextOfCode(code, message);
         } else if (code != 0) {
             const std::string text = getLocalizedString("sys_error" + std::to_string(code));
