@@ -45,7 +45,9 @@
 # road's run makes a random one and hands it to the server and the game in
 # the environment (VM_CONTROL_TOKEN), a run played in a window starts the
 # server without one. A signal
-# that stops the script (TERM, INT, HUP) is passed on to the game as TERM.
+# that stops the script (TERM, INT, HUP) is passed on to the game as TERM;
+# the run's last line then says it was stopped by that signal, and the
+# script exits with 128 + its number, headless and in a window alike.
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
@@ -310,38 +312,11 @@ say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
 game_log="$build/game-output.log"
 shown='^(screenshot|road: |tour: |faults: |days: |ledger: |level rewards: |        - )'
 
-# The game runs as a child the script waits for, writing into a pipe that a
-# filter reads: a signal that stops the script (TERM, INT, HUP) is passed on
-# to the game as TERM (a child started in the background ignores INT), and
-# the script ends once the game has, with its status, after the filter has
-# printed the game's last lines.
-game_pid=
-pass_on() {
-  [ -z "$game_pid" ] || kill -s "$1" "$game_pid" 2>/dev/null || true
-}
-trap 'pass_on TERM' TERM
-trap 'pass_on TERM' INT
-trap 'pass_on TERM' HUP
-run_game() {
-  local pipe
-  pipe=$(mktemp -u "${TMPDIR:-/tmp}/vastmerel-output.XXXXXX")
-  mkfifo "$pipe"
-  (trap '' TERM INT HUP; tee "$game_log" <"$pipe" | grep --line-buffered -E "$shown" || true) &
-  local filter_pid=$!
-  stdbuf -oL -eL "$@" >"$pipe" 2>&1 &
-  game_pid=$!
-  local code=0
-  # A trapped signal ends the wait early: wait again until the game is gone.
-  while :; do
-    code=0
-    wait "$game_pid" || code=$?
-    kill -0 "$game_pid" 2>/dev/null || break
-  done
-  game_pid=
-  wait "$filter_pid" 2>/dev/null || true
-  rm -f "$pipe"
-  return "$code"
-}
+# The game runs as a child the script waits for; a signal that stops the
+# script is passed on to it, and the last line says the run was stopped
+# (scripts/run-game.sh).
+# shellcheck source=scripts/run-game.sh
+. scripts/run-game.sh
 status=0
 if [ "$road" = faults ]; then
   # The faults road deletes downloaded files to make the hot update fetch
@@ -368,5 +343,4 @@ elif [ -n "$road" ]; then
 else
   run_game "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 fi
-say "the game's whole output is in $game_log"
-exit "$status"
+finish_run "$status"

@@ -18,6 +18,7 @@ scripts/test_check_file_circles.py -q
 scripts/check-request-names.py
 scripts/test_check_request_names.py -q
 scripts/test_devserver_port.py -q
+scripts/test_run_game.py -q
 scripts/check-format.sh
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 start=$SECONDS

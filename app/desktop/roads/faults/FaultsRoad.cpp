@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/desktop/LedgerWatch.h"
 #include "app/desktop/TourNodes.h"
 #include "app/desktop/roads/city/CityRoad.h"
 #include "app/desktop/roads/faults/FaultPanels.h"
@@ -495,6 +496,10 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         purchasePhase(running, now);
         return;
     }
+    if (m_phase == 10) {
+        purchaseLedgerPhase(running, now);
+        return;
+    }
     if (const FaultPanel* panel = faultPanelOf(m_case.action)) {
         if (!panel->className) {
             // A form of the title: played once the title is at rest, its
@@ -550,10 +555,44 @@ void FaultsRoad::answerPhase(CCScene* running, double now)
                 m_panel = nullptr;
             }
             openCasePanel(running, now);
+        } else if (comparesPurchaseLedger()) {
+            m_message = view.text;
+            m_phase = 10;
+            m_phaseSince = now;
         } else {
             finishWithMessage("message \"" + view.text + "\"", view.text);
         }
     }
+}
+
+bool FaultsRoad::comparesPurchaseLedger() const
+{
+    const std::string kind = m_case.kind;
+    return std::string(m_case.action) == "purchase" && kind != "stall" && kind != "err_id";
+}
+
+// Phase 10: the purchase's figures against the server's record.
+void FaultsRoad::purchaseLedgerPhase(CCScene* running, double now)
+{
+    bool settled = true;
+    shownFigures(running, settled);
+    const bool quiet = !tour::replyPending() && extension::CCHttpClient::pendingCount() == 0;
+    if ((!settled || !quiet || now - m_phaseSince < LedgerWatch::kQuietSeconds) &&
+        now - m_phaseSince < kAnswerSeconds + 10)
+        return;
+    if (!m_ledger)
+        m_ledger = std::make_unique<LedgerWatch>();
+    Ledger& ledger = runLedger();
+    const int comparisons = ledger.comparisons();
+    const int differences = ledger.differences();
+    m_ledger->compareNow(running, std::string("faults: purchase gateway=") + m_case.kind);
+    const std::string told = "message \"" + m_message + "\"";
+    if (ledger.comparisons() == comparisons)
+        finishCase(told + ", but the HUD and the bag could not be held against the server's record", true);
+    else if (ledger.differences() > differences)
+        finishCase(told + ", and the HUD or the bag differs from the server's record", true);
+    else
+        finishWithMessage(told + ", the HUD and the bag as the server keeps them", m_message);
 }
 
 // Phase 5: the panel asks.
@@ -654,7 +693,11 @@ void FaultsRoad::purchasePhase(CCScene* running, double now)
         finishCase("the store shows no buy button", true);
         return;
     }
-    if (!control("fault", faultsRoadFault("gateway", m_case.kind))) {
+    // The fault meets the purchase's batch alone: the game's reading of the
+    // player's data after it is answered, as a network that failed once.
+    JsonBox::JsonValue fields = faultsRoadFault("gateway", m_case.kind);
+    fields["requests"] = "shop.buy_samurai_shop";
+    if (!control("fault", fields)) {
         finishCase("the development server refused the fault", true);
         return;
     }
