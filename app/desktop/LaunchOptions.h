@@ -28,7 +28,8 @@ struct LaunchOptions {
     // Seconds the headless road may take before it stops (0: the road's
     // own default).
     int timeLimit = 0;
-    // Where the headless road ends.
+    // Where the headless road ends: a row each of roads/RoadTable, which
+    // holds their names and default time limits.
     enum Road { kRoadCity, kRoadLevel, kRoadChapter, kRoadTour, kRoadFaults, kRoadDays };
     Road road = kRoadCity;
     // Where the tour writes its screenshots and contact sheet; empty: the
@@ -62,16 +63,9 @@ struct LaunchOptions {
     // here too: the window would open and the road would not be played.
     std::string windowRefusal() const;
 
-    // The time limit in force: the one given, else the road's default.
-    int roadSeconds() const
-    {
-        return timeLimit > 0       ? timeLimit
-            : road == kRoadChapter ? kDefaultChapterSeconds
-            : road == kRoadTour    ? kDefaultTourSeconds
-            : road == kRoadDays    ? kDefaultDaysSeconds
-            : road == kRoadFaults  ? kDefaultFaultsSeconds
-                                   : kDefaultRoadSeconds;
-    }
+    // The time limit in force: the one given, else the road's default (its
+    // row of roads/RoadTable).
+    int roadSeconds() const;
 
     static std::string usage();
 

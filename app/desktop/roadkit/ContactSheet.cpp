@@ -1,4 +1,4 @@
-#include "app/desktop/ContactSheet.h"
+#include "app/desktop/roadkit/ContactSheet.h"
 
 #include <png.h>
 

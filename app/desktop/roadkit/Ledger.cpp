@@ -1,4 +1,4 @@
-#include "app/desktop/Ledger.h"
+#include "app/desktop/roadkit/Ledger.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,11 +1,11 @@
-#include "app/desktop/LedgerWatch.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/buildings/BuildingPanel.h"
@@ -47,7 +47,7 @@ std::vector<LedgerFigure> shownFigures(CCNode* scene, bool& settled)
 {
     settled = true;
     std::vector<LedgerFigure> figures;
-    const JsonValue& data = tour::playerData();
+    const JsonValue& data = roadkit::playerData();
     // What the game keeps: every panel draws from it.
     for (const char* key : {"coin", "gold", "population", "kizuna"})
         if (data["user"].hasMember(key))
@@ -64,8 +64,8 @@ std::vector<LedgerFigure> shownFigures(CCNode* scene, bool& settled)
                 std::to_string(data[member].objectOrEmpty().size()), std::string("#") + member});
 
     // The HUD, once it has counted up to the figures.
-    if (CMMain* form = tour::findFirst<CMMain>(scene)) {
-        if (tour::shown(form)) {
+    if (CMMain* form = roadkit::findFirst<CMMain>(scene)) {
+        if (roadkit::shown(form)) {
             const struct {
                 CCLabelTTF* label;
                 const char* what;
@@ -76,7 +76,7 @@ std::vector<LedgerFigure> shownFigures(CCNode* scene, bool& settled)
                 {form->getLabelKizuna(), "HUD bonds", "user.kizuna"},
                 {form->getLabelLevel(), "HUD level", "city.hq.lv"}};
             for (const auto& label : labels) {
-                if (!label.label || !tour::shown(label.label))
+                if (!label.label || !roadkit::shown(label.label))
                     continue;
                 if (counting(label.label))
                     settled = false;
@@ -86,8 +86,8 @@ std::vector<LedgerFigure> shownFigures(CCNode* scene, bool& settled)
         }
     }
     // The open building panel's level.
-    if (BuildingPanel* panel = tour::findFirst<BuildingPanel>(scene)) {
-        if (tour::shown(panel) && panel->getLabelLevel() && tour::shown(panel->getLabelLevel())) {
+    if (BuildingPanel* panel = roadkit::findFirst<BuildingPanel>(scene)) {
+        if (roadkit::shown(panel) && panel->getLabelLevel() && roadkit::shown(panel->getLabelLevel())) {
             for (const PanelBuilding& building : kPanelBuildings)
                 if (std::strcmp(panel->family().className, building.className) == 0)
                     figures.push_back({std::string("the ") + building.key + " panel's level",
@@ -105,7 +105,7 @@ LedgerWatch::LedgerWatch(ServerControl server) : m_server(std::move(server))
 
 bool LedgerWatch::readRecord()
 {
-    const std::string uid = tour::playerData()["user"]["uid"].stringOrEmpty();
+    const std::string uid = roadkit::playerData()["user"]["uid"].stringOrEmpty();
     if (uid.empty() || !m_server.reachable())
         return false;
     if (!m_server.playerRecord(uid, m_record, &m_unshown)) {
@@ -120,7 +120,7 @@ bool LedgerWatch::readRecord()
 
 void LedgerWatch::afterFrame(CCNode* scene, const std::string& step, bool replyTaken)
 {
-    const double now = tour::gameSeconds();
+    const double now = roadkit::gameSeconds();
     if (replyTaken || extension::CCHttpClient::pendingCount() > 0 ||
         extension::CCHttpClient::readyResponseCount() > 0) {
         m_sawRequest = true;
@@ -137,7 +137,7 @@ void LedgerWatch::afterFrame(CCNode* scene, const std::string& step, bool replyT
     if (figures.empty() || !readRecord())
         return;
     runLedger().compare(step, figures, m_record, m_unshown);
-    runLedger().compareBags(step, tour::playerData(), m_record);
+    runLedger().compareBags(step, roadkit::playerData(), m_record);
 }
 
 void LedgerWatch::compareNow(CCNode* scene, const std::string& step)
@@ -147,5 +147,5 @@ void LedgerWatch::compareNow(CCNode* scene, const std::string& step)
     if (figures.empty() || !readRecord())
         return;
     runLedger().compare(step, figures, m_record, m_unshown);
-    runLedger().compareBags(step, tour::playerData(), m_record);
+    runLedger().compareBags(step, roadkit::playerData(), m_record);
 }

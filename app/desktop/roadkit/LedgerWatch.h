@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/Ledger.h"
-#include "app/desktop/ServerControl.h"
+#include "app/desktop/roadkit/Ledger.h"
+#include "app/desktop/roadkit/ServerControl.h"
 
 namespace engine {
 class CCNode;

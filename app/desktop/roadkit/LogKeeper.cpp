@@ -1,11 +1,11 @@
-#include "app/desktop/TourLog.h"
+#include "app/desktop/roadkit/LogKeeper.h"
 
 #include <algorithm>
 #include <mutex>
 
 #include "engine/base/CCCommon.h"
 
-namespace tour {
+namespace roadkit {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::vector<std::string> logSince(std::size_t from)
     return std::vector<std::string>(g_log.begin() + std::min(from, g_log.size()), g_log.end());
 }
 
-}  // namespace tour
+}  // namespace roadkit

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tour {
+namespace roadkit {
 
 // Starts keeping the log's lines (the engine's log observer), or stops and
 // lets the kept lines go.
@@ -16,4 +16,4 @@ void dropLog();
 std::size_t logSize();
 std::vector<std::string> logSince(std::size_t from);
 
-}  // namespace tour
+}  // namespace roadkit

@@ -1,4 +1,4 @@
-#include "app/desktop/TourOutput.h"
+#include "app/desktop/roadkit/OutputSorter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
-bool TourOutput::isTourLine(const std::string& line)
+bool OutputSorter::isRoadLine(const std::string& line)
 {
     for (const char* start : {"road: ", "tour: ", "ledger: ", "days: ", "        - ", "screenshot of the "})
         if (line.rfind(start, 0) == 0)
@@ -15,7 +15,7 @@ bool TourOutput::isTourLine(const std::string& line)
     return false;
 }
 
-bool TourOutput::start(const std::string& logPath)
+bool OutputSorter::start(const std::string& logPath)
 {
     if (m_saved >= 0)
         return true;
@@ -49,7 +49,7 @@ bool TourOutput::start(const std::string& logPath)
         size_t capacity = 0;
         ssize_t length;
         while (source && out && (length = getline(&line, &capacity, source)) > 0) {
-            std::FILE* to = isTourLine(std::string(line, static_cast<size_t>(length))) ? out : log;
+            std::FILE* to = isRoadLine(std::string(line, static_cast<size_t>(length))) ? out : log;
             std::fwrite(line, 1, static_cast<size_t>(length), to);
             std::fflush(to);
         }
@@ -63,7 +63,7 @@ bool TourOutput::start(const std::string& logPath)
     return true;
 }
 
-void TourOutput::stop()
+void OutputSorter::stop()
 {
     if (m_saved < 0)
         return;

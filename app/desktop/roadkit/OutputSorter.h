@@ -10,17 +10,17 @@
 // thread hands on: those of the road and the tour ("road: ", "tour: ", a
 // fault's indented line, "screenshot of the ...") to the real standard output
 // at once, every other line to the file.
-class TourOutput {
+class OutputSorter {
 public:
     // Starts sorting; false (and nothing changed) when the file or the pipe
     // cannot be had.
     bool start(const std::string& logPath);
     // Hands on what is left and gives standard output back.
     void stop();
-    ~TourOutput() { stop(); }
+    ~OutputSorter() { stop(); }
 
     // Whether a line is one of the road's or the tour's.
-    static bool isTourLine(const std::string& line);
+    static bool isRoadLine(const std::string& line);
 
 private:
     int m_saved = -1;  // the real standard output

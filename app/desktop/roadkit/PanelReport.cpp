@@ -1,4 +1,4 @@
-#include "app/desktop/TourReport.h"
+#include "app/desktop/roadkit/PanelReport.h"
 
 #include <algorithm>
 #include <string>
@@ -44,7 +44,7 @@ std::vector<std::string> faultsInLog(const std::vector<std::string>& lines)
     return faults;
 }
 
-std::string tourPanelLines(const TourPanel& panel)
+std::string panelLines(const LookedPanel& panel)
 {
     if (!panel.skipped.empty())
         return "tour: skipped  " + panel.name + ": " + panel.skipped + "\n";
@@ -60,10 +60,10 @@ std::string tourPanelLines(const TourPanel& panel)
 
 const char* const kNotSeenFault = "not on the screen: ";
 
-TourCount countTour(const std::vector<TourPanel>& panels)
+PanelCount countPanels(const std::vector<LookedPanel>& panels)
 {
-    TourCount count;
-    for (const TourPanel& panel : panels) {
+    PanelCount count;
+    for (const LookedPanel& panel : panels) {
         if (!panel.skipped.empty()) {
             ++count.skipped;
             continue;
@@ -82,7 +82,7 @@ TourCount countTour(const std::vector<TourPanel>& panels)
     return count;
 }
 
-std::string tourSummaryLine(const TourCount& count)
+std::string panelSummaryLine(const PanelCount& count)
 {
     return "tour: " + std::to_string(count.panels) + " panels looked at, " +
         std::to_string(count.withFaults) + " with faults, " + std::to_string(count.faults) +
@@ -90,21 +90,21 @@ std::string tourSummaryLine(const TourCount& count)
         (count.notSeen > 0 ? ", " + std::to_string(count.notSeen) + " not on the screen" : std::string());
 }
 
-std::vector<ContactSheet::Name> contactSheetNames(const std::vector<TourPanel>& panels)
+std::vector<ContactSheet::Name> contactSheetNames(const std::vector<LookedPanel>& panels)
 {
     std::vector<ContactSheet::Name> names;
-    for (const TourPanel& panel : panels)
+    for (const LookedPanel& panel : panels)
         if (!panel.screenshot.empty())
             names.push_back({panel.name, !panel.faults.empty()});
     return names;
 }
 
-bool composeContactSheet(const std::vector<TourPanel>& panels, int columns, int tileWidth, CCImage& sheet)
+bool composeContactSheet(const std::vector<LookedPanel>& panels, int columns, int tileWidth, CCImage& sheet)
 {
     if (columns < 1 || tileWidth < 8)
         return false;
     ContactSheet tiles(columns, tileWidth);
-    for (const TourPanel& panel : panels)
+    for (const LookedPanel& panel : panels)
         if (!panel.screenshot.empty())
             tiles.addFile(panel.screenshot);
     return tiles.compose(contactSheetNames(panels), sheet);

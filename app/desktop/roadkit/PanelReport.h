@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/ContactSheet.h"
+#include "app/desktop/roadkit/ContactSheet.h"
 
 namespace engine {
 class CCImage;
@@ -14,7 +14,7 @@ class CCImage;
 // from plain data.
 
 // One panel the tour opened (or tried to).
-struct TourPanel {
+struct LookedPanel {
     std::string name;  // what a player would call it, with its class: "building Barrack (CMBarrack)"
     std::string screenshot;  // the PNG written of it; "" when none was
     std::vector<std::string> faults;  // one line each, "<kind>: <detail>"
@@ -30,9 +30,9 @@ std::vector<std::string> faultsInLog(const std::vector<std::string>& lines);
 
 // "tour: ok   <name>", "tour: 2 faults   <name>" followed by one indented
 // line per fault, or "tour: skipped <name>: <why>".
-std::string tourPanelLines(const TourPanel& panel);
+std::string panelLines(const LookedPanel& panel);
 
-struct TourCount {
+struct PanelCount {
     int panels = 0;  // looked at
     int skipped = 0;
     // Visits whose screen showed another panel than the one they name: a
@@ -41,17 +41,17 @@ struct TourCount {
     int withFaults = 0;
     int faults = 0;
 };
-TourCount countTour(const std::vector<TourPanel>& panels);
+PanelCount countPanels(const std::vector<LookedPanel>& panels);
 // The fault of a visit whose screen shows another panel than the one it
 // names starts with this.
 extern const char* const kNotSeenFault;
 // "tour: 30 panels looked at, 4 with faults, 9 faults; 12 skipped", and
 // ", 2 not on the screen" when visits missed the panel they name.
-std::string tourSummaryLine(const TourCount& count);
+std::string panelSummaryLine(const PanelCount& count);
 
 // The names under a contact sheet's tiles: the panels with a screenshot, in
 // order, red for those with faults.
-std::vector<ContactSheet::Name> contactSheetNames(const std::vector<TourPanel>& panels);
+std::vector<ContactSheet::Name> contactSheetNames(const std::vector<LookedPanel>& panels);
 
 // The contact sheet: the screenshots of `panels` (those without one are left
 // out) as a grid of `columns` tiles, each the screenshot scaled to
@@ -59,4 +59,4 @@ std::vector<ContactSheet::Name> contactSheetNames(const std::vector<TourPanel>& 
 // faults). A screenshot that cannot be read leaves its tile grey with the
 // name. False when no panel has a screenshot.
 bool composeContactSheet(
-    const std::vector<TourPanel>& panels, int columns, int tileWidth, engine::CCImage& sheet);
+    const std::vector<LookedPanel>& panels, int columns, int tileWidth, engine::CCImage& sheet);

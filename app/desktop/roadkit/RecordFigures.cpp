@@ -1,4 +1,4 @@
-#include "app/desktop/RecordFigures.h"
+#include "app/desktop/roadkit/RecordFigures.h"
 
 #include <cstdlib>
 

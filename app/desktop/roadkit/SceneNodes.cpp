@@ -1,4 +1,4 @@
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -35,7 +35,7 @@
 
 using namespace engine;
 
-namespace tour {
+namespace roadkit {
 
 namespace {
 
@@ -498,19 +498,19 @@ std::vector<std::string> noticeFaults()
     return faults;
 }
 
-TourVisit::Result refusal(const std::string& text)
+Visit::Result refusal(const std::string& text)
 {
     for (const PanelFault& fault : checkAlertText(text == "(no text)" ? "" : text, checkOptions().latinWords))
-        return TourVisit::fail(describeFault(fault));
+        return Visit::fail(describeFault(fault));
     // The refusals of what the player lacks: coins, soul, kizuna, gold, the
     // building's level.
     for (int code : {1100, 1101, 1103, 1104, 1121})
         if (text == NetModule::getErrorTextOfCode(code, ""))
-            return TourVisit::skip("the player lacks it: \"" + text + "\"");
-    return TourVisit::fail("a message box says \"" + text + "\"");
+            return Visit::skip("the player lacks it: \"" + text + "\"");
+    return Visit::fail("a message box says \"" + text + "\"");
 }
 
-bool refused(TourVisit::Result& result)
+bool refused(Visit::Result& result)
 {
     NUIAlert* alert = findFirst<NUIAlert>(runningScene());
     if (!alert || !shown(alert))
@@ -519,4 +519,4 @@ bool refused(TourVisit::Result& result)
     return true;
 }
 
-}  // namespace tour
+}  // namespace roadkit

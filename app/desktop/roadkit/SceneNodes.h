@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourVisit.h"
 #include "app/desktop/looks/PanelCheck.h"
+#include "app/desktop/roadkit/Visit.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCNode.h"
@@ -21,7 +21,7 @@ class CMMain;
 class HGVList;
 class PanelBinding;
 
-namespace tour {
+namespace roadkit {
 
 // The first node of class T at or under `node`, searched depth first.
 template <class T> T* findFirst(engine::CCNode* node)
@@ -54,7 +54,7 @@ template <class T> engine::CCNode* findFirstShown(engine::CCNode* node)
 }
 
 // The children of `node`, in order.
-template <class Visit> void eachChild(engine::CCNode* node, Visit visit)
+template <class Each> void eachChild(engine::CCNode* node, Each visit)
 {
     engine::CCArray* children = node ? node->getChildren() : nullptr;
     for (unsigned int i = 0; children && i < children->count(); ++i)
@@ -190,11 +190,11 @@ const PanelCheckOptions& checkOptions();
 std::vector<std::string> noticeFaults();
 // A step failing on a message box (not an alert view asking to confirm) the
 // server's refusal left: true, with the box's text as the reason.
-bool refused(TourVisit::Result& result);
+bool refused(Visit::Result& result);
 // What a step ends with on the message box `text`: a refusal because the
 // player lacks what it costs or needs (too few coins, a building too low)
 // skips the action, as a player short of them could not do it; any other
 // fails it.
-TourVisit::Result refusal(const std::string& text);
+Visit::Result refusal(const std::string& text);
 
-}  // namespace tour
+}  // namespace roadkit

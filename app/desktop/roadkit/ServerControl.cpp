@@ -1,4 +1,4 @@
-#include "app/desktop/ServerControl.h"
+#include "app/desktop/roadkit/ServerControl.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

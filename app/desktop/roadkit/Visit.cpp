@@ -1,20 +1,20 @@
-#include "app/desktop/TourVisit.h"
+#include "app/desktop/roadkit/Visit.h"
 
 #include <cstdio>
 
-TourVisit& TourVisit::then(std::string name, std::function<Result(double elapsed)> poll, double seconds)
+Visit& Visit::then(std::string name, std::function<Result(double elapsed)> poll, double seconds)
 {
     m_steps.push_back({std::move(name), std::move(poll), seconds});
     return *this;
 }
 
-TourVisit& TourVisit::needs(std::function<std::string()> lacking)
+Visit& Visit::needs(std::function<std::string()> lacking)
 {
     m_needs = std::move(lacking);
     return *this;
 }
 
-void TourVisit::skipWith(std::string why)
+void Visit::skipWith(std::string why)
 {
     if (m_over)
         return;
@@ -23,7 +23,7 @@ void TourVisit::skipWith(std::string why)
     m_over = true;
 }
 
-bool TourVisit::poll(double now)
+bool Visit::poll(double now)
 {
     if (m_over)
         return true;
@@ -71,18 +71,18 @@ bool TourVisit::poll(double now)
     return m_over;
 }
 
-std::string tourActionLine(const std::string& what, const std::string& figures, const std::string& failure)
+std::string visitLine(const std::string& what, const std::string& figures, const std::string& failure)
 {
     if (!failure.empty())
         return "tour: action failed  " + what + ": " + failure + "\n";
     return "tour: action ok  " + what + ": " + figures + "\n";
 }
 
-std::string tourActionLine(const TourVisit& action)
+std::string visitLine(const Visit& action)
 {
     if (action.skipped())
         return "tour: action skipped  " + action.what() + ": " + action.why() + "\n";
-    return tourActionLine(action.what(), action.figures(), action.failed() ? action.why() : std::string());
+    return visitLine(action.what(), action.figures(), action.failed() ? action.why() : std::string());
 }
 
 std::string figureChange(const std::string& name, long long before, long long after)

@@ -13,7 +13,7 @@
 // with its reason. A step that finds the player without what the visit
 // needs (a new player holds no stack to sell) ends it as skipped with its
 // reason, which is no fault. Its line is the tour's action line.
-class TourVisit {
+class Visit {
 public:
     struct Result {
         enum Kind { kWait, kNext, kFail, kSkip } kind = kWait;
@@ -24,13 +24,13 @@ public:
     static Result fail(std::string why) { return {Result::kFail, std::move(why)}; }
     static Result skip(std::string why) { return {Result::kSkip, std::move(why)}; }
 
-    explicit TourVisit(std::string what) : m_what(std::move(what)) { }
+    explicit Visit(std::string what) : m_what(std::move(what)) { }
 
     // Adds a step: `poll` is called with the seconds since the step began.
-    TourVisit& then(std::string name, std::function<Result(double elapsed)> poll, double seconds);
+    Visit& then(std::string name, std::function<Result(double elapsed)> poll, double seconds);
     // What the action needs of the player, asked before its first step:
     // "" when the player has it, else why the action is skipped.
-    TourVisit& needs(std::function<std::string()> lacking);
+    Visit& needs(std::function<std::string()> lacking);
     // Ends the action as skipped, before or between its steps.
     void skipWith(std::string why);
 
@@ -67,8 +67,8 @@ private:
 // "tour: action ok  <what>: <figures>" or, when `failure` is not empty,
 // "tour: action failed  <what>: <failure>"; for a skipped action
 // "tour: action skipped  <what>: <why>".
-std::string tourActionLine(const std::string& what, const std::string& figures, const std::string& failure);
-std::string tourActionLine(const TourVisit& action);
+std::string visitLine(const std::string& what, const std::string& figures, const std::string& failure);
+std::string visitLine(const Visit& action);
 
 // "<name> <before> -> <after>".
 std::string figureChange(const std::string& name, long long before, long long after);

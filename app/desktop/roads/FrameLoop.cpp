@@ -1,11 +1,10 @@
-#include "app/desktop/HeadlessRoads.h"
+#include "app/desktop/roads/FrameLoop.h"
 
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,11 +12,7 @@
 #include <signal.h>
 #include <sys/time.h>
 
-#include "app/desktop/ContactSheet.h"
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/roads/city/CityRoad.h"
-#include "app/desktop/roads/faults/FaultsRoad.h"
-#include "app/desktop/roads/level/LevelRoad.h"
+#include "app/desktop/roadkit/ContactSheet.h"
 #include "engine/base/CCClock.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCImage.h"
@@ -109,9 +104,11 @@ void setClockAhead(double ahead)
     CCClock::set(now.tv_sec + static_cast<long>(micros / 1000000), static_cast<int>(micros % 1000000));
 }
 
-int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit, Road& road, bool skipWaits,
-    const std::string& screenshot)
+int playRoad(const RoadRun& run, Road& road, FramePace pace)
 {
+    CCDisplayLinkDriver* driver = run.driver;
+    const int timeLimit = run.timeLimit;
+    const bool skipWaits = run.skipWaits;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     // The road is timed as a player waits for it: the game's clock follows
@@ -123,7 +120,8 @@ int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit
     // then does is done on time, and what it only waits for (timelines,
     // fades, paced bars, the driver's pauses before a tap) passes in a few
     // frames. A reply is never leapt over: waiting for the server is work,
-    // and no frame is drawn meanwhile, as none would be needed to wait.
+    // and no frame is drawn meanwhile, as none would be needed to wait
+    // (unless the road's pace asks for them).
     constexpr double kLeapSeconds = 0.5;
     driver->setManualMode(true, 0.0);
     for (int frame = 0; !driver->isQuitRequested() && !endSignalled(); ++frame) {
@@ -136,7 +134,7 @@ int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit
             extension::CCHttpClient::waitForReadyResponse(skipWaits ? 0.005 : 0.002);
         bool leaping = false;
         if (skipWaits) {
-            if (replyDue && frame > 0 &&
+            if (replyDue && frame > 0 && !pace.drawWhileReplyDue &&
                 std::chrono::duration<double>(Clock::now() - start).count() <= timeLimit) {
                 // However long the replies keep coming, a tour that stands
                 // still is stopped.
@@ -167,9 +165,9 @@ int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit
         }
         road.afterFrame();
         const std::string shot = road.takeShot();
-        if (!shot.empty() && !screenshot.empty()) {
-            const std::string path = shotPath(screenshot, shot);
-            if (saveScreenshot(window, path))
+        if (!shot.empty() && !run.screenshot.empty()) {
+            const std::string path = shotPath(run.screenshot, shot);
+            if (saveScreenshot(run.window, path))
                 std::printf("screenshot of the %s: %s\n", shot.c_str(), path.c_str());
             else
                 std::fprintf(stderr, "vastmerel: could not write the %s's screenshot to %s\n", shot.c_str(),
@@ -187,70 +185,9 @@ int playRoad(CCDisplayLinkDriver* driver, CCDesktopWindow* window, int timeLimit
     }
     if (endSignalled())
         return 0;
-    if (road.failed()) {
+    if (road.failed() && !pace.countsOwnFaults) {
         std::fprintf(stderr, "vastmerel: the road stopped: %s\n", road.failure().c_str());
         return 1;
     }
     return road.done() ? 0 : 1;
-}
-
-int driveRoad(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, LaunchOptions::Road kind,
-    bool skipWaits, const std::string& screenshot)
-{
-    std::unique_ptr<Road> road;
-    if (kind == LaunchOptions::kRoadLevel || kind == LaunchOptions::kRoadChapter)
-        road = std::make_unique<LevelRoad>(kind == LaunchOptions::kRoadChapter);
-    else
-        road = std::make_unique<CityRoad>();
-    const int status = playRoad(driver, window, timeLimit, *road, skipWaits, screenshot);
-    std::printf("%s\n", runLedger().summary().c_str());
-    std::fflush(stdout);
-    // A road a signal stopped did not end: it is not reported done.
-    const std::string doneLine = road->doneLine();
-    if (status != 0 || doneLine.empty() || !road->done())
-        return status;
-    std::printf("%s\n", doneLine.c_str());
-    std::fflush(stdout);
-    return 0;
-}
-
-int driveFaults(CCDisplayLinkDriver* driver, int timeLimit)
-{
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    const char* url = std::getenv("VM_SERVER_URL");
-    FaultsRoad faults(url ? url : "");
-    // Stalls are cut short: each case waits for a stalled reply at most this long.
-    extension::CCHttpClient::sharedHttpClient()->setTransferTimeout(FaultsRoad::kTransferSeconds);
-    std::printf("faults: %zu cases against %s (replies time out after %d s)\n", FaultsRoad::cases().size(),
-        url ? url : "no server", FaultsRoad::kTransferSeconds);
-    std::fflush(stdout);
-    constexpr double kLeapSeconds = 0.5;
-    driver->setManualMode(true, 0.0);
-    for (int frame = 0; !driver->isQuitRequested() && !faults.done() && !endSignalled(); ++frame) {
-        const bool replyDue =
-            extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
-        if (replyDue)
-            extension::CCHttpClient::waitForReadyResponse(0.005);
-        const bool leaping = frame > 0 && !replyDue && extension::CCHttpClient::pendingCount() == 0;
-        setClockAhead(faults.secondsLeapt() + (leaping ? kLeapSeconds : 0.0));
-        driver->stepFrame();
-        if (leaping)
-            faults.leapt(kLeapSeconds, 0);
-        faults.afterFrame();
-        if (std::chrono::duration<double>(Clock::now() - start).count() > timeLimit) {
-            std::fprintf(stderr, "vastmerel: the faults road stopped after %d s, at %s\n", timeLimit,
-                faults.step().c_str());
-            return 1;
-        }
-    }
-    // A road a signal stopped did not end: its count is of the cases it
-    // played, and it says so.
-    std::printf("faults: %d cases%s, %d with a fault\n", faults.casesRun(),
-        faults.done() ? "" : " (stopped before the end)", faults.faults());
-    std::printf("%s\n", runLedger().summary().c_str());
-    std::fflush(stdout);
-    if (endSignalled())
-        return 0;
-    return faults.faults() > 0 || runLedger().differences() > 0 || !faults.done() ? 1 : 0;
 }

@@ -1,11 +1,9 @@
 #pragma once
-// The headless runs of the desktop edition: the roads the game plays by
-// itself (to the city, a stage, a chapter, against a failing server), the
+// The one frame loop every headless road is played by (`--road ...`): the
 // game's clock leaping over what the game only waits for, the screenshots
-// they take and the signals that end them.
+// the road takes on its way and the signals that end a run.
 #include <string>
 
-#include "app/desktop/LaunchOptions.h"
 #include "app/desktop/roads/Road.h"
 
 namespace engine {
@@ -15,7 +13,7 @@ class CCDisplayLinkDriver;
 class ContactSheet;
 
 // SIGTERM and SIGINT end a headless run as a finished one ends (the frame
-// loops look at endSignalled()); endSignal() is the signal, 0 while none came.
+// loop looks at endSignalled()); endSignal() is the signal, 0 while none came.
 void catchEndSignals();
 bool endSignalled();
 int endSignal();
@@ -30,14 +28,31 @@ std::string shotPath(const std::string& screenshot, const std::string& name);
 // The game's clock set `ahead` seconds past the real time.
 void setClockAhead(double ahead);
 
+// What every road is played with, from the command line.
+struct RoadRun {
+    engine::CCDesktopWindow* window = nullptr;
+    engine::CCDisplayLinkDriver* driver = nullptr;
+    int timeLimit = 0;  // seconds of the real time
+    bool skipWaits = false;
+    // The final screenshot's path; the pictures the road asks for on its
+    // way (Road::takeShot) go beside it. Empty: none are written.
+    std::string screenshot;
+    // Where the tour and the days write their pictures and contact sheet.
+    std::string tourFolder;
+    int repeat = 1;  // rounds of the tour
+};
+
+// How a road's frames are paced where roads differ.
+struct FramePace {
+    // Frames go on being drawn while a reply is due (with the waits
+    // leapt, the loop otherwise draws none until the reply comes): the
+    // faults road closes a panel while its stalled reply is on the way.
+    bool drawWhileReplyDue = false;
+    // The road plays on past its faults and counts them itself (the
+    // faults road's cases): a fault is not reported as the road stopping.
+    bool countsOwnFaults = false;
+};
+
 // Plays `road` headless frame by frame until it is done; 0 then, 1 when a
-// message stopped it or the time ran out (the step it stood at is named).
-int playRoad(engine::CCDisplayLinkDriver* driver, engine::CCDesktopWindow* window, int timeLimit, Road& road,
-    bool skipWaits, const std::string& screenshot);
-// Plays the road to the city headless (CityRoad), or on to a played stage
-// or chapter (LevelRoad), as `kind` says; 0 once it is done.
-int driveRoad(engine::CCDesktopWindow* window, engine::CCDisplayLinkDriver* driver, int timeLimit,
-    LaunchOptions::Road kind, bool skipWaits, const std::string& screenshot);
-// Plays the road against a failing server, case after case, headless
-// with the waits leapt; 0 when every failure was answered on screen.
-int driveFaults(engine::CCDisplayLinkDriver* driver, int timeLimit);
+// fault stopped it or the time ran out (the step it stood at is named).
+int playRoad(const RoadRun& run, Road& road, FramePace pace = {});

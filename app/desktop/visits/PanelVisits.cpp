@@ -1,10 +1,10 @@
-#include "app/desktop/tour/TourVisits.h"
+#include "app/desktop/visits/PanelVisits.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -14,7 +14,8 @@
 #include "game/ui/panels/PanelBinding.h"
 
 using namespace engine;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int kMostMapDrags = 4;
 
 }  // namespace
 
-void queueKeptPanelVisits(TourQueue& tour, const TourContainer& container,
+void queueKeptPanelVisits(VisitQueue& tour, const PanelContainer& container,
     std::initializer_list<PanelRow> panels, const char* keptName)
 {
     queuePanelRows(
@@ -31,13 +32,13 @@ void queueKeptPanelVisits(TourQueue& tour, const TourContainer& container,
     queueKeptClose(tour, container, keptName);
 }
 
-TourContainer containerOf(CCNode* node)
+PanelContainer containerOf(CCNode* node)
 {
     return [node] { return node; };
 }
 
 void queueKeptClose(
-    TourQueue& tour, const TourContainer& container, const std::string& name, const TourContainer& adopt)
+    VisitQueue& tour, const PanelContainer& container, const std::string& name, const PanelContainer& adopt)
 {
     PanelVisit close;
     close.name = name;
@@ -70,7 +71,7 @@ PanelVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt)
     return PanelVisit::kTapped;
 }
 
-void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContainer& container,
+void queueBuildingButtonVisit(VisitQueue& tour, CityCore* core, const PanelContainer& container,
     const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
     bool keepsOpen)
 {
@@ -168,7 +169,7 @@ std::vector<CCNode*> shownPanels(CCNode* root)
     return panels;
 }
 
-void queuePanelRows(TourQueue& tour, const TourContainer& container, const TourContainer& opener,
+void queuePanelRows(VisitQueue& tour, const PanelContainer& container, const PanelContainer& opener,
     std::initializer_list<PanelRow> rows, bool mustShow)
 {
     for (const PanelRow& row : rows) {
@@ -187,27 +188,27 @@ void queuePanelRows(TourQueue& tour, const TourContainer& container, const TourC
     }
 }
 
-TourVisit::Result lookAtFadedIn(TourQueue& tour, const std::string& name, CCNode* card, double& since)
+Visit::Result lookAtFadedIn(VisitQueue& tour, const std::string& name, CCNode* card, double& since)
 {
     if (!card)
-        return TourVisit::wait();
+        return Visit::wait();
     const double now = gameSeconds();
     if (since < 0)
         since = now;
     if (now - since < 0.4)
-        return TourVisit::wait();
+        return Visit::wait();
     tour.lookAt(name, card);
-    return TourVisit::next();
+    return Visit::next();
 }
 
-TourVisit::Result oneSamuraiMore(TourVisit& action, long long before, const std::string& others)
+Visit::Result oneSamuraiMore(Visit& action, long long before, const std::string& others)
 {
     const long long samurai = countOf("samuri");
     action.setFigures(figureChange("samurai", before, samurai) + ", " + others);
     if (samurai != before + 1)
-        return TourVisit::fail(
+        return Visit::fail(
             "the samurai count went " + std::to_string(before) + " -> " + std::to_string(samurai));
-    return TourVisit::next();
+    return Visit::next();
 }
 
 PanelVisit::Open tapBound(CCNode* panel, const char* selector)
@@ -215,12 +216,12 @@ PanelVisit::Open tapBound(CCNode* panel, const char* selector)
     CCNode* button = boundButton(panel, selector);
     if (!button)
         return PanelVisit::kNoControl;
-    tour::tap(button);
+    roadkit::tap(button);
     return PanelVisit::kTapped;
 }
 
 PanelVisit visitOn(
-    const TourContainer& container, const std::string& name, std::function<PanelVisit::Open()> open)
+    const PanelContainer& container, const std::string& name, std::function<PanelVisit::Open()> open)
 {
     PanelVisit visit;
     visit.name = name;
@@ -230,7 +231,7 @@ PanelVisit visitOn(
 }
 
 PanelVisit keptFormVisit(
-    const TourContainer& container, CMMain* form, const char* selector, const std::string& name)
+    const PanelContainer& container, CMMain* form, const char* selector, const std::string& name)
 {
     auto swipedAt = std::make_shared<double>(-1);
     PanelVisit visit = visitOn(container, name, [form, selector, swipedAt] {

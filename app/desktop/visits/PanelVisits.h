@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourQueue.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/VisitQueue.h"
 
 namespace engine {
 class CCNode;
@@ -20,15 +20,15 @@ class CityCore;
 class CMMain;
 
 // A place a visit's panel appears in.
-using TourContainer = std::function<engine::CCNode*()>;
+using PanelContainer = std::function<engine::CCNode*()>;
 
 // The node itself, as a visit's container.
-TourContainer containerOf(engine::CCNode* node);
+PanelContainer containerOf(engine::CCNode* node);
 
 // The visit that closes the panel kept open, named `name`; `adopt`, when
 // given, finds the panel that has taken the kept one's place since.
-void queueKeptClose(TourQueue& tour, const TourContainer& container, const std::string& name,
-    const TourContainer& adopt = nullptr);
+void queueKeptClose(VisitQueue& tour, const PanelContainer& container, const std::string& name,
+    const PanelContainer& adopt = nullptr);
 
 // A plain panel of the tour: opened by tapping the button bound to
 // `selector`, looked at and closed with its own close.
@@ -39,22 +39,22 @@ struct PanelRow {
 // The visits of plain panels, in the order of the rows: each button found
 // on the panel `opener` finds (shown, when `mustShow`), its panel looked at
 // in `container`.
-void queuePanelRows(TourQueue& tour, const TourContainer& container, const TourContainer& opener,
+void queuePanelRows(VisitQueue& tour, const PanelContainer& container, const PanelContainer& opener,
     std::initializer_list<PanelRow> rows, bool mustShow = false);
 
 // The visits of the panels the kept panel opens with its buttons, then
 // the kept panel's close, named `keptName`.
-void queueKeptPanelVisits(TourQueue& tour, const TourContainer& container,
+void queueKeptPanelVisits(VisitQueue& tour, const PanelContainer& container,
     std::initializer_list<PanelRow> panels, const char* keptName);
 
 // The visit named `name` of a panel appearing in `container`, opened by
 // `open`.
 PanelVisit visitOn(
-    const TourContainer& container, const std::string& name, std::function<PanelVisit::Open()> open);
+    const PanelContainer& container, const std::string& name, std::function<PanelVisit::Open()> open);
 // The visit of the panel the main form's button bound to `selector` opens,
 // kept open for the visits after it.
 PanelVisit keptFormVisit(
-    const TourContainer& container, CMMain* form, const char* selector, const std::string& name);
+    const PanelContainer& container, CMMain* form, const char* selector, const std::string& name);
 
 // Taps the button bound to `selector` on `panel`: kTapped, or kNoControl
 // when none shows.
@@ -67,7 +67,7 @@ PanelVisit::Open tapBuilding(BuildingUnit* unit, int& drags, double& draggedAt);
 // The visit of a panel reached from a building: the building `buildingKey`
 // is tapped, then on the panels that open one after the other the buttons
 // bound to `selectors`, in turn.
-void queueBuildingButtonVisit(TourQueue& tour, CityCore* core, const TourContainer& container,
+void queueBuildingButtonVisit(VisitQueue& tour, CityCore* core, const PanelContainer& container,
     const std::string& buildingKey, std::vector<const char*> selectors, const std::string& name,
     bool keepsOpen);
 
@@ -77,9 +77,8 @@ std::vector<engine::CCNode*> shownPanels(engine::CCNode* root);
 // An action's step on a revealed card: waits while `card` is null, looks at
 // it once it has faded in (`since` holds when it first showed, -1 before)
 // and moves on.
-TourVisit::Result lookAtFadedIn(
-    TourQueue& tour, const std::string& name, engine::CCNode* card, double& since);
+Visit::Result lookAtFadedIn(VisitQueue& tour, const std::string& name, engine::CCNode* card, double& since);
 
 // The figures after a reveal: "samurai <before> -> <now>, <others>" for the
 // action's line; it fails unless one samurai more came.
-TourVisit::Result oneSamuraiMore(TourVisit& action, long long before, const std::string& others);
+Visit::Result oneSamuraiMore(Visit& action, long long before, const std::string& others);

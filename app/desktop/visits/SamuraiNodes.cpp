@@ -1,6 +1,6 @@
-#include "app/desktop/tour/SamuraiNodes.h"
+#include "app/desktop/visits/SamuraiNodes.h"
 
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 #include "engine/menus/CCMenuItem.h"
 #include "game/foundation/data/GameRules.h"
 #include "game/samurai/raising/MMerge.h"
@@ -14,7 +14,7 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using namespace tour;
+using namespace roadkit;
 
 namespace samuraitour {
 
@@ -29,12 +29,12 @@ long long samuraiCount()
 }
 
 // A message box the panel shows: the refusal, taken away for the tour to go on.
-bool refused(CCNode* panel, TourVisit::Result& result)
+bool refused(CCNode* panel, Visit::Result& result)
 {
     NUIAlert* alert = findFirst<NUIAlert>(panel);
     if (!alert || !shown(alert))
         return false;
-    result = tour::refusal(tour::longestText(alert));
+    result = roadkit::refusal(roadkit::longestText(alert));
     alert->removeFromParentAndCleanup(true);
     return true;
 }
@@ -45,8 +45,8 @@ std::vector<ListCell> listCells(MSamuriList* list)
     HGVList* rows = list ? list->getList() : nullptr;
     eachChild(rows ? rows->getContainer() : nullptr, [&](CCNode* row) {
         CCNode* cell = MSamuriList::cellOfRow(row);
-        if (cell && !tour::keyOf(row).empty() && tour::inView(cell, rows))
-            cells.push_back({tour::keyOf(row), cell});
+        if (cell && !roadkit::keyOf(row).empty() && roadkit::inView(cell, rows))
+            cells.push_back({roadkit::keyOf(row), cell});
     });
     return cells;
 }
@@ -89,7 +89,7 @@ CCMenuItem* candidateItem(MMerge* merge, const std::string& key)
 {
     HGVList* list = merge ? merge->getCandidateList() : nullptr;
     CCMenuItem* item = samuraipanels::candidateButton(list, key);
-    return item && tour::inView(item, list) ? item : nullptr;
+    return item && roadkit::inView(item, list) ? item : nullptr;
 }
 
 int stripCount(MMerge* merge)

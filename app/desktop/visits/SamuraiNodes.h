@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/samurai/roster/MSamuriList.h"
 
@@ -27,12 +27,12 @@ namespace samuraitour {
 template <class T> T* listPanel(engine::CCNode* hud)
 {
     T* panel = dynamic_cast<T*>(MSamuriList::listPlace(hud));
-    return panel && tour::shown(panel) ? panel : nullptr;
+    return panel && roadkit::shown(panel) ? panel : nullptr;
 }
 template <class T> T* detailPanel(engine::CCNode* hud)
 {
     T* panel = dynamic_cast<T*>(MSamuriList::detailPlace(hud));
-    return panel && tour::shown(panel) ? panel : nullptr;
+    return panel && roadkit::shown(panel) ? panel : nullptr;
 }
 
 // A row cell of the list, with its samurai's key.
@@ -45,7 +45,7 @@ struct ListCell {
 const JsonBox::JsonValue& samuraiOf(const std::string& key);
 long long samuraiCount();
 // A message box the panel shows: the refusal, taken away for the tour to go on.
-bool refused(engine::CCNode* panel, TourVisit::Result& result);
+bool refused(engine::CCNode* panel, Visit::Result& result);
 // The list's row cells built and in view.
 std::vector<ListCell> listCells(MSamuriList* list);
 // The samurai is in the formation: it is no merge candidate, so locking it

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourQueue.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/VisitQueue.h"
 
 namespace engine {
 class CCNode;
@@ -22,32 +22,32 @@ class CMLevelMain;
 class StatueArenaTour {
 public:
     // True while it is under way (it took the frame).
-    bool play(TourQueue& tour, engine::CCScene* running);
+    bool play(VisitQueue& tour, engine::CCScene* running);
 
 private:
     // The visit's steps: from the city to the arena, its views, the replay
     // and the way back.
     void arenaSteps(engine::CCScene* city);
-    void viewSteps(TourQueue& tour);
-    void replaySteps(TourQueue& tour);
+    void viewSteps(VisitQueue& tour);
+    void replaySteps(VisitQueue& tour);
     // After a visit that ended inside the arena: its back button, as a
     // player leaves it (the campaign is played from the city); true until
     // the city is back.
     bool leave(engine::CCScene* running);
-    std::shared_ptr<TourVisit> m_visit;
+    std::shared_ptr<Visit> m_visit;
     double m_leftAt = -1;
 };
 
 // A battle report's replay from the message panel, watched in the battle
-// scene, then back to the city (tour/social.cpp): a TourVisit, its steps
+// scene, then back to the city (tour/social.cpp): a Visit, its steps
 // made once the city shows.
 class MessageReplayTour {
 public:
     // True while it is under way (it took the frame).
-    bool play(TourQueue& tour, engine::CCScene* running);
+    bool play(VisitQueue& tour, engine::CCScene* running);
 
 private:
-    std::shared_ptr<TourVisit> m_visit;
+    std::shared_ptr<Visit> m_visit;
 };
 
 // The tour's battle won with a drop (tour/battle.cpp): its result left with
@@ -58,19 +58,19 @@ public:
     // At the battle's result, once looked at: true while the road stays
     // there (its OK tapped), false when the road ends at the result (the
     // battle brought no drop, or the rewards were played).
-    bool leaveResult(TourQueue& tour, engine::CCNode* result);
+    bool leaveResult(VisitQueue& tour, engine::CCNode* result);
     // The lottery is under way on the level map.
     bool rolling() const { return m_visit && !m_visit->over(); }
     // On the level map: the lottery's steps; true when it took the frame.
-    bool play(TourQueue& tour, CMLevelMain* hud, double realSeconds);
+    bool play(VisitQueue& tour, CMLevelMain* hud, double realSeconds);
     // The rewards were played to their end (or failed): the road is done.
     bool over() const { return m_visit && m_visit->over(); }
 
 private:
     // The visit's steps: the lottery rolled and stopped, then the level result.
-    void lotterySteps(TourQueue& tour);
-    void resultSteps(TourQueue& tour);
-    std::shared_ptr<TourVisit> m_visit;
+    void lotterySteps(VisitQueue& tour);
+    void resultSteps(VisitQueue& tour);
+    std::shared_ptr<Visit> m_visit;
     bool m_noDrop = false;
     bool m_onMap = false;  // the lottery came: the battle's result was left
     bool m_noLevelResult = false;

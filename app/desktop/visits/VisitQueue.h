@@ -2,8 +2,8 @@
 
 // What a feature's part of the tour is handed: the queue its visits go on,
 // and the look at a panel. The road (VisitingRoad) runs the queue, one visit
-// after the other, and keeps the panels it looked at. A visit is a TourVisit
-// (TourVisit.h), its steps written out; a panel that is only opened, looked
+// after the other, and keeps the panels it looked at. A visit is a Visit
+// (Visit.h), its steps written out; a panel that is only opened, looked
 // at and closed with its own close button is the short form, a PanelVisit,
 // whose steps the road takes itself.
 #include <functional>
@@ -13,7 +13,7 @@
 namespace engine {
 class CCNode;
 }
-class TourVisit;
+class Visit;
 
 // A panel of the tour only looked at: its tap opens it, the road (VisitingRoad)
 // waits for it, looks at it and closes it with its own close button.
@@ -38,7 +38,7 @@ struct PanelVisit {
     // For a visit that closes the kept panel: the panel that has taken its
     // place since (a panel that replaced it and reopened it anew).
     std::function<engine::CCNode*()> adopt;
-    // The road's: a TourVisit's steps (queueVisit), polled each
+    // The road's: a Visit's steps (queueVisit), polled each
     // frame until it returns true; no panel is waited for.
     std::function<bool()> act;
     // Whether the panel looked at is the one the visit names: "" when it
@@ -47,12 +47,12 @@ struct PanelVisit {
     std::function<std::string(engine::CCNode* panel)> seen;
 };
 
-class TourQueue {
+class VisitQueue {
 public:
-    virtual ~TourQueue() = default;
+    virtual ~VisitQueue() = default;
     // Queues a visit after the ones queued before: its steps, or a panel
     // only looked at.
-    virtual void queueVisit(const std::shared_ptr<TourVisit>& visit) = 0;
+    virtual void queueVisit(const std::shared_ptr<Visit>& visit) = 0;
     virtual void queueVisit(PanelVisit visit) = 0;
     // Gives the queued visits named `name` the reason this player cannot
     // open their panel (PanelVisit::unreachable).
@@ -64,7 +64,7 @@ public:
     virtual void lookAtOnce(const std::string& name, engine::CCNode* panel) = 0;
     // The line of an action that ended (done, failed or skipped) outside
     // the queue; a failed one is a fault of the tour.
-    virtual void reportAction(const TourVisit& action) = 0;
+    virtual void reportAction(const Visit& action) = 0;
     // The line of an action a visit does itself ("<before> -> <after>");
     // a `failure` is a fault of the tour.
     virtual void reportAction(const std::string& what, const std::string& before, const std::string& after,

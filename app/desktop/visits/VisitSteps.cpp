@@ -1,9 +1,9 @@
-#include "app/desktop/tour/TourSteps.h"
+#include "app/desktop/visits/VisitSteps.h"
 
 #include <string>
 #include <vector>
 
-#include "app/desktop/tour/TourVisits.h"
+#include "app/desktop/visits/PanelVisits.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
@@ -15,14 +15,13 @@
 
 using namespace engine;
 
-namespace tour {
+namespace visits {
 
 StepPoll tapFormStep(CMMain* form, const char* selector)
 {
     auto swipedAt = std::make_shared<double>(-1);
-    return [form, selector, swipedAt](double) {
-        return tapFormButton(form, selector, *swipedAt) ? TourVisit::next() : TourVisit::wait();
-    };
+    return [form, selector, swipedAt](
+               double) { return tapFormButton(form, selector, *swipedAt) ? Visit::next() : Visit::wait(); };
 }
 
 StepPoll tapBuildingStep(CityCore* core, std::string key)
@@ -35,11 +34,11 @@ StepPoll tapBuildingStep(CityCore* core, std::string key)
     return [core, key, drags](double) {
         BuildingUnit* unit = core ? core->findBuildingUnit(key) : nullptr;
         if (!unit || !unit->isVisible())
-            return TourVisit::fail("the town shows no " + key);
+            return Visit::fail("the town shows no " + key);
         const PanelVisit::Open opened = tapBuilding(unit, drags->count, drags->at);
         if (opened == PanelVisit::kNoControl)
-            return TourVisit::fail("the " + key + " cannot be tapped");
-        return opened == PanelVisit::kTapped ? TourVisit::next() : TourVisit::wait();
+            return Visit::fail("the " + key + " cannot be tapped");
+        return opened == PanelVisit::kTapped ? Visit::next() : Visit::wait();
     };
 }
 
@@ -58,13 +57,13 @@ StepPoll confirmStep()
     return [](double elapsed) {
         CCNode* ok = confirmationOk();
         if (!ok || elapsed < kSettle)
-            return TourVisit::wait();
+            return Visit::wait();
         tap(ok);
-        return TourVisit::next();
+        return Visit::next();
     };
 }
 
-bool refusedByBox(TourVisit::Result& result)
+bool refusedByBox(Visit::Result& result)
 {
     std::string text;
     if (!shownAlert(&text))
@@ -73,7 +72,7 @@ bool refusedByBox(TourVisit::Result& result)
     return true;
 }
 
-bool playVisit(TourQueue& tour, TourVisit& visit)
+bool playVisit(VisitQueue& tour, Visit& visit)
 {
     if (visit.over())
         return false;
@@ -83,13 +82,13 @@ bool playVisit(TourQueue& tour, TourVisit& visit)
     return false;
 }
 
-TourVisit::Result tapClose(CCNode* panel, const char* selector)
+Visit::Result tapClose(CCNode* panel, const char* selector)
 {
     CCNode* close = boundButton(panel, selector);
     if (!close)
-        return TourVisit::fail("no close button");
+        return Visit::fail("no close button");
     tap(close);
-    return TourVisit::next();
+    return Visit::next();
 }
 
 CCMenuItem* vassalRowButton(MVassalList* list, const std::string& key)
@@ -119,7 +118,7 @@ StepPoll pickSamuraiStep(std::function<bool(const std::string& key)> eligible,
     return [eligible, preferred, picked, strokes, none, neverInView](double elapsed) {
         auto* list = findFirst<MVassalList>(runningScene());
         if (!list || elapsed < kSettle || busy(list))
-            return TourVisit::wait();
+            return Visit::wait();
         HGVList* rows = list->getList();
         std::string first;
         std::string favoured;
@@ -140,16 +139,16 @@ StepPoll pickSamuraiStep(std::function<bool(const std::string& key)> eligible,
         const std::string chosen = favoured.empty() ? first : favoured;
         if (!chosen.empty()) {
             picked(chosen);
-            tour::tap(vassalRowButton(list, chosen));
-            return TourVisit::next();
+            roadkit::tap(vassalRowButton(list, chosen));
+            return Visit::next();
         }
         if (!strokes || !firstBuilt)
-            return TourVisit::fail(none);
+            return Visit::fail(none);
         // The list is stroked towards the first row it may pick.
         if (!strokeIntoView(rows, firstBuilt, *strokes) && strokes->strokes > 80)
-            return TourVisit::fail(neverInView);
-        return TourVisit::wait();
+            return Visit::fail(neverInView);
+        return Visit::wait();
     };
 }
 
-}  // namespace tour
+}  // namespace visits

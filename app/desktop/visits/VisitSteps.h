@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourQueue.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/VisitQueue.h"
 
 class CityCore;
 namespace engine {
@@ -19,9 +19,12 @@ class CMBag;
 class CMMain;
 class MVassalList;
 
-namespace tour {
+namespace visits {
 
-using StepPoll = std::function<TourVisit::Result(double elapsed)>;
+// The steps are written in the toolkit's words (tap, findFirst, kSettle).
+using namespace roadkit;
+
+using StepPoll = std::function<Visit::Result(double elapsed)>;
 
 // Taps the main form's button bound to `selector`, its pages swiped to it
 // first.
@@ -38,19 +41,19 @@ StepPoll confirmStep();
 
 // A step failing on the box shown (a message box or an alert view): the
 // refusal the server or the panel gave.
-bool refusedByBox(TourVisit::Result& result);
+bool refusedByBox(Visit::Result& result);
 
 // The server's reply to what the step before sent: once the panel P shows,
 // with no reply pending and no loading overlay, and `settle` seconds into
 // the step, a refusal's box ends the action; else `compare` reads the
 // figures the reply brought.
-template <class P> StepPoll replyStep(std::function<TourVisit::Result(P* panel)> compare, double settle = 0.3)
+template <class P> StepPoll replyStep(std::function<Visit::Result(P* panel)> compare, double settle = 0.3)
 {
     return [compare, settle](double elapsed) {
         P* panel = findFirst<P>(runningScene());
         if (!panel || busy(panel) || elapsed < settle)
-            return TourVisit::wait();
-        TourVisit::Result result;
+            return Visit::wait();
+        Visit::Result result;
         if (refusedByBox(result))
             return result;
         return compare(panel);
@@ -85,17 +88,17 @@ StepPoll tapButtonStep(PanelFinder<P> find, const char* selector, std::string mi
     return [find, selector, missing, settle, ready](double elapsed) {
         P* panel = find();
         if (!panel || elapsed < settle)
-            return TourVisit::wait();
+            return Visit::wait();
         if (ready) {
             const std::string why = ready(panel);
             if (!why.empty())
-                return TourVisit::fail(why);
+                return Visit::fail(why);
         }
         engine::CCNode* button = boundButton(panel, selector);
         if (!button)
-            return TourVisit::fail(missing);
-        tour::tap(button);
-        return TourVisit::next();
+            return Visit::fail(missing);
+        roadkit::tap(button);
+        return Visit::next();
     };
 }
 
@@ -120,20 +123,20 @@ StepPoll tapBagStackStep(std::function<std::string()> key, ListStrokes& strokes)
 // Waits for the panel `find` finds to show, with no reply under way for it
 // and `settle` seconds into the step, and looks at it under `name`.
 template <class P>
-StepPoll lookStep(TourQueue& tour, std::string name, PanelFinder<P> find, double settle = kSettle)
+StepPoll lookStep(VisitQueue& tour, std::string name, PanelFinder<P> find, double settle = kSettle)
 {
     return [&tour, name, find, settle](double elapsed) {
         P* panel = find();
         if (!panel || busy(panel) || elapsed < settle)
-            return TourVisit::wait();
+            return Visit::wait();
         tour.lookAt(name, panel);
-        return TourVisit::next();
+        return Visit::next();
     };
 }
 
 // Plays a visit that leaves the city for a scene of its own, outside the
 // queue, a frame on: true while it is under way; its line once it is over.
-bool playVisit(TourQueue& tour, TourVisit& visit);
+bool playVisit(VisitQueue& tour, Visit& visit);
 // The vassal list's row of samurai `key`, its select button; null until
 // built and shown whole.
 engine::CCMenuItem* vassalRowButton(MVassalList* list, const std::string& key);
@@ -149,7 +152,7 @@ StepPoll pickSamuraiStep(std::function<bool(const std::string& key)> eligible,
 
 // Taps the close button of `panel` bound to `selector`: the step is done;
 // it fails when the panel shows none.
-TourVisit::Result tapClose(engine::CCNode* panel, const char* selector = "onButtonCloseForm");
+Visit::Result tapClose(engine::CCNode* panel, const char* selector = "onButtonCloseForm");
 
 // Closes the panel P with its button bound to `selector`; done at once when
 // no P shows.
@@ -157,8 +160,8 @@ template <class P> StepPoll closeStep(const char* selector = "onButtonCloseForm"
 {
     return [selector](double) {
         P* panel = findFirst<P>(runningScene());
-        return panel ? tapClose(panel, selector) : TourVisit::next();
+        return panel ? tapClose(panel, selector) : Visit::next();
     };
 }
 
-}  // namespace tour
+}  // namespace visits

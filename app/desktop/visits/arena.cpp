@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCDirector.h"
@@ -34,11 +34,12 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
-using Result = TourVisit::Result;
+using Result = Visit::Result;
 
 constexpr double kArenaPanelSeconds = 10.0;
 constexpr double kBattleSeconds = 240.0;
@@ -82,9 +83,9 @@ template <class T> std::function<Result(double)> tapWhenOnArena(const char* sele
         T* panel = onArena<T>();
         CCNode* button = panel ? boundButton(panel, selector) : nullptr;
         if (!button)
-            return TourVisit::wait();
-        tour::tap(button);
-        return TourVisit::next();
+            return Visit::wait();
+        roadkit::tap(button);
+        return Visit::next();
     };
 }
 
@@ -112,12 +113,12 @@ int formationWounds()
 Result tapEvery(CCNode* node, double elapsed, double& tappedAt)
 {
     if (!node || !shown(node))
-        return TourVisit::wait();
+        return Visit::wait();
     if (tappedAt < 0 || elapsed - tappedAt >= kRetap) {
-        tour::tap(node);
+        roadkit::tap(node);
         tappedAt = elapsed;
     }
-    return TourVisit::wait();
+    return Visit::wait();
 }
 
 // A battle the tour fights from an arena panel, opened from the chooser
@@ -152,7 +153,7 @@ struct ArenaBattleState {
 };
 
 // The battle started from its panel and played out.
-void arenaBattleSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>& state,
+void arenaBattleSteps(Visit& action, const std::shared_ptr<ArenaBattleState>& state,
     const ArenaBattle& battle, const Look& look)
 {
     if (battle.chooserButton) {
@@ -160,7 +161,7 @@ void arenaBattleSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>
             "the chooser's button",
             [battle, state](double elapsed) {
                 if (battle.panel && battle.panel())
-                    return TourVisit::next();
+                    return Visit::next();
                 CMArenaTitle* chooser = onArena<CMArenaTitle>();
                 if (chooser && shown(chooser)) {
                     CCNode* button = boundButton(chooser, battle.chooserButton);
@@ -180,9 +181,9 @@ void arenaBattleSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>
             if (replyPending() || elapsed < kSettle || !start || !start->isEnabled()) {
                 if (elapsed > kArenaPanelSeconds - 1) {
                     const std::string lacking = rivalsLacking(battle.tag);
-                    return lacking.empty() ? TourVisit::fail("no rival to fight") : TourVisit::skip(lacking);
+                    return lacking.empty() ? Visit::fail("no rival to fight") : Visit::skip(lacking);
                 }
-                return TourVisit::wait();
+                return Visit::wait();
             }
             if (panel && !battle.panelName.empty())
                 look(battle.panelName, panel);
@@ -194,8 +195,8 @@ void arenaBattleSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>
             state->populationBefore = user["population"].intOrZero();
             state->woundsBefore = formationWounds();
             state->tappedAt = -1;
-            tour::tap(start);
-            return TourVisit::next();
+            roadkit::tap(start);
+            return Visit::next();
         },
         kArenaPanelSeconds);
     action.then(
@@ -204,19 +205,19 @@ void arenaBattleSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>
             CCScene* scene = runningScene();
             if (scene && isSceneOfKind(scene, SceneKind::Battle)) {
                 state->tappedAt = -1;
-                return TourVisit::next();
+                return Visit::next();
             }
             // Wounds the population cannot heal ask first: the player goes ahead.
             NUIAlertView* warning = inArena() ? findFirst<NUIAlertView>(scene) : nullptr;
             if (warning && shown(warning))
                 return tapEvery(boundButton(warning, "onButtonOk"), elapsed, state->tappedAt);
-            return TourVisit::wait();
+            return Visit::wait();
         },
         kArenaPanelSeconds * 2);
 }
 
 // The result taken and the arena back in the battle's mode.
-void arenaReturnSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>& state,
+void arenaReturnSteps(Visit& action, const std::shared_ptr<ArenaBattleState>& state,
     const ArenaBattle& battle, const Look& look, const Look& lookOnce)
 {
     action.then(
@@ -224,10 +225,10 @@ void arenaReturnSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>
         [state, lookOnce](double elapsed) {
             CCScene* scene = runningScene();
             if (scene && isSceneOfKind(scene, SceneKind::Arena))
-                return TourVisit::next();
+                return Visit::next();
             BMResult* result = scene ? findFirst<BMResult>(scene) : nullptr;
             if (!result || !shown(result))
-                return TourVisit::wait();
+                return Visit::wait();
             if (state->tappedAt < 0) {
                 const JsonValue& record = DatModule::sharedDatModule()->_battleData;
                 state->won = record["base"]["result"]["result"].intOrZero() >= 1;
@@ -241,13 +242,13 @@ void arenaReturnSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>
         [battle, state](double elapsed) {
             ArenaLayer* hub = onArena<ArenaLayer>();
             if (!hub || elapsed < kSettle)
-                return TourVisit::wait();
+                return Visit::wait();
             if (!hub->getChildByTag(battle.tag))
-                return TourVisit::fail("the arena came back without the panel the battle was fought from");
+                return Visit::fail("the arena came back without the panel the battle was fought from");
             if (battle.rewardRequired && !state->won)
-                return TourVisit::fail("the battle was lost: no reward box");
+                return Visit::fail("the battle was lost: no reward box");
             state->tappedAt = -1;
-            return TourVisit::next();
+            return Visit::next();
         },
         kArenaPanelSeconds);
     action.then(
@@ -271,14 +272,14 @@ void arenaReturnSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>
                 const long long named = digits == std::string::npos ? -1 : std::atoll(page.c_str() + digits);
                 const int rose = arenaRecord()["score"].intOrZero() - state->scoreBefore;
                 if (named != rose)
-                    return TourVisit::fail("the score page says \"" + page + "\"; the league score rose by " +
+                    return Visit::fail("the score page says \"" + page + "\"; the league score rose by " +
                         std::to_string(rose));
             }
             if (open && state->rewarded)
                 return tapEvery(boundButton(box, "onButtonCloseDetail"), elapsed, state->tappedAt);
             if (!box && (state->rewarded || !state->won || elapsed > 2.0)) {
                 if (state->won && !state->rewarded)
-                    return TourVisit::fail("a won battle showed no reward box");
+                    return Visit::fail("a won battle showed no reward box");
                 const JsonValue& user =
                     static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["user"];
                 // A fight takes from the population only the troops it
@@ -287,7 +288,7 @@ void arenaReturnSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>
                 const int taken =
                     battle.friendly ? 0 : std::min(state->woundsBefore, state->populationBefore);
                 if (state->populationBefore - population != taken)
-                    return TourVisit::fail("the population went " + std::to_string(state->populationBefore) +
+                    return Visit::fail("the population went " + std::to_string(state->populationBefore) +
                         " -> " + std::to_string(population) + " where the fight could take " +
                         std::to_string(taken));
                 self->setFigures(std::string(state->won ? "won" : "lost") + ", population " +
@@ -300,17 +301,16 @@ void arenaReturnSteps(TourVisit& action, const std::shared_ptr<ArenaBattleState>
                     std::to_string(user["reputation"].intOrZero()) +
                     (state->rewarded ? ", reward box shown and closed" : ", no reward box") +
                     (state->scorePageSeen ? ", its score page seen" : ""));
-                return TourVisit::next();
+                return Visit::next();
             }
-            return TourVisit::wait();
+            return Visit::wait();
         },
         kArenaPanelSeconds);
 }
 
-std::shared_ptr<TourVisit> arenaBattleAction(
-    const ArenaBattle& battle, const Look& look, const Look& lookOnce)
+std::shared_ptr<Visit> arenaBattleAction(const ArenaBattle& battle, const Look& look, const Look& lookOnce)
 {
-    auto action = std::make_shared<TourVisit>(battle.what);
+    auto action = std::make_shared<Visit>(battle.what);
     auto state = std::make_shared<ArenaBattleState>();
     arenaBattleSteps(*action, state, battle, look);
     arenaReturnSteps(*action, state, battle, look, lookOnce);
@@ -322,9 +322,9 @@ std::shared_ptr<TourVisit> arenaBattleAction(
 namespace {
 
 // The league from the chooser, the rankings over it, and Back to the league.
-void queueLeagueRankings(TourQueue& tour)
+void queueLeagueRankings(VisitQueue& tour)
 {
-    auto action = std::make_shared<TourVisit>("arena: the league and its rankings");
+    auto action = std::make_shared<Visit>("arena: the league and its rankings");
     action->then(
         "the chooser's league button", tapWhenOnArena<CMArenaTitle>("onButtonLeague"), kArenaPanelSeconds);
     action->then(
@@ -332,13 +332,13 @@ void queueLeagueRankings(TourQueue& tour)
         [&tour](double elapsed) {
             CMArenaLeague* league = onArena<CMArenaLeague>();
             if (!league || replyPending() || elapsed < kSettle)
-                return TourVisit::wait();
+                return Visit::wait();
             const bool built = league->rivals().empty() ||
                 (league->m_pMenuItemStartBattle && league->m_pMenuItemStartBattle->isEnabled());
             if (!built)
-                return TourVisit::wait();
+                return Visit::wait();
             tour.lookAt("arena league (CMArenaLeague)", league);
-            return TourVisit::next();
+            return Visit::next();
         },
         kArenaPanelSeconds);
     action->then("the ranking button", tapWhenOnArena<CMArenaMain>("onButtonRanking"), kArenaPanelSeconds);
@@ -350,7 +350,7 @@ void queueLeagueRankings(TourQueue& tour)
         "Back to the league",
         [tappedAt = -1.0](double elapsed) mutable {
             if (onArena<CMArenaLeague>() && !onArena<CMArenaRanking>())
-                return TourVisit::next();
+                return Visit::next();
             CMArenaMain* main = onArena<CMArenaMain>();
             return tapEvery(main ? boundButton(main, "onButtonBack") : nullptr, elapsed, tappedAt);
         },
@@ -361,7 +361,7 @@ void queueLeagueRankings(TourQueue& tour)
 
 }  // namespace
 
-void queueArenaVisits(TourQueue& tour, bool newcomer)
+void queueArenaVisits(VisitQueue& tour, bool newcomer)
 {
     queueLeagueRankings(tour);
 

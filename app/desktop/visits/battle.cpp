@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/RecordFigures.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/tour/TourScenes.h"
-#include "app/desktop/tour/TourSteps.h"
+#include "app/desktop/roadkit/RecordFigures.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/visits/SceneVisits.h"
+#include "app/desktop/visits/VisitSteps.h"
 #include "engine/platform/CCUserDefault.h"
 #include "game/battle/map/CMLevelMain.h"
 #include "game/battle/map/CMResult.h"
@@ -17,7 +17,8 @@
 #include "game/rewards/MRewards.h"
 
 using namespace engine;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
@@ -65,7 +66,7 @@ int tourLevel()
     return open > 0 ? open : newest > 0 ? newest : 1;
 }
 
-bool LevelRewardsTour::leaveResult(TourQueue& tour, CCNode* result)
+bool LevelRewardsTour::leaveResult(VisitQueue& tour, CCNode* result)
 {
     if (m_noDrop)
         return false;
@@ -77,7 +78,7 @@ bool LevelRewardsTour::leaveResult(TourQueue& tour, CCNode* result)
             return false;
         }
         m_drop = "drop " + textOfValue(rewards["iid"]) + " x " + textOfValue(rewards["num"]);
-        m_visit = std::make_shared<TourVisit>(kRewardsWhat);
+        m_visit = std::make_shared<Visit>(kRewardsWhat);
         lotterySteps(tour);
         resultSteps(tour);
     }
@@ -88,7 +89,7 @@ bool LevelRewardsTour::leaveResult(TourQueue& tour, CCNode* result)
     return true;
 }
 
-bool LevelRewardsTour::play(TourQueue& tour, CMLevelMain* hud, double realSeconds)
+bool LevelRewardsTour::play(VisitQueue& tour, CMLevelMain* hud, double realSeconds)
 {
     if (!m_visit || m_visit->over())
         return false;
@@ -100,18 +101,18 @@ bool LevelRewardsTour::play(TourQueue& tour, CMLevelMain* hud, double realSecond
 
 // Both the lottery and the level result share their tags with the HUD's
 // own groups: found by their class.
-void LevelRewardsTour::lotterySteps(TourQueue& tour)
+void LevelRewardsTour::lotterySteps(VisitQueue& tour)
 {
     m_visit->then(
         "the lottery comes with the level map",
         [this, &tour](double elapsed) {
             MRewards* lottery = findFirst<MRewards>(m_hud);
             if (!lottery)
-                return elapsed > kPanelSeconds * 2 ? TourVisit::fail("the level map opened no lottery")
-                                                   : TourVisit::wait();
+                return elapsed > kPanelSeconds * 2 ? Visit::fail("the level map opened no lottery")
+                                                   : Visit::wait();
             tour.at("lottery", lottery);
             m_onMap = true;
-            return TourVisit::next();
+            return Visit::next();
         },
         kLotteryStepSeconds);
     m_visit->then("the roll",
@@ -124,15 +125,15 @@ void LevelRewardsTour::lotterySteps(TourQueue& tour)
         [this, &tour](double) {
             MRewards* lottery = findFirst<MRewards>(m_hud);
             if (!lottery)
-                return TourVisit::fail("the lottery went while it rolled");
+                return Visit::fail("the lottery went while it rolled");
             if (lottery->getPhase() == 6 && lottery->getButtonState() == 0)
-                return TourVisit::fail("the roll button did not start the roll");
+                return Visit::fail("the roll button did not start the roll");
             if (lottery->getPhase() != 6 && lottery->getSpeed() > -10)
-                return TourVisit::wait();
+                return Visit::wait();
             if (lottery->getPhase() != 6)
                 tour.lookAt("level rewards: the lottery rolling (MRewards)", lottery);
             m_real = m_realNow;
-            return TourVisit::next();
+            return Visit::next();
         },
         kLotteryStepSeconds);
     // The won drop shown in its box.
@@ -141,19 +142,19 @@ void LevelRewardsTour::lotterySteps(TourQueue& tour)
         [this, &tour](double elapsed) {
             MRewards* lottery = findFirst<MRewards>(m_hud);
             if (!lottery)
-                return TourVisit::fail("the lottery went while it rolled");
+                return Visit::fail("the lottery went while it rolled");
             // Waits leapt move the game's clock on in leaps: the real one
             // bounds the roll.
             if (lottery->getButtonState() < 4 || elapsed < 0.6) {
-                return m_realNow - m_real > 30 ? TourVisit::fail("the roll did not stop") : TourVisit::wait();
+                return m_realNow - m_real > 30 ? Visit::fail("the roll did not stop") : Visit::wait();
             }
             tour.lookAt("level rewards: the lottery stopped, its drop shown (MRewards)", lottery);
-            return TourVisit::next();
+            return Visit::next();
         },
         kLotteryStepSeconds);
 }
 
-void LevelRewardsTour::resultSteps(TourQueue& tour)
+void LevelRewardsTour::resultSteps(VisitQueue& tour)
 {
     // Its button hands over to the level result.
     m_visit->then(
@@ -164,15 +165,15 @@ void LevelRewardsTour::resultSteps(TourQueue& tour)
                 // The result shows only after an attack that opened a new level.
                 m_noLevelResult =
                     !CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", false);
-                return TourVisit::next();
+                return Visit::next();
             }
             if (lottery->getButtonState() != 5)
-                return TourVisit::wait();
+                return Visit::wait();
             CCNode* close = boundButton(lottery, "onButtonRoll");
             if (!close)
-                return TourVisit::fail("the lottery shows no button to go on");
+                return Visit::fail("the lottery shows no button to go on");
             tour.tapWhenSettled(close);
-            return TourVisit::wait();
+            return Visit::wait();
         },
         kLotteryStepSeconds);
     m_visit->then(
@@ -181,16 +182,16 @@ void LevelRewardsTour::resultSteps(TourQueue& tour)
             if (m_noLevelResult) {
                 m_visit->setFigures(
                     m_drop + " -> rolled and stopped; the attack opened no new level, so no level result");
-                return TourVisit::next();
+                return Visit::next();
             }
             CMResult* result = findFirst<CMResult>(m_hud);
             if (!result || !shown(result) || elapsed < kSettle) {
-                return elapsed > kPanelSeconds ? TourVisit::fail("no level result followed the lottery")
-                                               : TourVisit::wait();
+                return elapsed > kPanelSeconds ? Visit::fail("no level result followed the lottery")
+                                               : Visit::wait();
             }
             tour.lookAt("level result (CMResult)", result);
             m_visit->setFigures(m_drop + " -> rolled and stopped, the level result shows");
-            return TourVisit::next();
+            return Visit::next();
         },
         kLotteryStepSeconds);
 }

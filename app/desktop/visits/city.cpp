@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/scene/CCScene.h"
@@ -17,9 +17,10 @@
 #include "game/samurai/roster/MSamuriList.h"
 
 using namespace engine;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
-bool queueCityVisits(TourQueue& tour, CCScene* city)
+bool queueCityVisits(VisitQueue& tour, CCScene* city)
 {
     CityCore* core = findFirst<CityCore>(city);
     CityHud* hud = core ? core->getHud() : nullptr;
@@ -63,7 +64,7 @@ bool queueCityVisits(TourQueue& tour, CCScene* city)
         visit.keepsOpen = name == "onButtonOptions" || name == "onButtonPushReward" ||
             name == "onButtonSocial" || name == "onButtonIllustration" || name == "onButtonSamuri";
         auto swipedAt = std::make_shared<double>(-1);
-        visit.unreachable = [form, selector] { return tour::lockedFor(form, selector); };
+        visit.unreachable = [form, selector] { return roadkit::lockedFor(form, selector); };
         visit.open = [form, selector, swipedAt] {
             CCNode* button = boundButton(form, selector);
             if (!button || !shown(button))
@@ -97,7 +98,7 @@ bool queueCityVisits(TourQueue& tour, CCScene* city)
     queueBuildingButtonVisit(tour, core, onHud, "samuri", {"onButtonHorse"}, "samurai base: horses", true);
     queueKeptPanelVisits(tour, onHud, {{"horses: detail", "onButtonSamuriInfo"}}, "horses");
     // A player with no horse has no row to pick: the detail opens on none.
-    tour.markUnreachable("horses: detail", tour::lacksHorse);
+    tour.markUnreachable("horses: detail", roadkit::lacksHorse);
     queueBuildingButtonVisit(
         tour, core, onHud, "blacksmith", {"onButtonEvolution"}, "blacksmith: evolution", false);
     queueBuildingButtonVisit(tour, core, onHud, "temple", {"onButtonTech"}, "temple: research", false);
@@ -122,7 +123,7 @@ bool queueCityVisits(TourQueue& tour, CCScene* city)
     return true;
 }
 
-void queueSamuraiListVisits(TourQueue& tour, CCNode* hud)
+void queueSamuraiListVisits(VisitQueue& tour, CCNode* hud)
 {
     auto onHud = [hud]() -> CCNode* { return hud; };
     auto list = [hud]() -> CCNode* { return MSamuriList::listPlace(hud); };
@@ -178,7 +179,7 @@ void queueSamuraiListVisits(TourQueue& tour, CCNode* hud)
     queueKeptClose(tour, onHud, "samurai list", list);
 }
 
-void queueFeedbackTabVisits(TourQueue& tour, const std::string& formName)
+void queueFeedbackTabVisits(VisitQueue& tour, const std::string& formName)
 {
     auto tabs = [&tour]() -> CCNode* {
         CMFeedbackReward* form = dynamic_cast<CMFeedbackReward*>(tour.kept());

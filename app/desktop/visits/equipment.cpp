@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -32,26 +32,27 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
-using Result = TourVisit::Result;
+using Result = Visit::Result;
 
 // Taps the panel's button bound to `selector` once the panel has settled.
 Result tapOn(CCNode* panel, const char* selector, double elapsed)
 {
     if (!panel || elapsed < kSettle || busy(panel))
-        return TourVisit::wait();
+        return Visit::wait();
     CCNode* button = boundButton(panel, selector);
     if (!button)
-        return TourVisit::fail(std::string("no button for ") + selector);
+        return Visit::fail(std::string("no button for ") + selector);
     // A button shown disabled (the forge's before the dropped item shows in
     // its slot) takes no tap: a player waits for it.
     if (auto* item = dynamic_cast<CCMenuItem*>(button); item && !item->isEnabled())
-        return TourVisit::wait();
-    tour::tap(button);
-    return TourVisit::next();
+        return Visit::wait();
+    roadkit::tap(button);
+    return Visit::next();
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ namespace {
 
 // The barrack's running upgrade two hours shorter: its upgrade button
 // opens the speed-up panel while the upgrade runs.
-void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueUpgradeSpeedUp(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     // A player who can pay for the barrack's upgrade reaches its speed-up:
     // the upgrade is started first when none runs.
@@ -76,7 +77,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
             : std::string("the barrack has no upgrade under way");
     };
     tour.markUnreachable("barrack: speed-up, kept", noUpgrade);
-    auto action = std::make_shared<TourVisit>("speed-up: the barrack's upgrade shortened");
+    auto action = std::make_shared<Visit>("speed-up: the barrack's upgrade shortened");
     action->needs(noUpgrade);
     struct State {
         long long estimated = 0, items = 0;
@@ -89,7 +90,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MAccelerate>(runningScene());
                 if (!panel)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 state->estimated = playerData()["city"]["barrack"]["estimated"].wholeOrZero();
                 state->items = MAccelerate::ownedCount("301001");
                 return tapOn(panel, "onButtonUse", elapsed);
@@ -100,7 +101,7 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
             [&tour, self = action.get(), state](double elapsed) {
                 auto* panel = findFirst<MAccelerate>(runningScene());
                 if (elapsed < 0.3 || busy(panel))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 Result result;
                 if (refused(result))
                     return result;
@@ -112,9 +113,9 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
                     state->items = owned;
                     CCNode* use = boundButton(panel, "onButtonUse");
                     if (!use)
-                        return TourVisit::fail("no use button after the purchase");
-                    tour::tap(use);
-                    return TourVisit::wait();
+                        return Visit::fail("no use button after the purchase");
+                    roadkit::tap(use);
+                    return Visit::wait();
                 }
                 const long long estimated = playerData()["city"]["barrack"]["estimated"].wholeOrZero();
                 self->setFigures(figureChange("barrack's end", state->estimated, estimated) + ", " +
@@ -126,25 +127,25 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
                 const long long left = -static_cast<long long>(getSecondsSinceServerTime(estimated));
                 const long long moved = state->estimated - estimated;
                 if (moved != 7200 && !(moved < 7200 && left <= 0))
-                    return TourVisit::fail("the end moved " + std::to_string(moved) + " s");
+                    return Visit::fail("the end moved " + std::to_string(moved) + " s");
                 // Looked at once the countdown's next tick has shown the new time.
                 if (elapsed < 1.5)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (panel)
                     tour.lookAt("speed-up: after the use", panel);
-                return TourVisit::next();
+                return Visit::next();
             },
             kReplySeconds);
     tour.queueVisit(action);
     queueKeptClose(tour, containerOf(hud), "barrack: speed-up, closed");
     // The barrack's own panel, left under the speed-up, closed too.
-    auto leave = std::make_shared<TourVisit>("speed-up: the barrack's panel closed");
+    auto leave = std::make_shared<Visit>("speed-up: the barrack's panel closed");
     leave->then(
         "the barrack's close",
         [hud](double elapsed) {
             CCNode* building = MAccelerate::buildingPanelOn(hud);
             if (!building)
-                return TourVisit::next();
+                return Visit::next();
             return tapOn(building, "onButtonCloseForm", elapsed);
         },
         kPanelSeconds);
@@ -152,13 +153,13 @@ void queueUpgradeSpeedUp(TourQueue& tour, CityCore* core, CCNode* hud)
 }
 
 // The forge: a sword nobody wears dragged into the slot and forged.
-void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueForge(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "blacksmith", {"onButtonProduce"}, "blacksmith: forge, kept", true);
     static const char* const kSword = "i10";
-    auto action = std::make_shared<TourVisit>("blacksmith: i10 forged");
-    action->needs([] { return tour::lacking("item", {kSword}); });
+    auto action = std::make_shared<Visit>("blacksmith: i10 forged");
+    action->needs([] { return roadkit::lacking("item", {kSword}); });
     struct State {
         long long level = 0, coins = 0;
         double dropped = -1;
@@ -171,32 +172,32 @@ void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MProduce>(runningScene());
                 if (!panel || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (state->dropped < 0) {
                     CCNode* cell = panel->itemDroppable(kSword);
                     if (!cell)
-                        return TourVisit::fail(std::string("the list shows no ") + kSword);
+                        return Visit::fail(std::string("the list shows no ") + kSword);
                     if (!strokeIntoView(panel->getItemList(), cell, state->strokes) || !shown(cell))
-                        return TourVisit::wait();
-                    tour::drag(centreOf(cell), centreOf(panel->getSlot()));
+                        return Visit::wait();
+                    roadkit::drag(centreOf(cell), centreOf(panel->getSlot()));
                     state->dropped = gameSeconds();
-                    return TourVisit::wait();
+                    return Visit::wait();
                 }
                 if (gameSeconds() - state->dropped < 0.5)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (panel->slotUuid() != kSword)
-                    return TourVisit::fail("the slot holds \"" + panel->slotUuid() + "\"");
+                    return Visit::fail("the slot holds \"" + panel->slotUuid() + "\"");
                 state->level = playerData()["item"][kSword]["lv"].intOrZero();
                 state->coins = userFigure("coin");
                 return tapOn(panel, "onButtonProduce", 1.0);
             },
-            tour::kStrokingSeconds)
+            roadkit::kStrokingSeconds)
         .then(
             "the server's reply",
             [&tour, self = action.get(), state](double elapsed) {
                 auto* panel = findFirst<MProduce>(runningScene());
                 if (!panel || elapsed < 0.3 || busy(panel))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 Result result;
                 if (refused(result))
                     return result;
@@ -205,14 +206,14 @@ void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
                 self->setFigures(figureChange("i10's level", state->level, level) + ", " +
                     figureChange("coins", state->coins, coins));
                 if (coins >= state->coins)
-                    return TourVisit::fail("no coins were paid");
+                    return Visit::fail("no coins were paid");
                 if (level != state->level + 1 && level != state->level)
-                    return TourVisit::fail("the level jumped");
+                    return Visit::fail("the level jumped");
                 // The server draws the forge's chance: a miss keeps the level.
                 if (level == state->level)
                     self->setFigures(self->figures() + " (the chance missed)");
                 tour.lookAt("blacksmith: after the forge", panel);
-                return TourVisit::next();
+                return Visit::next();
             },
             kReplySeconds);
     tour.queueVisit(action);
@@ -221,15 +222,15 @@ void queueForge(TourQueue& tour, CityCore* core, CCNode* hud)
 
 // Horse feeding: the horse list's feed button hands its selected horse
 // over; fed with gold, which always takes.
-void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueHorseFeeding(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(tour, core, containerOf(hud), "samuri", {"onButtonHorse", "onButtonMerge"},
         "samurai base: horse feeding, kept", true);
     // Feeding hands over the horse picked in the list: with none, there is
     // no feeding to open.
-    tour.markUnreachable("samurai base: horse feeding, kept", tour::lacksHorse);
-    auto action = std::make_shared<TourVisit>("samurai base: a horse fed");
-    action->needs(tour::lacksHorse);
+    tour.markUnreachable("samurai base: horse feeding, kept", roadkit::lacksHorse);
+    auto action = std::make_shared<Visit>("samurai base: a horse fed");
+    action->needs(roadkit::lacksHorse);
     struct State {
         std::string horse;
         long long level = 0, gold = 0;
@@ -241,10 +242,10 @@ void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MHorseProduce>(runningScene());
                 if (!panel || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 state->horse = panel->slotUuid();
                 if (state->horse.empty())
-                    return TourVisit::fail("no horse in the slot");
+                    return Visit::fail("no horse in the slot");
                 state->level = playerData()["item"][state->horse]["lv"].intOrZero();
                 state->gold = userFigure("gold");
                 return tapOn(panel, "onButtonProduceGold", elapsed);
@@ -255,7 +256,7 @@ void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
             [&tour, self = action.get(), state](double elapsed) {
                 auto* panel = findFirst<MHorseProduce>(runningScene());
                 if (!panel || elapsed < 0.3 || busy(panel))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 Result result;
                 if (refused(result))
                     return result;
@@ -263,9 +264,9 @@ void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
                 self->setFigures(figureChange(state->horse + "'s level", state->level, level) + ", " +
                     figureChange("gold", state->gold, userFigure("gold")));
                 if (level != state->level + 1)
-                    return TourVisit::fail("the horse's level did not rise");
+                    return Visit::fail("the horse's level did not rise");
                 tour.lookAt("samurai base: after the feeding", panel);
-                return TourVisit::next();
+                return Visit::next();
             },
             kReplySeconds);
     tour.queueVisit(action);
@@ -273,11 +274,11 @@ void queueHorseFeeding(TourQueue& tour, CityCore* core, CCNode* hud)
 }
 
 // Crest composing: the first crest, whose four pieces the veteran holds.
-void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueCrestCompose(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(tour, core, containerOf(hud), "blacksmith", {"onButtonFamilyMark"},
         "blacksmith: crest composing, kept", true);
-    auto action = std::make_shared<TourVisit>("blacksmith: a crest composed");
+    auto action = std::make_shared<Visit>("blacksmith: a crest composed");
     action->needs([] {
         return playerData()["family_piece"]["910101"]["num"].intOrZero() > 0
             ? ""
@@ -293,7 +294,7 @@ void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MFamilyMarkCompose>(runningScene());
                 if (!panel)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 state->crests = countOf("family");
                 state->pieces = playerData()["family_piece"]["910101"]["num"].intOrZero();
                 return tapOn(panel, "onButtonCompose", elapsed);
@@ -304,7 +305,7 @@ void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
             [&tour, self = action.get(), state](double elapsed) {
                 auto* panel = findFirst<MFamilyMarkCompose>(runningScene());
                 if (!panel || elapsed < 0.3 || busy(panel))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 Result result;
                 if (refused(result))
                     return result;
@@ -313,12 +314,12 @@ void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
                     figureChange("pieces of the first", state->pieces,
                         playerData()["family_piece"]["910101"]["num"].intOrZero()));
                 if (crests != state->crests + 1)
-                    return TourVisit::fail("no crest was added");
+                    return Visit::fail("no crest was added");
                 // Looked at as the finishing timeline plays.
                 if (elapsed < 0.8)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 tour.lookAt("blacksmith: after the composing", panel);
-                return TourVisit::next();
+                return Visit::next();
             },
             kReplySeconds);
     tour.queueVisit(action);
@@ -326,29 +327,29 @@ void queueCrestCompose(TourQueue& tour, CityCore* core, CCNode* hud)
 }
 
 // The bag: a samurai card used, its samurai revealed.
-void queueSamuraiCard(TourQueue& tour, CMMain* form)
+void queueSamuraiCard(VisitQueue& tour, CMMain* form)
 {
     static const char* const kCardKey = "5f3a9c0e71b24d8a90c50015";
-    auto action = std::make_shared<TourVisit>("bag: a samurai card used");
-    action->needs([] { return tour::lacking("item", {kCardKey}); });
+    auto action = std::make_shared<Visit>("bag: a samurai card used");
+    action->needs([] { return roadkit::lacking("item", {kCardKey}); });
     struct State {
         double swipedAt = -1;
         long long samurai = 0, cards = 0;
         double cardSince = -1;
     };
     auto state = std::make_shared<State>();
-    action->then("the main form's bag button", tour::tapFormStep(form, "onButtonBag"), kPanelSeconds)
+    action->then("the main form's bag button", visits::tapFormStep(form, "onButtonBag"), kPanelSeconds)
         .then(
             "the card's cell",
             [](double elapsed) {
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag || elapsed < kSettle || busy(bag))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CCNode* found = itemCellButtonOf(bag->m_pItemList, kCardKey);
                 if (!found)
-                    return TourVisit::fail(std::string("no cell holds the card ") + kCardKey);
-                tour::tap(found);
-                return TourVisit::next();
+                    return Visit::fail(std::string("no cell holds the card ") + kCardKey);
+                roadkit::tap(found);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -356,9 +357,9 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag || elapsed < 0.3)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (bag->getSelectedKey() != kCardKey)
-                    return TourVisit::fail("the tapped cell is not selected");
+                    return Visit::fail("the tapped cell is not selected");
                 state->samurai = countOf("samuri");
                 state->cards = playerData()["item"][kCardKey]["num"].intOrZero();
                 return tapOn(bag, "onButtonUse", 1.0);
@@ -371,15 +372,15 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
                 // The success note is answered first, as a player would.
                 if (NUIAlert* note = bag ? findFirst<NUIAlert>(bag) : nullptr) {
                     if (CCNode* ok = findFirst<CCMenuItem>(note))
-                        tour::tap(ok);
+                        roadkit::tap(ok);
                     else
                         note->removeFromParentAndCleanup(true);
-                    return TourVisit::wait();
+                    return Visit::wait();
                 }
                 // A refusal stands above the bag.
                 CCNode* above = bag ? bag->refusalShown() : nullptr;
                 if (auto* refusal = dynamic_cast<NUIAlert*>(above))
-                    return TourVisit::fail(std::string("a message box says \"") +
+                    return Visit::fail(std::string("a message box says \"") +
                         (refusal->getLabelText() ? refusal->getLabelText()->getString() : "") + "\"");
                 return lookAtFadedIn(tour, "bag: the revealed samurai's card",
                     bag ? bag->revealedCard() : nullptr, state->cardSince);
@@ -397,18 +398,18 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
             [](double) {
                 CMBag* bag = findFirst<CMBag>(runningScene());
                 if (!bag)
-                    return TourVisit::next();
+                    return Visit::next();
                 // The success note first, then the reveal's end.
                 if (NUIAlert* note = findFirst<NUIAlert>(bag)) {
                     if (CCNode* ok = findFirst<CCMenuItem>(note)) {
-                        tour::tap(ok);
-                        return TourVisit::wait();
+                        roadkit::tap(ok);
+                        return Visit::wait();
                     }
                     note->removeFromParentAndCleanup(true);
                 }
                 if (busy(bag) || bag->revealedCard())
-                    return TourVisit::wait();
-                return tour::tapClose(bag, "onButtonCloseForm");
+                    return Visit::wait();
+                return visits::tapClose(bag, "onButtonCloseForm");
             },
             kReplySeconds);
     tour.queueVisit(action);
@@ -416,7 +417,7 @@ void queueSamuraiCard(TourQueue& tour, CMMain* form)
 
 }  // namespace
 
-void queueItemVisits(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* form)
+void queueItemVisits(VisitQueue& tour, CityCore* core, CCNode* hud, CMMain* form)
 {
     queueUpgradeSpeedUp(tour, core, hud);
     queueForge(tour, core, hud);

@@ -1,15 +1,16 @@
 // The title's part of the tour: its options menu and the panels it opens.
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/scene/CCScene.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/flow/boot/TitleLayer.h"
 #include "game/flow/boot/TitleScene.h"
 
 using namespace engine;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
-void queueTitleVisits(TourQueue& tour, CCScene* scene)
+void queueTitleVisits(VisitQueue& tour, CCScene* scene)
 {
     auto* titleScene = dynamic_cast<TitleScene*>(scene);
     TitleLayer* title = titleScene ? titleScene->getTitleLayer() : nullptr;

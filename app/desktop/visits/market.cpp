@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/RecordFigures.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/RecordFigures.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
@@ -42,11 +42,12 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
-using Result = TourVisit::Result;
+using Result = Visit::Result;
 
 // What the player holds of the market's goods, as the server last sent it.
 JsonBox::JsonValue marketHoldings()
@@ -61,7 +62,7 @@ struct MarketState {
     long long price = 0, held = 0, items = 0;
 };
 
-void offerSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, CityCore* core, CCNode* hud)
+void offerSteps(Visit& visit, const std::shared_ptr<MarketState>& state, CityCore* core, CCNode* hud)
 {
     visit.then("the market building", tapBuildingStep(core, "market"), kPanelSeconds * 2)
         .then("the market's exchange button",
@@ -73,13 +74,13 @@ void offerSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, Cit
             [hud, state](double elapsed) {
                 CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
                 if (!info || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 HGVList* list = info->m_pItemList;
                 CCNode* pick = nullptr;
                 for (CCNode* cell : builtItemCells(list)) {
                     CCNode* button = pick ? nullptr : itemCellButton(cell);
-                    const std::string id = tour::keyOf(button);
-                    if (id.empty() || !tour::inView(button, list))
+                    const std::string id = roadkit::keyOf(button);
+                    if (id.empty() || !roadkit::inView(button, list))
                         continue;
                     for (const JsonValue& offer :
                         playerData()["city"]["market"]["base"]["general"]["goods"].arrayOrEmpty()) {
@@ -99,14 +100,14 @@ void offerSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, Cit
                     }
                 }
                 if (!pick)
-                    return TourVisit::fail("no offer in view is affordable");
-                tour::tap(pick);
-                return TourVisit::next();
+                    return Visit::fail("no offer in view is affordable");
+                roadkit::tap(pick);
+                return Visit::next();
             },
             kPanelSeconds);
 }
 
-void exchangeSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, TourQueue& tour, CCNode* hud)
+void exchangeSteps(Visit& visit, const std::shared_ptr<MarketState>& state, VisitQueue& tour, CCNode* hud)
 {
     visit
         .then(
@@ -114,16 +115,16 @@ void exchangeSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, 
             [hud, state](double elapsed) {
                 CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
                 if (!info || elapsed < 0.3)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (!info->getSelected())
-                    return TourVisit::fail("the tapped offer is not picked");
+                    return Visit::fail("the tapped offer is not picked");
                 CCNode* exchange = boundButton(info, "onButtonExchange");
                 if (!exchange)
-                    return TourVisit::fail("no exchange button");
+                    return Visit::fail("no exchange button");
                 state->held = marketHoldings()[state->currency].intOrZero();
                 state->items = heldItemCount(playerData(), state->item);
-                tour::tap(exchange);
-                return TourVisit::next();
+                roadkit::tap(exchange);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -132,8 +133,8 @@ void exchangeSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, 
                 CMMarketInfo* info = findFirst<CMMarketInfo>(hud);
                 NUIAlert* alert = info ? findFirst<NUIAlert>(info) : nullptr;
                 if (!info || elapsed < 0.3 || replyPending() || !alert || !shown(alert))
-                    return TourVisit::wait();
-                const std::string text = tour::longestText(alert);
+                    return Visit::wait();
+                const std::string text = roadkit::longestText(alert);
                 // The message box is answered first; the page rebuilt is looked at.
                 alert->removeFromParentAndCleanup(true);
                 tour.lookAt("market: after the exchange", info);
@@ -143,12 +144,12 @@ void exchangeSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, 
                     figureChange("currency " + state->currency, state->held, held) + ", " +
                     figureChange("item " + state->item + " held", state->items, items));
                 if (text != "兑换成功")
-                    return TourVisit::fail("the message box says \"" + text + "\"");
+                    return Visit::fail("the message box says \"" + text + "\"");
                 if (held != state->held - state->price)
-                    return TourVisit::fail("the price was not paid");
+                    return Visit::fail("the price was not paid");
                 if (items <= state->items)
-                    return TourVisit::fail("no item came");
-                return tour::tapClose(info, "onButtonClose");
+                    return Visit::fail("no item came");
+                return visits::tapClose(info, "onButtonClose");
             },
             kReplySeconds);
 }
@@ -157,7 +158,7 @@ void exchangeSteps(TourVisit& visit, const std::shared_ptr<MarketState>& state, 
 
 }  // namespace
 
-void queueMarketVisits(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueMarketVisits(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     if (!core || !hud)
         return;
@@ -167,7 +168,7 @@ void queueMarketVisits(TourQueue& tour, CityCore* core, CCNode* hud)
 
     // An offer of the general goods exchanged: the market currency it costs
     // and the item it gives, before and after.
-    auto visit = std::make_shared<TourVisit>("market: an offer exchanged");
+    auto visit = std::make_shared<Visit>("market: an offer exchanged");
     visit->needs([core] {
         BuildingUnit* unit = core->findBuildingUnit("market");
         return unit && unit->isVisible() ? "" : "the town shows no market";

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
@@ -32,11 +32,12 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
-using Result = TourVisit::Result;
+using Result = Visit::Result;
 
 constexpr double kPaymentReplySeconds = 10.0;
 // The package the tour buys: the second card (the first row's cards all show).
@@ -73,7 +74,7 @@ StepPoll tapFormNotingGold(CMMain* form, const char* selector, const std::shared
 {
     return [form, selector, state](double) {
         state->gold = gold();
-        return tapFormButton(form, selector, state->swipedAt) ? TourVisit::next() : TourVisit::wait();
+        return tapFormButton(form, selector, state->swipedAt) ? Visit::next() : Visit::wait();
     };
 }
 
@@ -86,15 +87,15 @@ std::function<Result(double)> closingStore()
     return [tappedAt](double elapsed) {
         CMStore* store = findFirst<CMStore>(runningScene());
         if (!store)
-            return TourVisit::next();
+            return Visit::next();
         if (busy(store) || (*tappedAt >= 0 && elapsed - *tappedAt < 1.0))
-            return TourVisit::wait();
+            return Visit::wait();
         CCNode* close = boundButton(store, "onButtonCloseView");
         if (!close)
-            return TourVisit::fail("the store shows no close button");
-        tour::tap(close);
+            return Visit::fail("the store shows no close button");
+        roadkit::tap(close);
         *tappedAt = elapsed;
-        return TourVisit::wait();
+        return Visit::wait();
     };
 }
 
@@ -104,10 +105,10 @@ namespace {
 
 // The recharge button opens the store on its recharge page, a card for
 // every package of the recharge table.
-void queueRechargeAll(TourQueue& tour, CMMain* form)
+void queueRechargeAll(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("recharge: the recharge button lists packages");
-    action->needs([form] { return tour::formLacks(form, "onButtonStoreLottery", "recharge"); });
+    auto action = std::make_shared<Visit>("recharge: the recharge button lists packages");
+    action->needs([form] { return roadkit::formLacks(form, "onButtonStoreLottery", "recharge"); });
     auto state = std::make_shared<GoldState>();
     action
         ->then("the main form's recharge button", tapFormNotingGold(form, "onButtonStoreLottery", state),
@@ -118,7 +119,7 @@ void queueRechargeAll(TourQueue& tour, CMMain* form)
                 CMStore* store = findFirst<CMStore>(runningScene());
                 CMStoreLottery* page = rechargePage(store);
                 if (!page || elapsed < kSettle || busy(store))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const std::size_t listed = page->packageButtons().size();
                 const std::size_t packages =
                     static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"]
@@ -127,12 +128,12 @@ void queueRechargeAll(TourQueue& tour, CMMain* form)
                 self->setFigures("packages " + std::to_string(listed) + " of " + std::to_string(packages) +
                     ", " + figureChange("gold", state->gold, gold()));
                 if (listed == 0 || listed != packages)
-                    return TourVisit::fail("the page lists " + std::to_string(listed) + " of " +
+                    return Visit::fail("the page lists " + std::to_string(listed) + " of " +
                         std::to_string(packages) + " packages");
                 if (page->getSelectedShopId().empty())
-                    return TourVisit::fail("no package is selected");
+                    return Visit::fail("no package is selected");
                 tour.lookAt("recharge: the packages", store);
-                return TourVisit::next();
+                return Visit::next();
             },
             kPanelSeconds)
         .then("the store's close", closingStore(), kPanelSeconds);
@@ -141,9 +142,9 @@ void queueRechargeAll(TourQueue& tour, CMMain* form)
 
 // The first-purchase offer's store button opens the store on the
 // recharge tab.
-void queueRechargeTab(TourQueue& tour, CMMain* form)
+void queueRechargeTab(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("first purchase: the offer opens the recharge tab");
+    auto action = std::make_shared<Visit>("first purchase: the offer opens the recharge tab");
     auto state = std::make_shared<GoldState>();
     action
         ->then("the main form's first-purchase button",
@@ -156,16 +157,16 @@ void queueRechargeTab(TourQueue& tour, CMMain* form)
             [&tour, self = action.get(), state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle || busy(store))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CMStoreLottery* page = rechargePage(store);
                 self->setFigures(std::string("tab ") + (page ? "recharge" : "other") + ", " +
                     figureChange("gold", state->gold, gold()));
                 if (!page)
-                    return TourVisit::fail("the store opened on another tab");
+                    return Visit::fail("the store opened on another tab");
                 if (findFirst<CMFirstPurchase>(runningScene()))
-                    return TourVisit::fail("the offer stayed open");
+                    return Visit::fail("the offer stayed open");
                 tour.lookAt("first purchase: the recharge tab", store);
-                return TourVisit::next();
+                return Visit::next();
             },
             kPanelSeconds)
         .then("the store's close", closingStore(), kPanelSeconds);
@@ -174,10 +175,10 @@ void queueRechargeTab(TourQueue& tour, CMMain* form)
 
 // A package bought through the store substitute: its pending record is
 // redeemed with the server, which credits the package's gold.
-void queueReceiptRedeem(TourQueue& tour, CMMain* form)
+void queueReceiptRedeem(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("recharge: a package bought through the store substitute");
-    action->needs([form] { return tour::formLacks(form, "onButtonStoreLottery", "recharge"); });
+    auto action = std::make_shared<Visit>("recharge: a package bought through the store substitute");
+    action->needs([form] { return roadkit::formLacks(form, "onButtonStoreLottery", "recharge"); });
     struct State {
         double swipedAt = -1;
         long long gold = 0;
@@ -186,26 +187,26 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
     };
     auto state = std::make_shared<State>();
     action
-        ->then(
-            "the main form's recharge button", tour::tapFormStep(form, "onButtonStoreLottery"), kPanelSeconds)
+        ->then("the main form's recharge button", visits::tapFormStep(form, "onButtonStoreLottery"),
+            kPanelSeconds)
         .then(
             "the package's card",
             [state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 CMStoreLottery* page = rechargePage(store);
                 if (!page || elapsed < kSettle || busy(store))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const std::vector<CCMenuItem*> buttons = page->packageButtons();
                 if (buttons.size() <= static_cast<std::size_t>(kBoughtCard))
-                    return TourVisit::fail("too few packages to buy the second");
+                    return Visit::fail("too few packages to buy the second");
                 CCMenuItem* card = buttons[kBoughtCard];
                 state->packageId = static_cast<CCString*>(card->getUserObject())->getCString();
                 const JsonValue* row = getRowById(
                     static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"],
                     state->packageId);
                 state->packageGold = row ? std::atoll((*row)["gold"].stringOrEmpty().c_str()) : 0;
-                tour::tap(card);
-                return TourVisit::next();
+                roadkit::tap(card);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -214,14 +215,14 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
                 CMStore* store = findFirst<CMStore>(runningScene());
                 CMStoreLottery* page = rechargePage(store);
                 if (!page || elapsed < 0.3)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (page->getSelectedShopId() != state->packageId)
-                    return TourVisit::fail("the tapped card is not selected");
+                    return Visit::fail("the tapped card is not selected");
                 if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
-                    return TourVisit::fail("no buy button shows");
+                    return Visit::fail("no buy button shows");
                 state->gold = gold();
-                tour::tap(store->m_pButtonPurchase);
-                return TourVisit::next();
+                roadkit::tap(store->m_pButtonPurchase);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -229,21 +230,21 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
             [&tour, self = action.get(), state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < 0.3 || busy(store))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const std::string refusal = storeAlertText(store);
                 if (!refusal.empty())
-                    return TourVisit::fail("a message box says \"" + refusal + "\"");
+                    return Visit::fail("a message box says \"" + refusal + "\"");
                 const long long now = gold();
                 self->setFigures(
                     "package " + state->packageId + ", " + figureChange("gold", state->gold, now));
                 std::string receipt, product;
                 if (findPendingIapRecord(receipt, product) >= 0)
-                    return TourVisit::fail("a purchase record is still pending");
+                    return Visit::fail("a purchase record is still pending");
                 if (now != state->gold + state->packageGold)
-                    return TourVisit::fail("the gold went " + std::to_string(state->gold) + " -> " +
+                    return Visit::fail("the gold went " + std::to_string(state->gold) + " -> " +
                         std::to_string(now) + ", not +" + std::to_string(state->packageGold));
                 tour.lookAt("recharge: after the purchase", store);
-                return TourVisit::next();
+                return Visit::next();
             },
             kPaymentReplySeconds)
         .then("the store's close", closingStore(), kPanelSeconds);
@@ -252,7 +253,7 @@ void queueReceiptRedeem(TourQueue& tour, CMMain* form)
 
 }  // namespace
 
-void queuePaymentActions(TourQueue& tour, CMMain* form)
+void queuePaymentActions(VisitQueue& tour, CMMain* form)
 {
     queueRechargeAll(tour, form);
 

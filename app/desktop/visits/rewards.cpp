@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/RecordFigures.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/RecordFigures.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
@@ -43,7 +43,8 @@
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
@@ -81,7 +82,7 @@ struct Claim {
     }
     // The claim's figures for its line; what the panel says was received
     // must be in the server's record.
-    TourVisit::Result report(TourVisit& visit, int after, const std::string& failure) const
+    Visit::Result report(Visit& visit, int after, const std::string& failure) const
     {
         const long long keptAfter = keptItemCount(item);
         if (after > before && keptBefore >= 0 && keptAfter >= 0)
@@ -89,7 +90,7 @@ struct Claim {
                 visit.what(), receivedDifference(visit.what(), item, after - before, keptBefore, keptAfter));
         const std::string label = "item " + item + " held ";
         visit.setFigures(label + std::to_string(before) + " -> " + label + std::to_string(after));
-        return failure.empty() ? TourVisit::next() : TourVisit::fail(failure);
+        return failure.empty() ? Visit::next() : Visit::fail(failure);
     }
 };
 
@@ -111,14 +112,14 @@ constexpr double kClaimStepSeconds = 60.0;
 // button bound to `selector`, then the steps `addSteps` adds) is taken
 // while the panel's visit opens it, and its line said; then the panel it
 // opened is looked at and closed.
-PanelVisit claimVisit(TourQueue& tour, CCNode* hud, CMMain* form, const char* name, const char* what,
+PanelVisit claimVisit(VisitQueue& tour, CCNode* hud, CMMain* form, const char* name, const char* what,
     const char* selector,
-    const std::function<void(TourVisit& steps, const std::shared_ptr<Claim>& claim)>& addSteps)
+    const std::function<void(Visit& steps, const std::shared_ptr<Claim>& claim)>& addSteps)
 {
     PanelVisit visit;
     visit.name = name;
     visit.container = containerOf(hud);
-    auto steps = std::make_shared<TourVisit>(what);
+    auto steps = std::make_shared<Visit>(what);
     steps->then("the main form's button", tapFormStep(form, selector), kClaimStepSeconds);
     addSteps(*steps, std::make_shared<Claim>());
     visit.open = [&tour, steps] {
@@ -161,7 +162,7 @@ int taskConditionHolds(const JsonBox::JsonValue& row)
 
 // The achievements panel from the main form: the first task ready to be
 // claimed is claimed, and its reward item is counted before and after.
-void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
+void queueAchievementClaim(VisitQueue& tour, CCNode* hud, CMMain* form)
 {
     // Whether the claimed task's condition held on the server's record when
     // it was claimed (-1 unknown), and the task: a task pays only then.
@@ -169,21 +170,21 @@ void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
     auto task = std::make_shared<std::string>();
     tour.queueVisit(claimVisit(tour, hud, form, "achievements: a task's reward claimed",
         "achievements: a claimed task's reward", "onButtonLab",
-        [hud, held, task](TourVisit& steps, const std::shared_ptr<Claim>& claim) {
+        [hud, held, task](Visit& steps, const std::shared_ptr<Claim>& claim) {
             steps.then(
                 "the first task ready to be claimed",
                 [hud, held, task, claim](double elapsed) {
                     CMAchievement* panel = findFirst<CMAchievement>(hud);
                     if (!claimSettled(panel, elapsed)) {
                         if (claimLate(elapsed))
-                            return TourVisit::fail(
+                            return Visit::fail(
                                 panel ? "the task list did not come" : "the panel did not open");
-                        return TourVisit::wait();
+                        return Visit::wait();
                     }
                     CCMenuItem* button = shownItemWithHandler(
                         panel->getTaskList(), CC_MENU_HANDLER(CMAchievement::onButtonGetTaskReward));
                     if (!button)
-                        return TourVisit::fail("no task is ready to be claimed");
+                        return Visit::fail("no task is ready to be claimed");
                     // Item, menu, row, placeholder: the placeholder names the task's row.
                     CCNode* placeholder = button->getParent() && button->getParent()->getParent()
                         ? button->getParent()->getParent()->getParent()
@@ -195,14 +196,14 @@ void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
                                                          .arrayOrEmpty();
                     const int at = index ? std::atoi(index->getCString()) : -1;
                     if (at < 0 || static_cast<size_t>(at) >= rows.size())
-                        return TourVisit::fail("the claimed row names no task");
+                        return Visit::fail("the claimed row names no task");
                     const JsonBox::JsonValue& row = rows[static_cast<size_t>(at)];
                     claim->counting(textOfValue(row["BonusItem"]["id"]));
                     *task = "task " + textOfValue(row["ID"]) + " (" + textOfValue(row["target"]) + " " +
                         textOfValue(row["Var"]) + ")";
                     *held = taskConditionHolds(row);
-                    tour::tap(button);
-                    return TourVisit::next();
+                    roadkit::tap(button);
+                    return Visit::next();
                 },
                 kClaimStepSeconds);
             steps.then(
@@ -210,7 +211,7 @@ void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
                 [&steps, held, task, claim](double elapsed) {
                     int after = 0;
                     if (!claim->arrived(elapsed, after))
-                        return TourVisit::wait();
+                        return Visit::wait();
                     if (*held >= 0)
                         runLedger().note(
                             "achievements", taskDifference(*task, *held == 1, after > claim->before));
@@ -223,11 +224,11 @@ void queueAchievementClaim(TourQueue& tour, CCNode* hud, CMMain* form)
 
 // The reward form from the main form, its limited tab: the reward of the
 // server's open window is claimed, and its item counted before and after.
-void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
+void queueWindowClaim(VisitQueue& tour, CCNode* hud, CMMain* form)
 {
     PanelVisit visit = claimVisit(tour, hud, form, "reward form: the limited reward claimed",
         "reward form: the limited window's reward", "onButtonPushReward",
-        [hud](TourVisit& steps, const std::shared_ptr<Claim>& claim) {
+        [hud](Visit& steps, const std::shared_ptr<Claim>& claim) {
             steps.then("the limited tab",
                 tapButtonStep<CMFeedbackReward>(
                     idle<CMFeedbackReward>([hud] { return findFirst<CMFeedbackReward>(hud); }),
@@ -238,24 +239,24 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
                 [hud, claim](double elapsed) {
                     MPushReward* limited = findFirst<MPushReward>(hud);
                     if (!claimSettled(limited, elapsed))
-                        return claimLate(elapsed) ? TourVisit::fail("the limited tab did not open")
-                                                  : TourVisit::wait();
+                        return claimLate(elapsed) ? Visit::fail("the limited tab did not open")
+                                                  : Visit::wait();
                     if (limited->getState() != MPushReward::State::kOpen)
-                        return TourVisit::skip(limited->getState() == MPushReward::State::kClaimed
+                        return Visit::skip(limited->getState() == MPushReward::State::kClaimed
                                 ? "the player has claimed this window's reward already"
                                 : "the window closed while the form opened");
                     CCNode* get = boundButton(limited, "onButtonGet");
                     if (!get)
-                        return TourVisit::fail("no button claims the reward");
+                        return Visit::fail("no button claims the reward");
                     const JsonBox::JsonValue& pushes = static_cast<const JsonBox::JsonValue&>(
                         DatModule::sharedDatModule()->_basePush)["push"]["base"];
                     const JsonBox::JsonValue* push = getRowById(pushes, limited->getCurrentNotificationId());
                     if (!push)
-                        return TourVisit::fail(
+                        return Visit::fail(
                             "the window " + limited->getCurrentNotificationId() + " names no push reward");
                     claim->counting(textOfValue((*push)["item"]));
-                    tour::tap(get);
-                    return TourVisit::next();
+                    roadkit::tap(get);
+                    return Visit::next();
                 },
                 kClaimStepSeconds);
             steps.then(
@@ -266,7 +267,7 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
                     // The tab shows its state once a second.
                     const bool shownClaimed = limited && limited->getState() == MPushReward::State::kClaimed;
                     if (!claim->arrived(elapsed, after) || (!shownClaimed && elapsed < kActionReplySeconds))
-                        return TourVisit::wait();
+                        return Visit::wait();
                     std::string failure;
                     if (after <= claim->before)
                         failure = "the reward did not arrive";
@@ -293,7 +294,7 @@ void queueWindowClaim(TourQueue& tour, CCNode* hud, CMMain* form)
 
 }  // namespace
 
-void queueRewardActions(TourQueue& tour, CCScene* city)
+void queueRewardActions(VisitQueue& tour, CCScene* city)
 {
     CityCore* core = findFirst<CityCore>(city);
     CityHud* hud = core ? core->getHud() : nullptr;
@@ -306,7 +307,7 @@ void queueRewardActions(TourQueue& tour, CCScene* city)
     queueLimitedRewardClaim(tour, city);
 }
 
-void queueLimitedRewardClaim(TourQueue& tour, CCScene* city)
+void queueLimitedRewardClaim(VisitQueue& tour, CCScene* city)
 {
     CityCore* core = findFirst<CityCore>(city);
     CityHud* hud = core ? core->getHud() : nullptr;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/RecordFigures.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/RecordFigures.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -35,11 +35,12 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
-using Result = TourVisit::Result;
+using Result = Visit::Result;
 
 // The veteran's samurai given up by the sacrifice: a rarity-1 one no panel
 // of the tour needs.
@@ -79,11 +80,11 @@ bool tapStoreSlot(CMStore* store, int slot, double& draggedAt)
     if (centre.y - size.height / 2 < origin.y || centre.y + size.height / 2 > top) {
         const CCPoint middle(
             origin.x + list->getContentSize().width / 2, origin.y + list->getContentSize().height / 2);
-        tour::drag(middle, CCPoint(middle.x, middle.y + (centre.y < origin.y ? 1 : -1) * 220));
+        roadkit::drag(middle, CCPoint(middle.x, middle.y + (centre.y < origin.y ? 1 : -1) * 220));
         draggedAt = gameSeconds();
         return false;
     }
-    tour::tap(item);
+    roadkit::tap(item);
     return true;
 }
 
@@ -95,25 +96,25 @@ template <class T, class Back> std::function<Result(double)> closeWithOpener(con
     return [closed, backClose](double elapsed) {
         T* panel = findFirst<T>(runningScene());
         if (busy(panel) || elapsed < kSettle)
-            return TourVisit::wait();
+            return Visit::wait();
         if (!*closed) {
             CCNode* close = panel ? boundButton(panel, "onButtonCloseForm") : nullptr;
             if (!close)
-                return TourVisit::fail("no close button");
-            tour::tap(close);
+                return Visit::fail("no close button");
+            roadkit::tap(close);
             *closed = true;
-            return TourVisit::wait();
+            return Visit::wait();
         }
         if (panel)
-            return TourVisit::wait();
+            return Visit::wait();
         Back* back = findFirst<Back>(runningScene());
         if (!back)
-            return TourVisit::fail("its opener did not come back");
+            return Visit::fail("its opener did not come back");
         CCNode* close = boundButton(back, backClose);
         if (!close)
-            return TourVisit::fail("its opener has no close button");
-        tour::tap(close);
-        return TourVisit::next();
+            return Visit::fail("its opener has no close button");
+        roadkit::tap(close);
+        return Visit::next();
     };
 }
 
@@ -122,15 +123,15 @@ template <class T, class Back> std::function<Result(double)> closeWithOpener(con
 namespace {
 
 // A sacrifice: one rarity-1 samurai chosen and confirmed.
-void queueSacrifice(TourQueue& tour, CMMain* form)
+void queueSacrifice(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("sacrifice: a samurai given up for points");
-    action->needs([] { return tour::lacking("samuri", {kSacrificed}); });
+    auto action = std::make_shared<Visit>("sacrifice: a samurai given up for points");
+    action->needs([] { return roadkit::lacking("samuri", {kSacrificed}); });
     struct State {
         long long points = 0;
         std::size_t samurai = 0;
         double sentAt = -1;
-        tour::ListStrokes strokes;
+        roadkit::ListStrokes strokes;
     };
     auto state = std::make_shared<State>();
     auto draggedAt = std::make_shared<double>(-1);
@@ -140,9 +141,8 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
             [draggedAt](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle || busy(store))
-                    return TourVisit::wait();
-                return tapStoreSlot(store, kSacrificeSlot, *draggedAt) ? TourVisit::next()
-                                                                       : TourVisit::wait();
+                    return Visit::wait();
+                return tapStoreSlot(store, kSacrificeSlot, *draggedAt) ? Visit::next() : Visit::wait();
             },
             kPanelSeconds)
         .then("the store's sacrifice button",
@@ -154,21 +154,21 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 MSacrifice* panel = findFirst<MSacrifice>(runningScene());
                 if (!panel || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CCMenuItem* button = candidateButton(panel, kSacrificed);
                 CCNode* row = rowHolding(panel->getCandidateList(), kSacrificed);
                 if (!button && !row)
-                    return TourVisit::fail(std::string("no candidate card holds ") + kSacrificed);
+                    return Visit::fail(std::string("no candidate card holds ") + kSacrificed);
                 // Its row brought into view, as a player scrolls to it.
                 if (!strokeIntoView(panel->getCandidateList(), row ? row : button, state->strokes) ||
                     !button || !shown(button))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 state->points = playerData()["user"]["sore"].intOrZero();
                 state->samurai = playerData()["samuri"].objectOrEmpty().size();
-                tour::tap(button);
-                return TourVisit::next();
+                roadkit::tap(button);
+                return Visit::next();
             },
-            tour::kStrokingSeconds)
+            roadkit::kStrokingSeconds)
         .then("the confirm button",
             tapButtonStep<MSacrifice>(onScreen<MSacrifice>(), "onButtonConfirm", "no confirm button shows",
                 0.3,
@@ -186,14 +186,14 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
                 if (refused(result))
                     return result;
                 if (playerData()["samuri"].hasMember(kSacrificed))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const long long points = playerData()["user"]["sore"].intOrZero();
                 self->setFigures(figureChange("sacrifice points", state->points, points) + ", " +
                     figureChange("samurai", static_cast<long long>(state->samurai),
                         static_cast<long long>(playerData()["samuri"].objectOrEmpty().size())));
                 if (points <= state->points)
-                    return TourVisit::fail("the points did not grow");
-                return TourVisit::next();
+                    return Visit::fail("the points did not grow");
+                return Visit::next();
             },
             kReplySeconds)
         .then("the panel's close", closeWithOpener<MSacrifice, CMStore>("onButtonCloseView"), kReplySeconds);
@@ -202,9 +202,9 @@ void queueSacrifice(TourQueue& tour, CMMain* form)
 
 // An advancement: the list's chosen samurai (its rarest first) advanced
 // with the veteran's advancement card.
-void queueAdvancement(TourQueue& tour, CMMain* form)
+void queueAdvancement(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("advancement: a samurai advanced with a card");
+    auto action = std::make_shared<Visit>("advancement: a samurai advanced with a card");
     action->needs([] { return advancementCards() > 0 ? "" : "the player holds no advancement card"; });
     struct State {
         std::string key;
@@ -225,18 +225,18 @@ void queueAdvancement(TourQueue& tour, CMMain* form)
                     return result;
                 MSamuriAdvanced* panel = findFirst<MSamuriAdvanced>(runningScene());
                 if (!panel || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CCArray* entries = panel->getMaterialList()->getContainer()->getChildren();
                 CCNode* first =
                     entries && entries->count() ? static_cast<CCNode*>(entries->objectAtIndex(0)) : nullptr;
                 CCMenuItem* button = samuraipanels::stripButton(first);
                 if (!button || samuraipanels::userText(button) != "0")
-                    return TourVisit::fail("no advancement card entry leads the materials");
+                    return Visit::fail("no advancement card entry leads the materials");
                 state->key = panel->getSamurai();
                 state->promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
                 state->cards = advancementCards();
-                tour::tap(button);
-                return TourVisit::next();
+                roadkit::tap(button);
+                return Visit::next();
             },
             kPanelSeconds)
         .then("the advance button",
@@ -250,12 +250,12 @@ void queueAdvancement(TourQueue& tour, CMMain* form)
                     return result;
                 const long long promotion = playerData()["samuri"][state->key]["promotion"].intOrZero();
                 if (promotion == state->promotion)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 self->setFigures(state->key + " " + figureChange("promotion", state->promotion, promotion) +
                     ", " + figureChange("advancement cards", state->cards, advancementCards()));
                 if (promotion != state->promotion + 1)
-                    return TourVisit::fail("the promotion went by more than one");
-                return TourVisit::next();
+                    return Visit::fail("the promotion went by more than one");
+                return Visit::next();
             },
             kReplySeconds)
         .then("the panel's close", closeWithOpener<MSamuriAdvanced, MSamuriList>("onButtonCloseForm"),
@@ -265,7 +265,7 @@ void queueAdvancement(TourQueue& tour, CMMain* form)
 
 }  // namespace
 
-void queueSacrificeVisits(TourQueue& tour, CCNode* hud, CMMain* form)
+void queueSacrificeVisits(VisitQueue& tour, CCNode* hud, CMMain* form)
 {
     if (!hud || !form)
         return;

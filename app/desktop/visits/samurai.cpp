@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/RecordFigures.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/SamuraiNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/RecordFigures.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/SamuraiNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
@@ -48,11 +48,12 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
-using Result = TourVisit::Result;
+using Result = Visit::Result;
 using namespace samuraitour;
 
 // The merge's refresh after its effects.
@@ -66,21 +67,21 @@ namespace {
 
 // The list from the main form: a samurai of the formation locked with
 // its row's lock button.
-void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
+void queueSamuraiLockInList(VisitQueue& tour, CCNode* hud, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("samurai list: a samurai locked");
+    auto action = std::make_shared<Visit>("samurai list: a samurai locked");
     struct State {
         double swipedAt = -1;
         std::string key;
     };
     auto state = std::make_shared<State>();
-    action->then("the main form's samurai button", tour::tapFormStep(form, "onButtonSamuri"), kPanelSeconds)
+    action->then("the main form's samurai button", visits::tapFormStep(form, "onButtonSamuri"), kPanelSeconds)
         .then(
             "a row's lock button",
             [hud, state](double elapsed) {
                 MSamuriList* panel = samuraiList(hud);
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CCMenuItem* lock = nullptr;
                 for (const ListCell& cell : listCells(panel)) {
                     CCMenuItem* button = MSamuriList::lockButton(cell.cell);
@@ -95,9 +96,9 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
                         break;
                 }
                 if (!lock)
-                    return TourVisit::fail("no row in view shows a lock button of an unlocked samurai");
-                tour::tap(lock);
-                return TourVisit::next();
+                    return Visit::fail("no row in view shows a lock button of an unlocked samurai");
+                roadkit::tap(lock);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -108,19 +109,19 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
                 if (panel && refused(panel, result))
                     return result;
                 if (!panel || elapsed < 0.3 || replyPending() || panel->overlay())
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const long long locked = samuraiOf(state->key)["is_locked"].intOrZero();
                 self->setFigures(figureChange("samurai " + state->key + " locked", 0, locked));
                 if (locked != 1)
-                    return TourVisit::fail("the server's lock flag stayed " + std::to_string(locked));
+                    return Visit::fail("the server's lock flag stayed " + std::to_string(locked));
                 CCNode* mark = nullptr;
                 for (const ListCell& cell : listCells(panel))
                     if (cell.key == state->key)
                         mark = MSamuriList::lockMark(cell.cell);
                 if (!mark || !mark->isVisible())
-                    return TourVisit::fail("the row shows no lock mark");
+                    return Visit::fail("the row shows no lock mark");
                 tour.lookAt("samurai list: a samurai locked", panel);
-                return TourVisit::next();
+                return Visit::next();
             },
             kReplySeconds);
     tour.queueVisit(action);
@@ -128,10 +129,10 @@ void queueSamuraiLockInList(TourQueue& tour, CCNode* hud, CMMain* form)
 
 // The merge panel for the list's selected samurai: the kept material
 // picked and merged into it.
-void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
+void queueSamuraiMerge(VisitQueue& tour, CCNode* hud)
 {
-    auto action = std::make_shared<TourVisit>("samurai merge: a samurai merged");
-    action->needs([] { return tour::lacking("samuri", {kMergeMaterial}); });
+    auto action = std::make_shared<Visit>("samurai merge: a samurai merged");
+    action->needs([] { return roadkit::lacking("samuri", {kMergeMaterial}); });
     struct State {
         std::string target;
         long long samurai = 0, experience = 0, level = 0;
@@ -154,38 +155,37 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
             [hud, state](double elapsed) {
                 auto* merge = listPanel<MMerge>(hud);
                 if (!merge || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (merge->getSamurai() != state->target)
-                    return TourVisit::fail("the merge feeds " + merge->getSamurai());
+                    return Visit::fail("the merge feeds " + merge->getSamurai());
                 // The material's row brought into view, as a player scrolls to it.
                 CCNode* row = rowHolding(merge->getCandidateList(), kMergeMaterial);
                 CCMenuItem* item = candidateItem(merge, kMergeMaterial);
                 if (!row && !item)
-                    return TourVisit::fail(std::string("no candidate is ") + kMergeMaterial);
+                    return Visit::fail(std::string("no candidate is ") + kMergeMaterial);
                 if (!strokeIntoView(merge->getCandidateList(), row ? row : item, state->strokes) || !item)
-                    return TourVisit::wait();
-                tour::tap(item);
-                return TourVisit::next();
+                    return Visit::wait();
+                roadkit::tap(item);
+                return Visit::next();
             },
-            tour::kStrokingSeconds)
+            roadkit::kStrokingSeconds)
         .then(
             "the confirm button",
             [hud, state](double elapsed) {
                 auto* merge = listPanel<MMerge>(hud);
                 if (!merge || elapsed < 0.3)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (stripCount(merge) != 1)
-                    return TourVisit::fail(
-                        "the strip holds " + std::to_string(stripCount(merge)) + " materials");
+                    return Visit::fail("the strip holds " + std::to_string(stripCount(merge)) + " materials");
                 CCNode* confirm = boundButton(merge, "onButtonConfirm");
                 if (!confirm)
-                    return TourVisit::fail("no confirm button");
+                    return Visit::fail("no confirm button");
                 state->samurai = samuraiCount();
                 state->experience = samuraiOf(state->target)["exp"].intOrZero();
                 state->level = samuraiOf(state->target)["lv"].intOrZero();
-                tour::tap(confirm);
+                roadkit::tap(confirm);
                 state->confirmedAt = gameSeconds();
-                return TourVisit::next();
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -197,7 +197,7 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
                     return result;
                 // The overlay stays until the refresh after the effects.
                 if (!merge || busy(merge) || gameSeconds() - state->confirmedAt < kMergeRefreshSeconds)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const long long samurai = samuraiCount();
                 const JsonValue& target = samuraiOf(state->target);
                 self->setFigures(figureChange("samurai", state->samurai, samurai) + ", " +
@@ -205,13 +205,13 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
                         state->target + "'s experience", state->experience, target["exp"].intOrZero()) +
                     ", " + figureChange(state->target + "'s level", state->level, target["lv"].intOrZero()));
                 if (!samuraiOf(kMergeMaterial).holdsNull() || samurai != state->samurai - 1)
-                    return TourVisit::fail("the material is still held");
+                    return Visit::fail("the material is still held");
                 if (target["exp"].intOrZero() <= state->experience)
-                    return TourVisit::fail("the target gained no experience");
+                    return Visit::fail("the target gained no experience");
                 if (stripCount(merge) != 0 || candidateItem(merge, kMergeMaterial))
-                    return TourVisit::fail("the material still shows");
+                    return Visit::fail("the material still shows");
                 tour.lookAt("samurai merge: after the merge", merge);
-                return TourVisit::next();
+                return Visit::next();
             },
             kReplySeconds + kMergeRefreshSeconds);
     tour.queueVisit(action);
@@ -219,9 +219,9 @@ void queueSamuraiMerge(TourQueue& tour, CCNode* hud)
 
 // The evolution panel from the merge panel: the recipe selected on entry
 // sent, its card looked at; the panel's close brings a list, closed too.
-void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
+void queueSamuraiEvolution(VisitQueue& tour, CCNode* hud)
 {
-    auto action = std::make_shared<TourVisit>("samurai evolution: a samurai evolved");
+    auto action = std::make_shared<Visit>("samurai evolution: a samurai evolved");
     // It starts from the merge panel the merge left open (the merge
     // spent its material, so ask for the panel, not the material).
     action->needs([hud] { return listPanel<MMerge>(hud) ? "" : "the merge left no merge panel open"; });
@@ -243,20 +243,20 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
             [hud, state](double elapsed) {
                 auto* panel = listPanel<MSEvolution>(hud);
                 if (!panel || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CCNode* row = panel->getSelectedRow();
                 if (!row)
-                    return TourVisit::fail("no recipe is selected");
+                    return Visit::fail("no recipe is selected");
                 CCNode* evolve = boundButton(panel, "onButtonEvolution");
                 if (!evolve)
-                    return TourVisit::fail("no evolve button");
-                state->result = tour::keyOf(row);
+                    return Visit::fail("no evolve button");
+                state->result = roadkit::keyOf(row);
                 state->samurai = samuraiCount();
                 state->coins = playerData()["user"]["coin"].intOrZero();
                 for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
                     state->keys.insert(samurai.first);
-                tour::tap(evolve);
-                return TourVisit::next();
+                roadkit::tap(evolve);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -276,11 +276,11 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
                 auto* panel = listPanel<MSEvolution>(hud);
                 // The HUD tells what the evolution gave once the card has gone.
                 if (!panel || busy(panel) || panel->resultCard())
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (state->cardGone < 0)
                     state->cardGone = gameSeconds();
                 if (gameSeconds() - state->cardGone < 0.3)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
                     if (!state->keys.count(samurai.first))
                         state->born = samurai.first;
@@ -292,13 +292,13 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
                             ? std::string("none")
                             : state->born + " of kind " + samuraiOf(state->born)["sid"].stringOrEmpty()));
                 if (state->born.empty() || samuraiOf(state->born)["sid"].stringOrEmpty() != state->result)
-                    return TourVisit::fail("no samurai of kind " + state->result + " came");
+                    return Visit::fail("no samurai of kind " + state->result + " came");
                 if (samurai != state->samurai - 1)
-                    return TourVisit::fail("the two materials were not used up");
+                    return Visit::fail("the two materials were not used up");
                 if (coins >= state->coins)
-                    return TourVisit::fail("nothing was paid");
+                    return Visit::fail("nothing was paid");
                 tour.lookAt("samurai evolution: after the evolution", panel);
-                return tour::tapClose(panel, "onButtonCloseForm");
+                return visits::tapClose(panel, "onButtonCloseForm");
             },
             kReplySeconds)
         .then(
@@ -306,12 +306,12 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
             [hud](double elapsed) {
                 MSamuriList* panel = samuraiList(hud);
                 if (!panel || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CCNode* close = boundButton(panel, "onButtonCloseForm");
                 if (!close)
-                    return TourVisit::fail("the new list has no close button");
-                tour::tap(close);
-                return TourVisit::next();
+                    return Visit::fail("the new list has no close button");
+                roadkit::tap(close);
+                return Visit::next();
             },
             kPanelSeconds);
     tour.queueVisit(action);
@@ -319,7 +319,7 @@ void queueSamuraiEvolution(TourQueue& tour, CCNode* hud)
 
 }  // namespace
 
-void queueSamuraiActions(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* form)
+void queueSamuraiActions(VisitQueue& tour, CityCore* core, CCNode* hud, CMMain* form)
 {
     if (!hud || !form)
         return;
@@ -330,7 +330,7 @@ void queueSamuraiActions(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* f
     queueMarketVisits(tour, core, hud);
 
     // Whatever a failed action left of these panels goes, for the visits after.
-    auto tidy = std::make_shared<TourVisit>("samurai panels tidied");
+    auto tidy = std::make_shared<Visit>("samurai panels tidied");
     tidy->then(
         "the samurai panels taken away",
         [hud, visit = tidy.get()](double) {
@@ -346,7 +346,7 @@ void queueSamuraiActions(TourQueue& tour, CityCore* core, CCNode* hud, CMMain* f
                     }
                 }
             visit->setFigures(std::to_string(taken) + " left open");
-            return TourVisit::next();
+            return Visit::next();
         },
         1.0);
     tour.queueVisit(tidy);

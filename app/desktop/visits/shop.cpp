@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
@@ -44,11 +44,12 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
-using Result = TourVisit::Result;
+using Result = Visit::Result;
 
 // The bag's cells built so far.
 std::vector<CCNode*> bagCells(CMBag* bag)
@@ -65,14 +66,14 @@ CCMenuItem* cellButton(CCNode* cell)
 // The server's reply to a confirmed action in the bag: once the bag shows
 // with no reply pending and the confirmation answered, a refusal's box
 // ends the action; else `compare` reads the figures the reply brought.
-tour::StepPoll bagReply(std::function<Result(CMBag* bag)> compare)
+visits::StepPoll bagReply(std::function<Result(CMBag* bag)> compare)
 {
     return [compare](double) {
         CMBag* bag = findFirst<CMBag>(runningScene());
         Result result;
-        if (!bag || busy(bag) || tour::confirmationOk())
-            return TourVisit::wait();
-        if (tour::refusedByBox(result))
+        if (!bag || busy(bag) || visits::confirmationOk())
+            return Visit::wait();
+        if (visits::refusedByBox(result))
             return result;
         return compare(bag);
     };
@@ -80,7 +81,7 @@ tour::StepPoll bagReply(std::function<Result(CMBag* bag)> compare)
 
 }  // namespace
 
-CCNode* tour::cellOfStack(CMBag* bag, const std::string& key)
+CCNode* visits::cellOfStack(CMBag* bag, const std::string& key)
 {
     for (CCNode* cell : bagCells(bag)) {
         CCMenuItem* button = cellButton(cell);
@@ -91,42 +92,41 @@ CCNode* tour::cellOfStack(CMBag* bag, const std::string& key)
     return nullptr;
 }
 
-tour::StepPoll tour::tapBagStackStep(std::function<std::string()> key, ListStrokes& strokes)
+visits::StepPoll visits::tapBagStackStep(std::function<std::string()> key, ListStrokes& strokes)
 {
     return [key, &strokes](double elapsed) {
         CMBag* bag = findFirst<CMBag>(runningScene());
         if (!bag || elapsed < kSettle || busy(bag))
-            return TourVisit::wait();
+            return Visit::wait();
         const std::string stack = key();
         CCNode* cell = cellOfStack(bag, stack);
         if (!cell)
-            return TourVisit::fail("no cell holds the stack " + stack);
+            return Visit::fail("no cell holds the stack " + stack);
         if (!strokeIntoView(bag->m_pItemList, cell, strokes))
-            return strokes.strokes > 80
-                ? TourVisit::fail("the stack " + stack + "'s cell never came into view")
-                : TourVisit::wait();
-        tour::tap(cellButton(cell));
-        return TourVisit::next();
+            return strokes.strokes > 80 ? Visit::fail("the stack " + stack + "'s cell never came into view")
+                                        : Visit::wait();
+        roadkit::tap(cellButton(cell));
+        return Visit::next();
     };
 }
 
-tour::StepPoll closeStoreWhenSettled()
+visits::StepPoll closeStoreWhenSettled()
 {
     return [](double) {
         CMStore* store = findFirst<CMStore>(runningScene());
         if (!store)
-            return TourVisit::next();
+            return Visit::next();
         // The reveal's effect holds the store until it is done.
         if (store->overlay() || CMStoreSamuri::revealedCard(store))
-            return TourVisit::wait();
-        return tour::tapClose(store, "onButtonCloseView");
+            return Visit::wait();
+        return visits::tapClose(store, "onButtonCloseView");
     };
 }
 
 // The store: a samurai bought on its samurai page and revealed.
-void queueStorePurchase(TourQueue& tour, CMMain* form)
+void queueStorePurchase(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("store: a samurai bought and revealed");
+    auto action = std::make_shared<Visit>("store: a samurai bought and revealed");
     struct State {
         double swipedAt = -1;
         long long samurai = 0, coins = 0, gold = 0, vouchers = 0;
@@ -134,30 +134,30 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
         double cardSince = -1;
     };
     auto state = std::make_shared<State>();
-    action->then("the main form's store button", tour::tapFormStep(form, "onButtonStore"), kPanelSeconds)
+    action->then("the main form's store button", visits::tapFormStep(form, "onButtonStore"), kPanelSeconds)
         .then(
             "the store's samurai page",
             [state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
                 if (!page || elapsed < kSettle || replyPending())
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
-                    return TourVisit::fail("no buy button shows");
+                    return Visit::fail("no buy button shows");
                 state->samurai = countOf("samuri");
                 state->coins = userFigure("coin");
                 state->gold = userFigure("gold");
                 state->slot = page->getSelectedSlot();
                 state->vouchers = CMStoreSamuri::voucherCount(state->slot);
-                tour::tap(store->m_pButtonPurchase);
-                return TourVisit::next();
+                roadkit::tap(store->m_pButtonPurchase);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
             "the reveal card",
             [&tour, state](double) {
                 Result result;
-                if (tour::refusedByBox(result))
+                if (visits::refusedByBox(result))
                     return result;
                 CMStore* store = findFirst<CMStore>(runningScene());
                 return lookAtFadedIn(tour, "store: the revealed samurai's card",
@@ -179,12 +179,12 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
             [&tour](double elapsed) {
                 CMIllustration* book = findFirst<CMIllustration>(runningScene());
                 if (!book || !shown(book))
-                    return elapsed < 1.5 ? TourVisit::wait() : TourVisit::next();
+                    return elapsed < 1.5 ? Visit::wait() : Visit::next();
                 if (elapsed < kSettle || busy(book))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 // A panel the player meets is looked at, not passed by.
                 tour.lookAt("store: the collection book after the purchase (CMIllustration)", book);
-                return tour::tapClose(book, "onButtonCloseForm");
+                return visits::tapClose(book, "onButtonCloseForm");
             },
             kPanelSeconds)
         .then(
@@ -192,10 +192,10 @@ void queueStorePurchase(TourQueue& tour, CMMain* form)
             [](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store)
-                    return elapsed < 1.0 ? TourVisit::wait() : TourVisit::next();
+                    return elapsed < 1.0 ? Visit::wait() : Visit::next();
                 if (elapsed < kSettle || store->overlay())
-                    return TourVisit::wait();
-                return tour::tapClose(store, "onButtonCloseView");
+                    return Visit::wait();
+                return visits::tapClose(store, "onButtonCloseView");
             },
             kReplySeconds);
     tour.queueVisit(action);
@@ -249,18 +249,17 @@ std::string stackToSell()
 }
 
 // The bag: a stack sold.
-void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>& state)
+void queueBagSale(VisitQueue& tour, CMMain* form, const std::shared_ptr<BagState>& state)
 {
-    auto sale = std::make_shared<TourVisit>("bag: a stack sold");
+    auto sale = std::make_shared<Visit>("bag: a stack sold");
     sale->then(
             "the main form's bag button",
             [form, state](double) {
                 if (state->saleKey.empty())
                     state->saleKey = stackToSell();
                 if (state->saleKey.empty())
-                    return TourVisit::skip("the player holds no stack that sells for coins");
-                return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourVisit::next()
-                                                                           : TourVisit::wait();
+                    return Visit::skip("the player holds no stack that sells for coins");
+                return tapFormButton(form, "onButtonBag", state->swipedAt) ? Visit::next() : Visit::wait();
             },
             kPanelSeconds)
         .then("the stack's cell", tapBagStackStep([state] { return state->saleKey; }, state->saleStrokes),
@@ -273,30 +272,30 @@ void queueBagSale(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>
                     return picked(bag);
                 }),
             kPanelSeconds)
-        .then("the sale's confirmation", tour::confirmStep(), kPanelSeconds)
+        .then("the sale's confirmation", visits::confirmStep(), kPanelSeconds)
         .then("the server's reply", bagReply([&tour, self = sale.get(), state](CMBag* bag) {
             const long long coins = userFigure("coin");
             const long long stacks = countOf("item");
             self->setFigures(figureChange("coins", state->coins, coins) + ", " +
                 figureChange("stacks", state->stacks, stacks));
             if (playerData()["item"].objectOrEmpty().count(state->saleKey))
-                return TourVisit::fail("the stack is still held");
+                return Visit::fail("the stack is still held");
             if (coins <= state->coins)
-                return TourVisit::fail("no coins came for it");
+                return Visit::fail("no coins came for it");
             tour.lookAt("bag: after the sale", bag);
-            return TourVisit::next();
+            return Visit::next();
         }),
             kReplySeconds)
         // Closed as a player leaves it: the unlock opens the bag itself, so
         // that a refused unlock closes what it opened.
-        .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
+        .then("the bag's close", visits::closeStep<CMBag>(), kPanelSeconds);
     tour.queueVisit(sale);
 }
 
 // The bag: the locked slot after the last bought, unlocked.
-void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagState>& state)
+void queueBagUnlock(VisitQueue& tour, CMMain* form, const std::shared_ptr<BagState>& state)
 {
-    auto unlock = std::make_shared<TourVisit>("bag: a slot unlocked");
+    auto unlock = std::make_shared<Visit>("bag: a slot unlocked");
     unlock
         ->then(
             "the locked slot",
@@ -305,13 +304,13 @@ void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagStat
                 if (!bag && !state->bagTapped)
                     state->bagTapped = tapFormButton(form, "onButtonBag", state->swipedAt);
                 if (!bag || elapsed < kSettle || busy(bag))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 // The bag lists at most its top number of slots, and no
                 // lock once it holds that many: the bag is closed as it
                 // would be after an unlock.
                 if (playerData()["user"]["bag"].intOrZero() >= CMBag::kMostSlots) {
-                    tour::tap(boundButton(bag, "onButtonCloseForm"));
-                    return TourVisit::skip("the bag has all " + std::to_string(CMBag::kMostSlots) +
+                    roadkit::tap(boundButton(bag, "onButtonCloseForm"));
+                    return Visit::skip("the bag has all " + std::to_string(CMBag::kMostSlots) +
                         " slots it shows, none locked");
                 }
                 // The locked slots follow the items: the first one built,
@@ -326,41 +325,41 @@ void queueBagUnlock(TourQueue& tour, CMMain* form, const std::shared_ptr<BagStat
                     ? static_cast<CCNode*>(rows->objectAtIndex(rows->count() - 1))
                     : nullptr;
                 if (!locked && !last)
-                    return TourVisit::fail("the bag has no rows");
+                    return Visit::fail("the bag has no rows");
                 if (!strokeIntoView(bag->m_pItemList, locked ? locked : last, state->strokes)) {
                     if (state->strokes.strokes > 80)
-                        return TourVisit::fail("the locked slot never scrolled into view");
-                    return TourVisit::wait();
+                        return Visit::fail("the locked slot never scrolled into view");
+                    return Visit::wait();
                 }
                 if (!locked || !shown(locked))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 state->gold = userFigure("gold");
                 state->coins = userFigure("coin");
                 state->slots = playerData()["user"]["bag"].intOrZero();
-                tour::tap(cellButton(locked));
-                return TourVisit::next();
+                roadkit::tap(cellButton(locked));
+                return Visit::next();
             },
             120)
-        .then("the unlock's confirmation", tour::confirmStep(), kPanelSeconds)
+        .then("the unlock's confirmation", visits::confirmStep(), kPanelSeconds)
         .then("the server's reply", bagReply([&tour, self = unlock.get(), state](CMBag* bag) {
             const long long slots = playerData()["user"]["bag"].intOrZero();
             self->setFigures(figureChange("slots", state->slots, slots) + ", " +
                 figureChange("coins", state->coins, userFigure("coin")) + ", " +
                 figureChange("gold", state->gold, userFigure("gold")));
             if (slots != state->slots + 1)
-                return TourVisit::fail("the slots did not grow by one");
+                return Visit::fail("the slots did not grow by one");
             tour.lookAt("bag: after the unlock", bag);
-            return TourVisit::next();
+            return Visit::next();
         }),
             kReplySeconds)
-        .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
+        .then("the bag's close", visits::closeStep<CMBag>(), kPanelSeconds);
     tour.queueVisit(unlock);
 }
 
 }  // namespace
 
 // The bag: a stack sold, then the locked slot after the last bought.
-void queueBagSaleAndUnlock(TourQueue& tour, CMMain* form)
+void queueBagSaleAndUnlock(VisitQueue& tour, CMMain* form)
 {
     auto state = std::make_shared<BagState>();
     queueBagSale(tour, form, state);
@@ -403,15 +402,15 @@ struct BagUse {
 
 // What the use took: done only once the server's record keeps one less of
 // the stack (and, for a samurai card, one samurai more).
-tour::StepPoll bagUseTaken(TourVisit* action, const std::shared_ptr<BagUse>& state)
+visits::StepPoll bagUseTaken(Visit* action, const std::shared_ptr<BagUse>& state)
 {
     return [action, state](double elapsed) {
         CMBag* bag = findFirst<CMBag>(runningScene());
         if (!bag || elapsed < 0.5 || busy(bag) || replyPending())
-            return TourVisit::wait();
+            return Visit::wait();
         long long kept = 0, samurai = 0;
         if (!keptStack(state->key, kept, samurai))
-            return TourVisit::fail("the server's record cannot be read");
+            return Visit::fail("the server's record cannot be read");
         std::string note;
         shownAlert(&note);
         action->setFigures("item " + state->iid + " " + figureChange("kept", state->kept, kept) +
@@ -421,11 +420,11 @@ tour::StepPoll bagUseTaken(TourVisit* action, const std::shared_ptr<BagUse>& sta
         runLedger().note("bag: an item used",
             tapDifference("the bag's use button on item " + state->iid, taken, !note.empty()));
         if (!taken)
-            return TourVisit::fail("the server keeps " + std::to_string(kept) + " of item " + state->iid +
+            return Visit::fail("the server keeps " + std::to_string(kept) + " of item " + state->iid +
                 " (held " + std::to_string(state->kept) + ")" + (note.empty() ? "" : ": " + note));
         if (state->bringsSamurai && samurai != state->samurai + 1)
-            return TourVisit::fail("the samurai card brought no samurai on the server");
-        return TourVisit::next();
+            return Visit::fail("the samurai card brought no samurai on the server");
+        return Visit::next();
     };
 }
 
@@ -441,24 +440,24 @@ bool revealPlaying(CMBag* bag)
 // The use's note pictured once a samurai card's reveal, which plays over
 // it, has gone (the bag holds its loading overlay until then); no note
 // after a while is no note to see.
-tour::StepPoll useNotePictured(TourQueue& tour)
+visits::StepPoll useNotePictured(VisitQueue& tour)
 {
     return [&tour](double elapsed) {
         if (replyPending())
-            return TourVisit::wait();
+            return Visit::wait();
         if (!shownAlert(nullptr))
-            return elapsed < 1.0 ? TourVisit::wait() : TourVisit::next();
+            return elapsed < 1.0 ? Visit::wait() : Visit::next();
         CMBag* bag = findFirst<CMBag>(runningScene());
         if (bag && (busy(bag) || revealPlaying(bag)))
-            return TourVisit::wait();
+            return Visit::wait();
         tour.noteScreen("bag: the use's note", "");
-        return TourVisit::next();
+        return Visit::next();
     };
 }
 
 // The note the use shows, closed with its button; then, once the card's
 // effect is over, the bag is looked at.
-tour::StepPoll useNoteClosed(TourQueue& tour)
+visits::StepPoll useNoteClosed(VisitQueue& tour)
 {
     return [&tour, tappedAt = -1.0, clearSince = -1.0](double) mutable {
         const double now = gameSeconds();
@@ -468,20 +467,20 @@ tour::StepPoll useNoteClosed(TourQueue& tour)
             if (clearSince < 0)
                 clearSince = now;
             if (bag && (busy(bag) || now - clearSince < 1.5))
-                return TourVisit::wait();
+                return Visit::wait();
             if (bag)
                 tour.lookAt("bag: after an item used", bag);
-            return TourVisit::next();
+            return Visit::next();
         }
         clearSince = -1;
         if (tappedAt >= 0 && now - tappedAt < 1.0)
-            return TourVisit::wait();
+            return Visit::wait();
         CCNode* button = firstButton(note);
         if (!button)
-            return TourVisit::fail("the use's note shows no button");
+            return Visit::fail("the use's note shows no button");
         tappedAt = now;
-        tour::tap(button);
-        return TourVisit::wait();
+        roadkit::tap(button);
+        return Visit::wait();
     };
 }
 
@@ -489,9 +488,9 @@ tour::StepPoll useNoteClosed(TourQueue& tour)
 
 // The bag: an item the bag uses itself taken with its use button; the
 // action is done only when the server keeps one less of it.
-void queueBagUse(TourQueue& tour, CMMain* form)
+void queueBagUse(VisitQueue& tour, CMMain* form)
 {
-    auto use = std::make_shared<TourVisit>("bag: an item used with its use button");
+    auto use = std::make_shared<Visit>("bag: an item used with its use button");
     auto state = std::make_shared<BagUse>();
     use->needs([state] {
         state->key = stackTheBagUses();
@@ -503,8 +502,7 @@ void queueBagUse(TourQueue& tour, CMMain* form)
     use->then(
            "the main form's bag button",
            [form, state](double) {
-               return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourVisit::next()
-                                                                          : TourVisit::wait();
+               return tapFormButton(form, "onButtonBag", state->swipedAt) ? Visit::next() : Visit::wait();
            },
            kPanelSeconds)
         .then("the item's cell", tapBagStackStep([state] { return state->key; }, state->strokes),
@@ -521,16 +519,16 @@ void queueBagUse(TourQueue& tour, CMMain* form)
         .then("the use's note pictured", useNotePictured(tour), kReplySeconds)
         .then("what the use took", bagUseTaken(use.get(), state), kReplySeconds)
         .then("the use's note closed, the bag looked at", useNoteClosed(tour), kPanelSeconds)
-        .then("the bag's close", tour::closeStep<CMBag>(), kPanelSeconds);
+        .then("the bag's close", visits::closeStep<CMBag>(), kPanelSeconds);
     tour.queueVisit(use);
 }
 
 // The temporary backpack: the entry picked from the start taken into
 // the bag.
-void queueBackpackTake(TourQueue& tour, CMMain* form)
+void queueBackpackTake(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("temporary backpack: a reward taken");
-    action->needs([form] { return tour::formLacks(form, "onButtonBagReward", "temporary backpack"); });
+    auto action = std::make_shared<Visit>("temporary backpack: a reward taken");
+    action->needs([form] { return roadkit::formLacks(form, "onButtonBagReward", "temporary backpack"); });
     struct State {
         double swipedAt = -1;
         long long waiting = 0, stacks = 0;
@@ -538,39 +536,39 @@ void queueBackpackTake(TourQueue& tour, CMMain* form)
     };
     auto state = std::make_shared<State>();
     action
-        ->then("the main form's temporary backpack button", tour::tapFormStep(form, "onButtonBagReward"),
+        ->then("the main form's temporary backpack button", visits::tapFormStep(form, "onButtonBagReward"),
             kPanelSeconds)
         .then(
             "the take button",
             [state](double elapsed) {
                 auto* panel = findFirst<CMBagReward>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (panel->getSelectedKeys().empty())
-                    return TourVisit::fail("no reward is picked");
+                    return Visit::fail("no reward is picked");
                 CCNode* take = boundButton(panel, "onButtonTake");
                 if (!take)
-                    return TourVisit::fail("no take button shows");
+                    return Visit::fail("no take button shows");
                 state->key = panel->getSelectedKeys().front();
                 state->waiting = countOf("tmp_backpack");
                 state->stacks = countOf("item");
-                tour::tap(take);
-                return TourVisit::next();
+                roadkit::tap(take);
+                return Visit::next();
             },
             kPanelSeconds)
         .then("the server's reply",
-            tour::replyStep<CMBagReward>([&tour, self = action.get(), state](CMBagReward* panel) {
+            visits::replyStep<CMBagReward>([&tour, self = action.get(), state](CMBagReward* panel) {
                 const long long waiting = countOf("tmp_backpack");
                 const long long stacks = countOf("item");
                 self->setFigures(figureChange("waiting rewards", state->waiting, waiting) + ", " +
                     figureChange("bag stacks", state->stacks, stacks));
                 if (waiting != state->waiting - 1 ||
                     playerData()["tmp_backpack"].objectOrEmpty().count(state->key))
-                    return TourVisit::fail("the reward still waits");
+                    return Visit::fail("the reward still waits");
                 if (stacks <= state->stacks)
-                    return TourVisit::fail("the bag holds no new stack");
+                    return Visit::fail("the bag holds no new stack");
                 tour.lookAt("temporary backpack: after the take", panel);
-                return tour::tapClose(panel, "onButtonCloseForm");
+                return visits::tapClose(panel, "onButtonCloseForm");
             }),
             kReplySeconds);
     tour.queueVisit(action);

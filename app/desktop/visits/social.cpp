@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/RecordFigures.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourScenes.h"
-#include "app/desktop/tour/TourScripts.h"
-#include "app/desktop/tour/TourSteps.h"
+#include "app/desktop/roadkit/RecordFigures.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/SceneVisits.h"
+#include "app/desktop/visits/VisitSteps.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -34,7 +34,8 @@
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
@@ -46,9 +47,9 @@ constexpr const char* kTourGiftItem = "7002";
 // The gift panel opened from the info screen, the server's code typed and
 // confirmed, and the answer read with the item counted before and after;
 // the screen as the answer left it is the line's picture.
-void queueGiftCode(TourQueue& tour)
+void queueGiftCode(VisitQueue& tour)
 {
-    auto visit = std::make_shared<TourVisit>(std::string("info: gift code ") + kTourGiftCode + " redeemed");
+    auto visit = std::make_shared<Visit>(std::string("info: gift code ") + kTourGiftCode + " redeemed");
     auto itemsBefore = std::make_shared<int>(0);
     visit->needs([] { return findFirst<CMInfoMain>(runningScene()) ? "" : "the info screen shows no hub"; });
     visit->then("the info's gift button",
@@ -59,11 +60,11 @@ void queueGiftCode(TourQueue& tour)
         [itemsBefore](double elapsed) {
             CMGiftPackage* gift = findFirst<CMGiftPackage>(runningScene());
             if (!gift || !gift->getCodeField() || elapsed < kSettle)
-                return TourVisit::wait();
+                return Visit::wait();
             *itemsBefore = heldItemCount(playerData(), kTourGiftItem);
             gift->getCodeField()->setText(kTourGiftCode);
             tap(boundButton(gift, "onButtonConfirm"));
-            return TourVisit::next();
+            return Visit::next();
         },
         kPanelSeconds);
     visit->then(
@@ -72,7 +73,7 @@ void queueGiftCode(TourQueue& tour)
             CMGiftPackage* gift = findFirst<CMGiftPackage>(runningScene());
             NUIAlert* alert = gift ? gift->codeAlert() : nullptr;
             if (!alert)
-                return TourVisit::wait();
+                return Visit::wait();
             const std::string text = alert->getLabelText() ? alert->getLabelText()->getString() : "";
             const int held = heldItemCount(playerData(), kTourGiftItem);
             std::printf("road: gift code %s: \"%s\", %d more of item %s\n", kTourGiftCode, text.c_str(),
@@ -84,7 +85,7 @@ void queueGiftCode(TourQueue& tour)
             tour.noteScreen(visit->what(),
                 text == getLocalizedString("item_hint_136") && held > *itemsBefore ? "" : "refused: " + text);
             gift->removeFromParentAndCleanup(true);
-            return TourVisit::next();
+            return Visit::next();
         },
         kPanelSeconds);
     tour.queueVisit(visit);
@@ -92,7 +93,7 @@ void queueGiftCode(TourQueue& tour)
 
 }  // namespace
 
-void queueInfoVisits(TourQueue& tour)
+void queueInfoVisits(VisitQueue& tour)
 {
     // The info panel opens its panels beside itself, on the screen's layer.
     auto layer = []() -> CCNode* {
@@ -130,7 +131,7 @@ void queueInfoVisits(TourQueue& tour)
     queueGiftCode(tour);
 }
 
-void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
+void queueLeaderboardVisits(VisitQueue& tour, CCNode* hud)
 {
     // The board menu (kept) opens a board's rankings on itself; a ranked
     // friend opens the player card on the HUD, and the card the player's
@@ -146,7 +147,7 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
         CMLeaderboard* boards = dynamic_cast<CMLeaderboard*>(tour.kept());
         CCNode* first = boards ? boards->boardCard(0) : nullptr;
         CCNode* button = nullptr;
-        button = tour::findFirstShown<CCMenuItem>(first);
+        button = roadkit::findFirstShown<CCMenuItem>(first);
         if (!button)
             return PanelVisit::kNoControl;
         *menu = tour.kept();
@@ -231,7 +232,7 @@ void queueLeaderboardVisits(TourQueue& tour, CCNode* hud)
 namespace {
 
 // The most a scene takes to come after the one before it ends (a panel's
-// entrance is tour::kSettle, a reply's wait tour::kActionReplySeconds), and
+// entrance is roadkit::kSettle, a reply's wait roadkit::kActionReplySeconds), and
 // the most a replay may stand still.
 constexpr double kOpenSecondsForScene = 15.0;
 constexpr double kReplayStillSeconds = kActionReplySeconds * 2;
@@ -252,7 +253,7 @@ struct ReplayWatch {
 // The city's main form's message button, once the city has built its form
 // (a city just come back to from the statue arena builds it a moment after
 // it shows); skipped while the button is locked.
-void replayOpenSteps(TourVisit& visit)
+void replayOpenSteps(Visit& visit)
 {
     auto swipedAt = std::make_shared<double>(-1);
     visit.then(
@@ -260,19 +261,19 @@ void replayOpenSteps(TourVisit& visit)
         [swipedAt](double elapsed) {
             CMMain* form = findFirst<CMMain>(runningScene());
             if (!form) {
-                return elapsed > kActionReplySeconds ? TourVisit::fail("the city has no main form")
-                                                     : TourVisit::wait();
+                return elapsed > kActionReplySeconds ? Visit::fail("the city has no main form")
+                                                     : Visit::wait();
             }
             if (elapsed < kSettle)
-                return TourVisit::wait();
-            const std::string locked = tour::lockedFor(form, "onButtonMessage");
+                return Visit::wait();
+            const std::string locked = roadkit::lockedFor(form, "onButtonMessage");
             if (!locked.empty())
-                return TourVisit::skip(locked);
+                return Visit::skip(locked);
             if (tapFormButton(form, "onButtonMessage", *swipedAt))
-                return TourVisit::next();
+                return Visit::next();
             return elapsed > kActionReplySeconds
-                ? TourVisit::fail("the main form's message button cannot be tapped")
-                : TourVisit::wait();
+                ? Visit::fail("the main form's message button cannot be tapped")
+                : Visit::wait();
         },
         kReplayStepSeconds);
     visit.then(
@@ -282,25 +283,25 @@ void replayOpenSteps(TourVisit& visit)
             const bool late = elapsed > kActionReplySeconds;
             if (!panel || replyPending() || elapsed < kSettle) {
                 if (late)
-                    return TourVisit::fail(
+                    return Visit::fail(
                         panel ? "the messages did not come" : "the message panel did not open");
-                return TourVisit::wait();
+                return Visit::wait();
             }
             // The rows come one a frame.
             CCMenuItem* replay = shownItemWithHandler(panel, CC_MENU_HANDLER(CMMessage::onReplayClicked));
             if (!replay) {
-                return late ? TourVisit::fail("no message offers its replay (" +
+                return late ? Visit::fail("no message offers its replay (" +
                                   std::to_string(panel->rowCount()) + " rows)")
-                            : TourVisit::wait();
+                            : Visit::wait();
             }
-            tour::tap(replay);
-            return TourVisit::next();
+            roadkit::tap(replay);
+            return Visit::next();
         },
         kReplayStepSeconds);
     visit.then(
         "the battle scene",
         [](double) {
-            return isSceneOfKind(runningScene(), SceneKind::Battle) ? TourVisit::next() : TourVisit::wait();
+            return isSceneOfKind(runningScene(), SceneKind::Battle) ? Visit::next() : Visit::wait();
         },
         kOpenSecondsForScene);
 }
@@ -309,7 +310,7 @@ void replayOpenSteps(TourVisit& visit)
 // has opened and before the first blow (the same picture whatever the pace,
 // with no figures in flight over the field); then back to the city, as the
 // game leaves a battle for the city.
-void replayWatchSteps(TourQueue& tour, TourVisit& visit, const std::shared_ptr<ReplayWatch>& watch)
+void replayWatchSteps(VisitQueue& tour, Visit& visit, const std::shared_ptr<ReplayWatch>& watch)
 {
     visit.then(
         "the replay played",
@@ -338,9 +339,9 @@ void replayWatchSteps(TourQueue& tour, TourVisit& visit, const std::shared_ptr<R
                 watch->looked = true;
             }
             if (!played && !still)
-                return TourVisit::wait();
+                return Visit::wait();
             if (!core)
-                return TourVisit::fail("the battle scene has no battle");
+                return Visit::fail("the battle scene has no battle");
             visit.setFigures("city -> battle scene, round " + std::to_string(core->_roundIndex + 1) + " of " +
                 std::to_string(core->_roundCount) + " playing");
             if (!played)
@@ -351,7 +352,7 @@ void replayWatchSteps(TourQueue& tour, TourVisit& visit, const std::shared_ptr<R
                 next->setNextScene(TransitionScene::kSceneCity, -1);
                 CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(0.01f, next, ccBLACK));
             }
-            return TourVisit::next();
+            return Visit::next();
         },
         kReplayStepSeconds);
     visit.then(
@@ -359,22 +360,22 @@ void replayWatchSteps(TourQueue& tour, TourVisit& visit, const std::shared_ptr<R
         [watch](double elapsed) {
             if (!isSceneOfKind(runningScene(), SceneKind::City)) {
                 return elapsed > kOpenSecondsForScene
-                    ? TourVisit::fail("the city did not come back after the replay")
-                    : TourVisit::wait();
+                    ? Visit::fail("the city did not come back after the replay")
+                    : Visit::wait();
             }
-            return watch->failure.empty() ? TourVisit::next() : TourVisit::fail(watch->failure);
+            return watch->failure.empty() ? Visit::next() : Visit::fail(watch->failure);
         },
         kReplayStepSeconds);
 }
 
 }  // namespace
 
-bool MessageReplayTour::play(TourQueue& tour, CCScene* running)
+bool MessageReplayTour::play(VisitQueue& tour, CCScene* running)
 {
     if (!m_visit) {
         if (!isSceneOfKind(running, SceneKind::City))
             return false;
-        m_visit = std::make_shared<TourVisit>("messages: a battle report's replay");
+        m_visit = std::make_shared<Visit>("messages: a battle report's replay");
         replayOpenSteps(*m_visit);
         replayWatchSteps(tour, *m_visit, std::make_shared<ReplayWatch>());
     }

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
@@ -21,11 +21,12 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
-using Result = TourVisit::Result;
+using Result = Visit::Result;
 
 // The first samurai of a garrison list that may be dragged: free, shown.
 HGDroppableMenuItemImage* freeSamurai(HGVList* list)
@@ -69,11 +70,11 @@ namespace {
 
 // The barrack's post, empty for the veteran, takes the first free
 // samurai of the list; the panel closes once the server posted it.
-void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueStationPost(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "barrack", {"onButtonStation"}, "barrack: station, kept", true);
-    auto action = std::make_shared<TourVisit>("barrack: a samurai posted at the station");
+    auto action = std::make_shared<Visit>("barrack: a samurai posted at the station");
     struct State {
         std::string key, before;
     };
@@ -84,23 +85,22 @@ void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 MStation* station = findFirst<MStation>(runningScene());
                 if (!station || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (state->key.empty()) {
                     HGDroppableMenuItemImage* cell = freeSamurai(station->getList());
                     if (!cell && emptyList(station->getList()))
-                        return TourVisit::skip(kNoneOutsideFormation);
+                        return Visit::skip(kNoneOutsideFormation);
                     if (!cell || !station->getStation())
-                        return TourVisit::fail("the list shows no free samurai");
+                        return Visit::fail("the list shows no free samurai");
                     state->key = stationlist::slotKey(cell);
                     state->before = postOf("barrack", 0);
-                    tour::drag(centreOf(cell), centreOf(station->getStation()));
-                    return TourVisit::wait();
+                    roadkit::drag(centreOf(cell), centreOf(station->getStation()));
+                    return Visit::wait();
                 }
                 const std::string held = stationlist::slotKey(station->getStation());
                 if (held != state->key)
-                    return elapsed < 3.0 ? TourVisit::wait()
-                                         : TourVisit::fail("the post holds " + inQuotes(held));
-                return TourVisit::next();
+                    return elapsed < 3.0 ? Visit::wait() : Visit::fail("the post holds " + inQuotes(held));
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -109,9 +109,9 @@ void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
                 MStation* station = findFirst<MStation>(runningScene());
                 CCNode* button = station ? boundButton(station, "onButtonStation") : nullptr;
                 if (!button)
-                    return TourVisit::fail("no station button shows");
-                tour::tap(button);
-                return TourVisit::next();
+                    return Visit::fail("no station button shows");
+                roadkit::tap(button);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -122,16 +122,16 @@ void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
                 if (refused(result))
                     return result;
                 if (elapsed < 0.3 || busy(station))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const std::string after = postOf("barrack", 0);
                 self->setFigures("the barrack's post " + inQuotes(state->before) + " -> " + inQuotes(after) +
                     ", " + state->key + "'s duty " +
                     inQuotes(playerData()["samuri"][state->key]["duty"].stringOrEmpty()));
                 if (after != state->key)
-                    return TourVisit::fail("the post holds " + inQuotes(after));
+                    return Visit::fail("the post holds " + inQuotes(after));
                 if (station)
-                    return TourVisit::fail("the panel stays open");
-                return TourVisit::next();
+                    return Visit::fail("the panel stays open");
+                return Visit::next();
             },
             kReplySeconds);
     tour.queueVisit(action);
@@ -143,11 +143,11 @@ void queueStationPost(TourQueue& tour, CityCore* core, CCNode* hud)
 }
 
 // The dojo takes the first free samurai into its first free slot at once.
-void queueDojoPost(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueDojoPost(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "dojo", {"onButtonStation"}, "dojo: garrison, kept", true);
-    auto action = std::make_shared<TourVisit>("dojo: a samurai taken in for training");
+    auto action = std::make_shared<Visit>("dojo: a samurai taken in for training");
     struct State {
         std::string key;
         int slot = -1;
@@ -159,22 +159,22 @@ void queueDojoPost(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 MStationDojo* dojo = findFirst<MStationDojo>(runningScene());
                 if (!dojo || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const int open = playerData()["city"]["dojo"]["garrison_num"].intOrZero();
                 for (int slot = 0; slot < open && state->slot < 0; ++slot)
                     if (postOf("dojo", slot).empty() && dojo->slotDroppable(slot) &&
                         shown(dojo->slotDroppable(slot)))
                         state->slot = slot;
                 if (state->slot < 0)
-                    return TourVisit::fail("the dojo shows no free slot");
+                    return Visit::fail("the dojo shows no free slot");
                 HGDroppableMenuItemImage* cell = freeSamurai(dojo->getSamuraiList());
                 if (!cell && emptyList(dojo->getSamuraiList()))
-                    return TourVisit::skip(kNoneOutsideFormation);
+                    return Visit::skip(kNoneOutsideFormation);
                 if (!cell)
-                    return TourVisit::fail("the list shows no free samurai");
+                    return Visit::fail("the list shows no free samurai");
                 state->key = stationlist::slotKey(cell);
-                tour::drag(centreOf(cell), centreOf(dojo->slotDroppable(state->slot)));
-                return TourVisit::next();
+                roadkit::drag(centreOf(cell), centreOf(dojo->slotDroppable(state->slot)));
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -185,18 +185,17 @@ void queueDojoPost(TourQueue& tour, CityCore* core, CCNode* hud)
                 if (refused(result))
                     return result;
                 if (!dojo || elapsed < 0.3 || busy(dojo))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const std::string after = postOf("dojo", state->slot);
                 self->setFigures("slot " + std::to_string(state->slot + 1) + " \"\" -> " + inQuotes(after) +
                     ", " + state->key + "'s duty " +
                     inQuotes(playerData()["samuri"][state->key]["duty"].stringOrEmpty()));
                 if (after != state->key)
-                    return elapsed < 3.0 ? TourVisit::wait()
-                                         : TourVisit::fail("the slot holds " + inQuotes(after));
+                    return elapsed < 3.0 ? Visit::wait() : Visit::fail("the slot holds " + inQuotes(after));
                 if (stationlist::slotKey(dojo->slotDroppable(state->slot)) != state->key)
-                    return TourVisit::fail("the slot does not show " + state->key);
+                    return Visit::fail("the slot does not show " + state->key);
                 tour.lookAt("dojo: garrison, after the post", dojo);
-                return TourVisit::next();
+                return Visit::next();
             },
             kReplySeconds);
     tour.queueVisit(action);
@@ -209,7 +208,7 @@ void queueDojoPost(TourQueue& tour, CityCore* core, CCNode* hud)
 
 }  // namespace
 
-void queueStationVisits(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueStationVisits(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "house", {"onButtonStation"}, "house: station", false);

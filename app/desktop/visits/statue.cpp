@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourScenes.h"
-#include "app/desktop/tour/TourSteps.h"
-#include "app/desktop/tour/TourVisits.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/PanelVisits.h"
+#include "app/desktop/visits/SceneVisits.h"
+#include "app/desktop/visits/VisitSteps.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -27,16 +27,16 @@
 #include "game/ui/lists/HGListNode.h"
 
 using namespace engine;
-using tour::boundButton;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::shown;
+using roadkit::boundButton;
+using roadkit::findFirst;
+using roadkit::gameSeconds;
+using roadkit::shown;
 
 namespace {
 
 // The most a reply or a panel takes, the most a scene takes to come, and the
 // most a replay plays before the tour leaves it (a panel's entrance is
-// tour::kSettle).
+// roadkit::kSettle).
 constexpr double kReplyWait = 6.0;
 constexpr double kSceneWait = 15.0;
 constexpr double kReplayWait = 120.0;
@@ -84,36 +84,36 @@ constexpr double kStatueStepSeconds = 200.0;
 
 CMStatueArenaMain* statueArena()
 {
-    return findFirst<CMStatueArenaMain>(tour::runningScene());
+    return findFirst<CMStatueArenaMain>(roadkit::runningScene());
 }
 
 // Looks at the statue arena once it has settled under `name`, then taps its
 // button bound to `selector`.
-tour::StepPoll statueViewStep(TourQueue& tour, const char* name, const char* selector)
+visits::StepPoll statueViewStep(VisitQueue& tour, const char* name, const char* selector)
 {
     return [&tour, name, selector](double elapsed) {
         CMStatueArenaMain* arena = statueArena();
-        if (!arena || elapsed < tour::kSettle)
-            return TourVisit::wait();
+        if (!arena || elapsed < roadkit::kSettle)
+            return Visit::wait();
         tour.lookAt(name, arena);
-        tour::tap(boundButton(arena, selector));
-        return TourVisit::next();
+        roadkit::tap(boundButton(arena, selector));
+        return Visit::next();
     };
 }
 
 }  // namespace
 
-bool StatueArenaTour::play(TourQueue& tour, CCScene* running)
+bool StatueArenaTour::play(VisitQueue& tour, CCScene* running)
 {
     if (!m_visit) {
         if (!isSceneOfKind(running, SceneKind::City))
             return false;
-        m_visit = std::make_shared<TourVisit>("statue: the country war arena and a past battle's replay");
+        m_visit = std::make_shared<Visit>("statue: the country war arena and a past battle's replay");
         arenaSteps(running);
         viewSteps(tour);
         replaySteps(tour);
     }
-    return tour::playVisit(tour, *m_visit) || leave(running);
+    return visits::playVisit(tour, *m_visit) || leave(running);
 }
 
 bool StatueArenaTour::leave(CCScene* running)
@@ -124,7 +124,7 @@ bool StatueArenaTour::leave(CCScene* running)
         CMStatueArenaMain* arena = findFirst<CMStatueArenaMain>(running);
         if (!arena)
             return false;
-        tour::tap(boundButton(arena, "onButtonBack"));
+        roadkit::tap(boundButton(arena, "onButtonBack"));
         m_leftAt = gameSeconds();
         return true;
     }
@@ -139,47 +139,46 @@ void StatueArenaTour::arenaSteps(CCScene* city)
         "the statue",
         [statue, drags](double elapsed) {
             if (!statue)
-                return TourVisit::fail("the city has no statue");
-            if (elapsed < tour::kSettle)
-                return TourVisit::wait();
+                return Visit::fail("the city has no statue");
+            if (elapsed < roadkit::kSettle)
+                return Visit::wait();
             const PanelVisit::Open opened = tapBuilding(statue, drags->first, drags->second);
             if (opened == PanelVisit::kTapped)
-                return TourVisit::next();
+                return Visit::next();
             if (opened == PanelVisit::kNoControl || elapsed > kSceneWait)
-                return TourVisit::fail("the statue cannot be tapped");
-            return TourVisit::wait();
+                return Visit::fail("the statue cannot be tapped");
+            return Visit::wait();
         },
         kStatueStepSeconds);
     m_visit->then(
         "the statue's arena button",
         [](double elapsed) {
-            CMStatue* panel = findFirst<CMStatue>(tour::runningScene());
+            CMStatue* panel = findFirst<CMStatue>(roadkit::runningScene());
             CCNode* button = panel ? boundButton(panel, "onButtonArena") : nullptr;
-            if (!button || elapsed < tour::kSettle) {
+            if (!button || elapsed < roadkit::kSettle) {
                 if (elapsed > kReplyWait)
-                    return TourVisit::fail(
+                    return Visit::fail(
                         panel ? "the statue shows no arena button" : "the statue's panel did not open");
-                return TourVisit::wait();
+                return Visit::wait();
             }
-            tour::tap(button);
-            return TourVisit::next();
+            roadkit::tap(button);
+            return Visit::next();
         },
         kStatueStepSeconds);
 }
 
-void StatueArenaTour::viewSteps(TourQueue& tour)
+void StatueArenaTour::viewSteps(VisitQueue& tour)
 {
     m_visit->then(
         "the statue arena",
         [&tour](double elapsed) {
             CMStatueArenaMain* arena = statueArena();
-            if (!arena || statueBusy(tour::runningScene()) || elapsed < tour::kSettle) {
-                return elapsed > kSceneWait ? TourVisit::fail("the statue arena did not open")
-                                            : TourVisit::wait();
+            if (!arena || statueBusy(roadkit::runningScene()) || elapsed < roadkit::kSettle) {
+                return elapsed > kSceneWait ? Visit::fail("the statue arena did not open") : Visit::wait();
             }
             tour.lookAt("statue arena: registered players (CMStatueArenaMain)", arena);
-            tour::tap(boundButton(arena, "onButtonMyBattle"));
-            return TourVisit::next();
+            roadkit::tap(boundButton(arena, "onButtonMyBattle"));
+            return Visit::next();
         },
         kStatueStepSeconds);
     m_visit->then("its own stage",
@@ -191,62 +190,59 @@ void StatueArenaTour::viewSteps(TourQueue& tour)
         "the ranking rewards",
         [&tour](double elapsed) {
             CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(statueArena());
-            if (!rewards || elapsed < tour::kSettle) {
-                return elapsed > kReplyWait ? TourVisit::fail("the ranking rewards did not open")
-                                            : TourVisit::wait();
+            if (!rewards || elapsed < roadkit::kSettle) {
+                return elapsed > kReplyWait ? Visit::fail("the ranking rewards did not open") : Visit::wait();
             }
             tour.lookAt("statue arena: ranking rewards (CMStatueArenaRanking)", rewards);
             CCMenuItem* item = shownItem(rewards, CC_MENU_HANDLER(CMStatueArenaRanking::onButtonBonusItem));
             if (!item)
-                return TourVisit::fail("no reward tier shows an item");
-            tour::tap(item);
-            return TourVisit::next();
+                return Visit::fail("no reward tier shows an item");
+            roadkit::tap(item);
+            return Visit::next();
         },
         kStatueStepSeconds);
     m_visit->then(
         "a reward item's board",
         [&tour](double elapsed) {
             CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(statueArena());
-            if (!rewards || elapsed < tour::kSettle)
-                return TourVisit::wait();
+            if (!rewards || elapsed < roadkit::kSettle)
+                return Visit::wait();
             if (!rewards->board())
-                return TourVisit::fail("the reward item shows no board");
+                return Visit::fail("the reward item shows no board");
             tour.lookAt("statue arena: ranking rewards, an item's board", rewards);
-            tour::tap(boundButton(rewards, "onButtonCloseForm"));
-            tour::tap(boundButton(statueArena(), "onButtonMyBattle"));
-            return TourVisit::next();
+            roadkit::tap(boundButton(rewards, "onButtonCloseForm"));
+            roadkit::tap(boundButton(statueArena(), "onButtonMyBattle"));
+            return Visit::next();
         },
         kStatueStepSeconds);
 }
 
-void StatueArenaTour::replaySteps(TourQueue& tour)
+void StatueArenaTour::replaySteps(VisitQueue& tour)
 {
     m_visit->then(
         "a past battle's replay",
         [](double elapsed) {
             CMStatueArenaMain* arena = statueArena();
-            if (!arena || elapsed < tour::kSettle)
-                return TourVisit::wait();
+            if (!arena || elapsed < roadkit::kSettle)
+                return Visit::wait();
             if (findFirst<CMStatueArenaRanking>(arena))
-                return TourVisit::fail("the ranking rewards did not close");
+                return Visit::fail("the ranking rewards did not close");
             CCMenuItem* replay = shownItem(arena, CC_MENU_HANDLER(CMStatueArenaMain::onButtonViewBattle));
             if (!replay) {
                 // A player who has fought no battle in this arena has none to replay.
-                if (!statueBusy(tour::runningScene()) &&
+                if (!statueBusy(roadkit::runningScene()) &&
                     arena->country()["battle_list"]["last"].objectOrEmpty().empty())
-                    return TourVisit::skip("the player has fought no battle in this arena");
-                return elapsed > kReplyWait ? TourVisit::fail("no past battle offers its replay")
-                                            : TourVisit::wait();
+                    return Visit::skip("the player has fought no battle in this arena");
+                return elapsed > kReplyWait ? Visit::fail("no past battle offers its replay") : Visit::wait();
             }
-            tour::tap(replay);
-            return TourVisit::next();
+            roadkit::tap(replay);
+            return Visit::next();
         },
         kStatueStepSeconds);
     m_visit->then(
         "the replay's battle",
         [](double) {
-            return isSceneOfKind(tour::runningScene(), SceneKind::Battle) ? TourVisit::next()
-                                                                          : TourVisit::wait();
+            return isSceneOfKind(roadkit::runningScene(), SceneKind::Battle) ? Visit::next() : Visit::wait();
         },
         kSceneWait);
     // Waits the driver leaps over move the game's clock on by minutes: the
@@ -256,9 +252,9 @@ void StatueArenaTour::replaySteps(TourQueue& tour)
     m_visit->then(
         "the replay watched",
         [&tour, round](double elapsed) {
-            CCScene* running = tour::runningScene();
+            CCScene* running = roadkit::runningScene();
             BMResult* result = findFirst<BMResult>(running);
-            if (!result || !shown(result) || elapsed < tour::kSettle) {
+            if (!result || !shown(result) || elapsed < roadkit::kSettle) {
                 const double now = gameSeconds();
                 BattleCore* core = findFirst<BattleCore>(running);
                 if (round->first < 0 && elapsed == 0)
@@ -268,38 +264,38 @@ void StatueArenaTour::replaySteps(TourQueue& tour)
                     round->second = now;
                 }
                 if (now - round->second > kReplayWait)
-                    return TourVisit::fail(core
+                    return Visit::fail(core
                             ? "the replay did not end, round " + std::to_string(core->_roundIndex + 1)
                             : "the battle scene has no battle");
-                return TourVisit::wait();
+                return Visit::wait();
             }
             tour.lookAt("statue arena: the replay's result (BMResult)", result);
-            tour::tap(boundButton(result, "onButtonOk"));
-            return TourVisit::next();
+            roadkit::tap(boundButton(result, "onButtonOk"));
+            return Visit::next();
         },
         kStillOfReplay);
     m_visit->then(
         "back in the statue arena",
         [&tour, visit = m_visit.get()](double elapsed) {
             CMStatueArenaMain* arena = statueArena();
-            if (!arena || statueBusy(tour::runningScene()) || elapsed < tour::kSettle) {
+            if (!arena || statueBusy(roadkit::runningScene()) || elapsed < roadkit::kSettle) {
                 return elapsed > kSceneWait
-                    ? TourVisit::fail("the replay's result did not lead back to the statue arena")
-                    : TourVisit::wait();
+                    ? Visit::fail("the replay's result did not lead back to the statue arena")
+                    : Visit::wait();
             }
             tour.lookAt("statue arena: back from the replay", arena);
             visit->setFigures("city -> statue arena, replay played, statue arena again");
-            tour::tap(boundButton(arena, "onButtonBack"));
-            return TourVisit::next();
+            roadkit::tap(boundButton(arena, "onButtonBack"));
+            return Visit::next();
         },
         kStatueStepSeconds);
     m_visit->then(
         "back in the city",
         [](double elapsed) {
-            if (isSceneOfKind(tour::runningScene(), SceneKind::City))
-                return TourVisit::next();
-            return elapsed > kSceneWait ? TourVisit::fail("the city did not come back from the statue arena")
-                                        : TourVisit::wait();
+            if (isSceneOfKind(roadkit::runningScene(), SceneKind::City))
+                return Visit::next();
+            return elapsed > kSceneWait ? Visit::fail("the city did not come back from the statue arena")
+                                        : Visit::wait();
         },
         kStatueStepSeconds);
 }

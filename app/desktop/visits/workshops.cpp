@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
@@ -37,23 +37,24 @@
 using namespace engine;
 using JsonBox::JsonValue;
 
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace {
 
-using Result = TourVisit::Result;
+using Result = Visit::Result;
 
 // The blacksmith's evolution: two pieces of one kind dropped into its
 // slots, then evolved. The panel is opened and looked at by a visit
 // that keeps it open for the action, and closed after it.
-void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueBlacksmithEvolution(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(tour, core, containerOf(hud), "blacksmith", {"onButtonEvolution"},
         "blacksmith: evolution, kept", true);
     // The veteran's two unevolved swords above level 19, neither worn.
     static const char* const kPieces[] = {"e1", "e2"};
-    auto action = std::make_shared<TourVisit>("blacksmith: an evolution of e1 with e2");
-    action->needs([] { return tour::lacking("item", {kPieces[0], kPieces[1]}); });
+    auto action = std::make_shared<Visit>("blacksmith: an evolution of e1 with e2");
+    action->needs([] { return roadkit::lacking("item", {kPieces[0], kPieces[1]}); });
     struct State {
         long long coins = 0, gold = 0, stacks = 0, level = 0;
     };
@@ -66,29 +67,29 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
             [slot, dropped, strokes](double elapsed) {
                 auto* panel = findFirst<MProduceEvolution>(runningScene());
                 if (!panel || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const char* uuid = kPieces[slot - 1];
                 if (*dropped < 0) {
                     CCNode* cell = panel->itemDroppable(uuid);
                     if (!cell)
-                        return TourVisit::fail("the list shows no " + std::string(uuid));
+                        return Visit::fail("the list shows no " + std::string(uuid));
                     if (!strokeIntoView(panel->getItemList(), cell, *strokes) || !shown(cell))
-                        return TourVisit::wait();
-                    tour::drag(tour::centreOf(cell), tour::centreOf(panel->slot(slot)));
+                        return Visit::wait();
+                    roadkit::drag(roadkit::centreOf(cell), roadkit::centreOf(panel->slot(slot)));
                     *dropped = gameSeconds();
-                    return TourVisit::wait();
+                    return Visit::wait();
                 }
                 Result result;
-                if (tour::refusedByBox(result))
+                if (visits::refusedByBox(result))
                     return result;
                 // The preview follows half a second after the drop.
                 if (gameSeconds() - *dropped < 0.7)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (panel->slotUuid(slot) != uuid)
-                    return TourVisit::fail("the slot holds \"" + panel->slotUuid(slot) + "\"");
-                return TourVisit::next();
+                    return Visit::fail("the slot holds \"" + panel->slotUuid(slot) + "\"");
+                return Visit::next();
             },
-            tour::kStrokingSeconds);
+            roadkit::kStrokingSeconds);
     }
     action
         ->then(
@@ -97,33 +98,34 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
                 auto* panel = findFirst<MProduceEvolution>(runningScene());
                 CCNode* evolve = panel ? boundButton(panel, "onButtonEvolution") : nullptr;
                 if (!evolve)
-                    return TourVisit::fail("no evolve button shows");
+                    return Visit::fail("no evolve button shows");
                 state->coins = userFigure("coin");
                 state->gold = userFigure("gold");
                 state->stacks = countOf("item");
                 state->level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
-                tour::tap(evolve);
-                return TourVisit::next();
+                roadkit::tap(evolve);
+                return Visit::next();
             },
             kPanelSeconds)
         .then("the server's reply",
-            tour::replyStep<MProduceEvolution>([&tour, self = action.get(), state](MProduceEvolution* panel) {
-                const long long level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
-                const long long coins = userFigure("coin");
-                self->setFigures(figureChange("e1's evolution", state->level, level) + ", " +
-                    figureChange("coins", state->coins, coins) + ", " +
-                    figureChange("stacks", state->stacks, countOf("item")));
-                if (coins >= state->coins)
-                    return TourVisit::fail("no coins were paid");
-                // The server rolls the coin evolution's chance: a miss
-                // keeps both pieces and the price paid.
-                if (level != state->level + 1 && level != state->level)
-                    return TourVisit::fail("the evolution level jumped");
-                if (level == state->level)
-                    self->setFigures(self->figures() + " (the chance missed)");
-                tour.lookAt("blacksmith: after the evolution", panel);
-                return TourVisit::next();
-            }),
+            visits::replyStep<MProduceEvolution>(
+                [&tour, self = action.get(), state](MProduceEvolution* panel) {
+                    const long long level = playerData()["item"]["e1"]["evolution"]["lv"].intOrZero();
+                    const long long coins = userFigure("coin");
+                    self->setFigures(figureChange("e1's evolution", state->level, level) + ", " +
+                        figureChange("coins", state->coins, coins) + ", " +
+                        figureChange("stacks", state->stacks, countOf("item")));
+                    if (coins >= state->coins)
+                        return Visit::fail("no coins were paid");
+                    // The server rolls the coin evolution's chance: a miss
+                    // keeps both pieces and the price paid.
+                    if (level != state->level + 1 && level != state->level)
+                        return Visit::fail("the evolution level jumped");
+                    if (level == state->level)
+                        self->setFigures(self->figures() + " (the chance missed)");
+                    tour.lookAt("blacksmith: after the evolution", panel);
+                    return Visit::next();
+                }),
             kReplySeconds);
     tour.queueVisit(action);
     queueKeptClose(tour, containerOf(hud), "blacksmith: evolution, closed");
@@ -131,11 +133,11 @@ void queueBlacksmithEvolution(TourQueue& tour, CityCore* core, CCNode* hud)
 
 // The temple's research: the technique selected when the panel opens
 // researched one level up.
-void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueTempleResearch(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(
         tour, core, containerOf(hud), "temple", {"onButtonTech"}, "temple: research, kept", true);
-    auto action = std::make_shared<TourVisit>("temple: a technique researched");
+    auto action = std::make_shared<Visit>("temple: a technique researched");
     struct State {
         std::string id;
         long long level = 0, coins = 0, kizuna = 0;
@@ -147,29 +149,30 @@ void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MTempleTech>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 state->id = panel->getSelectedTechId();
                 if (state->id.empty())
-                    return TourVisit::fail("no technique is selected");
+                    return Visit::fail("no technique is selected");
                 CCNode* research = boundButton(panel, "onButtonUpgrade");
                 if (!research)
-                    return TourVisit::fail("no research button shows");
+                    return Visit::fail("no research button shows");
                 state->level = playerData()["research"][state->id].intOrZero();
                 state->coins = userFigure("coin");
                 state->kizuna = userFigure("kizuna");
-                tour::tap(research);
-                return TourVisit::next();
+                roadkit::tap(research);
+                return Visit::next();
             },
             kPanelSeconds)
-        .then("the server's reply", tour::replyStep<MTempleTech>([self = action.get(), state](MTempleTech*) {
-            const long long level = playerData()["research"][state->id].intOrZero();
-            self->setFigures(figureChange("technique " + state->id + "'s level", state->level, level) + ", " +
-                figureChange("coins", state->coins, userFigure("coin")) + ", " +
-                figureChange("kizuna", state->kizuna, userFigure("kizuna")));
-            if (level != state->level + 1)
-                return TourVisit::fail("the technique's level did not rise by one");
-            return TourVisit::next();
-        }),
+        .then("the server's reply",
+            visits::replyStep<MTempleTech>([self = action.get(), state](MTempleTech*) {
+                const long long level = playerData()["research"][state->id].intOrZero();
+                self->setFigures(figureChange("technique " + state->id + "'s level", state->level, level) +
+                    ", " + figureChange("coins", state->coins, userFigure("coin")) + ", " +
+                    figureChange("kizuna", state->kizuna, userFigure("kizuna")));
+                if (level != state->level + 1)
+                    return Visit::fail("the technique's level did not rise by one");
+                return Visit::next();
+            }),
             kReplySeconds)
         .then(
             "the temple's cooldown",
@@ -177,9 +180,9 @@ void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
                 // The panel counts the cooldown down once a second.
                 auto* panel = findFirst<MTempleTech>(runningScene());
                 if (!panel || elapsed < 1.2)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 tour.lookAt("temple: after the research", panel);
-                return TourVisit::next();
+                return Visit::next();
             },
             kPanelSeconds);
     tour.queueVisit(action);
@@ -189,11 +192,11 @@ void queueTempleResearch(TourQueue& tour, CityCore* core, CCNode* hud)
 // The crests' smelting: the first material row marked and smelted for
 // coins into the crest the list had selected. Closing the smelting
 // brings the crest list back, closed in turn.
-void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueCrestSmelt(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBuildingButtonVisit(tour, core, containerOf(hud), "hq", {"onButtonFamilyMark", "onButtonSmelt"},
         "crests: smelting, kept", true);
-    auto action = std::make_shared<TourVisit>("crests: a smelt");
+    auto action = std::make_shared<Visit>("crests: a smelt");
     struct State {
         JsonValue family;
         long long coins = 0, crests = 0;
@@ -206,12 +209,12 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CCNode* button = panel->firstMaterialButton();
                 if (!button)
-                    return TourVisit::fail("the smelting lists no material");
-                tour::tap(button);
-                return TourVisit::next();
+                    return Visit::fail("the smelting lists no material");
+                roadkit::tap(button);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -219,17 +222,17 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
             [state](double elapsed) {
                 auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
                 if (!panel || elapsed < 0.3)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (!panel->hasCheckedMaterial())
-                    return TourVisit::fail("the tapped material is not marked");
+                    return Visit::fail("the tapped material is not marked");
                 CCNode* smelt = boundButton(panel, "onButtonSmelt");
                 if (!smelt)
-                    return TourVisit::fail("no smelt button shows");
+                    return Visit::fail("no smelt button shows");
                 state->family = playerData()["family"];
                 state->coins = userFigure("coin");
                 state->crests = countOf("family");
-                tour::tap(smelt);
-                return TourVisit::next();
+                roadkit::tap(smelt);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -238,18 +241,18 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
                 auto* panel = findFirst<MFamilyMarkSmelt>(runningScene());
                 CCNode* confirm = panel ? panel->alertConfirmButton() : nullptr;
                 if (!confirm)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const double now = gameSeconds();
                 if (state->alertSince < 0)
                     state->alertSince = now;
                 if (now - state->alertSince < kSettle)
-                    return TourVisit::wait();
-                tour::tap(confirm);
-                return TourVisit::next();
+                    return Visit::wait();
+                roadkit::tap(confirm);
+                return Visit::next();
             },
             kPanelSeconds)
         .then("the server's reply",
-            tour::replyStep<MFamilyMarkSmelt>([&tour, self = action.get(), state](MFamilyMarkSmelt* panel) {
+            visits::replyStep<MFamilyMarkSmelt>([&tour, self = action.get(), state](MFamilyMarkSmelt* panel) {
                 const long long coins = userFigure("coin");
                 const long long crests = countOf("family");
                 std::string target;
@@ -269,13 +272,13 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
                     figures += ", " + figureChange("crest " + target + "'s experience", before, after);
                 self->setFigures(figures);
                 if (coins >= state->coins)
-                    return TourVisit::fail("no coins were paid");
+                    return Visit::fail("no coins were paid");
                 if (target.empty() && crests == state->crests)
                     self->setFigures(figures + " (the chance missed)");
                 else if (target.empty() || crests >= state->crests)
-                    return TourVisit::fail("the materials were not smelted into one crest");
+                    return Visit::fail("the materials were not smelted into one crest");
                 tour.lookAt("crests: after the smelt", panel);
-                return TourVisit::next();
+                return Visit::next();
             }),
             kReplySeconds);
     tour.queueVisit(action);
@@ -285,7 +288,7 @@ void queueCrestSmelt(TourQueue& tour, CityCore* core, CCNode* hud)
 
 }  // namespace
 
-void queueWorkshopActions(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueWorkshopActions(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
     queueBlacksmithEvolution(tour, core, hud);
     queueTempleResearch(tour, core, hud);

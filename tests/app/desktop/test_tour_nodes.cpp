@@ -1,7 +1,7 @@
 // What the road finds among the nodes on the screen: a result panel's OK is
 // the last menu item shown in depth-first order, past hidden items and the
 // items of a hidden group.
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +31,12 @@ TEST(TourNodes, TheLastShownItemIsTheLastOneShownInDepthFirstOrder)
     hiddenGroup->setVisible(false);
 
     // Depth first: a, the hidden item, b, then the hidden group's item.
-    EXPECT_EQ(tour::lastShownItem(root), b);
+    EXPECT_EQ(roadkit::lastShownItem(root), b);
     b->setVisible(false);
-    EXPECT_EQ(tour::lastShownItem(root), a);
+    EXPECT_EQ(roadkit::lastShownItem(root), a);
     hiddenGroup->setVisible(true);
-    EXPECT_EQ(tour::lastShownItem(root), underHidden);
+    EXPECT_EQ(roadkit::lastShownItem(root), underHidden);
     root->setVisible(false);
-    EXPECT_EQ(tour::lastShownItem(root), nullptr);
-    EXPECT_EQ(tour::lastShownItem(nullptr), nullptr);
+    EXPECT_EQ(roadkit::lastShownItem(root), nullptr);
+    EXPECT_EQ(roadkit::lastShownItem(nullptr), nullptr);
 }

@@ -1,7 +1,7 @@
 // The tour's report: faults read from the log, the lines and the count it
 // prints, and the contact sheet of its screenshots.
-#include "app/desktop/TourOutput.h"
-#include "app/desktop/TourReport.h"
+#include "app/desktop/roadkit/OutputSorter.h"
+#include "app/desktop/roadkit/PanelReport.h"
 #include "engine/platform/CCImage.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ TEST(TourReport, LogLinesBecomeOneFaultPerMissingFileOrKeyAndOneCountOfNullChild
 
 TEST(TourReport, LinesAndCountTellPanelsWithFaultsFromCleanAndSkippedOnes)
 {
-    std::vector<TourPanel> panels(4);
+    std::vector<LookedPanel> panels(4);
     panels[0].name = "title";
     panels[1].name = "building Barrack (CMBarrack)";
     panels[1].faults = {"button without caption at CMBarrack/2: ''", "missing file: x.png"};
@@ -46,32 +46,32 @@ TEST(TourReport, LinesAndCountTellPanelsWithFaultsFromCleanAndSkippedOnes)
     panels[3].name = "options (CMOptions)";
     panels[3].faults = {"error box: 服务器错误"};
 
-    EXPECT_EQ(tourPanelLines(panels[0]), "tour: ok        title\n");
-    EXPECT_EQ(tourPanelLines(panels[1]),
+    EXPECT_EQ(panelLines(panels[0]), "tour: ok        title\n");
+    EXPECT_EQ(panelLines(panels[1]),
         "tour: 2 faults  building Barrack (CMBarrack)\n"
         "        - button without caption at CMBarrack/2: ''\n"
         "        - missing file: x.png\n");
-    EXPECT_EQ(tourPanelLines(panels[2]),
-        "tour: skipped  main form Store (CMStore): CMStore is not in the game yet\n");
     EXPECT_EQ(
-        tourPanelLines(panels[3]), "tour: 1 fault   options (CMOptions)\n        - error box: 服务器错误\n");
+        panelLines(panels[2]), "tour: skipped  main form Store (CMStore): CMStore is not in the game yet\n");
+    EXPECT_EQ(
+        panelLines(panels[3]), "tour: 1 fault   options (CMOptions)\n        - error box: 服务器错误\n");
 
-    const TourCount count = countTour(panels);
+    const PanelCount count = countPanels(panels);
     EXPECT_EQ(count.panels, 3);
     EXPECT_EQ(count.withFaults, 2);
     EXPECT_EQ(count.faults, 3);
     EXPECT_EQ(count.skipped, 1);
-    EXPECT_EQ(tourSummaryLine(count), "tour: 3 panels looked at, 2 with faults, 3 faults; 1 skipped");
+    EXPECT_EQ(panelSummaryLine(count), "tour: 3 panels looked at, 2 with faults, 3 faults; 1 skipped");
 
     // A visit whose screen showed another panel than the one it names is a
     // fault and no panel looked at.
     panels.push_back({"crest composing (CMBlacksmith)", "/tmp/c.png",
         {std::string(kNotSeenFault) + "the tap on onButtonFamilyMark opened no panel"}, ""});
-    const TourCount withMiss = countTour(panels);
+    const PanelCount withMiss = countPanels(panels);
     EXPECT_EQ(withMiss.panels, 3);
     EXPECT_EQ(withMiss.notSeen, 1);
     EXPECT_EQ(withMiss.withFaults, 3);
-    EXPECT_EQ(tourSummaryLine(withMiss),
+    EXPECT_EQ(panelSummaryLine(withMiss),
         "tour: 3 panels looked at, 3 with faults, 4 faults; 1 skipped, 1 not on the screen");
 }
 
@@ -80,10 +80,10 @@ TEST(TourReport, OnlyTheRoadsAndTheToursLinesAreTourLines)
     for (const char* line :
         {"tour: ok        title\n", "road: city (3.2 s)\n", "ledger: 3 comparisons, 0 differences\n",
             "        - label outside panel at X: \"a\"\n", "screenshot of the battle: /tmp/b.png\n"})
-        EXPECT_TRUE(TourOutput::isTourLine(line)) << line;
+        EXPECT_TRUE(OutputSorter::isRoadLine(line)) << line;
     for (const char* line : {"Engine: processPostTask request\n", "ccb_sc/title.ccbi\n",
              "{\"achievements\":{}}\n", "first frame presented\n", "  tour: indented\n"})
-        EXPECT_FALSE(TourOutput::isTourLine(line)) << line;
+        EXPECT_FALSE(OutputSorter::isRoadLine(line)) << line;
 }
 
 class ContactSheet : public ::testing::Test {
@@ -137,7 +137,7 @@ TEST_F(ContactSheet, TilesSitInAGridShrunkWithTheirNamesUnderThem)
     // Tiles 30 wide: 90 × 60 shrinks to 30 × 20. With a gap of 6 and a name
     // strip of 36, tile i of two columns starts at x = 6 + (i % 2) * 36 and
     // y = 6 + (i / 2) * 62.
-    std::vector<TourPanel> panels(4);
+    std::vector<LookedPanel> panels(4);
     panels[0] = {"red", screenshot("red.png", 200, 0, 0), {}, ""};
     panels[1] = {"not built", "", {}, "no class"};
     panels[2] = {"blue", screenshot("blue.png", 0, 0, 200), {"label outside panel"}, ""};
@@ -168,7 +168,7 @@ TEST_F(ContactSheet, TilesSitInAGridShrunkWithTheirNamesUnderThem)
 
 TEST_F(ContactSheet, NothingToShowIsRefused)
 {
-    std::vector<TourPanel> panels(1);
+    std::vector<LookedPanel> panels(1);
     panels[0].name = "skipped";
     panels[0].skipped = "no class";
     CCImage sheet;

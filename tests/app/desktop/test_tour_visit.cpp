@@ -1,6 +1,6 @@
 // The tour's actions: steps taken in turn, each polled until done, failed
 // or out of time, and the line each action prints.
-#include "app/desktop/TourVisit.h"
+#include "app/desktop/roadkit/Visit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +9,24 @@
 
 namespace {
 
-TEST(TourVisit, StepsRunInTurnEachPolledWithItsOwnElapsedTime)
+TEST(Visit, StepsRunInTurnEachPolledWithItsOwnElapsedTime)
 {
     std::vector<std::string> calls;
     int ticks = 0;
-    TourVisit action("store: a samurai bought");
+    Visit action("store: a samurai bought");
     action
         .then(
             "open",
             [&](double elapsed) {
                 calls.push_back("open " + std::to_string(static_cast<int>(elapsed)));
-                return ++ticks < 3 ? TourVisit::wait() : TourVisit::next();
+                return ++ticks < 3 ? Visit::wait() : Visit::next();
             },
             10)
         .then(
             "buy",
             [&](double elapsed) {
                 calls.push_back("buy " + std::to_string(static_cast<int>(elapsed)));
-                return TourVisit::next();
+                return Visit::next();
             },
             10);
     EXPECT_FALSE(action.poll(100));
@@ -37,30 +37,30 @@ TEST(TourVisit, StepsRunInTurnEachPolledWithItsOwnElapsedTime)
     EXPECT_TRUE(action.over());
     EXPECT_FALSE(action.failed());
     action.setFigures(figureChange("samurai", 12, 13) + ", " + figureChange("coins", 900, 400));
-    EXPECT_EQ(tourActionLine(action),
-        "tour: action ok  store: a samurai bought: samurai 12 -> 13, coins 900 -> 400\n");
+    EXPECT_EQ(
+        visitLine(action), "tour: action ok  store: a samurai bought: samurai 12 -> 13, coins 900 -> 400\n");
     // Over is over: no step is polled again.
     EXPECT_TRUE(action.poll(200));
     EXPECT_EQ(calls.size(), 4u);
 }
 
-TEST(TourVisit, AFailedOrLateStepEndsTheActionWithItsReason)
+TEST(Visit, AFailedOrLateStepEndsTheActionWithItsReason)
 {
     struct Case {
-        TourVisit::Result result;
+        Visit::Result result;
         double at;
         std::string line;
     };
     const std::vector<Case> cases = {
-        {TourVisit::fail("the server refused: error 1100"), 1,
+        {Visit::fail("the server refused: error 1100"), 1,
             "tour: action failed  bag: a sale: sell: the server refused: error 1100\n"},
-        {TourVisit::fail(""), 1, "tour: action failed  bag: a sale: sell: failed\n"},
+        {Visit::fail(""), 1, "tour: action failed  bag: a sale: sell: failed\n"},
         // Still waiting past its seconds.
-        {TourVisit::wait(), 2.5, "tour: action failed  bag: a sale: sell: not within 2 s\n"},
+        {Visit::wait(), 2.5, "tour: action failed  bag: a sale: sell: not within 2 s\n"},
     };
     for (const Case& c : cases) {
         bool laterPolled = false;
-        TourVisit action("bag: a sale");
+        Visit action("bag: a sale");
         action
             .then(
                 "sell", [&](double) { return c.result; }, 2)
@@ -68,7 +68,7 @@ TEST(TourVisit, AFailedOrLateStepEndsTheActionWithItsReason)
                 "after",
                 [&](double) {
                     laterPolled = true;
-                    return TourVisit::next();
+                    return Visit::next();
                 },
                 2);
         action.poll(0);
@@ -76,27 +76,26 @@ TEST(TourVisit, AFailedOrLateStepEndsTheActionWithItsReason)
         EXPECT_TRUE(over) << c.line;
         EXPECT_TRUE(action.failed()) << c.line;
         EXPECT_FALSE(laterPolled) << c.line;
-        EXPECT_EQ(tourActionLine(action), c.line);
+        EXPECT_EQ(visitLine(action), c.line);
     }
     // A player without what the action needs skips it: over, no failure.
     bool laterPolled = false;
-    TourVisit skipped("bag: a sale");
+    Visit skipped("bag: a sale");
     skipped
         .then(
-            "the stack", [](double) { return TourVisit::skip("the player holds no stack to sell"); }, 2)
+            "the stack", [](double) { return Visit::skip("the player holds no stack to sell"); }, 2)
         .then(
             "sell",
             [&](double) {
                 laterPolled = true;
-                return TourVisit::next();
+                return Visit::next();
             },
             2);
     EXPECT_TRUE(skipped.poll(0));
     EXPECT_TRUE(skipped.skipped());
     EXPECT_FALSE(skipped.failed());
     EXPECT_FALSE(laterPolled);
-    EXPECT_EQ(
-        tourActionLine(skipped), "tour: action skipped  bag: a sale: the player holds no stack to sell\n");
+    EXPECT_EQ(visitLine(skipped), "tour: action skipped  bag: a sale: the player holds no stack to sell\n");
     // What it needs is asked once, before the first step.
     struct Need {
         std::string lacking;
@@ -108,13 +107,13 @@ TEST(TourVisit, AFailedOrLateStepEndsTheActionWithItsReason)
                  "tour: action skipped  blacksmith: a forge: the player holds no i10\n"}}) {
         int asked = 0;
         bool stepPolled = false;
-        TourVisit forge("blacksmith: a forge");
+        Visit forge("blacksmith: a forge");
         forge
             .then(
                 "forge",
                 [&](double) {
                     stepPolled = true;
-                    return TourVisit::next();
+                    return Visit::next();
                 },
                 2)
             .needs([&] {
@@ -125,12 +124,12 @@ TEST(TourVisit, AFailedOrLateStepEndsTheActionWithItsReason)
         EXPECT_TRUE(forge.poll(1));
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(stepPolled, need.stepPolled);
-        EXPECT_EQ(tourActionLine(forge), need.line);
+        EXPECT_EQ(visitLine(forge), need.line);
     }
     // Waiting within its seconds is no failure.
-    TourVisit patient("bag: a sale");
+    Visit patient("bag: a sale");
     patient.then(
-        "sell", [](double) { return TourVisit::wait(); }, 2);
+        "sell", [](double) { return Visit::wait(); }, 2);
     EXPECT_FALSE(patient.poll(0));
     EXPECT_FALSE(patient.poll(1.9));
     EXPECT_FALSE(patient.failed());

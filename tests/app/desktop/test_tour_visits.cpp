@@ -1,7 +1,7 @@
 // The visits the features' parts of the tour queue through the shared
 // helpers: the rows in order, the kept panel's close last, and what a visit
 // answers when the panel that should offer its button is not there.
-#include "app/desktop/tour/TourVisits.h"
+#include "app/desktop/visits/PanelVisits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourSteps.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/VisitSteps.h"
 
 namespace {
 
 // A queue that keeps what it is handed, for the test to read.
-class RecordingQueue : public TourQueue {
+class RecordingQueue : public VisitQueue {
 public:
     std::vector<PanelVisit> visits;
     std::vector<std::string> lines;  // the visits' lines reported
     engine::CCNode* keptPanel = nullptr;
 
     void queueVisit(PanelVisit visit) override { visits.push_back(std::move(visit)); }
-    void queueVisit(const std::shared_ptr<TourVisit>&) override { }
+    void queueVisit(const std::shared_ptr<Visit>&) override { }
     void markUnreachable(const std::string&, std::function<std::string()>) override { }
     void lookAt(const std::string&, engine::CCNode*) override { }
     void lookAtOnce(const std::string&, engine::CCNode*) override { }
-    void reportAction(const TourVisit& visit) override { lines.push_back(tourActionLine(visit)); }
+    void reportAction(const Visit& visit) override { lines.push_back(visitLine(visit)); }
     void reportAction(const std::string&, const std::string&, const std::string&, const std::string&) override
     { }
     engine::CCNode* kept() const override { return keptPanel; }
@@ -40,7 +40,7 @@ public:
 TEST(TourVisits, AKeptPanelsRowsComeInTheirOrderAndItsCloseComesLast)
 {
     RecordingQueue tour;
-    const TourContainer container = [] { return static_cast<engine::CCNode*>(nullptr); };
+    const PanelContainer container = [] { return static_cast<engine::CCNode*>(nullptr); };
     queueKeptPanelVisits(tour, container,
         {{"options: credits", "onButtonCredit"}, {"options: mail", "onButtonMail"}}, "options");
     ASSERT_EQ(tour.visits.size(), 3u);
@@ -67,7 +67,7 @@ TEST(TourVisits, PanelRowsLookForTheirButtonsOnWhatTheOpenerFindsWhenTheyRun)
 {
     RecordingQueue tour;
     int asked = 0;
-    const TourContainer opener = [&asked] {
+    const PanelContainer opener = [&asked] {
         ++asked;
         return static_cast<engine::CCNode*>(nullptr);
     };
@@ -95,23 +95,22 @@ TEST(TourVisits, AVisitPlayedOutsideTheQueueReportsItsLineOnceWhenItEnds)
 {
     struct Case {
         const char* name;
-        TourVisit::Result last;
+        Visit::Result last;
         const char* line;
     };
     const Case cases[] = {
-        {"done", TourVisit::next(), "tour: action ok  messages: a replay: city -> battle\n"},
-        {"failed", TourVisit::fail("no battle"),
+        {"done", Visit::next(), "tour: action ok  messages: a replay: city -> battle\n"},
+        {"failed", Visit::fail("no battle"),
             "tour: action failed  messages: a replay: the battle: no battle\n"},
-        {"skipped", TourVisit::skip("locked"), "tour: action skipped  messages: a replay: locked\n"},
+        {"skipped", Visit::skip("locked"), "tour: action skipped  messages: a replay: locked\n"},
     };
     for (const Case& c : cases) {
         RecordingQueue tour;
-        TourVisit visit("messages: a replay");
+        Visit visit("messages: a replay");
         int polls = 0;
         visit
             .then(
-                "the tap", [&polls](double) { return ++polls < 2 ? TourVisit::wait() : TourVisit::next(); },
-                60)
+                "the tap", [&polls](double) { return ++polls < 2 ? Visit::wait() : Visit::next(); }, 60)
             .then(
                 "the battle",
                 [&visit, &polls, &c](double) {
@@ -120,11 +119,11 @@ TEST(TourVisits, AVisitPlayedOutsideTheQueueReportsItsLineOnceWhenItEnds)
                     return c.last;
                 },
                 60);
-        EXPECT_TRUE(tour::playVisit(tour, visit)) << c.name;
-        EXPECT_TRUE(tour::playVisit(tour, visit)) << c.name;
+        EXPECT_TRUE(visits::playVisit(tour, visit)) << c.name;
+        EXPECT_TRUE(visits::playVisit(tour, visit)) << c.name;
         EXPECT_TRUE(tour.lines.empty()) << c.name;
-        EXPECT_FALSE(tour::playVisit(tour, visit)) << c.name;
-        EXPECT_FALSE(tour::playVisit(tour, visit)) << c.name;
+        EXPECT_FALSE(visits::playVisit(tour, visit)) << c.name;
+        EXPECT_FALSE(visits::playVisit(tour, visit)) << c.name;
         EXPECT_EQ(polls, 3) << c.name;
         ASSERT_EQ(tour.lines.size(), 1u) << c.name;
         EXPECT_EQ(tour.lines[0], c.line) << c.name;

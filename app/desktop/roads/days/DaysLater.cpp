@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
 #include "app/desktop/roads/days/DaysRecords.h"
 #include "app/desktop/roads/days/DaysSteps.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/visits/FeatureVisits.h"
 #include "engine/scene/CCScene.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
@@ -18,7 +18,8 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace days {
 
@@ -41,55 +42,55 @@ long long secondsToNextDay(long long now)
 // granted is used in its record, and each flip's reward waits in the
 // temporary backpack the game shows (the ledger holds it against the
 // server's entry by entry).
-void queueFlipCardsPaid(TourQueue& tour)
+void queueFlipCardsPaid(VisitQueue& tour)
 {
-    auto action = std::make_shared<TourVisit>("days: the day's flip cards turned");
+    auto action = std::make_shared<Visit>("days: the day's flip cards turned");
     action->then(
         "the flips the server counts",
         [self = action.get()](double) {
             JsonValue record;
             if (!ServerControl::fromEnvironment().playerRecord(
                     playerData()["user"]["uid"].stringOrEmpty(), record))
-                return TourVisit::fail("the server's record cannot be read");
+                return Visit::fail("the server's record cannot be read");
             const long long granted = record["can_get_daily_bonus_num"].intOrZero();
             const long long used = record["daily_bonus_num"].intOrZero();
             const long long waiting = static_cast<long long>(record["tmp_backpack"].objectOrEmpty().size());
             self->setFigures(std::to_string(used) + " of " + std::to_string(granted) + " flips used, " +
                 std::to_string(waiting) + " rewards waiting");
             if (granted < 1)
-                return TourVisit::fail("the server granted no flip for the day");
+                return Visit::fail("the server granted no flip for the day");
             if (used != granted)
-                return TourVisit::fail("the flip cards closed with " + std::to_string(granted - used) +
+                return Visit::fail("the flip cards closed with " + std::to_string(granted - used) +
                     " of the day's flips unused on the server");
             if (waiting < used)
-                return TourVisit::fail("the temporary backpack holds " + std::to_string(waiting) +
+                return Visit::fail("the temporary backpack holds " + std::to_string(waiting) +
                     " rewards after " + std::to_string(used) + " flips");
-            return TourVisit::next();
+            return Visit::next();
         },
         kPanelSeconds);
     tour.queueVisit(action);
 }
 
-void queueNightPassed(TourQueue& tour)
+void queueNightPassed(VisitQueue& tour)
 {
-    auto action = std::make_shared<TourVisit>("days: the night passed into the next day");
+    auto action = std::make_shared<Visit>("days: the night passed into the next day");
     action->then(
         "both clocks leapt past the server's midnight",
         [&tour, self = action.get()](double) {
             const std::string why = syncServerClock();
             if (!why.empty())
-                return TourVisit::fail(why);
+                return Visit::fail(why);
             const ServerControl server = ServerControl::fromEnvironment();
             const long long now = server.serverNow();
             if (now < 0)
-                return TourVisit::fail("the server's clock cannot be read (/_control/clock)");
+                return Visit::fail("the server's clock cannot be read (/_control/clock)");
             const long long leap = secondsToNextDay(now);
             if (!server.advanceClock(leap))
-                return TourVisit::fail("the server's clock cannot be moved on (/_control/clock)");
+                return Visit::fail("the server's clock cannot be moved on (/_control/clock)");
             tour.leapClock(static_cast<double>(leap));
             self->setFigures(
                 std::to_string(leap) + " s to day " + std::to_string((now + leap) / kServerDaySeconds));
-            return TourVisit::next();
+            return Visit::next();
         },
         kPanelSeconds);
     tour.queueVisit(action);

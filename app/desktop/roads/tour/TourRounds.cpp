@@ -1,22 +1,22 @@
-#include "app/desktop/TourRounds.h"
+// The tour played round after round in one process (`--road tour
+// --repeat N`): each round from the title on a fresh account, its
+// screenshots, contact sheet and count, and a line with the memory the game
+// holds after it.
+#include "app/desktop/roads/RoadTable.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 #include <malloc.h>
 
-#include "app/desktop/ContactSheet.h"
-#include "app/desktop/HeadlessRoads.h"
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourOutput.h"
-#include "app/desktop/TourReport.h"
-#include "app/desktop/roads/days/DaysRoad.h"
+#include "app/desktop/roadkit/ContactSheet.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/OutputSorter.h"
+#include "app/desktop/roadkit/ServerControl.h"
 #include "app/desktop/roads/tour/TourRoad.h"
+#include "app/desktop/roads/visiting/VisitingRun.h"
 #include "engine/platform/desktop/CCDisplayLinkDriver.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/transitions/CCTransition.h"
@@ -27,27 +27,6 @@
 using namespace engine;
 
 namespace {
-
-// The tour's end: a line per panel was printed as it went; the count, the
-// contact sheet of the screenshots, and 1 when any panel had a fault.
-int reportTour(const VisitingRoad& road, const std::string& folder, const ContactSheet& sheet)
-{
-    const TourCount count = countTour(road.tourPanels());
-    std::printf("%s\n", tourSummaryLine(count).c_str());
-    // The ledger's differences are faults of the tour too.
-    std::printf("%s\n", runLedger().summary().c_str());
-    const std::string path = folder + "/contact-sheet.png";
-    int status = count.faults > 0 || runLedger().differences() > 0 ? 1 : 0;
-    if (sheet.write(path, contactSheetNames(road.tourPanels()))) {
-        std::printf("tour: contact sheet %s\n", path.c_str());
-    } else {
-        std::fprintf(
-            stderr, "vastmerel: the tour's contact sheet could not be written to %s\n", path.c_str());
-        status = 1;
-    }
-    std::fflush(stdout);
-    return status;
-}
 
 // The process's resident memory in MB, now and at its peak since the peak
 // was last set back (VmRSS, VmHWM); 0 where the system does not say.
@@ -101,27 +80,21 @@ std::string resetServerAccounts()
 
 }  // namespace
 
-int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, bool skipWaits,
-    const std::string& screenshot, const std::string& tourFolder, int rounds)
+int playTourRounds(const RoadRun& run)
 {
-    std::error_code error;
-    std::filesystem::create_directories(tourFolder, error);
+    const std::string& tourFolder = run.tourFolder;
+    const int rounds = run.repeat;
+    makeFolder(tourFolder);
     std::printf("tour: screenshots go to %s\n", tourFolder.c_str());
-    // The game's own developer output would bury the tour's lines.
-    const std::string gameOutput = tourFolder + "/game-output.log";
-    TourOutput output;
-    if (output.start(gameOutput))
-        std::printf("tour: the game's own output goes to %s\n", gameOutput.c_str());
-    std::fflush(stdout);
+    OutputSorter output;
+    sortGameOutput(tourFolder, "tour", output);
     int status = 0;
     double mostPeak = 0;
     // A round whose road stopped is a fault of the run; the next round
     // still starts from the title, wherever the last one stood.
     for (int round = 1; round <= rounds; ++round) {
         // Screenshots of an earlier tour would mix with this one's.
-        for (const auto& entry : std::filesystem::directory_iterator(tourFolder, error))
-            if (entry.path().extension() == ".png")
-                std::filesystem::remove(entry.path(), error);
+        removePictures(tourFolder);
         if (round > 1) {
             std::printf("tour: round %d of %d, from the title\n", round, rounds);
             // The last round spent what the tour's actions use (the samurai
@@ -142,10 +115,11 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         resetPeakMemory();
         ContactSheet sheet(4, 320);
         TourRoad road;
-        road.setTourOutput(tourFolder,
-            [window, &sheet](const std::string& path) { return saveScreenshot(window, path, &sheet); });
-        const bool played = playRoad(driver, window, timeLimit, road, skipWaits, screenshot) == 0;
-        if (reportTour(road, tourFolder, sheet) != 0 || !played)
+        road.setTourOutput(tourFolder, [window = run.window, &sheet](const std::string& path) {
+            return saveScreenshot(window, path, &sheet);
+        });
+        const bool played = playRoad(run, road) == 0;
+        if (reportVisits(road, tourFolder, sheet) != 0 || !played)
             status = 1;
         double now = 0;
         double peak = 0;
@@ -165,26 +139,4 @@ int driveTour(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimi
         std::fflush(stdout);
     }
     return status;
-}
-
-int driveDays(CCDesktopWindow* window, CCDisplayLinkDriver* driver, int timeLimit, bool skipWaits,
-    const std::string& screenshot, const std::string& folder)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.path().extension() == ".png")
-            std::filesystem::remove(entry.path(), error);
-    std::printf("days: pictures go to %s\n", folder.c_str());
-    const std::string gameOutput = folder + "/game-output.log";
-    TourOutput output;
-    if (output.start(gameOutput))
-        std::printf("days: the game's own output goes to %s\n", gameOutput.c_str());
-    std::fflush(stdout);
-    ContactSheet sheet(4, 320);
-    DaysRoad road;
-    road.setTourOutput(
-        folder, [window, &sheet](const std::string& path) { return saveScreenshot(window, path, &sheet); });
-    const bool played = playRoad(driver, window, timeLimit, road, skipWaits, screenshot) == 0;
-    return reportTour(road, folder, sheet) != 0 || !played ? 1 : 0;
 }

@@ -1,9 +1,9 @@
 // The runner of the roads that visit panels: the queued visits and actions,
 // one after the other, and the look at each panel they open.
-#include "app/desktop/roads/shared/VisitingRoad.h"
-#include "app/desktop/TourLog.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
+#include "app/desktop/roads/visiting/VisitingRoad.h"
+#include "app/desktop/roadkit/LogKeeper.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,20 +21,20 @@
 
 using namespace engine;
 
-using tour::childIdsOf;
-using tour::classOf;
-using tour::closeButtonOf;
-using tour::eachChild;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::isLoadingOverlay;
-using tour::logSince;
-using tour::logSize;
-using tour::newChild;
-using tour::runningScene;
-using tour::shownAlert;
-using tour::shownAlertText;
-using tour::tap;
+using roadkit::childIdsOf;
+using roadkit::classOf;
+using roadkit::closeButtonOf;
+using roadkit::eachChild;
+using roadkit::findFirst;
+using roadkit::gameSeconds;
+using roadkit::isLoadingOverlay;
+using roadkit::logSince;
+using roadkit::logSize;
+using roadkit::newChild;
+using roadkit::runningScene;
+using roadkit::shownAlert;
+using roadkit::shownAlertText;
+using roadkit::tap;
 
 void VisitingRoad::markUnreachable(const std::string& name, std::function<std::string()> why)
 {
@@ -92,7 +92,7 @@ void VisitingRoad::addVisitFault(const std::string& fault)
 {
     if (m_tourPanels.empty())
         return;
-    TourPanel& record = m_tourPanels.back();
+    LookedPanel& record = m_tourPanels.back();
     record.faults.push_back(fault);
     std::printf("        - %s (%s)\n", fault.c_str(), record.name.c_str());
     std::fflush(stdout);
@@ -173,7 +173,7 @@ std::string passingNotice(CCNode* container)
     if (!dynamic_cast<NUIHud*>(container))
         return "";
     CCNode* notices = container->getChildByTag(NUIHud::kMessageStackTag);
-    return notices && tour::shown(notices) ? tour::longestText(notices) : "";
+    return notices && roadkit::shown(notices) ? roadkit::longestText(notices) : "";
 }
 
 }  // namespace
@@ -265,7 +265,7 @@ void VisitingRoad::nothingOpened(PanelVisit& visit, CCNode* container)
         leaveVisit(visit, newChild(container, m_before));
         return;
     }
-    TourPanel record;
+    LookedPanel record;
     record.name = visit.name;
     record.faults = faultsInLog(lines);
     record.faults.push_back("nothing opened on the tap");
@@ -293,7 +293,7 @@ void VisitingRoad::closeVisit()
     shownAlertText(CCDirector::sharedDirector()->getRunningScene(), &alert);
     CCNode* button = nullptr;
     if (alert) {
-        button = tour::firstButton(alert);
+        button = roadkit::firstButton(alert);
     } else {
         button = closeButtonOf(m_visited);
     }
@@ -315,7 +315,7 @@ void VisitingRoad::closeVisit()
     }
 }
 
-void VisitingRoad::queueVisit(const std::shared_ptr<TourVisit>& action)
+void VisitingRoad::queueVisit(const std::shared_ptr<Visit>& action)
 {
     PanelVisit visit;
     visit.name = action->what();
@@ -366,7 +366,7 @@ VisitingRoad::~VisitingRoad()
         m_visited->release();
     if (m_kept)
         m_kept->release();
-    tour::dropLog();
+    roadkit::dropLog();
 }
 
 void VisitingRoad::setTourOutput(const std::string& folder, ScreenshotTaker takeScreenshot)
@@ -375,7 +375,7 @@ void VisitingRoad::setTourOutput(const std::string& folder, ScreenshotTaker take
     m_screenshot = std::move(takeScreenshot);
     // The faults a panel shows in the log are read from the lines written
     // while it opened.
-    tour::keepLog();
+    roadkit::keepLog();
 }
 
 void VisitingRoad::checkStill(double now)

@@ -6,25 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/TourReport.h"
+#include "app/desktop/roadkit/PanelReport.h"
 #include "app/desktop/roads/level/LevelRoad.h"
-#include "app/desktop/tour/TourQueue.h"
+#include "app/desktop/visits/VisitQueue.h"
 
 namespace engine {
 class CCNode;
 class CCScene;
 }  // namespace engine
-class TourVisit;
+class Visit;
 
 // What the tour and the days share: the roads that open panels one at a
 // time and look at each. They run the queue the features' parts of the tour
-// fill (TourQueue), one visit after the other: a visit's control tapped,
+// fill (VisitQueue), one visit after the other: a visit's control tapped,
 // its panel waited for and looked at (the panel checks, the log, a
 // picture), its panel closed with its own close button; an action polled
 // until it ends. A road that goes kStillSeconds without moving on ends as
 // stuck. The arena, which both play, is opened from the main form and its
 // visits run on its own screen.
-class VisitingRoad : public LevelRoad, protected TourQueue {
+class VisitingRoad : public LevelRoad, protected VisitQueue {
 public:
     explicit VisitingRoad(bool chapter) : LevelRoad(chapter) { }
     ~VisitingRoad() override;
@@ -38,7 +38,7 @@ public:
     using ScreenshotTaker = std::function<bool(const std::string& path)>;
     void setTourOutput(const std::string& folder, ScreenshotTaker takeScreenshot);
     // What the road found so far, in the order it looked.
-    const std::vector<TourPanel>& tourPanels() const { return m_tourPanels; }
+    const std::vector<LookedPanel>& tourPanels() const { return m_tourPanels; }
 
     // Ends the road as stuck once it has gone kStillSeconds without moving
     // on (a panel looked at, an action ended, a visit done, a step it had
@@ -55,16 +55,16 @@ public:
 
 protected:
     double settleSeconds() const override { return kPanelSettleSeconds; }
-    // The queue (TourQueue).
+    // The queue (VisitQueue).
     void queueVisit(PanelVisit visit) override { m_visits.push_back(std::move(visit)); }
-    void queueVisit(const std::shared_ptr<TourVisit>& action) override;
+    void queueVisit(const std::shared_ptr<Visit>& action) override;
     void markUnreachable(const std::string& name, std::function<std::string()> why) override;
     void lookAt(const std::string& name, engine::CCNode* panel) override { lookAt(name, panel, m_passLog); }
     engine::CCNode* kept() const override { return m_kept; }
     void keep(engine::CCNode* panel) override;
     void noteScreen(const std::string& name, const std::string& fault) override;
     // An action's line; a failed one is a fault of the road.
-    void reportAction(const TourVisit& action) override;
+    void reportAction(const Visit& action) override;
     void reportAction(const std::string& what, const std::string& before, const std::string& after,
         const std::string& failure) override;
 
@@ -119,9 +119,9 @@ private:
     // log since `logFrom`, an error box; writes its picture.
     void lookAt(const std::string& name, engine::CCNode* panel, std::size_t logFrom);
     // Writes the picture of the frame just drawn for `record`.
-    void takePicture(TourPanel& record);
+    void takePicture(LookedPanel& record);
     // Prints and keeps `record`.
-    void keepRecord(const TourPanel& record);
+    void keepRecord(const LookedPanel& record);
 
     enum class VisitPhase { kStart, kOpening, kWaiting, kClosing };
     std::vector<PanelVisit> m_visits;  // the ones to come, next first
@@ -155,5 +155,5 @@ private:
     std::size_t m_passLog = 0;
     std::string m_tourFolder;
     ScreenshotTaker m_screenshot;
-    std::vector<TourPanel> m_tourPanels;
+    std::vector<LookedPanel> m_tourPanels;
 };

@@ -1,10 +1,10 @@
 // The look at a panel the visiting roads take: the panel checks, the log
 // written while it opened, an error box, the HUD's notices, its picture and
 // its line; and the lines of the actions that ended.
-#include "app/desktop/TourLog.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/roads/shared/VisitingRoad.h"
+#include "app/desktop/roadkit/LogKeeper.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/roads/visiting/VisitingRoad.h"
 
 #include <cctype>
 #include <cstdio>
@@ -24,12 +24,12 @@
 
 using namespace engine;
 
-using tour::findFirst;
-using tour::logSince;
-using tour::logSize;
-using tour::runningScene;
-using tour::shownAlert;
-using tour::shownAlertText;
+using roadkit::findFirst;
+using roadkit::logSince;
+using roadkit::logSize;
+using roadkit::runningScene;
+using roadkit::shownAlert;
+using roadkit::shownAlertText;
 
 namespace {
 
@@ -52,9 +52,9 @@ std::string fileNameOf(const std::string& name)
 
 void VisitingRoad::lookAt(const std::string& name, CCNode* panel, std::size_t logFrom)
 {
-    TourPanel record;
+    LookedPanel record;
     record.name = name;
-    for (const PanelFault& fault : checkPanel(panel, panelDesignSize(), tour::checkOptions()))
+    for (const PanelFault& fault : checkPanel(panel, panelDesignSize(), roadkit::checkOptions()))
         record.faults.push_back(describeFault(fault));
     // A screen (the title, the battle) and the city's HUD lie under the
     // panels; every other panel lies over what it was opened from.
@@ -69,9 +69,9 @@ void VisitingRoad::lookAt(const std::string& name, CCNode* panel, std::size_t lo
         record.faults.push_back("error box: " + alert);
     if (!alert.empty())
         for (const PanelFault& fault :
-            checkAlertText(alert == "(no text)" ? "" : alert, tour::checkOptions().latinWords))
+            checkAlertText(alert == "(no text)" ? "" : alert, roadkit::checkOptions().latinWords))
             record.faults.push_back(describeFault(fault));
-    for (const std::string& fault : tour::noticeFaults())
+    for (const std::string& fault : roadkit::noticeFaults())
         record.faults.push_back(fault);
     // Nothing of the city's map lies over the main form's counters, badge
     // and buttons.
@@ -84,22 +84,22 @@ void VisitingRoad::lookAt(const std::string& name, CCNode* panel, std::size_t lo
     keepRecord(record);
 }
 
-void VisitingRoad::keepRecord(const TourPanel& record)
+void VisitingRoad::keepRecord(const LookedPanel& record)
 {
-    std::fputs(tourPanelLines(record).c_str(), stdout);
+    std::fputs(panelLines(record).c_str(), stdout);
     std::fflush(stdout);
     m_tourPanels.push_back(record);
 }
 
 void VisitingRoad::noteFault(const std::string& name, const std::string& fault)
 {
-    TourPanel record;
+    LookedPanel record;
     record.name = name;
     record.faults.push_back(fault);
     keepRecord(record);
 }
 
-void VisitingRoad::takePicture(TourPanel& record)
+void VisitingRoad::takePicture(LookedPanel& record)
 {
     if (!m_screenshot)
         return;
@@ -121,7 +121,7 @@ void VisitingRoad::lookAtOnce(const std::string& name, CCNode* panel)
 
 void VisitingRoad::noteScreen(const std::string& name, const std::string& fault)
 {
-    TourPanel record;
+    LookedPanel record;
     record.name = name;
     if (!fault.empty())
         record.faults.push_back(fault);
@@ -131,30 +131,30 @@ void VisitingRoad::noteScreen(const std::string& name, const std::string& fault)
 
 void VisitingRoad::noteSkipped(const std::string& name, const std::string& why)
 {
-    TourPanel record;
+    LookedPanel record;
     record.name = name;
     record.skipped = why;
     m_passLog = logSize();
     keepRecord(record);
 }
 
-void VisitingRoad::reportAction(const TourVisit& action)
+void VisitingRoad::reportAction(const Visit& action)
 {
-    std::fputs(tourActionLine(action).c_str(), stdout);
+    std::fputs(visitLine(action).c_str(), stdout);
     std::fflush(stdout);
     ++m_actionsEnded;
     // What the action told the player in the HUD's notices.
-    const std::vector<std::string> notices = tour::noticeFaults();
+    const std::vector<std::string> notices = roadkit::noticeFaults();
     if (!notices.empty()) {
-        TourPanel record;
+        LookedPanel record;
         record.name = "notices after " + action.what();
         record.faults = notices;
-        std::fputs(tourPanelLines(record).c_str(), stdout);
+        std::fputs(panelLines(record).c_str(), stdout);
         m_tourPanels.push_back(record);
     }
     if (!action.failed())
         return;
-    TourPanel record;
+    LookedPanel record;
     record.name = "action " + action.what();
     record.faults.push_back("action failed: " + action.why());
     // The screen the action failed on, for the one who mends it.
@@ -167,13 +167,13 @@ void VisitingRoad::reportAction(const TourVisit& action)
 void VisitingRoad::reportAction(
     const std::string& what, const std::string& before, const std::string& after, const std::string& failure)
 {
-    std::fputs(tourActionLine(what, before + " -> " + after, failure).c_str(), stdout);
+    std::fputs(visitLine(what, before + " -> " + after, failure).c_str(), stdout);
     std::fflush(stdout);
     ++m_actionsEnded;
     if (failure.empty())
         return;
     // A failed action counts as a fault of the run.
-    TourPanel record;
+    LookedPanel record;
     record.name = "action: " + what;
     record.faults.push_back(failure);
     m_tourPanels.push_back(record);

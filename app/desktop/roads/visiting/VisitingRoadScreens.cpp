@@ -1,9 +1,9 @@
 // The arena the tour and the days play: opened from the main form, its
 // introduction read, its main panel looked at and its visits run, and a
 // battle it starts followed into the battle scene.
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/roads/shared/VisitingRoad.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roads/visiting/VisitingRoad.h"
+#include "app/desktop/visits/FeatureVisits.h"
 
 #include <string>
 
@@ -18,11 +18,11 @@
 
 using namespace engine;
 
-using tour::boundButton;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::isLoadingOverlay;
-using tour::shown;
+using roadkit::boundButton;
+using roadkit::findFirst;
+using roadkit::gameSeconds;
+using roadkit::isLoadingOverlay;
+using roadkit::shown;
 
 bool VisitingRoad::playOtherScreen(CCScene* running)
 {
@@ -56,7 +56,7 @@ void VisitingRoad::openScreen(CCScene* city, const char* selector, const char* n
     CMMain* form = findFirst<CMMain>(city);
     CCNode* button = form ? boundButton(form, selector) : nullptr;
     const double now = gameSeconds();
-    const std::string locked = tour::lockedFor(form, selector);
+    const std::string locked = roadkit::lockedFor(form, selector);
     if (!locked.empty()) {
         noteSkipped(name, locked);
         toured = true;
@@ -75,7 +75,7 @@ void VisitingRoad::openScreen(CCScene* city, const char* selector, const char* n
         return;
     // On another page of the menu, the pages are swiped towards it first.
     const double swiped = swipedAt;
-    if (tour::tapFormButton(form, selector, swipedAt)) {
+    if (roadkit::tapFormButton(form, selector, swipedAt)) {
         tappedAt = now;
         return;
     }
