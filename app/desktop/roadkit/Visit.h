@@ -8,7 +8,7 @@
 // A visit of the tour: what a player does with a panel (opens it by a tap,
 // waits for it, looks at it, acts in it: a purchase, a sale, ...; closes
 // it), written as named steps taken one after the other, each polled once a
-// frame until it is done (the shared steps of tour/TourSteps.h). A step
+// frame until it is done (the shared steps of visits/VisitSteps.h). A step
 // that fails, or is not done within its seconds, ends the visit as failed
 // with its reason. A step that finds the player without what the visit
 // needs (a new player holds no stack to sell) ends it as skipped with its

@@ -18,7 +18,7 @@ class CMLevelMain;
 
 // The statue's arena button, the country war's views and reward tiers, a
 // past battle's replay with its result and the way back to the city
-// (tour/statue.cpp).
+// (visits/statue.cpp).
 class StatueArenaTour {
 public:
     // True while it is under way (it took the frame).
@@ -39,7 +39,7 @@ private:
 };
 
 // A battle report's replay from the message panel, watched in the battle
-// scene, then back to the city (tour/social.cpp): a Visit, its steps
+// scene, then back to the city (visits/social.cpp): a Visit, its steps
 // made once the city shows.
 class MessageReplayTour {
 public:
@@ -50,7 +50,7 @@ private:
     std::shared_ptr<Visit> m_visit;
 };
 
-// The tour's battle won with a drop (tour/battle.cpp): its result left with
+// The tour's battle won with a drop (visits/battle.cpp): its result left with
 // OK for the level map, where the lottery is rolled and stopped, then the
 // level result looked at.
 class LevelRewardsTour {
@@ -80,7 +80,7 @@ private:
     double m_real = 0;  // the same when the roll slowed, for the roll's bound
 };
 
-// The campaign's data the road and the tour's battle read (tour/battle.cpp):
+// The campaign's data the road and the tour's battle read (visits/battle.cpp):
 // the index of the level's first position not yet won in the order of its
 // data, -1 when every one is won; the level the tour plays, the newest open
 // one, whose last position's win opens the next.

@@ -260,7 +260,7 @@ void queueUpgrade(VisitQueue& tour, CityCore* core, CCNode* hud, const std::stri
 
 }  // namespace days
 
-// The tour's upgrade (tour/equipment.cpp) is the days' step.
+// The tour's upgrade (visits/equipment.cpp) is the days' step.
 void queueBuildingUpgrade(VisitQueue& tour, CityCore* core, CCNode* hud, const std::string& key, bool waitOut)
 {
     days::queueUpgrade(tour, core, hud, key, waitOut);

@@ -36,7 +36,7 @@ bool VisitingRoad::playOtherScreen(CCScene* running)
 bool VisitingRoad::playArenaBattle(CCScene* running)
 {
     // A battle the road starts in the arena plays in the battle scene; the
-    // arena's queued action follows it there (tour/arena.cpp).
+    // arena's queued action follows it there (visits/arena.cpp).
     if (!m_arenaLooked || m_arenaToured || !isSceneOfKind(running, SceneKind::Battle))
         return false;
     at("battle", running);

@@ -10,7 +10,7 @@
 
 using namespace engine;
 
-TEST(TourNodes, TheLastShownItemIsTheLastOneShownInDepthFirstOrder)
+TEST(SceneNodes, TheLastShownItemIsTheLastOneShownInDepthFirstOrder)
 {
     CCNode* root = CCNode::create();
     CCNode* first = CCNode::create();

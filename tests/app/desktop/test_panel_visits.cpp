@@ -37,7 +37,7 @@ public:
     void leapClock(double) override { }
 };
 
-TEST(TourVisits, AKeptPanelsRowsComeInTheirOrderAndItsCloseComesLast)
+TEST(PanelVisits, AKeptPanelsRowsComeInTheirOrderAndItsCloseComesLast)
 {
     RecordingQueue tour;
     const PanelContainer container = [] { return static_cast<engine::CCNode*>(nullptr); };
@@ -63,7 +63,7 @@ TEST(TourVisits, AKeptPanelsRowsComeInTheirOrderAndItsCloseComesLast)
     EXPECT_EQ(tour.visits[1].open(), PanelVisit::kNoControl);
 }
 
-TEST(TourVisits, PanelRowsLookForTheirButtonsOnWhatTheOpenerFindsWhenTheyRun)
+TEST(PanelVisits, PanelRowsLookForTheirButtonsOnWhatTheOpenerFindsWhenTheyRun)
 {
     RecordingQueue tour;
     int asked = 0;
@@ -78,7 +78,7 @@ TEST(TourVisits, PanelRowsLookForTheirButtonsOnWhatTheOpenerFindsWhenTheyRun)
     EXPECT_EQ(asked, 1);
 }
 
-TEST(TourVisits, TheKeptPanelsCloseTakesTheContainerItIsGiven)
+TEST(PanelVisits, TheKeptPanelsCloseTakesTheContainerItIsGiven)
 {
     RecordingQueue tour;
     queueKeptClose(tour, containerOf(nullptr), "blacksmith: evolution, closed");
@@ -91,7 +91,7 @@ TEST(TourVisits, TheKeptPanelsCloseTakesTheContainerItIsGiven)
 // A visit on a scene of its own is played a frame at a time outside the
 // queue: under way while its steps are, its line reported once as it ends,
 // and never polled again.
-TEST(TourVisits, AVisitPlayedOutsideTheQueueReportsItsLineOnceWhenItEnds)
+TEST(PanelVisits, AVisitPlayedOutsideTheQueueReportsItsLineOnceWhenItEnds)
 {
     struct Case {
         const char* name;

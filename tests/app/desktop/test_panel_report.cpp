@@ -17,7 +17,7 @@ using namespace engine;
 
 namespace {
 
-TEST(TourReport, LogLinesBecomeOneFaultPerMissingFileOrKeyAndOneCountOfNullChildren)
+TEST(PanelReport, LogLinesBecomeOneFaultPerMissingFileOrKeyAndOneCountOfNullChildren)
 {
     const std::vector<std::string> lines = {
         "Get data from file(/res/ccb_sc/a.ccbi) failed!",
@@ -35,7 +35,7 @@ TEST(TourReport, LogLinesBecomeOneFaultPerMissingFileOrKeyAndOneCountOfNullChild
     EXPECT_TRUE(faultsInLog({"road: city", "Get data from file"}).empty());
 }
 
-TEST(TourReport, LinesAndCountTellPanelsWithFaultsFromCleanAndSkippedOnes)
+TEST(PanelReport, LinesAndCountTellPanelsWithFaultsFromCleanAndSkippedOnes)
 {
     std::vector<LookedPanel> panels(4);
     panels[0].name = "title";
@@ -75,7 +75,7 @@ TEST(TourReport, LinesAndCountTellPanelsWithFaultsFromCleanAndSkippedOnes)
         "tour: 3 panels looked at, 3 with faults, 4 faults; 1 skipped, 1 not on the screen");
 }
 
-TEST(TourReport, OnlyTheRoadsAndTheToursLinesAreTourLines)
+TEST(PanelReport, OnlyTheRoadsAndTheToursLinesAreRoadLines)
 {
     for (const char* line :
         {"tour: ok        title\n", "road: city (3.2 s)\n", "ledger: 3 comparisons, 0 differences\n",
