@@ -24,7 +24,12 @@ using JsonBox::JsonValue;
 
 using namespace roadkit;
 using namespace visits;
+
+namespace {
+
 using namespace samuraitour;
+
+}  // namespace
 
 bool holdsWearable()
 {
