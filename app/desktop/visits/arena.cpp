@@ -121,6 +121,12 @@ Result tapEvery(CCNode* node, double elapsed, double& tappedAt)
     return Visit::wait();
 }
 
+// A rival panel's start button, found by the selector its layout binds.
+CCMenuItem* arenaStartButtonOf(CCNode* panel)
+{
+    return dynamic_cast<CCMenuItem*>(boundButton(panel, "onButtonStartBattle"));
+}
+
 // A battle the tour fights from an arena panel, opened from the chooser
 // first when `chooserButton` names its button.
 struct ArenaBattle {
@@ -333,8 +339,8 @@ void queueLeagueRankings(VisitQueue& tour)
             CMArenaLeague* league = onArena<CMArenaLeague>();
             if (!league || replyPending() || elapsed < kSettle)
                 return Visit::wait();
-            const bool built = league->rivals().empty() ||
-                (league->m_pMenuItemStartBattle && league->m_pMenuItemStartBattle->isEnabled());
+            auto* start = dynamic_cast<CCMenuItem*>(boundButton(league, "onButtonStartBattle"));
+            const bool built = league->rivals().empty() || (start && start->isEnabled());
             if (!built)
                 return Visit::wait();
             tour.lookAt("arena league (CMArenaLeague)", league);
@@ -376,7 +382,7 @@ void queueArenaVisits(VisitQueue& tour, bool newcomer)
     league.tag = ArenaHub::kLeagueTag;
     league.start = [] {
         CMArenaLeague* panel = onArena<CMArenaLeague>();
-        return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
+        return panel && !panel->rivals().empty() ? arenaStartButtonOf(panel) : nullptr;
     };
     // A newcomer's league rivals outrank him: his battle may end lost.
     league.rewardRequired = !newcomer;
@@ -393,7 +399,7 @@ void queueArenaVisits(VisitQueue& tour, bool newcomer)
     match.friendly = true;
     match.start = [] {
         CMArenaMatch* panel = onArena<CMArenaMatch>();
-        return panel && !panel->rivals().empty() ? panel->m_pMenuItemStartBattle : nullptr;
+        return panel && !panel->rivals().empty() ? arenaStartButtonOf(panel) : nullptr;
     };
     tour.queueVisit(arenaBattleAction(match, look, lookOnce));
 
@@ -407,7 +413,7 @@ void queueArenaVisits(VisitQueue& tour, bool newcomer)
     challenge.panel = [] { return onArena<CMArenaChallenge>(); };
     challenge.start = [] {
         CMArenaChallenge* panel = onArena<CMArenaChallenge>();
-        return panel && panel->selectedRival() >= 0 ? panel->m_pMenuItemStartBattle : nullptr;
+        return panel && panel->selectedRival() >= 0 ? arenaStartButtonOf(panel) : nullptr;
     };
     tour.queueVisit(arenaBattleAction(challenge, look, lookOnce));
 }

@@ -218,10 +218,11 @@ void queueReceiptRedeem(VisitQueue& tour, CMMain* form)
                     return Visit::wait();
                 if (page->getSelectedShopId() != state->packageId)
                     return Visit::fail("the tapped card is not selected");
-                if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
+                CCNode* buy = boundButton(store, "onButtonPurchase");
+                if (!buy || !shown(buy))
                     return Visit::fail("no buy button shows");
                 state->gold = gold();
-                roadkit::tap(store->m_pButtonPurchase);
+                roadkit::tap(buy);
                 return Visit::next();
             },
             kPanelSeconds)

@@ -142,14 +142,15 @@ void queueStorePurchase(VisitQueue& tour, CMMain* form)
                 auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
                 if (!page || elapsed < kSettle || replyPending())
                     return Visit::wait();
-                if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
+                CCNode* buy = boundButton(store, "onButtonPurchase");
+                if (!buy || !shown(buy))
                     return Visit::fail("no buy button shows");
                 state->samurai = countOf("samuri");
                 state->coins = userFigure("coin");
                 state->gold = userFigure("gold");
                 state->slot = page->getSelectedSlot();
                 state->vouchers = CMStoreSamuri::voucherCount(state->slot);
-                roadkit::tap(store->m_pButtonPurchase);
+                roadkit::tap(buy);
                 return Visit::next();
             },
             kPanelSeconds)

@@ -68,10 +68,10 @@ void TourRoad::inBattle(CCScene* running)
     // the record's losses and kills.
     BMMain* control = findFirst<BMMain>(running);
     BattleCore* core = control ? control->getBattleCore() : nullptr;
-    if (core && core->_state == BattleCore::kStatePlaying && control->m_pMenuItemSkip &&
-        control->m_pMenuItemSkip->isEnabled() && control->m_pLabelItemCount &&
-        std::string(control->m_pLabelItemCount->getString()) != "")
-        tapWhenSettled(control->m_pMenuItemSkip);
+    auto* skip = control ? dynamic_cast<CCMenuItem*>(roadkit::boundButton(control, "onButtonSkip")) : nullptr;
+    if (core && core->_state == BattleCore::kStatePlaying && skip && skip->isEnabled() &&
+        control->m_pLabelItemCount && std::string(control->m_pLabelItemCount->getString()) != "")
+        tapWhenSettled(skip);
 }
 
 bool TourRoad::playTourSweep(CCScene* running)
