@@ -32,17 +32,17 @@ int playChapter(const RoadRun& run)
 const std::vector<RoadRow>& roadTable()
 {
     static const std::vector<RoadRow> table = {
-        {LaunchOptions::kRoadCity, "city", LaunchOptions::kDefaultRoadSeconds, playCity},
-        {LaunchOptions::kRoadLevel, "level", LaunchOptions::kDefaultRoadSeconds, playLevel},
-        {LaunchOptions::kRoadChapter, "chapter", LaunchOptions::kDefaultChapterSeconds, playChapter},
-        {LaunchOptions::kRoadTour, "tour", LaunchOptions::kDefaultTourSeconds, playTourRounds},
-        {LaunchOptions::kRoadFaults, "faults", LaunchOptions::kDefaultFaultsSeconds, playFaults},
-        {LaunchOptions::kRoadDays, "days", LaunchOptions::kDefaultDaysSeconds, playDays},
+        {RoadKinds::kRoadCity, "city", RoadKinds::kDefaultRoadSeconds, playCity},
+        {RoadKinds::kRoadLevel, "level", RoadKinds::kDefaultRoadSeconds, playLevel},
+        {RoadKinds::kRoadChapter, "chapter", RoadKinds::kDefaultChapterSeconds, playChapter},
+        {RoadKinds::kRoadTour, "tour", RoadKinds::kDefaultTourSeconds, playTourRounds},
+        {RoadKinds::kRoadFaults, "faults", RoadKinds::kDefaultFaultsSeconds, playFaults},
+        {RoadKinds::kRoadDays, "days", RoadKinds::kDefaultDaysSeconds, playDays},
     };
     return table;
 }
 
-const RoadRow* roadRow(LaunchOptions::Road kind)
+const RoadRow* roadRow(RoadKinds::Road kind)
 {
     for (const RoadRow& row : roadTable())
         if (row.kind == kind)
@@ -58,7 +58,7 @@ const RoadRow* roadRow(const char* name)
     return nullptr;
 }
 
-int playRoadOf(LaunchOptions::Road kind, const RoadRun& run)
+int playRoadOf(RoadKinds::Road kind, const RoadRun& run)
 {
     const RoadRow* row = roadRow(kind);
     if (!row) {

@@ -2,14 +2,15 @@
 // The roads the game plays headless, one row each: the name `--road`
 // takes, the seconds it may take unless --time-limit says otherwise, and
 // how it is played. The one place where roads are made: main() plays the
-// row LaunchOptions picked, and LaunchOptions reads the names here.
+// row LaunchOptions picked, and LaunchOptions reads the names here (the
+// kinds and their seconds are RoadKinds, which both read).
 #include <vector>
 
-#include "app/desktop/LaunchOptions.h"
 #include "app/desktop/roads/FrameLoop.h"
+#include "app/desktop/roads/RoadKinds.h"
 
 struct RoadRow {
-    LaunchOptions::Road kind;
+    RoadKinds::Road kind;
     const char* name;
     int defaultSeconds;
     // Makes the road and plays it with playRoad (roads/FrameLoop.h); the
@@ -19,10 +20,10 @@ struct RoadRow {
 
 const std::vector<RoadRow>& roadTable();
 // The row of `kind` or of `name`; null when there is none.
-const RoadRow* roadRow(LaunchOptions::Road kind);
+const RoadRow* roadRow(RoadKinds::Road kind);
 const RoadRow* roadRow(const char* name);
 // Plays the road `kind` names; 1 when the table holds no such road.
-int playRoadOf(LaunchOptions::Road kind, const RoadRun& run);
+int playRoadOf(RoadKinds::Road kind, const RoadRun& run);
 
 // A road that is one class played once: the ledger's summary after it, and
 // its last line (Road::doneLine) once it is done. 0 once it is done.
