@@ -2,7 +2,7 @@
 // game keeps, the HUD's once they have counted up, the open building panel's
 // level) and its wait for a step's replies to settle before it holds them
 // against the player's record on the development server.
-#include "app/desktop/LedgerWatch.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
 
 #include <gtest/gtest.h>
 

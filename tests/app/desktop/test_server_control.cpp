@@ -2,7 +2,7 @@
 // token it reads a player's record, moves the clock and resets the accounts;
 // with another token, or against an address that is not this machine's, it
 // reaches nothing and changes nothing.
-#include "app/desktop/ServerControl.h"
+#include "app/desktop/roadkit/ServerControl.h"
 #include "game/foundation/net/NetModule.h"
 #include "support/control_token.h"
 #include "support/http_client.h"

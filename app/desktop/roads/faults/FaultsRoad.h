@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/ServerControl.h"
+#include "app/desktop/roadkit/ServerControl.h"
 #include "app/desktop/roads/Road.h"
 
 namespace engine {
