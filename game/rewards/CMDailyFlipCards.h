@@ -17,8 +17,9 @@ class NetModule;
 // The daily bonus game: nine face-down cards, each hiding the bonus the
 // server dealt ("new_daily_bonus"). Each flip asks the server for the card's
 // bonus; when no flip is left the other cards turn over by themselves, dimmed.
-// The close shows all along, so a player whose flips fail is never held. Opened by the city HUD as one of its
-// entry dialogs; closing asks the HUD for the next one.
+// The close shows once every card is turned, or as soon as a flip is
+// refused, so a player whose flips fail is never held. Opened by the city
+// HUD as one of its entry dialogs; closing asks the HUD for the next one.
 class CMDailyFlipCards : public engine::CCNode,
                          public PanelBinding,
                          public engine::extension::CCNodeLoaderListener {

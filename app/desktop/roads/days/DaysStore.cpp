@@ -58,12 +58,13 @@ void queueFiveDraw(VisitQueue& tour, CMMain* form)
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle || replyPending())
                     return Visit::wait();
-                if (!store->m_pButtonPurchaseFive || !shown(store->m_pButtonPurchaseFive))
+                CCNode* five = boundButton(store, "onButtonPurchaseFive");
+                if (!five)
                     return Visit::fail("the store shows no five-draw button");
                 state->samurai = countOf("samuri");
                 state->coins = userFigure("coin");
                 state->gold = userFigure("gold");
-                roadkit::tap(store->m_pButtonPurchaseFive);
+                roadkit::tap(five);
                 return Visit::next();
             },
             kPanelSeconds)
@@ -220,9 +221,10 @@ void queueWearableBought(VisitQueue& tour, CMMain* form)
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle)
                     return Visit::wait();
-                if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
+                CCNode* buy = boundButton(store, "onButtonPurchase");
+                if (!buy)
                     return Visit::fail("the store shows no buy button");
-                roadkit::tap(store->m_pButtonPurchase);
+                roadkit::tap(buy);
                 return Visit::next();
             },
             kPanelSeconds)

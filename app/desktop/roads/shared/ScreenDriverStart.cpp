@@ -155,6 +155,13 @@ bool ScreenDriver::tapFlipCards(CCNode* dialog)
     CMDailyFlipCards* cards = dynamic_cast<CMDailyFlipCards*>(dialog);
     if (!cards)
         return false;
+    // A close shown while flips are left says a flip was refused: a refused
+    // flip may be refused again, so the player leaves by the close.
+    CCNode* close = cards->getMenuItemClose();
+    if (cards->getFlipsLeft() > 0 && close && shown(close)) {
+        tapWhenSettled(close);
+        return true;
+    }
     CCNode* card = nullptr;
     bool allTurned = true;
     for (int i = 0; i < CMDailyFlipCards::kCardCount; ++i) {
