@@ -115,13 +115,13 @@ void CMHQ::onUpgradeSucceeded()
         offerResearchChoice();
     const int level = city["hq"]["lv"].intOrZero();
     // An upgrade that takes time has only started: the level it announces
-    // and the buttons it opens wait for the level itself.
-    const bool reached = shownLevel() < 0 || level > shownLevel();
-    if (reached)
+    // waits for the level itself. The main form opens what the level the
+    // record holds opens, which a finished upgrade noticed elsewhere may
+    // have raised.
+    if (shownLevel() < 0 || level > shownLevel())
         announceLevel(level);
     reportPlayerAccount(level);
-    if (reached)
-        unlockMainFormButtons(level);
+    unlockMainFormButtons(level);
     revealOpenedBuildings();
 }
 
