@@ -45,7 +45,9 @@
 # road's run makes a random one and hands it to the server and the game in
 # the environment (VM_CONTROL_TOKEN), a run played in a window starts the
 # server without one. A signal
-# that stops the script (TERM, INT, HUP) is passed on to the game as TERM.
+# that stops the script (TERM, INT, HUP) is passed on to the game as TERM;
+# the run's last line then says it was stopped by that signal, and the
+# script exits with 128 + its number, headless and in a window alike.
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree).
 set -euo pipefail
@@ -195,21 +197,16 @@ fi
 # between runs: the player's in the game's writable folder, beside the
 # game's own files (the device id among them), so ./run.sh brings back this
 # device's visitor and the accounts made before. A record named by --player
-# has a store of its own there. A road plays on a store of its own in the
-# build folder, made fresh for it, and never touches the player's.
+# has a store of its own there; the server names the file (asked once it is
+# built, --print-store-path), so the two never disagree. A road plays on a
+# store of its own in the build folder, made fresh for it, and never touches
+# the player's.
+store=
 if [ -n "${VM_SERVER_URL:-}" ]; then
   [ -z "$fresh_store" ] || fail "--fresh-store starts the local development server's store anew, and VM_SERVER_URL names another server"
 elif [ -n "$road" ]; then
   store="$build/road-store/devserver-players.sqlite"
   fresh_store=1
-else
-  data_home=${XDG_DATA_HOME:-}
-  [[ "$data_home" == /* ]] || data_home="$HOME/.local/share"
-  if [ -z "$player" ] || [ "$player" = road ]; then
-    store="$data_home/vastmerel/devserver-players.sqlite"
-  else
-    store="$data_home/vastmerel/devserver-players-$player.sqlite"
-  fi
 fi
 
 # A port the user named that cannot be had stops the run before the build.
@@ -257,7 +254,12 @@ else
   port=$(scripts/devserver-port.sh 8642 2>"$notes") || fail "$(cat "$notes")"
   [ -s "$notes" ] && say "$(cat "$notes")"
   log="$build/devserver.log"
-  mkdir -p "$(dirname -- "$store")"
+  if [ -z "$store" ]; then
+    store=$("$build/tools/devserver/devserver" ${player:+--new-player "$player"} --print-store-path) ||
+      fail "the development server did not name its store"
+  fi
+  # The store holds the players' secrets: its folder is the owner's alone.
+  (umask 077 && mkdir -p -- "$(dirname -- "$store")")
   if [ -n "$fresh_store" ]; then
     rm -f -- "$store" "$store-wal" "$store-shm"
     [ -n "$road" ] || say "the development server's store starts anew: $store"
@@ -310,38 +312,11 @@ say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
 game_log="$build/game-output.log"
 shown='^(screenshot|road: |tour: |faults: |days: |ledger: |level rewards: |        - )'
 
-# The game runs as a child the script waits for, writing into a pipe that a
-# filter reads: a signal that stops the script (TERM, INT, HUP) is passed on
-# to the game as TERM (a child started in the background ignores INT), and
-# the script ends once the game has, with its status, after the filter has
-# printed the game's last lines.
-game_pid=
-pass_on() {
-  [ -z "$game_pid" ] || kill -s "$1" "$game_pid" 2>/dev/null || true
-}
-trap 'pass_on TERM' TERM
-trap 'pass_on TERM' INT
-trap 'pass_on TERM' HUP
-run_game() {
-  local pipe
-  pipe=$(mktemp -u "${TMPDIR:-/tmp}/vastmerel-output.XXXXXX")
-  mkfifo "$pipe"
-  (trap '' TERM INT HUP; tee "$game_log" <"$pipe" | grep --line-buffered -E "$shown" || true) &
-  local filter_pid=$!
-  stdbuf -oL -eL "$@" >"$pipe" 2>&1 &
-  game_pid=$!
-  local code=0
-  # A trapped signal ends the wait early: wait again until the game is gone.
-  while :; do
-    code=0
-    wait "$game_pid" || code=$?
-    kill -0 "$game_pid" 2>/dev/null || break
-  done
-  game_pid=
-  wait "$filter_pid" 2>/dev/null || true
-  rm -f "$pipe"
-  return "$code"
-}
+# The game runs as a child the script waits for; a signal that stops the
+# script is passed on to it, and the last line says the run was stopped
+# (scripts/run-game.sh).
+# shellcheck source=scripts/run-game.sh
+. scripts/run-game.sh
 status=0
 if [ "$road" = faults ]; then
   # The faults road deletes downloaded files to make the hot update fetch
@@ -368,5 +343,4 @@ elif [ -n "$road" ]; then
 else
   run_game "$build/app/desktop/vastmerel" "${game_args[@]}" || status=$?
 fi
-say "the game's whole output is in $game_log"
-exit "$status"
+finish_run "$status"

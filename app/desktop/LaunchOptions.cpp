@@ -5,26 +5,26 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include "app/desktop/roads/RoadTable.h"
 
 namespace {
 
 const char* roadName(LaunchOptions::Road road)
 {
-    switch (road) {
-    case LaunchOptions::kRoadLevel:
-        return "level";
-    case LaunchOptions::kRoadChapter:
-        return "chapter";
-    case LaunchOptions::kRoadTour:
-        return "tour";
-    case LaunchOptions::kRoadFaults:
-        return "faults";
-    case LaunchOptions::kRoadDays:
-        return "days";
-    case LaunchOptions::kRoadCity:
-        break;
-    }
-    return "city";
+    const RoadRow* row = roadRow(road);
+    return row ? row->name : "city";
+}
+
+// "city, level, ... or days": the roads' names, as the table lists them.
+std::string roadNames()
+{
+    std::string names;
+    const std::vector<RoadRow>& table = roadTable();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == table.size() ? " or " : ", ") + std::string(table[i].name);
+    return names;
 }
 
 bool envSet(const char* name)
@@ -94,22 +94,12 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
             timeLimit = static_cast<int>(n);
         } else if (std::strcmp(arg, "--road") == 0) {
             const char* text = hasValue ? argv[++i] : "";
-            if (std::strcmp(text, "city") == 0) {
-                road = kRoadCity;
-            } else if (std::strcmp(text, "level") == 0) {
-                road = kRoadLevel;
-            } else if (std::strcmp(text, "chapter") == 0) {
-                road = kRoadChapter;
-            } else if (std::strcmp(text, "tour") == 0) {
-                road = kRoadTour;
-            } else if (std::strcmp(text, "faults") == 0) {
-                road = kRoadFaults;
-            } else if (std::strcmp(text, "days") == 0) {
-                road = kRoadDays;
-            } else {
-                error = std::string("bad road '") + text + "' (city, level, chapter, tour, faults or days)";
+            const RoadRow* row = roadRow(text);
+            if (!row) {
+                error = std::string("bad road '") + text + "' (" + roadNames() + ")";
                 return kRefused;
             }
+            road = row->kind;
         } else if (std::strcmp(arg, "--tour-dir") == 0) {
             if (!hasValue || argv[i + 1][0] == '\0') {
                 error = "--tour-dir needs the folder the tour writes its screenshots to";
@@ -147,6 +137,14 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
         return kRefused;
     }
     return kRun;
+}
+
+int LaunchOptions::roadSeconds() const
+{
+    if (timeLimit > 0)
+        return timeLimit;
+    const RoadRow* row = roadRow(road);
+    return row ? row->defaultSeconds : kDefaultRoadSeconds;
 }
 
 std::string LaunchOptions::windowRefusal() const

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/desktop/roads/RoadKinds.h"
+
 // The command line of the game executable:
 //   vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]
 //             [--road city | level | chapter | tour | faults] [--tour-dir PATH] [--skip-waits]
@@ -18,7 +20,7 @@
 // display) are refused before anything is opened, with one line saying why,
 // so a run started by hand or by run.sh ends at once instead of drawing
 // nothing or falling back to headless unasked.
-struct LaunchOptions {
+struct LaunchOptions : RoadKinds {
     // Drawn frames: -1 runs until quit (window) or plays the road (headless).
     int frames = -1;
     // Empty: the default path when headless, none with a window.
@@ -28,8 +30,8 @@ struct LaunchOptions {
     // Seconds the headless road may take before it stops (0: the road's
     // own default).
     int timeLimit = 0;
-    // Where the headless road ends.
-    enum Road { kRoadCity, kRoadLevel, kRoadChapter, kRoadTour, kRoadFaults, kRoadDays };
+    // Where the headless road ends: a kind of RoadKinds, a row of
+    // roads/RoadTable, which holds their names.
     Road road = kRoadCity;
     // Where the tour writes its screenshots and contact sheet; empty: the
     // folder "tour" beside the game's executable's build folder (tourFolder).
@@ -44,11 +46,6 @@ struct LaunchOptions {
     enum Outcome { kRun, kHelp, kRefused };
 
     static constexpr int kMostFrames = 1000000;
-    static constexpr int kDefaultRoadSeconds = 120;
-    static constexpr int kDefaultTourSeconds = 900;
-    static constexpr int kDefaultChapterSeconds = 1800;
-    static constexpr int kDefaultFaultsSeconds = 3000;
-    static constexpr int kDefaultDaysSeconds = 2400;
     static constexpr int kMostRoadSeconds = 3600;
     static constexpr int kMostRepeats = 100;
 
@@ -62,16 +59,9 @@ struct LaunchOptions {
     // here too: the window would open and the road would not be played.
     std::string windowRefusal() const;
 
-    // The time limit in force: the one given, else the road's default.
-    int roadSeconds() const
-    {
-        return timeLimit > 0       ? timeLimit
-            : road == kRoadChapter ? kDefaultChapterSeconds
-            : road == kRoadTour    ? kDefaultTourSeconds
-            : road == kRoadDays    ? kDefaultDaysSeconds
-            : road == kRoadFaults  ? kDefaultFaultsSeconds
-                                   : kDefaultRoadSeconds;
-    }
+    // The time limit in force: the one given, else the road's default (its
+    // row of roads/RoadTable).
+    int roadSeconds() const;
 
     static std::string usage();
 

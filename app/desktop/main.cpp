@@ -4,8 +4,8 @@
 // --frames asks for) and writes a screenshot. After
 // the start it prints one "started:" line with the design resolution, frame
 // interval, statistics, resource directory, HTTP time-outs and scene count
-// the application object set. The headless roads are in HeadlessRoads, the
-// tour's rounds in TourRounds.
+// the application object set. The headless roads are the rows of
+// roads/RoadTable, played by the frame loop of roads/FrameLoop.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,9 +13,9 @@
 
 #include "app/desktop/AppDelegate.h"
 #include "app/desktop/AppShell.h"
-#include "app/desktop/HeadlessRoads.h"
 #include "app/desktop/LaunchOptions.h"
-#include "app/desktop/TourRounds.h"
+#include "app/desktop/roads/FrameLoop.h"
+#include "app/desktop/roads/RoadTable.h"
 #include "engine/base/CCSharedLibrary.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
@@ -155,17 +155,17 @@ int main(int argc, char** argv)
         if (stepped) {
             const std::string shots =
                 options.screenshot.empty() ? defaultScreenshotPath() : options.screenshot;
-            if (road && options.road == LaunchOptions::kRoadFaults)
-                status = driveFaults(driver, options.roadSeconds());
-            else if (road && options.road == LaunchOptions::kRoadDays)
-                status = driveDays(window, driver, options.roadSeconds(), options.skipWaits, shots,
-                    options.tourFolder(argv[0]) + "/days");
-            else if (road && options.road == LaunchOptions::kRoadTour)
-                status = driveTour(window, driver, options.roadSeconds(), options.skipWaits, shots,
-                    options.tourFolder(argv[0]), options.repeat);
-            else if (road)
-                status =
-                    driveRoad(window, driver, options.roadSeconds(), options.road, options.skipWaits, shots);
+            if (road) {
+                RoadRun run;
+                run.window = window;
+                run.driver = driver;
+                run.timeLimit = options.roadSeconds();
+                run.skipWaits = options.skipWaits;
+                run.screenshot = shots;
+                run.tourFolder = options.tourFolder(argv[0]);
+                run.repeat = options.repeat;
+                status = playRoadOf(options.road, run);
+            }
             const int frames = road ? 0 : options.frames;
             for (int i = 0; i < frames && !driver->isQuitRequested() && !endSignalled(); ++i) {
                 if (!headless && !window->pumpEvents())

@@ -21,9 +21,16 @@
 // ordinary gateway requests; prints how long each refusal took and the other
 // player's latency beside the same requests made alone in the same run.
 //
+// Last the purchases: several players, each on a thread of its own, post
+// batches of purchases (an order and its receipt's exchange, several to a
+// batch) one after the other, first to a server whose store is a file (each
+// batch on disk before its reply), then to one whose store is in memory;
+// prints the batches and purchases a second and the p99 of a batch for both.
+//
 //   bench_devserver [--seconds=12] [--reference_seconds=4] [--keepalive=500] [--slow_head=200]
 //                   [--slow_body=70] [--greedy=200] [--burst=500] [--file_kb=256]
-//                   [--batch_seconds=6] [--batch=10000]
+//                   [--batch_seconds=6] [--batch=10000] [--buyers=4] [--purchase_seconds=6]
+//                   [--purchases_per_batch=3] [--purchases_only=0]
 #include "tools/devserver/DevServer.h"
 
 #include "game/foundation/crypto/GatewaySecrets.h"
@@ -49,6 +56,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +81,10 @@ struct Settings {
     int fileKb = 256;
     int batchSeconds = 6;
     int batch = 10000;
+    int buyers = 4;
+    int purchaseSeconds = 6;
+    int purchasesPerBatch = 3;
+    int purchasesOnly = 0;
 };
 
 double msSince(Clock::time_point start)
@@ -505,6 +517,135 @@ void burst(int count, int port, const std::vector<std::string>& requests, Burst&
             finish(c);
 }
 
+// A receipt as the store hands it over: its product and transaction in Base64.
+std::string receiptFor(const std::string& transaction)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string bytes =
+        R"({"product-id":"com.vastmerel.gold60","transaction-id":")" + transaction + "\"}";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        const unsigned n = (unsigned char)bytes[i] << 16 | (left > 1 ? (unsigned char)bytes[i + 1] << 8 : 0) |
+            (left > 2 ? (unsigned char)bytes[i + 2] : 0);
+        out += kAlphabet[(n >> 18) & 63];
+        out += kAlphabet[(n >> 12) & 63];
+        out += left > 1 ? kAlphabet[(n >> 6) & 63] : '=';
+        out += left > 2 ? kAlphabet[n & 63] : '=';
+    }
+    return out;
+}
+
+// What the purchasing players got from one server.
+struct Purchases {
+    int batches = 0;
+    int purchases = 0;  // exchanges credited
+    int failed = 0;  // batches not answered 200, or an exchange not credited
+    std::vector<double> ms;  // each batch, from connecting to the whole answer
+    double seconds = 0;
+};
+
+// `buyers` players, a thread each, post batches of `perBatch` purchases
+// (the order of package 1, then its receipt's exchange) for `seconds` to a
+// server on `storePath`.
+Purchases purchase(const std::string& contentDir, const std::string& storePath, const Settings& settings)
+{
+    Purchases out;
+    devserver::DevServerOptions options;
+    options.contentDir = contentDir;
+    options.storePath = storePath;
+    options.replyMode = devserver::ReplyMode::Plain;
+    options.logSink = [](const std::string&) {};
+    devserver::DevServer server(options);
+    if (!server.start())
+        return out;
+    const int port = server.port();
+    std::mutex mutex;
+    std::vector<std::thread> buyers;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(settings.purchaseSeconds);
+    for (int b = 0; b < settings.buyers; ++b)
+        buyers.emplace_back([&, b] {
+            const std::string name = "bench-buyer-" + std::to_string(b);
+            const std::string sid = logIn(port, name.c_str());
+            Purchases mine;
+            for (int order = 1; Clock::now() < end;) {
+                JsonArray requests;
+                for (int p = 0; p < settings.purchasesPerBatch; ++p, ++order) {
+                    JsonArray place;
+                    place.push_back("shop.place_order");
+                    place.push_back("1");
+                    requests.push_back(JsonValue(place));
+                    JsonValue parameters;
+                    parameters["receipt"] = receiptFor(name + "-" + std::to_string(order));
+                    parameters["transaction_id"] = "T" + std::to_string(order);
+                    JsonArray exchange;
+                    exchange.push_back("shop.buy_exchange");
+                    exchange.push_back(parameters);
+                    requests.push_back(JsonValue(exchange));
+                }
+                const auto sent = Clock::now();
+                const std::string answer = fetch(port,
+                    postRequest("/game/1/gateway.php",
+                        vmtest::gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt)));
+                mine.ms.push_back(msSince(sent));
+                ++mine.batches;
+                const JsonValue reply = JsonValue::parseString(bodyOf(answer));
+                const JsonBox::JsonArray& results = reply["result"].arrayOrEmpty();
+                int credited = 0;
+                for (size_t i = 1; i < results.size(); i += 2)
+                    credited += results[i]["data"]["result"].intOrZero() == 1 ? 1 : 0;
+                mine.purchases += credited;
+                if (answer.compare(0, 12, "HTTP/1.1 200") != 0 || credited != settings.purchasesPerBatch)
+                    ++mine.failed;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            out.batches += mine.batches;
+            out.purchases += mine.purchases;
+            out.failed += mine.failed;
+            out.ms.insert(out.ms.end(), mine.ms.begin(), mine.ms.end());
+        });
+    for (std::thread& buyer : buyers)
+        buyer.join();
+    out.seconds = msSince(start) / 1000;
+    server.stop();
+    return out;
+}
+
+void printPurchases(const char* what, const Purchases& p)
+{
+    const double seconds = std::max(p.seconds, 0.001);
+    std::printf("  %-16s %6.1f batches/s, %6.1f purchases/s, p99 %.1f ms (%s); %d of %d batches failed\n",
+        what, p.batches / seconds, p.purchases / seconds, percentile(p.ms, 0.99), percentiles(p.ms).c_str(),
+        p.failed, p.batches);
+}
+
+// The purchases, on a store file and in memory in turn; true when every
+// batch was answered and every purchase credited.
+bool runPurchases(const std::string& contentDir, const Settings& settings)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("bench-devserver-store-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::printf("purchases: %d players, a thread each, posting batches of %d purchases (order and exchange) "
+                "for %d s\n",
+        settings.buyers, settings.purchasesPerBatch, settings.purchaseSeconds);
+    const Purchases onDisk = purchase(contentDir, (folder / "players.sqlite").string(), settings);
+    const Purchases inMemory = purchase(contentDir, ":memory:", settings);
+    fs::remove_all(folder);
+    printPurchases("store on disk", onDisk);
+    printPurchases("store in memory", inMemory);
+    std::printf("  on disk %.1f purchases/s, p99 %.1f ms beside %.1f purchases/s, p99 %.1f ms in memory\n",
+        onDisk.purchases / std::max(onDisk.seconds, 0.001), percentile(onDisk.ms, 0.99),
+        inMemory.purchases / std::max(inMemory.seconds, 0.001), percentile(inMemory.ms, 0.99));
+    const bool whole =
+        onDisk.batches > 0 && inMemory.batches > 0 && onDisk.failed == 0 && inMemory.failed == 0;
+    std::printf("%s\n", whole ? "every purchase batch answered and credited" : "PURCHASE BATCHES FAILED");
+    return whole;
+}
+
 bool readFlag(const char* arg, const char* name, int& value)
 {
     const size_t length = std::strlen(name);
@@ -529,11 +670,16 @@ int main(int argc, char** argv)
             !readFlag(argv[i], "--burst", settings.burst) &&
             !readFlag(argv[i], "--file_kb", settings.fileKb) &&
             !readFlag(argv[i], "--batch_seconds", settings.batchSeconds) &&
-            !readFlag(argv[i], "--batch", settings.batch)) {
+            !readFlag(argv[i], "--batch", settings.batch) &&
+            !readFlag(argv[i], "--buyers", settings.buyers) &&
+            !readFlag(argv[i], "--purchase_seconds", settings.purchaseSeconds) &&
+            !readFlag(argv[i], "--purchases_per_batch", settings.purchasesPerBatch) &&
+            !readFlag(argv[i], "--purchases_only", settings.purchasesOnly)) {
             std::fprintf(stderr,
                 "usage: bench_devserver [--seconds=12] [--reference_seconds=4] [--keepalive=500] "
                 "[--slow_head=200] [--slow_body=70] [--greedy=200] [--burst=500] [--file_kb=256] "
-                "[--batch_seconds=6] [--batch=10000]\n");
+                "[--batch_seconds=6] [--batch=10000] [--buyers=4] [--purchase_seconds=6] "
+                "[--purchases_per_batch=3] [--purchases_only=0]\n");
             return 2;
         }
     }
@@ -553,6 +699,11 @@ int main(int argc, char** argv)
         file[i] = char((i * 2654435761u) >> 11);
     std::ofstream(content / "hotupdate" / "bench" / "large.bin", std::ios::binary)
         .write(file.data(), std::streamsize(file.size()));
+    if (settings.purchasesOnly) {
+        runPurchases(content.string(), settings);
+        fs::remove_all(content);
+        return 0;
+    }
 
     std::atomic<int> logged408Head {0}, logged408Body {0}, logged503 {0};
     devserver::DevServerOptions options;
@@ -716,6 +867,7 @@ int main(int argc, char** argv)
     const auto stopping = Clock::now();
     server.stop();
     std::printf("server stopped in %.0f ms\n", msSince(stopping));
+    runPurchases(content.string(), settings);
     fs::remove_all(content);
     const bool answered =
         loaded.answers.size() == 1 && loaded.answers.count(200) && percentile(loadedAll, 0.99) < 1000;

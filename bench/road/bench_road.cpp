@@ -58,15 +58,12 @@
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/crypto/MD5.h"
 #include "game/foundation/crypto/RequestCodec.h"
+#include "support/control_token.h"
 
 namespace {
 
 using benchsupport::median;
 using benchsupport::nowMs;
-
-// The control token the server is started with and the game's roads carry
-// (the ledger reads the player's record, the leaps move the clock).
-const char kBenchControlToken[] = "bench-road-control-token-3307";
 
 // Runs the program with `env` added; the time from exec to the line holding
 // `marker`, or -1 when it never came or the program failed. What it printed
@@ -432,7 +429,7 @@ int main(int argc, char** argv)
         close(fds[0]);
         close(fds[1]);
         execl(VM_DEVSERVER_PATH, VM_DEVSERVER_PATH, "--port", "0", "--store", ":memory:", "--control-token",
-            kBenchControlToken, static_cast<char*>(nullptr));
+            vmtest::kControlToken, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -469,7 +466,10 @@ int main(int argc, char** argv)
     auto envOf = [&](const std::string& home) {
         std::filesystem::create_directories(home);
         return std::vector<std::string> {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", url,
-            std::string("VM_CONTROL_TOKEN=") + kBenchControlToken};
+            // The control token the server is started with and the game's
+            // roads carry (the ledger reads the player's record, the leaps
+            // move the clock).
+            std::string("VM_CONTROL_TOKEN=") + vmtest::kControlToken};
     };
 
     RoadFigures fresh, upToDate;

@@ -7,3 +7,4 @@ target_compile_definitions(bench_road PRIVATE
   VM_GAME_PATH="$<TARGET_FILE:vastmerel>" VM_DEVSERVER_PATH="$<TARGET_FILE:devserver>")
 # The floor's gateway request names the version the game sends.
 target_compile_definitions(bench_road PRIVATE VM_APP_VERSION="${PROJECT_VERSION}")
+target_include_directories(bench_road PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "tools/devserver/AccountQuota.h"
 #include "tools/devserver/GatewayHandlers.h"
-#include "tools/devserver/ReceiptBook.h"
-#include "tools/devserver/core/PlayerStore.h"
+#include "tools/devserver/core/StoreUnit.h"
 
 #include "game/foundation/json/JsonBox.h"
+#include "game/foundation/net/ControlHeader.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -84,10 +85,13 @@ constexpr size_t kFormPostsKept = 32;
 constexpr size_t kMaxGatewayReplyBytes = size_t(4) << 20;
 // Bytes of one form post (configuration, account, game-server login).
 constexpr size_t kMaxFormBodyBytes = size_t(64) << 10;
-// The header a control post carries its token in, and the least length of
-// a token the server takes.
-constexpr const char* kControlTokenHeader = "X-Control-Token";
+// The least length of a control token the server takes (its header:
+// kControlTokenHeader).
 constexpr size_t kMinControlTokenLength = 16;
+// Accounts one address may make a minute (DevServerOptions::accountsPerMinute):
+// the roads and tests, which make a new player for each round, make a few
+// a minute between resets; a client making them in a loop is stopped.
+constexpr int kAccountsPerMinute = 120;
 // The farthest the server's clock may be moved on, all leaps together: ten
 // years, more than any road needs and far from where a 32-bit time ends.
 constexpr long long kMostClockLeapSeconds = 10LL * 36525 * 86400 / 100;
@@ -185,15 +189,21 @@ struct DevServerOptions {
     // answered 403 and changes nothing. Printable ASCII, at least
     // kMinControlTokenLength bytes.
     std::string controlToken;
+    // Accounts one address may make within any minute (kAccountsPerMinute;
+    // 0: no bound): a visitor's first login, a registration or a social or
+    // channel token's first login past it is refused with
+    // kErrorTooManyAccounts and makes nothing. A reset forgets the counts.
+    int accountsPerMinute = kAccountsPerMinute;
 };
-
-// How long a game session is known after its last request (machine time).
-constexpr long long kSessionSeconds = 24 * 3600;
 
 // The store the `devserver` executable keeps its players in when no
 // --store names one: in the game's writable folder ($XDG_DATA_HOME, else
-// ~/.local/share, then "vastmerel/"), beside the game's own files.
-std::string defaultStorePath();
+// ~/.local/share, else /tmp; then "vastmerel/"), beside the game's own
+// files: devserver-players.sqlite for new players starting as the
+// executable's own record ("road"), devserver-players-NAME.sqlite for those
+// starting as another (`newPlayerRecord`). `./run.sh` asks the executable
+// for it (--print-store-path).
+std::string defaultStorePath(const std::string& newPlayerRecord = "road");
 
 // The record a new account `uid` starts with at `now`, made from a start
 // record of content/players: its uid and recommendation code set, the
@@ -315,21 +325,16 @@ private:
     // cleared; otherwise they are the store's (a store new to the server is
     // filled from the content).
     bool loadContentLocked(bool anew);
-    // What the last requests changed, written to the store in one
-    // transaction; false (with a log line, the changes kept for the next
-    // try) when the store refused it.
-    bool commitLocked();
+    // The unit of work of the request that holds `turn`, written to the
+    // store; false (with a log line, every change of the unit undone) when
+    // the store refused it.
+    bool commit(StoreTurns::Turn& turn);
     // The reply to a request whose changes the store refused: 503, no body
-    // (the game tries again; nothing it saw is lost).
+    // (the game tells the player the server could not answer, and tries
+    // again; nothing of the request was kept).
     void storeFailure(httplib::Response& res);
-    // A new game session, known for kSessionSeconds after its last request;
-    // the sessions that ran out are dropped meanwhile.
-    void startSessionLocked(const std::string& sid, Session session);
-    // The session `sid` on server `serverId`, its time renewed; null when
-    // there is none or it ran out.
-    const Session* useSessionLocked(const std::string& sid, int serverId);
     // The content's accounts and numbered player records, as a new store holds them.
-    bool contentStore(StoreContents& contents);
+    void contentStore(StoreContents& contents);
     void log(const std::string& line);
 
     // The fault set on `endpoint`, counted as fired. `requestNames` gives
@@ -364,9 +369,10 @@ private:
     // The account of a social or channel token, made at its first login.
     Account& accountOfToken(const std::string& platform, const std::string& token);
     // The login reply of a social or channel token; null with `why` set when
-    // the request is malformed.
-    JsonBox::JsonValue tokenLogin(
-        const std::string& platform, const std::string& token, const std::string& mac, std::string& why);
+    // the request is malformed. A token seen the first time makes an
+    // account, within `peer`'s quota.
+    JsonBox::JsonValue tokenLogin(const std::string& platform, const std::string& token,
+        const std::string& mac, const std::string& peer, std::string& why);
     const JsonBox::JsonValue* findServer(int serverId) const;
     // Whether `uid` holds a game session on server `serverId` (decimal text)
     // opened from `peer`.
@@ -376,6 +382,11 @@ private:
     void handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res);
     void handleGameLogin(int serverId, const httplib::Request& req, httplib::Response& res);
     void handleGateway(int serverId, const httplib::Request& req, httplib::Response& res);
+    // One request of a batch, under the lock, in the batch's unit of work:
+    // its result, and its bytes added to `replyBytes`. A request refused
+    // whole (the record full, the reply too large) changes nothing.
+    JsonBox::JsonValue answerRequest(
+        const std::string& uid, const JsonBox::JsonValue& request, long long now, size_t& replyBytes);
     void handleHotList(const httplib::Request& req, httplib::Response& res);
     void handleHotFile(const std::string& path, const httplib::Request& req, httplib::Response& res);
     void handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res);
@@ -404,34 +415,24 @@ private:
     ReplyMode replyMode_;
     JsonBox::JsonValue world_;
     JsonBox::JsonValue playerTemplate_;
-    std::map<std::string, JsonBox::JsonValue> players_;
     std::vector<Account> accounts_;
     std::map<std::string, std::string> selectTokens_;  // token -> uid
-    std::map<std::string, Session> sessions_;  // sid -> session
     std::map<std::string, HotFile> hotFiles_;  // list path -> file
     std::vector<std::string> hotOrder_;
     long long nextUid_ = 20001;
+    std::atomic<long long> clockOffset_ {0};
     std::deque<std::string> gatewayBodies_;
     std::string lastGatewayStamp_;  // the stamp of the last batch answered, for OtherReply
     std::deque<FormPost> formPosts_;
     std::map<std::string, FormHandler> formHandlers_;
-    // The players on disk, and what is not written there yet: the records
-    // and sessions changed since the last commit, the sessions dropped, and
-    // what the store holds of the accounts and settings (an account or a
-    // setting that differs is written).
-    std::unique_ptr<PlayerStore> store_;
-    ReceiptBook receipts_;
-    std::set<std::string> dirtyPlayers_;
-    std::map<std::string, size_t> storedRecordHashes_;
-    std::set<std::string> dirtySessions_;
-    std::set<std::string> droppedSessions_;
-    std::map<std::string, Account> storedAccounts_;
-    std::map<std::string, long long> storedSettings_;
-    bool clearStoreFirst_ = false;  // the next commit empties the store first (a fresh start)
+    // The players, sessions and receipts, and the unit of work that takes
+    // a request's changes to the store.
+    AccountQuota accountQuota_ {options_.accountsPerMinute};
+    StoreUnit store_ {accounts_, nextUid_, clockOffset_};
+    StoreTurns turns_ {mutex_, store_};
     // By uid: what the server changed of its own accord (a finished
     // upgrade's level) that no reply has carried yet.
     std::map<std::string, JsonBox::JsonValue> unshown_;
-    std::atomic<long long> clockOffset_ {0};
 
     // A lock of its own: the accepting thread logs refusals without waiting
     // for a handler, and a line can be logged while mutex_ is held.

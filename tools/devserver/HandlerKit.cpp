@@ -1,5 +1,6 @@
 #include "tools/devserver/HandlerKit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -118,21 +119,43 @@ JsonValue Changes::reply() const
     return data;
 }
 
+int itemLevel(const GameTables& tables, const std::string& iid)
+{
+    return std::max(0, intOf(tables.row("item_base", iid)["lv"]));
+}
+
+std::string stackOf(const JsonValue& record, const GameTables& tables, const std::string& iid)
+{
+    const int level = itemLevel(tables, iid);
+    for (const auto& entry : record["item"].objectOrEmpty()) {
+        const JsonValue& held = entry.second;
+        if (textOf(held["iid"]) == iid && intOf(held["lv"]) == level && !held.hasMember("evolution"))
+            return entry.first;
+    }
+    return "";
+}
+
 void grantItem(Changes& changes, const std::string& iid, int num)
 {
-    const JsonValue& items = changes.view()["item"];
-    std::string key;
-    for (const auto& entry : items.objectOrEmpty())
-        if (key.empty() && textOf(entry.second["iid"]) == iid)
-            key = entry.first;
+    std::string key = stackOf(changes.view(), changes.tables(), iid);
     if (!key.empty()) {
-        changes.set({"item", key, "num"}, clampedSum(intOf(items[key]["num"]), num));
+        changes.set({"item", key, "num"}, clampedSum(intOf(changes.view()["item"][key]["num"]), num));
     } else {
         key = newKey(changes.view(), changes.now());
         changes.set({"item", key, "iid"}, iid);
         changes.set({"item", key, "num"}, clampedSum(0, num));
+        changes.set({"item", key, "lv"}, itemLevel(changes.tables(), iid));
     }
     changes.show({"item", key});
+}
+
+std::string holdReward(Changes& changes, const std::string& iid, int num)
+{
+    const std::string key = newKey(changes.view(), changes.now());
+    changes.set({"tmp_backpack", key, "iid"}, iid);
+    changes.set({"tmp_backpack", key, "num"}, clampedSum(0, num));
+    changes.set({"tmp_backpack", key, "lv"}, itemLevel(changes.tables(), iid));
+    return key;
 }
 
 int SeededDraw::operator()(int range)

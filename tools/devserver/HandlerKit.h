@@ -42,7 +42,9 @@ class Changes {
 public:
     using Path = std::initializer_list<std::string>;
 
-    explicit Changes(GatewayContext& context) : record_(context.player), now_(context.now) { }
+    explicit Changes(GatewayContext& context)
+        : record_(context.player), now_(context.now), tables_(context.tables)
+    { }
 
     // Sets the member in the record and in "base_data".
     void set(Path path, JsonBox::JsonValue value);
@@ -64,6 +66,8 @@ public:
     const JsonBox::JsonValue& baseData() const { return baseData_; }
     // The request's time on the server's clock.
     long long now() const { return now_; }
+    // The game's tables the request is answered from.
+    const GameTables& tables() const { return tables_; }
 
     // {"result": 1, "base_data": the changes} ("base_data" an empty object
     // when nothing changed).
@@ -74,12 +78,31 @@ private:
 
     JsonBox::JsonValue& record_;
     long long now_;
+    const GameTables& tables_;
     JsonBox::JsonValue baseData_ = JsonBox::JsonValue(JsonBox::JsonObject());
 };
 
-// Puts `num` of item `iid` in the player's bag: onto the first entry of that
-// item, else into a new one (newKey); "base_data" carries the whole entry.
+// The level an item has when it is given: the item table's "lv" for the
+// kind, 0 for a kind the table gives no level (cards, materials, pieces).
+int itemLevel(const GameTables& tables, const std::string& iid);
+
+// The key of the bag's stack that `iid` joins when it is given: the first
+// entry of that kind at the level it is given (itemLevel) that no forge or
+// evolution made an entry of its own; "" when the bag has none.
+std::string stackOf(const JsonBox::JsonValue& record, const GameTables& tables, const std::string& iid);
+
+// Every item the player is given goes into the bag through here, whatever
+// gives it (a battle, a sweep, the sign-in, a purchase, a task, a reward
+// taken from the temporary backpack, the market): `num` of item `iid` join
+// its stack (stackOf), else a new entry (newKey) at the level the item
+// table gives; "base_data" carries the whole entry.
 void grantItem(Changes& changes, const std::string& iid, int num);
+
+// A reward that waits in the temporary backpack until the player takes it
+// (grantItem then puts it into the bag): a new entry (newKey) of `num` of
+// `iid` at the level the item table gives, as the bag will hold it.
+// Answers the entry's key.
+std::string holdReward(Changes& changes, const std::string& iid, int num);
 
 // The key of a new entry of the record's "item", "samuri", "tmp_backpack"
 // or "mail" (its "mail_id"): 24 hexadecimal digits that no entry of any of

@@ -2,6 +2,19 @@
 
 namespace devserver {
 
+std::string canonicalReceiptId(const std::string& id)
+{
+    const char* const space = " \t\r\n\f\v";
+    const size_t first = id.find_first_not_of(space);
+    if (first == std::string::npos)
+        return std::string();
+    std::string canonical = id.substr(first, id.find_last_not_of(space) - first + 1);
+    for (char& c : canonical)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return canonical;
+}
+
 const std::string* ReceiptBook::creditedTo(const std::string& digest) const
 {
     auto found = credited_.find(digest);

@@ -13,6 +13,11 @@ namespace devserver {
 // credited once, to one player. The server keeps one book and writes the
 // credits a batch added with the batch's other changes; a handler test
 // hands its own.
+// The one form a receipt's transaction id is known by: without the white
+// space around it and in lower case, so the same purchase sent again in
+// another case or with a trailing space is the same receipt.
+std::string canonicalReceiptId(const std::string& id);
+
 class ReceiptBook {
 public:
     // The uid `digest` was credited to; null when it never was.

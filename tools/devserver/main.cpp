@@ -1,7 +1,8 @@
 // The development server executable:
 //   devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]
 //             [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]
-//             [--control-token TOKEN]
+//             [--control-token TOKEN] [--accounts-per-minute N]
+//   devserver [--new-player NAME] [--store PATH] --print-store-path
 // The control endpoints are served only with a control token, given by
 // --control-token or, kept out of the process list, by the environment's
 // VM_CONTROL_TOKEN.
@@ -9,7 +10,8 @@
 // new accounts start as the content's "road" player (past the tutorial), so
 // a run of the game reaches a quiet city. Its players stay between runs in
 // the store in the game's writable folder (defaultStorePath) unless --store
-// names another file (":memory:": none kept).
+// names another file (":memory:": none kept); --print-store-path prints the
+// store the other options name and ends, which is how ./run.sh finds it.
 #include "tools/devserver/DevServer.h"
 
 #include <csignal>
@@ -30,6 +32,8 @@ int usage()
         "usage: devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]\n"
         "                 [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
         "                 [--control-token TOKEN]  (or VM_CONTROL_TOKEN; none: no /_control/)\n"
+        "                 [--accounts-per-minute N]  (one address; 0: no bound)\n"
+        "       devserver [--new-player NAME] [--store PATH] --print-store-path\n"
         "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
         "        result_not_array\n"
         "endpoints: config count_install can_visitor login visitor_login login_facebook login_360\n"
@@ -57,13 +61,17 @@ int main(int argc, char** argv)
     options.contentDir = VM_DEVSERVER_CONTENT_DIR;
     options.hotUpdateDir = VM_DEVSERVER_HOT_DIR;
     options.newPlayerRecord = "road";
-    options.storePath = devserver::defaultStorePath();
+    options.storePath.clear();  // the default store, named once --new-player is known
+    bool printStorePath = false;
     if (const char* token = std::getenv("VM_CONTROL_TOKEN"))
         options.controlToken = token;
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg == "--port" && value) {
+        if (arg == "--print-store-path") {
+            printStorePath = true;
+            --i;  // it takes no value
+        } else if (arg == "--port" && value) {
             if (!parseInt(value, 0, 65535, options.port))
                 return usage();
         } else if (arg == "--content" && value) {
@@ -78,6 +86,9 @@ int main(int argc, char** argv)
             options.storePath = value;
         } else if (arg == "--reply" && value) {
             if (!devserver::parseReplyMode(value, options.replyMode))
+                return usage();
+        } else if (arg == "--accounts-per-minute" && value) {
+            if (!parseInt(value, 0, 1000000, options.accountsPerMinute))
                 return usage();
         } else if (arg == "--stall-ms" && value) {
             if (!parseInt(value, 0, 3600000, options.stallMilliseconds))
@@ -98,6 +109,12 @@ int main(int argc, char** argv)
         } else {
             return usage();
         }
+    }
+    if (options.storePath.empty())
+        options.storePath = devserver::defaultStorePath(options.newPlayerRecord);
+    if (printStorePath) {
+        std::printf("%s\n", options.storePath.c_str());
+        return 0;
     }
     // One heap arena for every thread. The workers answer one request at a
     // time under the server's lock, but the C library gives each new thread

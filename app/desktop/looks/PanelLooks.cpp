@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <regex>
 
 #include "engine/base/CCArray.h"
@@ -36,6 +37,11 @@ using namespace engine;
 using namespace panelcheck;
 
 namespace {
+
+// A pixel a text draws differs from what lies under it by more than this in
+// one of its channels; a text shows in an area where it draws this many.
+constexpr int kShownDifference = 8;
+constexpr int kShownPixels = 4;
 
 // A colour channel's share of the light, sRGB undone.
 double linear(int channel)
@@ -168,10 +174,11 @@ public:
     {
         collect(m_panel, m_screen);
         checkMarkers();
-        checkOverlaps();
         ScenePicture drawn;
         ScenePicture behind;
-        if (drawn.draw()) {
+        const bool pictured = drawn.draw();
+        checkOverlaps(pictured ? &drawn : nullptr);
+        if (pictured) {
             for (Text& text : m_texts)
                 text.node->setVisible(false);
             const bool hidden = behind.draw();
@@ -280,7 +287,11 @@ private:
         return CCRect(x, y, w, h);
     }
 
-    void checkOverlaps()
+    // Two texts whose lines cross are told when each of them shows in the
+    // crossing: a text under an opaque picture drawn after it (an item's
+    // board opened over a list) is not seen there, whatever the fonts make
+    // of its lines. Without a picture of the scene every crossing is told.
+    void checkOverlaps(const ScenePicture* drawn)
     {
         std::vector<CCRect> lines(m_texts.size());
         std::vector<bool> measured(m_texts.size(), false);
@@ -304,10 +315,65 @@ private:
                 const float smaller = std::min(area(la), area(lb));
                 if (both.size.width <= 2 || both.size.height <= 2 || smaller <= 0 || area(both) < smaller / 5)
                     continue;
+                if (drawn && (!showsIn(*drawn, i, both) || !showsIn(*drawn, j, both)))
+                    continue;
                 tell("labels overlap", a.path,
                     "\"" + a.string + "\" " + formatRect(la) + " and \"" + b.string + "\" " + formatRect(lb) +
                         " at " + b.path);
             }
+    }
+
+    // Where the text `i` shows in the drawn scene: the pixels of its box
+    // that change when it alone is hidden. Found once a text.
+    struct Showing {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::vector<bool> changed;  // row by row from (x0, y0)
+        bool pictured = false;  // the scene could be drawn without the text
+    };
+
+    // Whether the text `i` shows (kShownPixels or more of its pixels) in
+    // `area` of the screen.
+    bool showsIn(const ScenePicture& drawn, std::size_t i, const CCRect& area)
+    {
+        auto known = m_showing.find(i);
+        if (known == m_showing.end()) {
+            Showing showing;
+            drawn.span(m_texts[i].shown, showing.x0, showing.y0, showing.x1, showing.y1);
+            CCNode* node = m_texts[i].node;
+            ScenePicture without;
+            node->setVisible(false);
+            showing.pictured =
+                without.draw() && without.width == drawn.width && without.height == drawn.height;
+            node->setVisible(true);
+            if (showing.pictured) {
+                const int across = showing.x1 - showing.x0;
+                showing.changed.assign(static_cast<std::size_t>(across) * (showing.y1 - showing.y0), false);
+                for (int y = showing.y0; y < showing.y1; ++y)
+                    for (int x = showing.x0; x < showing.x1; ++x) {
+                        const uint8_t* f = drawn.at(x, y);
+                        const uint8_t* w = without.at(x, y);
+                        const int d =
+                            std::max({std::abs(f[0] - w[0]), std::abs(f[1] - w[1]), std::abs(f[2] - w[2])});
+                        showing
+                            .changed[static_cast<std::size_t>(y - showing.y0) * across + (x - showing.x0)] =
+                            d > kShownDifference;
+                    }
+            }
+            known = m_showing.emplace(i, std::move(showing)).first;
+        }
+        const Showing& showing = known->second;
+        if (!showing.pictured)
+            return true;
+        int x0, y0, x1, y1;
+        drawn.span(area, x0, y0, x1, y1);
+        const int across = showing.x1 - showing.x0;
+        int shown = 0;
+        for (int y = std::max(y0, showing.y0); y < std::min(y1, showing.y1); ++y)
+            for (int x = std::max(x0, showing.x0); x < std::min(x1, showing.x1); ++x)
+                if (showing.changed[static_cast<std::size_t>(y - showing.y0) * across + (x - showing.x0)] &&
+                    ++shown >= kShownPixels)
+                    return true;
+        return false;
     }
 
     void checkContrast(const ScenePicture& drawn, const ScenePicture& behind)
@@ -322,12 +388,12 @@ private:
                     const uint8_t* b = behind.at(x, y);
                     const int d =
                         std::max({std::abs(f[0] - b[0]), std::abs(f[1] - b[1]), std::abs(f[2] - b[2])});
-                    if (d > 8)
+                    if (d > kShownDifference)
                         ratios.push_back(ratioOf(luminance(f[0], f[1], f[2]), luminance(b[0], b[1], b[2])));
                 }
             double ratio;
             std::string how;
-            if (ratios.size() >= 4) {
+            if (ratios.size() >= static_cast<std::size_t>(kShownPixels)) {
                 // The strongest tenth: the cores of the strokes, or the
                 // outline that sets them off.
                 const std::size_t at = ratios.size() * 9 / 10;
@@ -594,6 +660,7 @@ private:
     std::vector<Drawn> m_drawn;  // the scene in drawing order, walked once when needed
     std::vector<Text> m_texts;
     std::vector<Field> m_fields;
+    std::map<std::size_t, Showing> m_showing;  // by the text's index, for the texts that cross another
     CCRect m_largest;  // the panel's largest picture
     CCRect m_frame;  // its largest picture smaller than the screen
 };

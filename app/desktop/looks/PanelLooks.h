@@ -28,8 +28,13 @@
 //                                       key shown for its text
 //   "labels overlap"                    two texts whose drawn lines cover each
 //                                       other (a fifth of the smaller one or
-//                                       more); a text and its own shadow (the
-//                                       same string) are not told
+//                                       more), each showing where they cross;
+//                                       a text and its own shadow (the same
+//                                       string) are not told, nor a text an
+//                                       opaque picture drawn after it covers
+//                                       there (an item's board over a list):
+//                                       a text shows where hiding it alone
+//                                       changes the scene's pixels
 //   "typed text blends into its field"  the colour a text field types in
 //                                       against the mean of what is drawn
 //                                       under the field

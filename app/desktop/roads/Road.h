@@ -2,7 +2,7 @@
 
 // A road the game plays by itself, headless (`--road ...`): after each
 // frame it looks at the screen and may tap one control, as a player would.
-// The frame loop (HeadlessRoads' playRoad) asks it what it needs: whether
+// The frame loop (playRoad of roads/FrameLoop.h) asks it what it needs: whether
 // it is done or failed, the step it stands at, the pictures it wants, and
 // tells it of the clock's leaps.
 #include <string>

@@ -238,7 +238,9 @@ void CMStatueArenaMain::refreshPage(int view)
         setLabel(_labelResulte1, "胜者");
     } else {
         const int rank = current["rank"].intOrZero();
-        std::string standing = format("入围%d强", rank);
+        // A player in no stage of the war (not registered) has reached no
+        // field: "入围0强" would name one.
+        std::string standing = rank > 0 ? format("入围%d强", rank) : std::string("未参战");
         for (const JsonValue& tier : r["bonus"].arrayOrEmpty())
             if (tier["rank"].intOrZero() == rank)
                 standing = tier["name"].stringOrEmpty();

@@ -28,9 +28,13 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/RewardsLink.h"
+#include "game/ui/panels/PanelButtons.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -116,7 +120,27 @@ bool CMLevelMain::init()
     if (!CCLayer::init())
         return false;
     m_bHasIncompleteLevel = DatModule::sharedDatModule()->hasIncompleteInstance();
+    setKeypadEnabled(true);
     return true;
+}
+
+void CMLevelMain::onBackKey()
+{
+    // The back key (Escape on the desktop) closes the panel the map's menu
+    // opened, as its own close button would; nothing while it waits for a
+    // reply or holds a message box, or when none is open.
+    CCNode* parent = getParent();
+    CCNode* panel = parent ? parent->getChildByTag(kMenuPanelTag) : nullptr;
+    if (!panel || !panel->isVisible())
+        return;
+    CCArray* children = panel->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        CCObject* child = children->objectAtIndex(i);
+        if (dynamic_cast<LoadingLayer*>(child) || dynamic_cast<NUIAlert*>(child) ||
+            dynamic_cast<NUIAlertView*>(child))
+            return;
+    }
+    pressButton(panelCloseButton(panel));
 }
 
 void CMLevelMain::setAnimationManager(CCBAnimationManager* manager)

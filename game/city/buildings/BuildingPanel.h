@@ -99,6 +99,8 @@ protected:
     void showReplyError(const ReplyStep& step, const char* defaultKey);
     // The HUD the panel sits on, or null.
     NUIHud* hud() const;
+    // The level the panel last showed; -1 before it showed one.
+    int shownLevel() const { return m_shownLevel; }
 
     engine::CCLabelTTF* _labelIntro = nullptr;
     engine::CCLabelTTF* m_pLabelLevel = nullptr;

@@ -114,9 +114,14 @@ void CMHQ::onUpgradeSucceeded()
     if (city["temple"]["lv"].intOrZero() == -1 && city["church"]["lv"].intOrZero() == -1)
         offerResearchChoice();
     const int level = city["hq"]["lv"].intOrZero();
-    announceLevel(level);
+    // An upgrade that takes time has only started: the level it announces
+    // and the buttons it opens wait for the level itself.
+    const bool reached = shownLevel() < 0 || level > shownLevel();
+    if (reached)
+        announceLevel(level);
     reportPlayerAccount(level);
-    unlockMainFormButtons(level);
+    if (reached)
+        unlockMainFormButtons(level);
     revealOpenedBuildings();
 }
 

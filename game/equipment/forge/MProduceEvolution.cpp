@@ -118,6 +118,7 @@ void MProduceEvolution::fillItemList()
         return;
     m_pItemList->removeAllItems();
     ProducePanel::ItemCells cells(m_pItemList, this);
+    int listed = 0;
     for (const auto& member : items().objectOrEmpty()) {
         const std::string& uuid = member.first;
         const JsonValue& owned = member.second;
@@ -136,7 +137,8 @@ void MProduceEvolution::fillItemList()
         }
         const bool worn = equipped.count(uuid) > 0;
         // Filled when the row is read: the figures are the item's then.
-        const bool listed = cells.add(uuid, [this, uuid, material, worn](CCNode* cell) {
+        ++listed;
+        const bool read = cells.add(uuid, [this, uuid, material, worn](CCNode* cell) {
             const JsonValue& entry = item(uuid);
             setLabel(cell->getChildByTag(1), localized(itemRow(entry["iid"].stringOrEmpty()), "name"));
             if (!material) {
@@ -149,9 +151,11 @@ void MProduceEvolution::fillItemList()
             droppable->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MProduceEvolution::onListCellAccept));
             ProducePanel::showItemOnCell(droppable, uuid);
         });
-        if (!listed)
+        if (!read)
             return;
     }
+    showListEmptyNote(
+        m_pItemList, listed == 0, m_nMode == 0 ? "ui_evolution_list_empty" : "ui_evolution_horse_list_empty");
 }
 
 void MProduceEvolution::refuse(const std::string& key)

@@ -83,6 +83,7 @@ void MHorseList::nodeDidLoad(CCNode*, CCNodeLoader*)
         if (isHorseRow(itemRow(member.second["iid"].stringOrEmpty())))
             ++count;
     addPlaceholderRows(kHorseCellFile, count, CC_CALLFUNCN_HANDLER(MHorseList::buildHorseCell));
+    showListEmptyNote(sortedList(), count == 0, "ui_horse_list_empty");
 }
 
 void MHorseList::collectHorses(std::vector<std::string>& uuids) const

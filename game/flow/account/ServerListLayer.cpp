@@ -32,6 +32,12 @@ using JsonBox::JsonValue;
 namespace {
 
 const char* const kLastServerKey = "sever_id_last_used";
+// The account whose game-server login set the last-used id. One device may
+// serve several accounts (its visitor, then an e-mail account made later):
+// the id is the last server only of the account that logged in to it, and
+// another account's list shows the recommended server. An id kept before
+// its account was written beside it stays the device's mark.
+const char* const kLastServerAccountKey = "sever_id_last_used_uid";
 const char* const kRecommendedCaption = "推荐服务器:";
 const char* const kLastUsedCaption = "上次登录服务器:";
 const char* const kSystemErrorFallback = "系統錯誤，請稍後再試";
@@ -47,6 +53,20 @@ std::size_t serverCount()
 {
     const JsonValue& list = servers();
     return list.holdsArray() ? list.size() : 0;
+}
+
+std::string accountUid()
+{
+    const JsonValue& login = DatModule::sharedDatModule()->_loginData;
+    const JsonValue& uid = login["data"]["player_data"]["uid"];
+    return uid.holdsString() ? uid.stringOrEmpty() : uid.holdsNull() ? "" : std::to_string(uid.wholeOrZero());
+}
+
+int lastUsedServer()
+{
+    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    const std::string account = defaults->getStringForKey(kLastServerAccountKey, "");
+    return account.empty() || account == accountUid() ? defaults->getIntegerForKey(kLastServerKey, -1) : -1;
 }
 
 void setLabel(CCNode* parent, int tag, const std::string& text)
@@ -136,7 +156,7 @@ void ServerListLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
         m_pVListServer->setClippingEnabled(true);
         m_pVListServer->setKnobImage(nullptr);
     }
-    const int lastUsed = CCUserDefault::sharedUserDefault()->getIntegerForKey(kLastServerKey, -1);
+    const int lastUsed = lastUsedServer();
     int preselected = -1;
     CCNode* row = nullptr;
     for (std::size_t i = 0; i < serverCount(); ++i) {
@@ -234,6 +254,7 @@ void ServerListLayer::onGameServerLoginResponse(CCHttpClient*, CCHttpResponse* r
             JsonValue(static_cast<long long>(now.tv_sec) - reply["data"]["gmt"].wholeOrZero());
         CCUserDefault::sharedUserDefault()->setIntegerForKey(
             kLastServerKey, servers()[data->_currentServerIndex]["server_id"].intOrZero());
+        CCUserDefault::sharedUserDefault()->setStringForKey(kLastServerAccountKey, accountUid());
         CCNode* parent = getParent();
         retain();
         CCNode* upgrade =

@@ -69,9 +69,20 @@ void appendDouble(std::string& out, double d)
         return;
     }
     char buffer[64];
+    // A whole number past 32 bits (a time after 2038) is held as a Double
+    // and written whole, digits alone: read back it is a Double again, as
+    // the reader keeps only what fits 32 bits an Int. Up to 2^53, where a
+    // Double still holds every whole number.
+    constexpr double kWholeUpTo = 9007199254740992.0;  // 2^53
+    if ((d > 2147483647.0 || d < -2147483648.0) && std::fabs(d) <= kWholeUpTo && d == std::trunc(d)) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(d));
+        out.append(buffer, result.ptr);
+        return;
+    }
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
     std::string text(buffer, result.ptr);
-    // Keep the kind on reading back: a Double never looks like an integer.
+    // Keep the kind on reading back: any other Double never looks like an
+    // integer.
     if (text.find_first_of(".eE") == std::string::npos)
         text += ".0";
     out += text;

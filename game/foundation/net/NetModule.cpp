@@ -13,6 +13,8 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
 
+#include "engine/base/CCNotificationCenter.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -50,13 +52,24 @@ const char* appVersion()
     return VM_APP_VERSION;
 }
 
-JsonValue errorReply(const JsonValue& request)
+JsonValue errorReply(const JsonValue& request, int code = NetModule::kFailedExchange)
 {
     JsonValue reply;
     reply["request"] = request;
-    reply["response"]["err"] = -1;
+    reply["response"]["err"] = code;
     return reply;
 }
+
+// The requests that neither spend nor grant (they read, or mark messages
+// read): a failure of any other (a purchase, a reward taken, an upgrade, a
+// name given) may hide a change of the player's record the server made.
+const char* const kReadingRequests[] = {"message.mark_as_read", "player.init", "player.getinfo",
+    "player.get_player_info", "player.player_detail", "player.get_board", "player.get_rand_name",
+    "player.get_gold_rank_list", "player.get_population_rank_list", "player.get_coin_rank_list",
+    "hq.get_rank_list", "mail.get_all_mail", "friends.get_friends_info", "friends.search",
+    "arena.get_battle_history", "arena.refresh_rank_list", "arena.refresh_challenge_rank_list",
+    "arena.refresh_friend_list", "country.init", "country.player_detail", "country.view_battle",
+    "notification.get_current_notification", "task.get_task_list", "achievement.get_all"};
 
 }  // namespace
 
@@ -239,7 +252,7 @@ void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
         if (onTitle)
             restartGame();
         else
-            failAllRequests();
+            failFrom(0);
         return;
     }
 
@@ -260,7 +273,7 @@ void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
         if (onTitle)
             restartGame();
         else
-            failAllRequests();
+            failFrom(0);
         return;
     }
 
@@ -270,7 +283,7 @@ void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
         if (onTitle)
             restartGame();
         else
-            failAllRequests();
+            failFrom(0);
         return;
     }
 
@@ -293,11 +306,9 @@ void NetModule::onHttpResponse(CCHttpClient* client, CCHttpResponse* response)
         engine::CCConsoleLog("gateway reply with %s: %zu of %zu requests without a result",
             result.holdsArray() ? "too few results" : "a result that is no list", m_queue.size() - answered,
             m_queue.size());
-        needRefreshUserData = true;
-        for (std::size_t i = answered; i < m_queue.size(); ++i) {
-            JsonValue handed = errorReply(m_queue[i]);
-            deliver(i, handed);
-        }
+        failFrom(answered);
+        if (m_rereading)
+            return;  // the targets wait for the player's data read again
     }
     releaseTargets();
 }
@@ -334,14 +345,72 @@ void NetModule::failAllRequests()
     needRefreshUserData = true;
 }
 
+void NetModule::failFrom(std::size_t first)
+{
+    bool changing = false;
+    for (std::size_t i = first; i < m_queue.size() && !changing; ++i)
+        changing = mayChangeRecord(m_queue[i][0].stringOrEmpty());
+    NetModule* reread = changing && !m_answersFailures ? NetModule::create(nullptr, 1) : nullptr;
+    if (!reread) {
+        // The flag is set first, so that a handler that asks again
+        // refreshes the player's data.
+        needRefreshUserData = true;
+        deliverErrors(first, kFailedExchange);
+        return;
+    }
+    // The handlers hear of the failure once the player's data is read
+    // again: the reading module keeps this one (its target) until then.
+    m_firstUnanswered = first;
+    m_rereading = true;
+    engine::CCConsoleLog("gateway reply unread for a request that may have changed the player's record: "
+                         "the player's data is read again");
+    reread->addRequest(this, NET_REPLY_HANDLER(NetModule::onRereadReply), "player.getinfo", nullptr);
+    reread->send();
+}
+
+void NetModule::deliverErrors(std::size_t first, int code)
+{
+    for (std::size_t i = first; i < m_queue.size(); ++i) {
+        JsonValue reply = errorReply(m_queue[i], code);
+        deliver(i, reply);
+    }
+}
+
+void NetModule::onRereadReply(NetModule* module, JsonValue& reply)
+{
+    (void)module;
+    const bool reread = takePlayerData(reply);
+    if (reread)
+        engine::CCNotificationCenter::sharedNotificationCenter()->postNotification(kPlayerDataReplaced);
+    else
+        needRefreshUserData = true;
+    m_rereading = false;
+    deliverErrors(m_firstUnanswered, reread ? kRecordReread : kRecordUnknown);
+    releaseTargets();
+}
+
+bool NetModule::takePlayerData(const JsonValue& reply)
+{
+    const JsonValue& response = reply["response"];
+    if (!holdsPlayerData(response))
+        return false;
+    DatModule::sharedDatModule()->_userDataServer = response;
+    needRefreshUserData = false;
+    return true;
+}
+
 void NetModule::onPlayerInfoResponse(NetModule* module, JsonValue& reply)
 {
     (void)module;
-    const JsonValue& response = reply["response"];
-    if (!holdsPlayerData(response))
-        return;
-    DatModule::sharedDatModule()->_userDataServer = response;
-    needRefreshUserData = false;
+    takePlayerData(reply);
+}
+
+bool NetModule::mayChangeRecord(const std::string& requestName)
+{
+    for (const char* reading : kReadingRequests)
+        if (requestName == reading)
+            return false;
+    return true;
 }
 
 bool NetModule::holdsPlayerData(const JsonValue& response)
@@ -389,6 +458,10 @@ std::string NetModule::urlEncode(const std::string& text)
 std::string NetModule::getErrorText(JsonValue& response, const std::string& defaultText)
 {
     int code = response["data"].intOrZero();
+    // What is known of an unread reply is this module's own word, in "err";
+    // a server's refusal carrying such a number says nothing of the kind.
+    if (code == kRecordReread || code == kRecordUnknown)
+        return defaultText.empty() ? "Unknown Error Code " + std::to_string(code) + "!" : defaultText;
     if (code == 0)
         code = response["err"].intOrZero();
     return getErrorTextOfCode(code, defaultText);
@@ -401,8 +474,12 @@ std::string NetModule::getErrorTextOfCode(int code, const std::string& defaultTe
     std::string text = defaultText;
     if (code > 0)
         text = getLocalizedString("sys_error" + std::to_string(code));
-    else if (code == -1)
+    else if (code == kFailedExchange)
         text = getLocalizedString("item_hint_061");
+    else if (code == kRecordReread)
+        text = getLocalizedString("net_reply_unread_reread");
+    else if (code == kRecordUnknown)
+        text = getLocalizedString("net_reply_unread_unknown");
     if (text.empty() && code != 0)
         text = "Unknown Error Code " + std::to_string(code) + "!";
     return text;

@@ -35,6 +35,15 @@ typedef void (engine::CCObject::*NetReplyHandler)(NetModule*, JsonBox::JsonValue
 // each request left without a result the error reply and makes the next
 // batch refresh too, on any screen.
 //
+// A request that may have spent or granted something (mayChangeRecord) and
+// whose reply could not be read may well have gone through on the server:
+// before its handler hears of the failure (so while the panel still waits,
+// its overlay up), the player's data is read again ("player.getinfo") and
+// replaces the game's, kPlayerDataReplaced is posted (the HUDs and the bag
+// show it), and the handler's error reply carries kRecordReread, whose
+// words say the action may have gone through and the figures are the
+// server's; kRecordUnknown when the data could not be read either.
+//
 // Use: create -> addRequest / addRequestWithValues -> send. The module lives
 // while its request is under way; it keeps its owner and every target alive
 // until the targets have been answered (or the module goes).
@@ -84,6 +93,24 @@ public:
     // Gives every queued request the error reply {"err": -1}, then asks the
     // next batch to refresh the player's data.
     void failAllRequests();
+
+    // The codes of the error reply's "err": the exchange failed
+    // (kFailedExchange); a request that may have changed the player's record
+    // went unanswered and the record was read again since (kRecordReread),
+    // or could not be (kRecordUnknown). Every one of them is a failure of
+    // the exchange, not a refusal by the server.
+    static constexpr int kFailedExchange = -1;
+    static constexpr int kRecordReread = -2;
+    static constexpr int kRecordUnknown = -3;
+    static bool isExchangeFailure(int code) { return code < 0; }
+    // Whether the request of that name may spend or grant anything (change
+    // the player's record): every request but those known to only read or
+    // mark messages read.
+    static bool mayChangeRecord(const std::string& requestName);
+    // Posted (without a sender) once the player's data, read again after an
+    // unread reply to a change, replaced the game's: what shows the player's
+    // figures shows them again.
+    static constexpr const char* kPlayerDataReplaced = "vm.player_data_replaced";
     // Handler of the refresh request: its reply replaces the player's data.
     void onPlayerInfoResponse(NetModule* module, JsonBox::JsonValue& reply);
     // Whether a reply's "response" is the player's data (an object without
@@ -99,7 +126,9 @@ public:
     static std::string urlEncode(const std::string& text);
     // What to tell the player about a failed reply: the string table's
     // "sys_error<n>" for a server code n > 0, its "item_hint_061" for a failed
-    // exchange (-1), `defaultText` for any other code; a text still empty
+    // exchange (-1), "net_reply_unread_reread" and "net_reply_unread_unknown"
+    // for kRecordReread and kRecordUnknown, `defaultText` for any other
+    // code; a text still empty
     // with a non-zero code becomes "Unknown Error Code <n>!" (so a server
     // code without a row reads as unknown, and no code with no default
     // text gives "").
@@ -125,6 +154,14 @@ private:
     void deliver(std::size_t index, JsonBox::JsonValue& reply);
     void releaseTargets();
     void restartGame(const char* noticeKey = nullptr);
+    // The requests from `first` on are left without a result: each gets the
+    // error reply, after the player's data is read again when one of them
+    // may have changed it.
+    void failFrom(std::size_t first);
+    void deliverErrors(std::size_t first, int code);
+    void onRereadReply(NetModule* module, JsonBox::JsonValue& reply);
+    // The reply replaced the player's data: kPlayerDataReplaced is posted.
+    static bool takePlayerData(const JsonBox::JsonValue& reply);
     // The reply echoes this batch's stamp (or none at all), and each result
     // that names its request names this batch's request at its position.
     bool answersThisBatch(const JsonBox::JsonValue& reply) const;
@@ -137,4 +174,7 @@ private:
     // The batch's own identity: the stamp its head carries ("seconds.µs"),
     // unique in the run, which the gateway's reply echoes as "stamp".
     std::string m_stamp;
+    // The first request still waiting for the player's data read again.
+    std::size_t m_firstUnanswered = 0;
+    bool m_rereading = false;
 };

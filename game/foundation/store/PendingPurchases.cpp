@@ -98,7 +98,8 @@ void PendingPurchaseChain::onExchangeBought(NetModule* sender, JsonValue& reply)
     } else {
         m_host->showPurchaseRefusal(reply);
         const JsonValue& response = step.response();
-        drop = !(response["repeat"].intOrZero() == 1 || response["err"].intOrZero() == -1);
+        drop = !(
+            response["repeat"].intOrZero() == 1 || NetModule::isExchangeFailure(response["err"].intOrZero()));
     }
     const int slot = slotOf(sender);
     if (drop && slot >= 0)

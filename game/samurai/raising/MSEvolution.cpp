@@ -287,8 +287,11 @@ void MSEvolution::onEvolutionReply(NetModule*, JsonValue& reply)
         if (code == 0)
             code = response["err"].intOrZero();
         std::string message = kFailure;
-        // A code the string table has no text for keeps the message.
-        if (code != 0) {
+        // A code the string table has no text for keeps the message; an
+        // unread reply says what is known of the evolution.
+        if (code == NetModule::kRecordReread || code == NetModule::kRecordUnknown) {
+            message = NetModule::getErrorTextOfCode(code, message);
+        } else if (code != 0) {
             const std::string text = getLocalizedString("sys_error" + std::to_string(code));
             if (!text.empty())
                 message = text;

@@ -11,6 +11,7 @@
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
+#include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/base/CCString.h"
 #include "engine/hierarchies/CCHierarchiesAnimate.h"
@@ -90,9 +91,24 @@ CMBag* CMBag::create()
     return createPanelWithOwnInit<CMBag>();
 }
 
+CMBag::~CMBag()
+{
+    CCNotificationCenter::sharedNotificationCenter()->unregisterObserver(
+        this, NetModule::kPlayerDataReplaced);
+}
+
 bool CMBag::init()
 {
-    return NUIForm::init();
+    if (!NUIForm::init())
+        return false;
+    CCNotificationCenter::sharedNotificationCenter()->registerObserver(
+        this, CC_NOTIFICATION_HANDLER(CMBag::onPlayerDataReplaced), NetModule::kPlayerDataReplaced, nullptr);
+    return true;
+}
+
+void CMBag::onPlayerDataReplaced(CCObject*)
+{
+    refreshKeepingScroll();
 }
 
 void CMBag::nodeDidLoad(CCNode*, CCNodeLoader*)

@@ -35,7 +35,11 @@ public:
     static constexpr int kConfirmTag = 2;
 
     static CMBag* create();
+    ~CMBag() override;
     bool init() override;
+    // The player's data was read again whole (NetModule::kPlayerDataReplaced):
+    // the list shows the bag as the server keeps it.
+    void onPlayerDataReplaced(engine::CCObject* sender);
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
     void onSceneEnter() override;
     bool touchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;

@@ -10,6 +10,13 @@
 // HUD by walking up their parents) after a successful server reply.
 class NUIHud : public engine::CCLayer {
 public:
+    // A HUD shows the player's figures again whenever the player's data was
+    // read again whole (NetModule::kPlayerDataReplaced): after a reply that
+    // could not be read, the figures are the server's.
+    NUIHud();
+    ~NUIHud() override;
+    void onPlayerDataReplaced(engine::CCObject* sender);
+
     // The newest notice sits centred; earlier ones stand a line above each
     // other. Each shows for 4 s and fades out over the next second. Where
     // the centre would cover what the player reads or taps on the panel in

@@ -8,6 +8,8 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
 
 using namespace engine;
@@ -63,4 +65,39 @@ void askFirst(CCControlButton* button)
     button->removeFromParentAndCleanup(true);
     parent->addChild(button);
     button->release();
+}
+
+namespace {
+
+// The note of an empty list, among the list's siblings.
+constexpr int kListEmptyNoteTag = 0x454d5054;
+
+}  // namespace
+
+void showListEmptyNote(CCNode* list, bool empty, const char* key)
+{
+    CCNode* parent = list ? list->getParent() : nullptr;
+    if (!parent)
+        return;
+    // A parent may hold several lists: a note is known by its tag and by the
+    // list it stands for.
+    CCArray* siblings = parent->getChildren();
+    for (unsigned int i = siblings ? siblings->count() : 0; i > 0; --i) {
+        CCNode* sibling = static_cast<CCNode*>(siblings->objectAtIndex(i - 1));
+        if (sibling->getTag() == kListEmptyNoteTag && sibling->getUserData() == list)
+            sibling->removeFromParentAndCleanup(true);
+    }
+    if (!empty)
+        return;
+    const CCRect box = list->boundingBox();
+    constexpr float kNoteFontSize = 22.0f;
+    CCLabelTTF* note = CCLabelTTF::create(getLocalizedString(key).c_str(),
+        DatModule::sharedDatModule()->getFontName().c_str(), kNoteFontSize, CCSize(box.size.width * 0.8f, 0),
+        kCCTextAlignmentCenter);
+    if (!note)
+        return;
+    note->setColor(ccc3(246, 235, 208));
+    note->setPosition(ccp(box.getMidX(), box.getMidY()));
+    note->setUserData(list);
+    parent->addChild(note, list->getZOrder() + 1, kListEmptyNoteTag);
 }

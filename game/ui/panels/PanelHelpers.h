@@ -37,3 +37,8 @@ void dropUnusedPictures();
 // put back under the same parent with the higher priority (-128). Nothing
 // for a button without a parent.
 void askFirst(engine::extension::CCControlButton* button);
+// Says where a list stands that it lists nothing: a label of the string
+// table's `key`, centred over `list` on the list's parent, while `empty`;
+// taken away again once the list holds something. Nothing for a null list
+// or one without a parent.
+void showListEmptyNote(engine::CCNode* list, bool empty, const char* key);

@@ -77,6 +77,25 @@ int wholePart(float value)
     return static_cast<int>(value);
 }
 
+// The labels of one line stand on its foot, not hung from its top: a label
+// whose characters all come from the box's font stands shorter than one
+// holding a character the font lacks (drawn from a fallback whose line is
+// taller), so hung from the top its text would ride high, the digits
+// beside Chinese characters looking raised. Pictures keep their place.
+void standTextBoxLineOnItsFoot(CCArray* line)
+{
+    float tallest = 0.0f;
+    for (unsigned int i = 0; i < line->count(); ++i)
+        if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(line->objectAtIndex(i)))
+            tallest = std::max(tallest, label->getContentSize().height);
+    for (unsigned int i = 0; i < line->count(); ++i) {
+        CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(line->objectAtIndex(i));
+        const int lower = label ? wholePart(tallest - label->getContentSize().height) : 0;
+        if (lower > 0)
+            label->setPositionY(label->getPositionY() - static_cast<float>(lower));
+    }
+}
+
 }  // namespace
 
 NUITextBox::NUITextBox()
@@ -219,6 +238,7 @@ void NUITextBox::layOut(const char* text, const CCSize& size, float fontSize)
     }
 
     auto breakLine = [&]() {
+        standTextBoxLineOnItsFoot(line);
         m_pLines->addObject(line);
         line = CCArray::create();
         ++m_nLineCount;
@@ -288,6 +308,7 @@ void NUITextBox::layOut(const char* text, const CCSize& size, float fontSize)
         line->addObject(label);
         addChild(label);
     }
+    standTextBoxLineOnItsFoot(line);
     m_pLines->addObject(line);
     setContentSize(CCSize(size.width, static_cast<float>(lastLineHeight - y)));
 }

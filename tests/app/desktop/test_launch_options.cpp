@@ -2,6 +2,7 @@
 // before anything is opened (no frames to draw, a window without a display),
 // read by the parser and seen from the executable started by hand.
 #include "app/desktop/LaunchOptions.h"
+#include "app/desktop/roads/RoadTable.h"
 #include "tools/fixtures/Files.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,33 @@ private:
     bool m_had = false;
     std::string m_old;
 };
+
+// The table of roads is where `--road` finds its names: every kind has one
+// row, its name read back gives that kind and that row's time limit, and a
+// refused name lists them all.
+TEST(LaunchOptions, EveryRoadIsOneRowOfTheTableThatTheCommandLineReads)
+{
+    const LaunchOptions::Road kinds[] = {LaunchOptions::kRoadCity, LaunchOptions::kRoadLevel,
+        LaunchOptions::kRoadChapter, LaunchOptions::kRoadTour, LaunchOptions::kRoadFaults,
+        LaunchOptions::kRoadDays};
+    ASSERT_EQ(roadTable().size(), std::size(kinds));
+    std::string error;
+    for (LaunchOptions::Road kind : kinds) {
+        const RoadRow* row = roadRow(kind);
+        ASSERT_NE(row, nullptr) << "kind " << kind;
+        EXPECT_EQ(roadRow(row->name), row) << row->name;
+        EXPECT_NE(row->play, nullptr) << row->name;
+        LaunchOptions options;
+        const char* args[] = {"vastmerel", "--road", row->name, "--headless"};
+        ASSERT_EQ(options.parse(4, args, error), LaunchOptions::kRun) << row->name << ": " << error;
+        EXPECT_EQ(options.road, kind) << row->name;
+        EXPECT_EQ(options.roadSeconds(), row->defaultSeconds) << row->name;
+    }
+    LaunchOptions refused;
+    const char* cave[] = {"vastmerel", "--road", "cave"};
+    ASSERT_EQ(refused.parse(3, cave, error), LaunchOptions::kRefused);
+    EXPECT_EQ(error, "bad road 'cave' (city, level, chapter, tour, faults or days)");
+}
 
 TEST(LaunchOptions, AWindowIsRefusedOnlyWhenAskedForWithoutADisplay)
 {

@@ -1,7 +1,7 @@
 // The roads' ledger check: a figure shown held against the server's record,
 // a price shown against what was taken, a task's pay against its condition,
 // a tap against what it changed.
-#include "app/desktop/Ledger.h"
+#include "app/desktop/roadkit/Ledger.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // game keeps, the HUD's once they have counted up, the open building panel's
 // level) and its wait for a step's replies to settle before it holds them
 // against the player's record on the development server.
-#include "app/desktop/LedgerWatch.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "game/city/buildings/BuildingPanel.h"
 #include "game/city/hud/CMMain.h"
 #include "game/foundation/net/NetModule.h"
+#include "support/control_token.h"
 #include "support/http_client.h"
 #include "tests/game/city/hud/city_hud_test.h"
 #include "tools/devserver/DevServer.h"
@@ -23,8 +24,6 @@ using namespace engine;
 using JsonBox::JsonValue;
 
 namespace {
-
-const char kLedgerWatchControlToken[] = "ledger-watch-test-token-7730";
 
 // A building panel with nothing but its level label, as a panel's layout
 // binds it.
@@ -72,7 +71,7 @@ protected:
         devserver::DevServerOptions options;
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.logSink = [](const std::string&) {};
-        options.controlToken = kLedgerWatchControlToken;
+        options.controlToken = vmtest::kControlToken;
         m_server.reset(new devserver::DevServer(options));
         ASSERT_TRUE(m_server->start());
         const vmtest::HttpReply visitor = vmtest::httpPost(m_server->baseUrl() + "/account/visitor_login.php",
@@ -91,7 +90,7 @@ protected:
     ServerControl control() const
     {
         return ServerControl(
-            "http://127.0.0.1:" + std::to_string(m_server->port()) + "/router.php", kLedgerWatchControlToken);
+            "http://127.0.0.1:" + std::to_string(m_server->port()) + "/router.php", vmtest::kControlToken);
     }
 
     static const LedgerFigure* figure(const std::vector<LedgerFigure>& figures, const std::string& what)

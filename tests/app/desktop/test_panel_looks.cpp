@@ -70,6 +70,8 @@ struct Scratch {
     ccColor3B fieldColour = kBrown;
     // A board drawn over the first label (an item's board opened over a list).
     bool covered = false;
+    // Texts drawn after the board, on it (the item's name and its worth).
+    std::vector<std::pair<std::string, CCPoint>> onBoard;
 };
 
 class PanelLooksTest : public vmtest::PanelTest {
@@ -91,6 +93,12 @@ protected:
             const CCPoint at = scratch.labels.front().second;
             board->setPosition(CCPoint(at.x - 120, at.y - 50 - 170 + scratch.frameY));
             panel->addChild(board);
+        }
+        for (const auto& label : scratch.onBoard) {
+            CCLabelTTF* text = CCLabelTTF::create(label.first.c_str(), "", 22);
+            text->setColor(kBrown);
+            text->setPosition(CCPoint(label.second.x, label.second.y - 170 + scratch.frameY));
+            panel->addChild(text);
         }
         if (scratch.field) {
             HGNativeTextField* field = HGNativeTextField::create("", CCSize(300, 40), "", 20);
@@ -152,6 +160,20 @@ TEST_F(PanelLooksTest, EachRuleTellsItsScratchPanelAndPassesTheSoundOne)
         {"two labels over each other",
             [](Scratch& s) {
                 s.labels = {{"第一行文字", CCPoint(480, 380)}, {"第二行文字", CCPoint(490, 386)}};
+            },
+            {"labels overlap"}},
+        {"a count under a board, the board's text across it",
+            [](Scratch& s) {
+                s.labels = {{"x 1", CCPoint(480, 380)}};
+                s.covered = true;
+                s.onBoard = {{"虎彻 攻击+120", CCPoint(480, 384)}};
+            },
+            {}},
+        {"two labels across each other on a board over a count",
+            [](Scratch& s) {
+                s.labels = {{"x 1", CCPoint(480, 380)}};
+                s.covered = true;
+                s.onBoard = {{"第一行文字", CCPoint(480, 380)}, {"第二行文字", CCPoint(490, 386)}};
             },
             {"labels overlap"}},
         {"two labels one above the other",

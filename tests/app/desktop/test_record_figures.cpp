@@ -1,5 +1,5 @@
 // The figures the tour's actions compare, read from the server's data.
-#include "app/desktop/RecordFigures.h"
+#include "app/desktop/roadkit/RecordFigures.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 // Each road's ledger (what the screen showed against the server's record)
 // must end without a difference.
 #include "engine/platform/CCImage.h"
+#include "support/control_token.h"
 #include "tools/fixtures/Files.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +41,6 @@ std::string read(const std::string& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The control token the server is started with and the game's roads carry
-// (they read the player's record and move the clock through it).
-const char kRoadTestControlToken[] = "road-test-control-token-5821";
-
 // The development server executable on a port of its choosing, stopped
 // with the object.
 class ServerProcess {
@@ -60,7 +57,7 @@ public:
         // the store of the machine's player.
         std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--port"),
             const_cast<char*>("0"), const_cast<char*>("--store"), const_cast<char*>(":memory:"),
-            const_cast<char*>("--control-token"), const_cast<char*>(kRoadTestControlToken)};
+            const_cast<char*>("--control-token"), const_cast<char*>(vmtest::kControlToken)};
         if (!player.empty()) {
             argv.push_back(const_cast<char*>("--new-player"));
             argv.push_back(const_cast<char*>(player.c_str()));
@@ -106,7 +103,7 @@ int runGame(const fixtures::TempDir& dir, const ServerProcess& server, const std
     const std::string home = dir.file("home");
     std::filesystem::create_directories(home);
     const std::string command = "HOME=" + home + " XDG_DATA_HOME=" + home +
-        "/data VM_CONTROL_TOKEN=" + kRoadTestControlToken + " VM_SERVER_URL=" + server.url() +
+        "/data VM_CONTROL_TOKEN=" + vmtest::kControlToken + " VM_SERVER_URL=" + server.url() +
         "/router.php " VM_BINARY_DIR "/app/desktop/vastmerel --headless " + options + " > " +
         dir.file("out.txt") + " 2>&1";
     const int status = std::system(command.c_str());

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/desktop/TourVisit.h"
+#include "app/desktop/roadkit/Visit.h"
 
 #include <memory>
 #include <string>
@@ -88,16 +88,16 @@ TEST(DaysSteps, EachDayPlaysItsStepsInTheirTurn)
 }
 
 // A queue that keeps the names of the actions and visits it is handed.
-class NamesQueue : public TourQueue {
+class NamesQueue : public VisitQueue {
 public:
     std::vector<std::string> names;
 
     void queueVisit(PanelVisit visit) override { names.push_back("visit " + visit.name); }
-    void queueVisit(const std::shared_ptr<TourVisit>& action) override { names.push_back(action->what()); }
+    void queueVisit(const std::shared_ptr<Visit>& action) override { names.push_back(action->what()); }
     void markUnreachable(const std::string&, std::function<std::string()>) override { }
     void lookAt(const std::string&, engine::CCNode*) override { }
     void lookAtOnce(const std::string&, engine::CCNode*) override { }
-    void reportAction(const TourVisit&) override { }
+    void reportAction(const Visit&) override { }
     void reportAction(const std::string&, const std::string&, const std::string&, const std::string&) override
     { }
     engine::CCNode* kept() const override { return nullptr; }

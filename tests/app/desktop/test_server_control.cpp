@@ -2,8 +2,9 @@
 // token it reads a player's record, moves the clock and resets the accounts;
 // with another token, or against an address that is not this machine's, it
 // reaches nothing and changes nothing.
-#include "app/desktop/ServerControl.h"
+#include "app/desktop/roadkit/ServerControl.h"
 #include "game/foundation/net/NetModule.h"
+#include "support/control_token.h"
 #include "support/http_client.h"
 #include "tools/devserver/DevServer.h"
 
@@ -17,8 +18,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-const char kServerControlToken[] = "server-control-test-token-4410";
-
 class ServerControlTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -26,7 +25,7 @@ protected:
         devserver::DevServerOptions options;
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.logSink = [](const std::string&) {};
-        options.controlToken = kServerControlToken;
+        options.controlToken = vmtest::kControlToken;
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start());
         // A visitor's record, made by the game-server login as the game does.
@@ -55,14 +54,14 @@ TEST_F(ServerControlTest, WithTheTokenItReadsTheRecordMovesTheClockAndResets)
 {
     for (const char* host : {"127.0.0.1", "localhost"}) {
         SCOPED_TRACE(host);
-        const ServerControl control(routerUrl(host), kServerControlToken);
+        const ServerControl control(routerUrl(host), vmtest::kControlToken);
         ASSERT_TRUE(control.reachable());
         JsonValue record;
         ASSERT_TRUE(control.playerRecord(uid_, record));
         EXPECT_EQ(record["user"]["uid"].stringOrEmpty(), uid_);
         EXPECT_FALSE(control.playerRecord("nobody", record));
     }
-    const ServerControl control(routerUrl("127.0.0.1"), kServerControlToken);
+    const ServerControl control(routerUrl("127.0.0.1"), vmtest::kControlToken);
     const long long before = control.serverNow();
     ASSERT_GT(before, 0);
     ASSERT_TRUE(control.advanceClock(86400));
@@ -106,7 +105,7 @@ TEST_F(ServerControlTest, WithoutTheTokenOrTheServersAddressItReachesNothing)
         "http://127.0.0.1/router.php", "https://127.0.0.1:" + port + "/router.php", "127.0.0.1:" + port, "",
         "http://127.0.0.1:99999/router.php", "http://127.0.0.1:8x/router.php"};
     for (const std::string& url : elsewhere) {
-        const ServerControl control(url, kServerControlToken);
+        const ServerControl control(url, vmtest::kControlToken);
         EXPECT_FALSE(control.reachable()) << url;
         EXPECT_FALSE(control.playerRecord(uid_, record)) << url;
     }

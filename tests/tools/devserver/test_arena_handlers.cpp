@@ -242,6 +242,8 @@ TEST_F(ArenaBattleHandlersTest, AFriendlyMatchTakesNoTroopsNoPopulationAndScores
         EXPECT_EQ(reply["data"]["base"]["result"]["result"].intOrZero() >= 1, c.won);
         EXPECT_EQ(view()["user"]["population"].intOrZero(), 1500);
         EXPECT_EQ(view()["samuri"], before["samuri"]);
+        EXPECT_EQ(reply["data"]["base"]["result"]["lost"].intOrZero(), 0)
+            << "the result reports no troops lost";
         EXPECT_EQ(view()["arena"]["score"].intOrZero(), c.won ? 107 : 100);
         EXPECT_EQ(view()["arena"]["success"], before["arena"]["success"]);
         EXPECT_EQ(view()["arena"]["failure"], before["arena"]["failure"]);
@@ -304,6 +306,37 @@ TEST_F(ArenaBattleHandlersTest, ChallengesSpendCreditsAndALossStartsTheCoolDown)
         call(R"(["arena.challenge_battle", "30001"])", vmtest::kHandlerNow + 601)["result"].intOrZero(), 1);
 }
 
+// A battle's result reports the troops the player had and lost, and the
+// formation keeps no more than it brought: a formation without troops (no
+// population to refill it) is sent in at full strength, as the battle plays
+// it, yet loses nothing of the player's and gains nothing.
+TEST_F(ArenaBattleHandlersTest, ABattleWithoutTroopsReportsNoneLostAndKeepsNone)
+{
+    const char* const requests[] = {
+        R"(["arena.challenge_battle", "30001"])", R"(["arena.today_battle", "30001"])"};
+    for (const char* request : requests) {
+        for (int held : {0, 40}) {
+            SCOPED_TRACE(std::string(request) + " with " + std::to_string(held));
+            SetUp();
+            setFormation(300, 1);
+            player["samuri"]["k"]["hp"] = held;
+            player["arena"]["challenge"] =
+                JsonValue::parseString(R"({"energy": 1, "limit": 2, "cd_time": 0})");
+            const JsonValue reply = call(request);
+            ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString().substr(0, 400);
+            const JsonValue& result = reply["data"]["base"]["result"];
+            const int kept = view()["samuri"]["k"]["hp"].intOrZero();
+            EXPECT_LE(kept, held) << "no troops from nothing";
+            EXPECT_EQ(result["lost"].intOrZero(), held - kept);
+            EXPECT_EQ(view()["user"]["population"].intOrZero(), 0);
+            if (held == 0)
+                EXPECT_EQ(result["lost"].intOrZero(), 0) << "nothing to lose";
+            else
+                EXPECT_GT(result["lost"].intOrZero(), 0) << "a weak formation loses what it brought";
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -339,9 +372,14 @@ TEST_F(ArenaBattleHandlersTest, BattlesOfFiguresAtTheTopOfAnIntKeepTheirSumsWith
         const JsonValue reply = call(request);
         ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString().substr(0, 400);
         const JsonValue& battle = reply["data"]["base"];
+        // A friendly match takes no troops: it reports none lost.
+        const bool friendly = std::string(request).find("friend_battle") != std::string::npos;
         for (const char* figure : {"lost", "kill"}) {
             EXPECT_TRUE(battle["result"][figure].holdsInt()) << figure;
-            EXPECT_GT(battle["result"][figure].intOrZero(), 0) << figure;
+            if (friendly && std::string(figure) == "lost")
+                EXPECT_EQ(battle["result"][figure].intOrZero(), 0) << figure;
+            else
+                EXPECT_GT(battle["result"][figure].intOrZero(), 0) << figure;
         }
         // A rival of that level has all the HP an int holds.
         for (const auto& unit : battle["opp"]["samuri"].objectOrEmpty())

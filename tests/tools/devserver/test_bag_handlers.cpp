@@ -87,15 +87,20 @@ TEST_F(BagHandlersTest, SlotsCostCoinsUpToThirtyAndGoldBeyond)
     EXPECT_EQ(view()["user"]["bag"].intOrZero(), 32);
 }
 
-TEST_F(BagHandlersTest, TakenRewardsMoveIntoTheBagUnderTheirKeys)
+// A reward taken joins the stack of its kind at its level (the item table
+// gives 9001 none: level 0, the stack k2), whatever its waiting entry said.
+TEST_F(BagHandlersTest, TakenRewardsJoinTheStackOfTheirKindAndLevel)
 {
     player["tmp_backpack"] = JsonValue::parseString(
         R"({"t1": {"iid": "9001", "lv": 1, "num": 3}, "t2": {"iid": "9001", "lv": 2, "num": 1}, "t3": {}})");
     JsonValue reply = call(R"(["tmpbackpack.get", {"0": "t1", "1": "t3"}])");
     ASSERT_EQ(reply["result"].intOrZero(), 1);
-    EXPECT_EQ(view()["item"]["t1"]["num"].intOrZero(), 3);
-    EXPECT_TRUE(view()["item"].hasMember("t3"));
+    EXPECT_EQ(view()["item"]["k2"]["num"].intOrZero(), 4);
+    EXPECT_EQ(view()["item"]["k1"]["num"].intOrZero(), 2) << "the stack at level 3 stays apart";
+    EXPECT_EQ(view()["item"].size(), 2u) << "no entry of its own, none for the empty reward";
+    EXPECT_EQ(reply["base_data"]["item"]["k2"]["num"].intOrZero(), 4);
     EXPECT_FALSE(view()["tmp_backpack"].hasMember("t1"));
+    EXPECT_FALSE(view()["tmp_backpack"].hasMember("t3"));
     EXPECT_TRUE(view()["tmp_backpack"].hasMember("t2"));
     EXPECT_TRUE(reply["base_data"]["tmp_backpack"]["t1"].holdsNull());
     const JsonValue before = player;

@@ -69,6 +69,37 @@ TEST_F(CityHandlersTest, ResettingTheHelpReportZeroesBothCounters)
     EXPECT_EQ(view()["help_friends_times"].intOrZero(), 0);
 }
 
+// The report's figures are what the server did: the help friends gave is
+// paid when the report is seen (3 × 500), the help the player gave was paid
+// for when it was given; a report sent again pays nothing twice.
+TEST_F(CityHandlersTest, TheHelpReportPaysTheHelpReceivedOnce)
+{
+    player["user"]["coin"] = 1000;
+    const JsonValue reply = call(R"(["friends.reset_friends_help"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 2500);
+    EXPECT_EQ(reply["base_data"]["user"]["coin"].intOrZero(), 2500);
+    EXPECT_EQ(call(R"(["friends.reset_friends_help"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 2500) << "paid once";
+
+    // A count the client marked as reported (-1) pays nothing.
+    player["helped_friends_times"] = -1;
+    call(R"(["friends.reset_friends_help"])");
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 2500);
+    EXPECT_EQ(view()["helped_friends_times"].intOrZero(), 0);
+
+    // A help given is paid for at once and counted for the next report.
+    player["friends"] = JsonValue::parseString(R"([{"uuid": "30001", "status": 1, "can_help": 1}])");
+    world = JsonValue::parseString(R"({"players": [{"uuid": "30001", "user_name": "Kenshin"}]})");
+    const JsonValue help = call(R"(["friends.help", "30001"])");
+    ASSERT_EQ(help["result"].intOrZero(), 1) << help.toCompactString();
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 2000);
+    EXPECT_EQ(view()["help_friends_times"].intOrZero(), 1);
+    EXPECT_EQ(help["base_data"]["help_friends_times"].intOrZero(), 1);
+    call(R"(["friends.reset_friends_help"])");
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 2000) << "the help given cost; it pays nothing back";
+}
+
 TEST_F(CityHandlersTest, AnItemUsedOnASamuraiTurnsItsTroopIntoTheNextOneItNames)
 {
     JsonValue reply = call(R"(["backpack.use_item", "a", {"samurai_uuid": "s1"}])");

@@ -7,6 +7,7 @@
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/net/NetModule.h"
+#include "support/control_token.h"
 #include "support/gateway_body.h"
 #include "support/http_client.h"
 
@@ -74,14 +75,10 @@ Reply get(const std::string& url, const std::vector<std::string>& headers = {})
     return vmtest::httpGet(url, headers);
 }
 
-// The control token the fixture's server is started with.
-const char kDevServerTestToken[] = "test-control-token-0123456789";
-
 // A control post as the roads send it: a JSON body with its type, the
 // token in its header; `headers` replace or add to them.
 Reply controlPost(const std::string& url, const std::string& json,
-    std::vector<std::string> headers = {
-        "Content-Type: application/json", std::string("X-Control-Token: ") + kDevServerTestToken})
+    std::vector<std::string> headers = {"Content-Type: application/json", vmtest::controlTokenLine()})
 {
     return vmtest::httpTransfer(url, &json, headers);
 }
@@ -222,7 +219,7 @@ protected:
             options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.stallMilliseconds = 60000;  // ended early when the server stops
         if (options.controlToken.empty())
-            options.controlToken = kDevServerTestToken;
+            options.controlToken = vmtest::kControlToken;
         options.logSink = [](const std::string&) {};
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start());
@@ -1110,7 +1107,7 @@ TEST_F(DevServerTest, ControlPostsAPageCouldSendAreRefusedAndChangeNothing)
 
     const std::string port = std::to_string(server_->port());
     const std::string json = "Content-Type: application/json";
-    const std::string token = std::string("X-Control-Token: ") + kDevServerTestToken;
+    const std::string token = vmtest::controlTokenLine();
     const struct {
         const char* what;
         std::string path;
@@ -1128,9 +1125,9 @@ TEST_F(DevServerTest, ControlPostsAPageCouldSendAreRefusedAndChangeNothing)
             {"Content-Type: text/plain;charset=UTF-8", token}, "Content-Type text/plain"},
         {"no content type", "/_control/reset", "{}", {"Content-Type:", token}, "Content-Type none"},
         {"no token", "/_control/reset", "{}", {json}, "no control token"},
-        {"a wrong token", "/_control/reset", "{}", {json, "X-Control-Token: test-control-token-0123456788"},
-            "wrong control token"},
-        {"a prefix of the token", "/_control/reset", "{}", {json, "X-Control-Token: test-control"},
+        {"a wrong token", "/_control/reset", "{}",
+            {json, vmtest::controlTokenLine("test-control-token-0123456788")}, "wrong control token"},
+        {"a prefix of the token", "/_control/reset", "{}", {json, vmtest::controlTokenLine("test-control")},
             "wrong control token"},
         {"another site's origin", "/_control/reset", "{}", {json, token, "Origin: http://evil.example"},
             "Origin http://evil.example"},

@@ -299,18 +299,19 @@ std::string figuresOfSamurai(const JsonValue& samurai)
 TEST_F(HostilePlayersTest, AWornItemLeavesWithItsFigures)
 {
     JsonValue veteran = startRecord("veteran");
-    ASSERT_EQ(veteran["samuri"]["v1"]["arm"]["1"].stringOrEmpty(), "e3");
+    ASSERT_EQ(veteran["samuri"]["v1"]["arm"]["1"].stringOrEmpty(), "5f3a9c0e71b24d8a90c70013");
     veteran["samuri"]["v1"]["def"] = 500;  // all it wears and more
-    // The samurai's figures with e3 taken off by the game's own request.
+    // The samurai's figures with its sword taken off by the game's own request.
     player = veteran;
     ASSERT_EQ(call(R"(["samurai.samurai_unload", "v1", "1"])")["result"].intOrZero(), 1);
     const JsonValue bare = view()["samuri"]["v1"];
-    ASSERT_NE(figuresOfSamurai(bare), figuresOfSamurai(veteran["samuri"]["v1"])) << "e3 gives figures";
+    ASSERT_NE(figuresOfSamurai(bare), figuresOfSamurai(veteran["samuri"]["v1"]))
+        << "the worn sword gives figures";
 
     player = veteran;
-    const JsonValue sold = call(R"(["backpack.delete", "e3"])");
+    const JsonValue sold = call(R"(["backpack.delete", "5f3a9c0e71b24d8a90c70013"])");
     ASSERT_EQ(sold["result"].intOrZero(), 1);
-    EXPECT_FALSE(view()["item"].hasMember("e3"));
+    EXPECT_FALSE(view()["item"].hasMember("5f3a9c0e71b24d8a90c70013"));
     EXPECT_EQ(view()["samuri"]["v1"]["arm"]["1"].stringOrEmpty(), "");
     EXPECT_EQ(figuresOfSamurai(view()["samuri"]["v1"]), figuresOfSamurai(bare));
     EXPECT_EQ(sold["base_data"]["samuri"]["v1"]["def"], bare["def"]) << "the game is told";
@@ -318,10 +319,12 @@ TEST_F(HostilePlayersTest, AWornItemLeavesWithItsFigures)
     // Five times bought, worn and sold: the samurai ends as it began.
     player = veteran;
     for (int round = 0; round < 5; ++round) {
-        ASSERT_EQ(call(R"(["samurai.samurai_equip", "v1", "1", "e3"])")["result"].intOrZero(), 1);
-        JsonValue copy = view()["item"]["e3"];
-        ASSERT_EQ(call(R"(["backpack.delete", "e3"])")["result"].intOrZero(), 1);
-        player["item"]["e3"] = copy;  // bought again
+        ASSERT_EQ(
+            call(R"(["samurai.samurai_equip", "v1", "1", "5f3a9c0e71b24d8a90c70013"])")["result"].intOrZero(),
+            1);
+        JsonValue copy = view()["item"]["5f3a9c0e71b24d8a90c70013"];
+        ASSERT_EQ(call(R"(["backpack.delete", "5f3a9c0e71b24d8a90c70013"])")["result"].intOrZero(), 1);
+        player["item"]["5f3a9c0e71b24d8a90c70013"] = copy;  // bought again
     }
     EXPECT_EQ(figuresOfSamurai(view()["samuri"]["v1"]), figuresOfSamurai(bare));
 
@@ -330,17 +333,19 @@ TEST_F(HostilePlayersTest, AWornItemLeavesWithItsFigures)
     player = veteran;
     world["evolution"]["outcome"] = "success";
     player["user"]["gold"] = 100000;
-    const std::string iid = devserver::textOf(view()["item"]["e3"]["iid"]);
-    JsonValue first = view()["item"]["e3"];
+    const std::string iid = devserver::textOf(view()["item"]["5f3a9c0e71b24d8a90c70013"]["iid"]);
+    JsonValue first = view()["item"]["5f3a9c0e71b24d8a90c70013"];
     first["lv"] = 20;
     player["item"]["x1"] = first;
-    player["item"]["e3"]["lv"] = 20;
+    player["item"]["5f3a9c0e71b24d8a90c70013"]["lv"] = 20;
     player["samuri"]["v1"] = bare;
-    ASSERT_EQ(call(R"(["samurai.samurai_equip", "v1", "1", "e3"])")["result"].intOrZero(), 1);
+    ASSERT_EQ(
+        call(R"(["samurai.samurai_equip", "v1", "1", "5f3a9c0e71b24d8a90c70013"])")["result"].intOrZero(), 1);
     const JsonValue wearing = view()["samuri"]["v1"];
-    const JsonValue evolved = call(R"(["backpack.evolution", {"0": "x1", "1": "e3"}, "gold"])");
+    const JsonValue evolved =
+        call(R"(["backpack.evolution", {"0": "x1", "1": "5f3a9c0e71b24d8a90c70013"}, "gold"])");
     if (evolved["result"].intOrZero() == 1) {
-        EXPECT_FALSE(view()["item"].hasMember("e3"));
+        EXPECT_FALSE(view()["item"].hasMember("5f3a9c0e71b24d8a90c70013"));
         EXPECT_EQ(view()["samuri"]["v1"]["arm"]["1"].stringOrEmpty(), "");
         EXPECT_EQ(figuresOfSamurai(view()["samuri"]["v1"]), figuresOfSamurai(bare));
     } else {
@@ -351,21 +356,25 @@ TEST_F(HostilePlayersTest, AWornItemLeavesWithItsFigures)
     // it off gives back the samurai without it.
     player = veteran;
     player["user"]["gold"] = 100000;
-    player["item"]["e3"]["lv"] = 20;
+    player["item"]["5f3a9c0e71b24d8a90c70013"]["lv"] = 20;
     player["item"]["x1"] = first;
     player["samuri"]["v1"] = bare;
-    ASSERT_EQ(call(R"(["samurai.samurai_equip", "v1", "1", "e3"])")["result"].intOrZero(), 1);
-    ASSERT_EQ(call(R"(["backpack.evolution", {"0": "e3", "1": "x1"}, "gold"])")["result"].intOrZero(), 1);
+    ASSERT_EQ(
+        call(R"(["samurai.samurai_equip", "v1", "1", "5f3a9c0e71b24d8a90c70013"])")["result"].intOrZero(), 1);
+    ASSERT_EQ(
+        call(R"(["backpack.evolution", {"0": "5f3a9c0e71b24d8a90c70013", "1": "x1"}, "gold"])")["result"]
+            .intOrZero(),
+        1);
     EXPECT_GT(view()["samuri"]["v1"]["def"].intOrZero(), wearing["def"].intOrZero()) << "gains what it gains";
     // Put on again, it sits in the slot of its kind.
-    ASSERT_EQ(view()["samuri"]["v1"]["arm"]["2"].stringOrEmpty(), "e3");
+    ASSERT_EQ(view()["samuri"]["v1"]["arm"]["2"].stringOrEmpty(), "5f3a9c0e71b24d8a90c70013");
     ASSERT_EQ(call(R"(["samurai.samurai_unload", "v1", "2"])")["result"].intOrZero(), 1);
     EXPECT_EQ(figuresOfSamurai(view()["samuri"]["v1"]), figuresOfSamurai(bare)) << "no figure left behind";
 
     // Forged while worn, the same.
     player = veteran;
     player["user"]["gold"] = 100000;
-    ASSERT_EQ(call(R"(["blacksmith.forge", "e3", "2"])")["result"].intOrZero(), 1);
+    ASSERT_EQ(call(R"(["blacksmith.forge", "5f3a9c0e71b24d8a90c70013", "2"])")["result"].intOrZero(), 1);
     ASSERT_EQ(call(R"(["samurai.samurai_unload", "v1", "1"])")["result"].intOrZero(), 1);
     EXPECT_EQ(figuresOfSamurai(view()["samuri"]["v1"]), figuresOfSamurai(bare)) << "no figure left behind";
 }

@@ -32,8 +32,8 @@ protected:
     }
 };
 
-// Flip, take, flip, take: each reward lands in the bag beside the other and
-// beside what the bag held, whatever the names of the waiting rewards.
+// Flip, take, flip, take: each reward lands in the bag on the stack of its
+// kind, never in place of an entry, whatever the names of the waiting rewards.
 TEST_F(LedgerTest, RewardsTakenIntoTheBagNeverReplaceAnEntry)
 {
     player = JsonValue::parseString(R"({"user": {"gold": 0},
@@ -48,16 +48,16 @@ TEST_F(LedgerTest, RewardsTakenIntoTheBagNeverReplaceAnEntry)
         const JsonValue take = call(R"(["tmpbackpack.get", {"0": ")" + key + "\"}]");
         ASSERT_EQ(take["result"].intOrZero(), 1) << card;
     }
-    // Bonus 3: 7003 × 1, bonus 4: 5001 × 3, bonus 2: 7002 × 1 (a stack of its own).
-    EXPECT_EQ(holdings(),
-        (std::multiset<std::string> {"item:7002x1", "item:7003x1", "item:5001x3", "item:7002x1"}));
+    // Bonus 3: 7003 × 1, bonus 4: 5001 × 3, bonus 2: 7002 × 1 (onto the stack
+    // the bag held).
+    EXPECT_EQ(holdings(), (std::multiset<std::string> {"item:7002x2", "item:7003x1", "item:5001x3"}));
 
     // A record of before: waiting rewards named like entries of the bag.
     player["tmp_backpack"] = JsonValue::parseString(R"({"i1": {"iid": "7003", "num": 2}})");
     const JsonValue take = call(R"(["tmpbackpack.get", {"0": "i1"}])");
     ASSERT_EQ(take["result"].intOrZero(), 1);
     EXPECT_EQ(view()["item"]["i1"]["iid"].stringOrEmpty(), "7002");
-    EXPECT_EQ(holdings().count("item:7003x2"), 1u);
+    EXPECT_EQ(holdings().count("item:7003x3"), 1u);
 }
 
 // A reward named twice in one request is taken once: the bag gets it, the
@@ -86,7 +86,8 @@ TEST_F(LedgerTest, ARewardNamedTwiceIsTakenOnce)
     }
 }
 
-// Two exchanges of one offer in the same second charge twice and give two.
+// Two exchanges of one offer in the same second charge twice and give two:
+// two samurai, and the item twice on its stack.
 TEST_F(LedgerTest, TwoExchangesOfAnOfferInOneSecondGiveTwo)
 {
     player =
@@ -99,9 +100,43 @@ TEST_F(LedgerTest, TwoExchangesOfAnOfferInOneSecondGiveTwo)
     }
     EXPECT_EQ(view()["city"]["market"]["base"]["samurai"]["user"]["c"].intOrZero(), 50);
     EXPECT_EQ(view()["city"]["market"]["base"]["equip"]["user"]["a"].intOrZero(), 30);
-    EXPECT_EQ(holdings(),
-        (std::multiset<std::string> {
-            "samuri:9x0", "samuri:3x0", "samuri:3x0", "item:100001x1", "item:100001x1"}));
+    EXPECT_EQ(
+        holdings(), (std::multiset<std::string> {"samuri:9x0", "samuri:3x0", "samuri:3x0", "item:100001x2"}));
+}
+
+// Items of one kind and level share one stack wherever they come from (the
+// sign-in, a purchase, a reward taken from the temporary backpack, the
+// market), at the level the item table gives: 7003 has none (0), 100001
+// level 1. A forged or evolved entry of the kind keeps to itself.
+TEST_F(LedgerTest, ItemsOfOneKindAndLevelShareAStackWhereverTheyComeFrom)
+{
+    player = JsonValue::parseString(R"({"user": {"coin": 100000, "gold": 1000, "kizuna": 1000, "bag": 50},
+        "item": {"c1": {"iid": "7003", "num": 3}, "w3": {"iid": "100001", "num": 1, "lv": 3},
+                 "we": {"iid": "100001", "num": 1, "lv": 1, "evolution": {"lv": 1}}},
+        "can_get_daily_bonus_num": 1, "daily_bonus_num": 0, "new_daily_bonus": [3], "tmp_backpack": {},
+        "city": {"market": {"base": {"equip": {"goods": [{"id": 201, "exchange": {"100001": "1"},
+            "cost": {"a": "1"}}], "user": {"a": 5}}}}}})");
+    // A flip's reward waits at the level the bag will hold it at.
+    ASSERT_EQ(call(R"(["player.get_daily_bonus_record", "3"])")["result"].intOrZero(), 1);
+    ASSERT_EQ(view()["tmp_backpack"].size(), 1u);
+    const auto waiting = *view()["tmp_backpack"].objectOrEmpty().begin();
+    EXPECT_EQ(waiting.second["iid"].stringOrEmpty(), "7003");
+    EXPECT_EQ(waiting.second["lv"].intOrZero(), 0);
+    EXPECT_TRUE(waiting.second["lv"].holdsInt());
+    ASSERT_EQ(call(R"(["tmpbackpack.get", {"0": ")" + waiting.first + R"("}])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["item"]["c1"]["num"].intOrZero(), 4) << "the reward joins the stack the bag holds";
+
+    // The market's arm twice: one new stack at level 1, not on the forged or
+    // the evolved entry.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(call(R"(["shop.market_exchange", "201"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["item"]["w3"]["num"].intOrZero(), 1);
+    EXPECT_EQ(view()["item"]["we"]["num"].intOrZero(), 1);
+    EXPECT_EQ(view()["item"].size(), 4u);
+    EXPECT_EQ(holdings().count("item:100001x2"), 1u);
+    for (const auto& entry : view()["item"].objectOrEmpty())
+        if (entry.second["num"].intOrZero() == 2)
+            EXPECT_EQ(entry.second["lv"].intOrZero(), 1) << entry.first;
 }
 
 // Gold comes from a channel order's check or a receipt, and each credits

@@ -111,6 +111,9 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
             const std::string iid = textOf(entry.second["iid"]);
             EXPECT_TRUE(hasRow("item_base", iid)) << entry.first << " holds item " << iid;
             EXPECT_GE(intOf(entry.second["num"]), 1) << entry.first;
+            // The bag reads its rows' keys back from one text, 24 characters
+            // a key: a shorter key shows as a nameless "0 / Lv.0" tile.
+            EXPECT_EQ(entry.first.size(), 24u) << entry.first;
         }
         EXPECT_LE(player["item"].size(), static_cast<std::size_t>(intOf(player["user"]["bag"])));
         // 400 slots are the most the bag shows and lets a player unlock.

@@ -2,7 +2,11 @@
 // sessions, records, mail, credited receipts, the clock's leap) comes back
 // after a restart, a batch is on disk before its reply, the store's schema
 // is migrated or refused, a record an older server filled with receipts
-// loads, and a server killed with SIGKILL loses no answered request.
+// loads, a server killed with SIGKILL loses no answered request, a store
+// the server cannot take whole is refused at start and left as it was (also
+// one another server holds, through a link), the files are private and keep
+// no password in clear, and times and receipts go out and are known in one
+// form.
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/InputRules.h"
 #include "tools/devserver/core/PlayerStore.h"
@@ -13,6 +17,7 @@
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/net/NetModule.h"
+#include "support/control_token.h"
 #include "support/gateway_body.h"
 #include "support/http_client.h"
 #include "tools/fixtures/Files.h"
@@ -23,12 +28,19 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -165,8 +177,6 @@ bool hasMailTitled(const JsonValue& record, const std::string& title)
     return false;
 }
 
-const char kStoreTestControlToken[] = "player-store-test-control-token";
-
 class PlayerStoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -179,7 +189,7 @@ protected:
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.storePath = storeFile_;
         options.replyMode = devserver::ReplyMode::Plain;
-        options.controlToken = kStoreTestControlToken;
+        options.controlToken = vmtest::kControlToken;
         options.logSink = [this](const std::string& line) { lines_.push_back(line); };
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start()) << (lines_.empty() ? "" : lines_.back());
@@ -259,10 +269,9 @@ TEST_F(PlayerStoreTest, ABatchIsOnDiskBeforeItsReplyAndAResetStartsTheStoreAnew)
 
     // A reset makes the accounts anew from the content, in the store too.
     const std::string none = "{}";
-    ASSERT_EQ(
-        vmtest::httpTransfer(server_->baseUrl() + "/_control/reset", &none,
-            {"Content-Type: application/json", std::string("X-Control-Token: ") + kStoreTestControlToken})
-            .status,
+    ASSERT_EQ(vmtest::httpTransfer(server_->baseUrl() + "/_control/reset", &none,
+                  {"Content-Type: application/json", vmtest::controlTokenLine()})
+                  .status,
         200);
     EXPECT_TRUE(recordOnDisk(storeFile_, uid).holdsNull());
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
@@ -352,6 +361,126 @@ TEST_F(PlayerStoreTest, ARecordFullOfReceiptsLoadsSignsInAndKeepsThemCredited)
     EXPECT_EQ(theirs["err"].intOrZero(), devserver::kErrorReceiptUsed) << theirs;
     ASSERT_TRUE(server_->playerSnapshot(uid, record));
     EXPECT_EQ(record["user"]["gold"].intOrZero(), gold);
+}
+
+// The store refusing every write, as a full disk would: a trigger on each
+// of its tables aborts the statement, through the server's own connection.
+void refuseWrites(const std::string& file, bool refuse)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string sql;
+    for (const char* table : {"accounts", "players", "sessions", "receipts", "settings"}) {
+        const std::string name = std::string("refuse_") + table;
+        sql += refuse ? "CREATE TRIGGER " + name + " BEFORE INSERT ON " + table +
+                " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
+                      : "DROP TRIGGER " + name + ";";
+    }
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A write the store refuses changes nothing, in memory or on disk: the
+// batch is answered as failed (503, as the game takes a server that cannot
+// answer now), and the same batch sent again once the store writes applies
+// once.
+TEST_F(PlayerStoreTest, AWriteTheStoreRefusesChangesNothingAndTheSameBatchAppliesOnceLater)
+{
+    startServer();
+    const std::string uid = client_->logIn("visitor_login.php", "mac=device%2D5");
+    const std::string order = client_->one(R"(["shop.place_order", "1"])")["transaction_id"].stringOrEmpty();
+    JsonValue before;
+    ASSERT_TRUE(server_->playerSnapshot(uid, before));
+    const std::string onDisk = recordOnDisk(storeFile_, uid).toCompactString();
+    ASSERT_EQ(onDisk, before.toCompactString());
+
+    JsonArray batch;
+    for (const std::string& request : {std::string(R"(["shop.buy_exchange", {"receipt": ")") +
+                 receiptFor("t-full") + R"(", "transaction_id": ")" + order + R"("}])",
+             std::string(R"(["mail.send_mail", "refused", "while the disk was full"])"),
+             std::string(R"(["player.set_user_name", "Refused Name"])")})
+        batch.push_back(JsonValue::parseString(request));
+    const std::string body = vmtest::gatewayBody(client_->sid(), batch, GatewaySecrets::kSignatureSalt);
+    const std::string gateway = server_->baseUrl() + "/game/1/gateway.php";
+
+    refuseWrites(storeFile_, true);
+    const vmtest::HttpReply refused = vmtest::httpPost(gateway, body);
+    EXPECT_EQ(refused.status, 503) << refused.body;
+    EXPECT_TRUE(refused.body.empty()) << refused.body;
+    JsonValue after;
+    ASSERT_TRUE(server_->playerSnapshot(uid, after));
+    EXPECT_EQ(after.toCompactString(), before.toCompactString()) << "memory as it was";
+    EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), onDisk) << "the store as it was";
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
+    // A new account refused the same way is not made in memory either.
+    EXPECT_EQ(
+        vmtest::httpPost(server_->baseUrl() + "/account/visitor_login.php", "mac=refused%2Ddevice").status,
+        503);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
+    // Nor does a later write carry any of it to the store.
+    refuseWrites(storeFile_, false);
+    const std::string other = Client(server_->baseUrl()).logIn("visitor_login.php", "mac=other%2Ddevice");
+    EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), onDisk);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
+    EXPECT_EQ(std::stoll(other), std::stoll(uid) + 1) << "the refused account's uid is handed out again";
+
+    // The same batch, sent again, applies once; a third time credits nothing
+    // more (its order is finished).
+    int gold[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        const vmtest::HttpReply applied = vmtest::httpPost(gateway, body);
+        ASSERT_EQ(applied.status, 200) << applied.body;
+        const JsonValue results = JsonValue::parseString(applied.body)["result"];
+        EXPECT_EQ(results[0]["data"]["result"].intOrZero(), round == 0 ? 1 : 0) << results;
+        EXPECT_FALSE(results[0]["data"]["data"].hasMember("credited_before")) << results;
+        ASSERT_TRUE(server_->playerSnapshot(uid, after));
+        gold[round] = after["user"]["gold"].intOrZero();
+    }
+    EXPECT_GT(gold[0], before["user"]["gold"].intOrZero());
+    EXPECT_EQ(gold[1], gold[0]) << "credited once";
+    EXPECT_EQ(after["user"]["username"].stringOrEmpty(), "Refused Name");
+    EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), after.toCompactString());
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts WHERE uid = '" + uid + "'"), 1);
+}
+
+// The store's one home: the executable names it (./run.sh asks it with
+// --print-store-path), in the game's writable folder, one a start record.
+TEST(PlayerStorePath, TheExecutableNamesTheStoreOfEachStartRecord)
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::string kept = dataHome ? dataHome : "";
+    const struct {
+        const char* dataHome;
+        const char* record;
+        const char* path;
+    } cases[] = {
+        {"/data", "road", "/data/vastmerel/devserver-players.sqlite"},
+        {"/data", "", "/data/vastmerel/devserver-players.sqlite"},
+        {"/data", "veteran", "/data/vastmerel/devserver-players-veteran.sqlite"},
+        {"relative", "road", "/home/player/.local/share/vastmerel/devserver-players.sqlite"},
+    };
+    const char* home = std::getenv("HOME");
+    const std::string keptHome = home ? home : "";
+    setenv("HOME", "/home/player", 1);
+    for (const auto& c : cases) {
+        setenv("XDG_DATA_HOME", c.dataHome, 1);
+        EXPECT_EQ(devserver::defaultStorePath(c.record), c.path) << c.dataHome << " " << c.record;
+    }
+    // The executable says the same.
+    setenv("XDG_DATA_HOME", "/data", 1);
+    FILE* out =
+        popen(VM_BINARY_DIR "/tools/devserver/devserver --new-player veteran --print-store-path", "r");
+    ASSERT_TRUE(out);
+    char line[512] = {0};
+    EXPECT_TRUE(std::fgets(line, sizeof line, out));
+    EXPECT_EQ(pclose(out), 0);
+    EXPECT_EQ(std::string(line), "/data/vastmerel/devserver-players-veteran.sqlite\n");
+    setenv("HOME", keptHome.c_str(), 1);
+    if (dataHome)
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 // What a file holds before a server opens it, and what opening it does.
@@ -503,6 +632,427 @@ TEST(PlayerStoreProcess, AServerKilledWithSigkillLosesNoAnsweredRequest)
     EXPECT_TRUE(hasMailTitled(info, "before the kill")) << info;
     EXPECT_EQ(client.logIn("visitor_login.php", "mac=killed%2Ddevice"), uid);
     EXPECT_EQ(client.buy(receiptFor("t-killed"))["data"]["credited_before"].intOrZero(), 1);
+}
+
+// What a killed server left in its store file, read through a connection
+// of its own (which recovers the write-ahead log as the next server would).
+struct KilledStore {
+    std::string integrity;
+    std::map<std::string, JsonValue> records;  // uid -> record
+};
+
+KilledStore readKilledStore(const std::string& file)
+{
+    KilledStore out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            out.integrity = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_prepare_v2(db, "SELECT uid, record FROM players", -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            out.records[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
+                JsonValue::parseString(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Players post [mail, rename] batches from threads of their own, each batch
+// numbered, while the server is killed with SIGKILL at a moment of chance:
+// every batch is on disk whole (its mail and its name) or not at all, every
+// batch answered is there, and the file passes its integrity check.
+TEST(PlayerStoreProcess, ServersKilledUnderLoadLeaveEveryBatchWholeOrAbsent)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    fixtures::TempDir dir;
+    const std::string store = dir.file("players.sqlite");
+    constexpr int kPlayers = 4;
+    std::vector<std::string> uids(kPlayers);
+    std::vector<int> answered(kPlayers, 0);  // the last batch answered, by player
+    std::vector<int> onDisk(kPlayers, 0);  // the last batch in the store, by player
+    std::mt19937 chance(117);
+    int batches = 0;
+    for (int round = 0; round < 4; ++round) {
+        ServerProcess server(store, dir.file("round" + std::to_string(round) + ".log"));
+        ASSERT_FALSE(server.url().empty());
+        std::vector<std::string> sids(kPlayers);
+        for (int p = 0; p < kPlayers; ++p) {
+            Client client(server.url());
+            uids[p] = client.logIn("visitor_login.php", "mac=load%2D" + std::to_string(p));
+            sids[p] = client.sid();
+        }
+        std::atomic<int> posted {0};
+        std::vector<std::thread> players;
+        for (int p = 0; p < kPlayers; ++p)
+            players.emplace_back([&, p] {
+                for (int n = onDisk[p] + 1;; ++n) {
+                    JsonArray batch;
+                    batch.push_back(JsonValue::parseString(
+                        R"(["mail.send_mail", "b)" + std::to_string(n) + R"(", "a numbered batch"])"));
+                    batch.push_back(JsonValue::parseString(R"(["player.set_user_name", "p)" +
+                        std::to_string(p) + "-" + std::to_string(n) + R"("])"));
+                    const vmtest::HttpReply reply = vmtest::httpPost(server.url() + "/game/1/gateway.php",
+                        vmtest::gatewayBody(sids[p], batch, GatewaySecrets::kSignatureSalt));
+                    const JsonValue results = JsonValue::parseString(reply.body)["result"];
+                    if (reply.status != 200 || results[0]["data"]["result"].intOrZero() != 1 ||
+                        results[1]["data"]["result"].intOrZero() != 1)
+                        return;  // the server is gone
+                    answered[p] = n;
+                    ++posted;
+                }
+            });
+        // Killed at a moment of chance once the batches run.
+        while (posted < 8)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 300)(chance)));
+        server.kill(SIGKILL);
+        for (std::thread& player : players)
+            player.join();
+        batches += posted;
+
+        const KilledStore killed = readKilledStore(store);
+        EXPECT_EQ(killed.integrity, "ok") << "round " << round;
+        for (int p = 0; p < kPlayers; ++p) {
+            const JsonValue& record =
+                killed.records.count(uids[p]) ? killed.records.at(uids[p]) : JsonValue();
+            const std::string name = record["user"]["username"].stringOrEmpty();
+            const std::string prefix = "p" + std::to_string(p) + "-";
+            const int named = name.rfind(prefix, 0) == 0 ? std::atoi(name.c_str() + prefix.size()) : 0;
+            EXPECT_GE(named, answered[p])
+                << "round " << round << ": an answered batch of player " << p << " lost";
+            EXPECT_TRUE(named == 0 || hasMailTitled(record, "b" + std::to_string(named)))
+                << "round " << round << ": player " << p << " renamed by batch " << named
+                << " without its mail";
+            EXPECT_FALSE(hasMailTitled(record, "b" + std::to_string(named + 1)))
+                << "round " << round << ": player " << p << " has the mail of batch " << named + 1
+                << " without its name";
+            onDisk[p] = named;
+        }
+    }
+    EXPECT_GT(batches, 4 * 8);
+}
+
+// ---------------------------------------------------------------- refusals at start
+
+std::string fileBytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool fileExists(const std::string& file)
+{
+    struct stat status { };
+    return ::stat(file.c_str(), &status) == 0;
+}
+
+unsigned modeOf(const std::string& file)
+{
+    struct stat status { };
+    return ::stat(file.c_str(), &status) == 0 ? unsigned(status.st_mode & 07777) : 0u;
+}
+
+void runSql(const std::string& file, const std::string& text)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << text << ": " << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// A store as the server leaves it: the content's accounts, a visitor with
+// mail and a registered e-mail account, every write folded into the file.
+void writeStore(const std::string& file)
+{
+    {
+        devserver::DevServerOptions options;
+        options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+        options.storePath = file;
+        options.replyMode = devserver::ReplyMode::Plain;
+        options.logSink = [](const std::string&) {};
+        devserver::DevServer server(options);
+        ASSERT_TRUE(server.start());
+        Client client(server.baseUrl());
+        client.logIn("visitor_login.php", "mac=stored%2Ddevice");
+        ASSERT_EQ(client.one(R"(["mail.send_mail", "stored", "a letter"])")["result"].intOrZero(), 1);
+        postJson(
+            server.baseUrl() + "/account/register.php", "email=kept%40example.com&password=secret9&mac=k");
+    }
+    ASSERT_FALSE(fileExists(file + "-wal")) << "a server that stops folds its log into the file";
+}
+
+// The `devserver` executable started on `store` until it ends by itself
+// (20 s at most): its exit status and what it wrote to stderr.
+struct Exit {
+    int status = -1;
+    std::string said;
+};
+Exit runServerUntilItEnds(const std::string& store, const std::string& log)
+{
+    const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {program, "--port", "0", "--reply", "plain", "--store", store};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    Exit exit;
+    if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    for (int i = 0; pid > 0 && i < 2000; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            exit.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pid = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (pid > 0) {  // still serving: the store was taken
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    exit.said = fileBytes(log);
+    return exit;
+}
+
+// Each store the server cannot take whole and writable stops it at start,
+// exit status 1, with one line naming the file and what is wrong, and the
+// file is left byte for byte as it was: nothing of it is cleared, migrated
+// or folded in.
+TEST(PlayerStoreRefusals, EachDamagedStoreIsRefusedAtStartAndLeftAsItWas)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    fixtures::TempDir dir;
+    const struct {
+        const char* name;
+        std::function<void(const std::string& file)> damage;
+        const char* said;
+    } cases[] = {
+        {"settings gone", [](const std::string& file) { runSql(file, "DELETE FROM settings;"); },
+            "lacks its settings (seeded, next_uid, clock_offset)"},
+        {"the seeded row gone",
+            [](const std::string& file) { runSql(file, "DELETE FROM settings WHERE name = 'seeded';"); },
+            "lacks its settings (seeded)"},
+        {"a corrupt page",
+            [](const std::string& file) {
+                // The players' table's first page overwritten: the header
+                // and the schema still read, the records do not.
+                const long long root =
+                    countOnDisk(file, "SELECT rootpage FROM sqlite_master WHERE name = 'players'");
+                const long long pageSize = countOnDisk(file, "PRAGMA page_size");
+                ASSERT_GT(root, 1);
+                std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+                out.seekp((root - 1) * pageSize);
+                const std::string garbage(size_t(pageSize), '\xA5');
+                out.write(garbage.data(), std::streamsize(garbage.size()));
+            },
+            "damaged: its integrity check"},
+        {"read-only", [](const std::string& file) { ::chmod(file.c_str(), 0444); }, "read-only (mode 0444)"},
+        {"newer", [](const std::string& file) { runSql(file, "UPDATE store_version SET version = 99;"); },
+            "version 99, newer than this server's"},
+        {"foreign",
+            [](const std::string& file) {
+                std::remove(file.c_str());
+                runSql(file, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');");
+            },
+            "not a development server store"},
+        {"no database", [](const std::string& file) { std::ofstream(file) << std::string(8192, 'x'); },
+            "not a development server store"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string file = dir.file("store" + std::to_string(index++) + ".sqlite");
+        writeStore(file);
+        c.damage(file);
+        const std::string before = fileBytes(file);
+        const bool hadLog = fileExists(file + "-wal");
+        const std::string logBefore = fileBytes(file + "-wal");
+        const unsigned mode = modeOf(file);
+        const Exit exit = runServerUntilItEnds(file, file + ".log");
+        EXPECT_EQ(exit.status, 1) << c.name << ": " << exit.said;
+        EXPECT_NE(exit.said.find("the store " + file + " cannot be used: "), std::string::npos)
+            << c.name << ": " << exit.said;
+        EXPECT_NE(exit.said.find(c.said), std::string::npos) << c.name << ": " << exit.said;
+        EXPECT_EQ(exit.said.find("listening"), std::string::npos) << c.name;
+        EXPECT_TRUE(fileBytes(file) == before) << c.name << ": the file changed";
+        EXPECT_EQ(modeOf(file), mode) << c.name;
+        EXPECT_EQ(fileExists(file + "-wal"), hadLog) << c.name;
+        EXPECT_TRUE(fileBytes(file + "-wal") == logBefore) << c.name << ": its log changed";
+    }
+
+    // An absent or empty file starts anew.
+    std::ofstream(dir.file("empty.sqlite")).close();
+    for (const char* name : {"absent.sqlite", "empty.sqlite"}) {
+        std::string why;
+        std::unique_ptr<devserver::PlayerStore> store = devserver::PlayerStore::open(dir.file(name), why);
+        EXPECT_TRUE(store) << name << ": " << why;
+    }
+}
+
+// One server a store, by the file itself: a second one reaching it through
+// a symbolic link or a hard link is refused, and the file and its log stay
+// as the first server wrote them.
+TEST(PlayerStoreRefusals, ASecondServerThroughALinkIsRefused)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    fixtures::TempDir dir;
+    const std::string file = dir.file("players.sqlite");
+    ServerProcess first(file, dir.file("first.log"));
+    ASSERT_FALSE(first.url().empty());
+    Client(first.url()).logIn("visitor_login.php", "mac=held%2Ddevice");
+    ASSERT_EQ(::symlink(file.c_str(), dir.file("symbolic.sqlite").c_str()), 0);
+    ASSERT_EQ(::link(file.c_str(), dir.file("hard.sqlite").c_str()), 0);
+    const std::string before = fileBytes(file);
+    const std::string logBefore = fileBytes(file + "-wal");
+    for (const char* name : {"symbolic.sqlite", "hard.sqlite", "players.sqlite"}) {
+        const Exit exit = runServerUntilItEnds(dir.file(name), dir.file(name) + ".log");
+        EXPECT_EQ(exit.status, 1) << name << ": " << exit.said;
+        EXPECT_NE(exit.said.find("in use by another development server"), std::string::npos)
+            << name << ": " << exit.said;
+        EXPECT_TRUE(fileBytes(file) == before) << name;
+        EXPECT_TRUE(fileBytes(file + "-wal") == logBefore) << name;
+    }
+    // The first goes on serving.
+    EXPECT_FALSE(Client(first.url()).logIn("visitor_login.php", "mac=held%2Ddevice").empty());
+}
+
+// ---------------------------------------------------------------- secrets
+
+// The store's folder, made by the server, is 0700 and its files 0600 (an
+// older store's 0644 narrowed when it opens); no password is in the file
+// in clear, only its salted hash, and the password still logs in.
+TEST(PlayerStoreSecrets, TheFilesArePrivateAndPasswordsKeptAsSaltedHashes)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    fixtures::TempDir dir;
+    const std::string folder = dir.file("made/by/the/server");
+    const std::string file = folder + "/players.sqlite";
+    {
+        ServerProcess server(file, dir.file("server.log"));
+        ASSERT_FALSE(server.url().empty());
+        const JsonValue registered = postJson(server.url() + "/account/register.php",
+            "email=private%40example.com&password=Unguessable7&mac=p");
+        ASSERT_EQ(registered["result"].intOrZero(), 1) << registered;
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(modeOf(dir.file("made")), 0700u);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            EXPECT_EQ(modeOf(file + suffix), 0600u) << suffix;
+        for (const char* suffix : {"", "-wal"})
+            EXPECT_EQ(fileBytes(file + suffix).find("Unguessable7"), std::string::npos) << suffix;
+        server.kill(SIGKILL);
+    }
+    EXPECT_EQ(countOnDisk(file,
+                  "SELECT COUNT(*) FROM accounts WHERE password NOT LIKE 'pbkdf2-sha256$%$%$%'"
+                  " AND password != ''"),
+        0)
+        << "every password, the content's too, is a hash";
+    EXPECT_EQ(countOnDisk(file, "SELECT COUNT(DISTINCT password) FROM accounts WHERE password != ''"),
+        countOnDisk(file, "SELECT COUNT(*) FROM accounts WHERE password != ''"))
+        << "each salted on its own";
+
+    ::chmod(file.c_str(), 0644);
+    ServerProcess again(file, dir.file("again.log"));
+    ASSERT_FALSE(again.url().empty());
+    EXPECT_EQ(modeOf(file), 0600u) << "an older store's mode is narrowed";
+    Client client(again.url());
+    EXPECT_FALSE(
+        client.logIn("login.php", "email=private%40example.com&password=Unguessable7&mac=p").empty());
+    const JsonValue wrong = postJson(
+        again.url() + "/account/login.php", "email=private%40example.com&password=unguessable7&mac=p");
+    EXPECT_EQ(wrong["result"].intOrZero(), 0) << wrong;
+}
+
+// A store the last version of the server wrote (its passwords in clear) is
+// migrated when it opens: its players stay, their passwords become hashes,
+// and each logs in with the password it had.
+TEST_F(PlayerStoreTest, AStoreOfTheLastVersionKeepsItsPlayersAndTheirLogins)
+{
+    runSql(storeFile_,
+        "CREATE TABLE store_version (version INTEGER NOT NULL); INSERT INTO store_version VALUES (1);"
+        "CREATE TABLE accounts (uid TEXT PRIMARY KEY, email TEXT NOT NULL, password TEXT NOT NULL,"
+        " mac TEXT NOT NULL, third_party TEXT NOT NULL, visitor INTEGER NOT NULL,"
+        " verified INTEGER NOT NULL, pending_email TEXT NOT NULL);"
+        "CREATE TABLE sessions (sid TEXT PRIMARY KEY, uid TEXT NOT NULL, server_id INTEGER NOT NULL,"
+        " peer TEXT NOT NULL, expires INTEGER NOT NULL);"
+        "CREATE TABLE players (uid TEXT PRIMARY KEY, record TEXT NOT NULL);"
+        "CREATE TABLE receipts (digest TEXT PRIMARY KEY, uid TEXT NOT NULL);"
+        "CREATE TABLE settings (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+        "INSERT INTO accounts VALUES ('30001', 'old@example.com', 'oldsecret1', 'm1', '', 0, 0, '');"
+        "INSERT INTO accounts VALUES ('30002', '', '', 'old-device', '', 1, 0, '');"
+        "INSERT INTO players VALUES ('30001', '{\"user\":{\"uid\":\"30001\",\"gold\":4321}}');"
+        "INSERT INTO settings VALUES ('seeded', 1), ('next_uid', 30003), ('clock_offset', 0);");
+    startServer();
+    Client client(server_->baseUrl());
+    EXPECT_EQ(client.logIn("login.php", "email=old%40example.com&password=oldsecret1&mac=m1"), "30001");
+    EXPECT_EQ(client.one(R"(["player.getinfo"])")["user"]["gold"].intOrZero(), 4321);
+    EXPECT_EQ(Client(server_->baseUrl()).logIn("visitor_login.php", "mac=old%2Ddevice"), "30002");
+    EXPECT_EQ(
+        countOnDisk(storeFile_, "SELECT version FROM store_version"), devserver::PlayerStore::kSchemaVersion);
+    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE password = 'oldsecret1'"), 0);
+    EXPECT_EQ(
+        countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE password LIKE 'pbkdf2-sha256$%'"), 1);
+}
+
+// ---------------------------------------------------------------- one form
+
+// A time past 2^31 in a record goes out as a whole number, as the record
+// holds it; a receipt sent again in another case or with space around its
+// id is the credit it was, also one an earlier server kept by its id as sent.
+TEST_F(PlayerStoreTest, BigTimesGoOutWholeAndAReceiptIsKnownInOneForm)
+{
+    startServer();
+    const std::string uid = client_->logIn("visitor_login.php", "mac=one%2Dform");
+    const std::string sid = client_->sid();
+    server_.reset();
+    JsonValue record = recordOnDisk(storeFile_, uid);
+    record["user"]["far_time"] = 2158994771LL;
+    {
+        std::string why;
+        std::unique_ptr<devserver::PlayerStore> store = devserver::PlayerStore::open(storeFile_, why);
+        ASSERT_TRUE(store) << why;
+        devserver::PlayerStore::Transaction transaction(*store);
+        transaction.putPlayer(uid, record.toCompactString());
+        transaction.putReceipt(devserver::sha256Hex("id:Old-Receipt"), uid);
+        ASSERT_TRUE(transaction.commit(why)) << why;
+    }
+    startServer();
+    client_->useSid(sid);
+    JsonArray list;
+    list.push_back(JsonValue::parseString(R"(["player.getinfo"])"));
+    const vmtest::HttpReply info = vmtest::httpPost(server_->baseUrl() + "/game/1/gateway.php",
+        vmtest::gatewayBody(sid, list, GatewaySecrets::kSignatureSalt));
+    EXPECT_NE(info.body.find("\"far_time\":2158994771"), std::string::npos) << info.body;
+    EXPECT_EQ(info.body.find("2158994771.0"), std::string::npos) << info.body;
+
+    ASSERT_EQ(client_->buy(receiptFor("t-case"))["result"].intOrZero(), 1);
+    JsonValue before;
+    ASSERT_TRUE(server_->playerSnapshot(uid, before));
+    // (An earlier server's credit is known by the id exactly as it was sent.)
+    for (const char* id : {"T-CASE", "t-case ", " T-Case\\t", "Old-Receipt"}) {
+        const JsonValue again = client_->buy(receiptFor(id));
+        EXPECT_EQ(again["result"].intOrZero(), 1) << id << ": " << again;
+        EXPECT_EQ(again["data"]["credited_before"].intOrZero(), 1) << id << ": " << again;
+    }
+    JsonValue after;
+    ASSERT_TRUE(server_->playerSnapshot(uid, after));
+    EXPECT_EQ(after["user"]["gold"].intOrZero(), before["user"]["gold"].intOrZero());
+    Client stranger(server_->baseUrl());
+    stranger.logIn("visitor_login.php", "mac=one%2Dform%2Dstranger");
+    EXPECT_EQ(stranger.buy(receiptFor("T-Case"))["err"].intOrZero(), devserver::kErrorReceiptUsed);
 }
 
 }  // namespace storetest

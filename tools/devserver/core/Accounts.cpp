@@ -1,7 +1,9 @@
 // The configuration address, the account server and the game-server login.
 #include "tools/devserver/core/ServerCommon.h"
 
+#include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/InputRules.h"
+#include "tools/devserver/PasswordHash.h"
 
 namespace devserver {
 
@@ -15,6 +17,16 @@ namespace {
 // The endpoints a test may answer itself (handleForm).
 const char* const kFormEndpoints[] = {"config", "count_install", "can_visitor", "login", "visitor_login",
     "login_facebook", "login_360", "login_channel", "register", "forgot_password", "verify_email"};
+
+// The reply to an account the address's quota refused: nothing was made.
+JsonValue tooManyAccounts(const std::string& peer)
+{
+    t_note += "refused: " + peer + " made its accounts of the minute";
+    JsonValue reply;
+    reply["result"] = 0;
+    reply["data"] = kErrorTooManyAccounts;
+    return reply;
+}
 
 }  // namespace
 
@@ -113,7 +125,7 @@ DevServer::Account& DevServer::accountOfToken(const std::string& platform, const
 
 bool DevServer::hasSession(const std::string& uid, const std::string& serverId, const std::string& peer) const
 {
-    for (const auto& session : sessions_)
+    for (const auto& session : store_.sessions())
         if (session.second.uid == uid && std::to_string(session.second.serverId) == serverId &&
             session.second.peer == peer)
             return true;
@@ -160,12 +172,9 @@ JsonValue startingRecord(const JsonValue& start, const std::string& uid, long lo
 
 JsonValue& DevServer::playerRecord(const std::string& uid)
 {
-    auto it = players_.find(uid);
-    if (it != players_.end())
-        return it->second;
-    JsonValue& record = players_[uid];
-    record = startingRecord(playerTemplate_, uid, now());
-    dirtyPlayers_.insert(uid);
+    JsonValue& record = store_.player(uid);
+    if (record.holdsNull())
+        record = startingRecord(playerTemplate_, uid, now());
     return record;
 }
 
@@ -195,13 +204,18 @@ JsonValue DevServer::loginReply(const Account& account)
     return reply;
 }
 
-JsonValue DevServer::tokenLogin(
-    const std::string& platform, const std::string& token, const std::string& mac, std::string& why)
+JsonValue DevServer::tokenLogin(const std::string& platform, const std::string& token, const std::string& mac,
+    const std::string& peer, std::string& why)
 {
     if (token.empty()) {
         why = "empty token";
         return JsonValue();
     }
+    bool known = false;
+    for (const Account& a : accounts_)
+        known = known || a.thirdParty == platform + ":" + token;
+    if (!known && !accountQuota_.take(peer))
+        return tooManyAccounts(peer);
     Account& account = accountOfToken(platform, token);
     if (account.mac.empty())
         account.mac = mac;
@@ -265,6 +279,12 @@ JsonValue accountFailure(const char* field, int code)
     return reply;
 }
 
+// Fields the server adds to a form before its endpoint runs, replacing any a
+// client sent under those names: the work done outside the server's lock
+// (a password hashed or checked takes tens of milliseconds).
+const char kKeptPasswordField[] = "\x01kept password";  // register: the password's kept form
+const char kPasswordMatchedField[] = "\x01matched uid";  // login: the uid whose password it is
+
 }  // namespace
 
 void DevServer::handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res)
@@ -299,7 +319,7 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         {"login", {"email", "password", "mac"},
             [](DevServer& server, Form& form, const std::string&, std::string&) {
                 Account* account = server.findAccountByEmail(form["email"]);
-                if (!account || account->password != form["password"]) {
+                if (!account || account->uid != form[kPasswordMatchedField]) {
                     t_note += "wrong e-mail or password";
                     return accountFailure("data", kLoginWrongCredentials);
                 }
@@ -307,13 +327,15 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 return server.loginReply(*account);
             }},
         {"visitor_login", {"mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string& why) {
+            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
                 if (form["mac"].empty()) {
                     why = "empty device id";
                     return JsonValue();
                 }
                 Account* account = server.findVisitor(form["mac"]);
                 if (!account) {
+                    if (!server.accountQuota_.take(peer))
+                        return tooManyAccounts(peer);
                     Account fresh;
                     fresh.uid = std::to_string(server.nextUid_++);
                     fresh.mac = form["mac"];
@@ -327,19 +349,19 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         // Social and channel logins: the token names the account, one is
         // made for a token seen the first time.
         {"login_facebook", {"token", "mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string& why) {
-                return server.tokenLogin("facebook", form["token"], form["mac"], why);
+            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
+                return server.tokenLogin("facebook", form["token"], form["mac"], peer, why);
             }},
         {"login_360", {"token", "mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string& why) {
-                return server.tokenLogin("qihoo", form["token"], form["mac"], why);
+            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
+                return server.tokenLogin("qihoo", form["token"], form["mac"], peer, why);
             }},
         {"login_channel", {"tokenKey", "mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string& why) {
-                return server.tokenLogin("channel", form["tokenKey"], form["mac"], why);
+            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
+                return server.tokenLogin("channel", form["tokenKey"], form["mac"], peer, why);
             }},
         {"register", {"email", "password", "mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string&) {
+            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
                 const std::string& email = form["email"];
                 const std::string& password = form["password"];
                 const bool bindVisitor = form.count("bind") && form["bind"] == "1";
@@ -354,14 +376,20 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 Account* account = bindVisitor ? server.findVisitor(form["mac"]) : nullptr;
                 if (bindVisitor && !account)
                     return accountFailure("data", kRegisterNoVisitorToBind);
+                if (form[kKeptPasswordField].empty()) {
+                    why = "the password could not be hashed";
+                    return JsonValue();
+                }
                 if (!account) {
+                    if (!server.accountQuota_.take(peer))
+                        return tooManyAccounts(peer);
                     Account fresh;
                     fresh.uid = std::to_string(server.nextUid_++);
                     server.accounts_.push_back(fresh);
                     account = &server.accounts_.back();
                 }
                 account->email = email;
-                account->password = password;
+                account->password = form[kKeptPasswordField];
                 account->visitor = false;
                 account->mac = form["mac"];
                 JsonValue reply;
@@ -435,13 +463,31 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     // Every field an account keeps within what the game's own fields hold.
     if (!withinAccountBounds(form, why))
         return badRequest(res, why);
+    // A password is hashed or checked before the server's lock is taken: it
+    // is slow on purpose, and other players' requests go on meanwhile.
+    if (name == "register")
+        form[kKeptPasswordField] = form["password"].empty() ? std::string() : hashPassword(form["password"]);
+    if (name == "login") {
+        std::string uid, kept;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (const Account* account = findAccountByEmail(form["email"])) {
+                uid = account->uid;
+                kept = account->password;
+            }
+        }
+        // An unknown address costs as much as a wrong password.
+        static const std::string unknown = hashPassword("");
+        form[kPasswordMatchedField] =
+            passwordMatches(form["password"], kept.empty() ? unknown : kept) && !uid.empty() ? uid : "";
+    }
 
-    std::lock_guard<std::mutex> lock(mutex_);
+    StoreTurns::Turn turn(turns_);
     JsonValue reply = endpoint->answer(*this, form, req.remote_addr, why);
     if (!why.empty())
         return badRequest(res, why);
     // An account the reply names is on disk before the reply goes out.
-    if (!commitLocked())
+    if (!commit(turn))
         return storeFailure(res);
     replyJson(res, reply, fault);
 }
@@ -461,7 +507,7 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
     if (!JsonValue::parseString(form["player_data"]).holdsObject())
         return badRequest(res, "player_data is not a JSON object");
 
-    std::lock_guard<std::mutex> lock(mutex_);
+    StoreTurns::Turn turn(turns_);
     const JsonValue* server = findServer(serverId);
     if (!server) {
         res.status = 404;
@@ -477,9 +523,9 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
         return replyJson(res, reply, fault);
     }
     const std::string sid = randomHex(16);
-    startSessionLocked(sid, Session {token->second, serverId, req.remote_addr});
+    store_.startSession(sid, Session {token->second, serverId, req.remote_addr}, nowSeconds());
     playerRecord(token->second);
-    if (!commitLocked())
+    if (!commit(turn))
         return storeFailure(res);
     reply["result"] = 1;
     reply["data"]["sid"] = sid;

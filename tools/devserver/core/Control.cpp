@@ -234,8 +234,8 @@ bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
 bool DevServer::playerSnapshot(const std::string& uid, JsonValue& record) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = players_.find(uid);
-    if (it == players_.end())
+    auto it = store_.players().find(uid);
+    if (it == store_.players().end())
         return false;
     record = it->second;
     return true;
@@ -262,27 +262,6 @@ bool sameToken(const std::string& given, const std::string& token)
     for (size_t i = 0; i < token.size(); ++i)
         differ |= static_cast<unsigned char>(token[i] ^ (i < given.size() ? given[i] : 0));
     return differ == 0;
-}
-
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
-// Whether `authority` ("host:port") names this server on a loopback
-// address: what a page that reached the server through a name of its own
-// (DNS rebinding) cannot send.
-bool isOwnLoopback(const std::string& authority, int port)
-{
-    const std::string lower = lowerCase(authority);
-    const std::string at = ":" + std::to_string(port);
-    for (const char* host : {"127.0.0.1", "localhost", "[::1]"})
-        if (lower == host + at)
-            return true;
-    return false;
 }
 
 // The media type of a Content-Type value, without its parameters.
@@ -380,101 +359,137 @@ bool DevServer::refuseControl(const httplib::Request& req, httplib::Response& re
 
 void DevServer::handleControl(const std::string& what, const httplib::Request& req, httplib::Response& res)
 {
-    std::map<std::string, std::string> form;
+    using Form = std::map<std::string, std::string>;
+    // An endpoint: its name and what it does; it answers a refusal itself
+    // and returns false, or returns true for {"result": 1} (a reply of its
+    // own set, true leaves it).
+    struct Endpoint {
+        const char* name;
+        bool (*act)(DevServer& server, Form& form, httplib::Response& res);
+    };
+    static const Endpoint endpoints[] = {
+        {"fault",
+            [](DevServer& server, Form& form, httplib::Response& res) {
+                std::string why;
+                Fault fault;
+                if (!requireFields(form, {"endpoint", "kind"}, why))
+                    return server.badRequest(res, why), false;
+                if (!parseFault(form["kind"], fault))
+                    return server.badRequest(res, "unknown fault " + form["kind"]), false;
+                int times = -1;
+                if (form.count("times")) {
+                    char* end = nullptr;
+                    long n = std::strtol(form["times"].c_str(), &end, 10);
+                    if (!end || *end || n <= 0 || n > 1000000)
+                        return server.badRequest(res, "bad times " + form["times"]), false;
+                    times = int(n);
+                }
+                if (!isEndpointName(form["endpoint"]))
+                    return server.badRequest(res, "unknown endpoint " + form["endpoint"]), false;
+                // requests=a,b: the gateway's fault meets only batches holding one of them.
+                std::vector<std::string> requests;
+                if (form.count("requests")) {
+                    const std::string& list = form["requests"];
+                    for (std::size_t from = 0; from <= list.size();) {
+                        const std::size_t comma = std::min(list.find(',', from), list.size());
+                        if (comma == from)
+                            return server.badRequest(res, "bad requests " + list), false;
+                        requests.push_back(list.substr(from, comma - from));
+                        from = comma + 1;
+                    }
+                    if (form["endpoint"] != "gateway")
+                        return server.badRequest(res, "requests are named for the gateway only"), false;
+                }
+                if (!server.setFault(form["endpoint"], fault, times, requests))
+                    return server.badRequest(
+                               res, "fault " + form["kind"] + " does not apply to " + form["endpoint"]),
+                           false;
+                t_note += form["endpoint"] + " -> " + form["kind"];
+                if (!requests.empty())
+                    t_note += " for " + form["requests"];
+                return true;
+            }},
+        {"reply",
+            [](DevServer& server, Form& form, httplib::Response& res) {
+                std::string why;
+                ReplyMode mode;
+                if (!requireFields(form, {"mode"}, why) || !parseReplyMode(form["mode"], mode))
+                    return server.badRequest(res, "mode must be plain, encrypted or gzip"), false;
+                server.setReplyMode(mode);
+                t_note += "reply mode " + form["mode"];
+                return true;
+            }},
+        {"fired",
+            [](DevServer& server, Form&, httplib::Response& res) {
+                res.set_content("{\"result\":1,\"fired\":" + std::to_string(server.faultsFired()) + "}",
+                    "application/json");
+                return true;
+            }},
+        {"clock",
+            [](DevServer& server, Form& form, httplib::Response& res) {
+                // seconds=N: the server's clock moves on N seconds (0 reads it).
+                char* end = nullptr;
+                const long long seconds =
+                    form.count("seconds") ? std::strtoll(form["seconds"].c_str(), &end, 10) : -1;
+                if (!end || *end || form["seconds"].empty() || seconds < 0)
+                    return server.badRequest(res, "seconds must be a whole number from 0 up"), false;
+                if (!server.advanceClock(seconds))
+                    return server.badRequest(res,
+                               "a leap of " + form["seconds"] + " s would take the clock more than " +
+                                   std::to_string(kMostClockLeapSeconds) +
+                                   " s (ten years) past the machine's, or the store refused it"),
+                           false;
+                t_note += "clock +" + std::to_string(seconds) + " s";
+                res.set_content(
+                    "{\"result\":1,\"now\":" + std::to_string(server.now()) + "}", "application/json");
+                return true;
+            }},
+        {"player",
+            [](DevServer& server, Form& form, httplib::Response& res) {
+                std::string why;
+                JsonValue body;
+                if (!requireFields(form, {"uid"}, why))
+                    return server.badRequest(res, why), false;
+                if (!server.playerSnapshot(form["uid"], body["player"])) {
+                    res.status = 404;
+                    t_note += "no player " + form["uid"];
+                    return false;
+                }
+                body["unshown"] = server.unshownMembers(form["uid"]);
+                body["result"] = 1;
+                res.set_content(body.toCompactString(), "application/json");
+                return true;
+            }},
+        {"reset",
+            [](DevServer& server, Form&, httplib::Response& res) {
+                server.clearFaults();
+                if (server.reloadContent())
+                    return true;
+                res.status = 500;
+                t_note += "content reload failed";
+                return false;
+            }},
+    };
+
+    Form form;
     std::string why;
     if (!controlFields(req.body, form, why))
         return badRequest(res, why);
     // Fields may come in the query too (/_control/player?uid=U).
     for (const auto& param : req.params)
         form.emplace(param.first, param.second);
-    if (what == "fault") {
-        Fault fault;
-        if (!requireFields(form, {"endpoint", "kind"}, why))
-            return badRequest(res, why);
-        if (!parseFault(form["kind"], fault))
-            return badRequest(res, "unknown fault " + form["kind"]);
-        int times = -1;
-        if (form.count("times")) {
-            char* end = nullptr;
-            long n = std::strtol(form["times"].c_str(), &end, 10);
-            if (!end || *end || n <= 0 || n > 1000000)
-                return badRequest(res, "bad times " + form["times"]);
-            times = int(n);
+    for (const Endpoint& endpoint : endpoints) {
+        if (what != endpoint.name)
+            continue;
+        if (endpoint.act(*this, form, res)) {
+            res.status = 200;
+            if (res.body.empty())
+                res.set_content("{\"result\":1}", "application/json");
         }
-        if (!isEndpointName(form["endpoint"]))
-            return badRequest(res, "unknown endpoint " + form["endpoint"]);
-        // requests=a,b: the gateway's fault meets only batches holding one of them.
-        std::vector<std::string> requests;
-        if (form.count("requests")) {
-            const std::string& list = form["requests"];
-            for (std::size_t from = 0; from <= list.size();) {
-                const std::size_t comma = std::min(list.find(',', from), list.size());
-                if (comma == from)
-                    return badRequest(res, "bad requests " + list);
-                requests.push_back(list.substr(from, comma - from));
-                from = comma + 1;
-            }
-            if (form["endpoint"] != "gateway")
-                return badRequest(res, "requests are named for the gateway only");
-        }
-        if (!setFault(form["endpoint"], fault, times, requests))
-            return badRequest(res, "fault " + form["kind"] + " does not apply to " + form["endpoint"]);
-        t_note += form["endpoint"] + " -> " + form["kind"];
-        if (!requests.empty())
-            t_note += " for " + form["requests"];
-    } else if (what == "reply") {
-        ReplyMode mode;
-        if (!requireFields(form, {"mode"}, why) || !parseReplyMode(form["mode"], mode))
-            return badRequest(res, "mode must be plain, encrypted or gzip");
-        setReplyMode(mode);
-        t_note += "reply mode " + form["mode"];
-    } else if (what == "fired") {
-        res.status = 200;
-        res.set_content("{\"result\":1,\"fired\":" + std::to_string(faultsFired()) + "}", "application/json");
-        return;
-    } else if (what == "clock") {
-        // seconds=N: the server's clock moves on N seconds (0 reads it).
-        char* end = nullptr;
-        const long long seconds =
-            form.count("seconds") ? std::strtoll(form["seconds"].c_str(), &end, 10) : -1;
-        if (!end || *end || form["seconds"].empty() || seconds < 0)
-            return badRequest(res, "seconds must be a whole number from 0 up");
-        if (!advanceClock(seconds))
-            return badRequest(res,
-                "a leap of " + form["seconds"] + " s would take the clock more than " +
-                    std::to_string(kMostClockLeapSeconds) + " s (ten years) past the machine's");
-        t_note += "clock +" + std::to_string(seconds) + " s";
-        res.status = 200;
-        res.set_content("{\"result\":1,\"now\":" + std::to_string(now()) + "}", "application/json");
-        return;
-    } else if (what == "player") {
-        JsonValue body;
-        if (!requireFields(form, {"uid"}, why))
-            return badRequest(res, why);
-        if (!playerSnapshot(form["uid"], body["player"])) {
-            res.status = 404;
-            t_note += "no player " + form["uid"];
-            return;
-        }
-        body["unshown"] = unshownMembers(form["uid"]);
-        body["result"] = 1;
-        res.status = 200;
-        res.set_content(body.toCompactString(), "application/json");
-        return;
-    } else if (what == "reset") {
-        clearFaults();
-        if (!reloadContent()) {
-            res.status = 500;
-            t_note += "content reload failed";
-            return;
-        }
-    } else {
-        res.status = 404;
-        t_note += "no control " + what;
         return;
     }
-    res.status = 200;
-    res.set_content("{\"result\":1}", "application/json");
+    res.status = 404;
+    t_note += "no control " + what;
 }
 
 }  // namespace devserver

@@ -177,7 +177,102 @@ bool polledInTheBackground(const std::string& name)
     return name == "notification.get_current_notification";
 }
 
+// Puts the results in the reply as the gateway's fault (if any) shapes them.
+void shapeResults(JsonValue& reply, JsonArray results, Fault fault)
+{
+    if (fault == Fault::ShortResult && !results.empty())
+        results.pop_back();
+    if (fault == Fault::LongResult) {
+        JsonValue extra;
+        extra["data"]["result"] = 1;
+        extra["data"]["unasked"] = 1;
+        results.push_back(extra);
+    }
+    if (fault == Fault::NoResult) {
+        reply["ok"] = 1;
+    } else if (fault == Fault::ResultNotArray) {
+        // The same results keyed by position: an object, not an array.
+        JsonValue keyed;
+        for (size_t i = 0; i < results.size(); ++i)
+            keyed[std::to_string(i)] = results[i];
+        reply["result"] = keyed.holdsObject() ? keyed : JsonValue(JsonBox::JsonObject());
+    } else {
+        reply["result"] = JsonValue(std::move(results));
+    }
+    if (fault == Fault::ErrId)
+        reply["err_id"] = 1;
+}
+
 }  // namespace
+
+JsonValue DevServer::answerRequest(
+    const std::string& uid, const JsonValue& request, long long now, size_t& replyBytes)
+{
+    JsonValue result;
+    const std::string name = request[0].stringOrEmpty();
+    if (request[0].holdsString())
+        result["name"] = name;  // which request the result answers
+    const GatewayHandler* handler = request.holdsArray() ? handlers_.find(name) : nullptr;
+    if (!handler) {
+        result["data"]["result"] = 0;
+        result["data"]["data"] =
+            request.holdsArray() && request[0].holdsString() ? kErrorUnknownRequest : kErrorBadRequest;
+        replyBytes += result.toCompactString().size();
+        return result;
+    }
+    JsonValue& player = playerRecord(uid);
+    const JsonValue before = player;
+    const size_t credits = store_.receipts().mark();
+    GatewayContext context {player, world_, request, now};
+    context.players = &store_.players();
+    context.receipts = &store_.receipts();
+    // Upgrades that ended are settled first: the request sees the level
+    // they reached, and the first reply that carries "base_data" (or the
+    // whole record) shows it.
+    const JsonValue settled = settleFinishedUpgrades(context);
+    if (settled.size() > 0)
+        mergeMembers(unshown_[uid], settled, true);
+    result["data"] = (*handler)(context);
+    size_t size = result.toCompactString().size();
+    // A request refused whole changes nothing.
+    const auto refuse = [&](int code, const std::string& why) {
+        player = before;
+        store_.receipts().takeBack(credits);
+        result["data"] = JsonValue();
+        result["data"]["result"] = 0;
+        result["data"]["data"] = code;
+        t_note += " " + why;
+        size = result.toCompactString().size();
+    };
+    // A record past its bound takes nothing more: the request that would
+    // grow it further is refused.
+    if (player.size() != 0 && grewPastBound(before, player))
+        refuse(kErrorRecordFull, "record of uid " + uid + " full after " + name);
+    // Too much to send: the request is answered as refused.
+    if (replyBytes + size > options_.maxGatewayReplyBytes)
+        refuse(kErrorReplyTooLarge, "reply of " + name + " too large (" + std::to_string(size) + " bytes)");
+    // An upgrade the request itself ended (a speed-up) is settled at once,
+    // and shown with what the request changed.
+    const JsonValue ended = settleFinishedUpgrades(context);
+    if (ended.size() > 0)
+        mergeMembers(unshown_[uid], ended, true);
+    // A refusal shows nothing: what was settled waits for the next reply
+    // that shows the record's changes.
+    auto unshown = unshown_.find(uid);
+    const JsonValue& data = static_cast<const JsonValue&>(result)["data"];
+    const bool succeeded = intOf(data["result"]) != 0;
+    if (unshown != unshown_.end() && succeeded && answersWholeRecord(name)) {
+        unshown_.erase(unshown);
+    } else if (unshown != unshown_.end() && succeeded && data["base_data"].holdsObject() &&
+        !polledInTheBackground(name)) {
+        // What the handler set itself stays as it set it.
+        mergeMembers(result["data"]["base_data"], unshown->second, false);
+        unshown_.erase(unshown);
+        size = result.toCompactString().size();
+    }
+    replyBytes += size;
+    return result;
+}
 
 void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib::Response& res)
 {
@@ -240,142 +335,50 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
 
     JsonValue reply;
     ReplyMode mode;
-    std::string uid;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        // The batch is one unit of work: it runs whole under the lock, and
+        // its changes are in the store before its reply, all of them, or
+        // none is kept in memory either.
+        StoreTurns::Turn turn(turns_);
         mode = replyMode_;
         if (!findServer(serverId)) {
             res.status = 404;
             t_note += "no game server " + std::to_string(serverId);
             return;
         }
-        const Session* session = useSessionLocked(envelope["sid"].stringOrEmpty(), serverId);
+        const Session* session = store_.useSession(envelope["sid"].stringOrEmpty(), serverId, nowSeconds());
+        const std::string uid = session ? session->uid : std::string();
+        const auto unshown = unshown_.find(uid);
+        const JsonValue unshownBefore = unshown == unshown_.end() ? JsonValue() : unshown->second;
         if (!session) {
             reply["err_id"] = 2;  // unknown session: the client starts over
             t_note += "unknown sid";
         } else {
-            uid = session->uid;
-        }
-    }
-    if (!uid.empty()) {
-        const long long now = this->now();
-        JsonArray results;
-        std::string names;
-        size_t replyBytes = 0;
-        for (const JsonValue& request : requests) {
-            JsonValue result;
-            size_t size = 0;
-            const std::string name = request[0].stringOrEmpty();
-            names += (names.empty() ? "" : ",") + name;
-            if (request[0].holdsString())
-                result["name"] = name;  // which request the result answers
-            const GatewayHandler* handler = request.holdsArray() ? handlers_.find(name) : nullptr;
-            if (handler) {
-                // The lock is taken request by request: another player's
-                // requests are answered between the requests of a batch.
-                std::lock_guard<std::mutex> lock(mutex_);
-                JsonValue& player = playerRecord(uid);
-                const JsonValue before = player;
-                const size_t credits = receipts_.mark();
-                dirtyPlayers_.insert(uid);
-                GatewayContext context {player, world_, request, now};
-                context.players = &players_;
-                context.receipts = &receipts_;
-                // Upgrades that ended are settled first: the request sees the
-                // level they reached, and the first reply that carries
-                // "base_data" (or the whole record) shows it.
-                const JsonValue settled = settleFinishedUpgrades(context);
-                if (settled.size() > 0)
-                    mergeMembers(unshown_[uid], settled, true);
-                result["data"] = (*handler)(context);
-                size = result.toCompactString().size();
-                // A record past its bound takes nothing more: the request
-                // that would grow it further is refused and changes nothing.
-                if (player.size() != 0 && grewPastBound(before, player)) {
-                    player = before;
-                    receipts_.takeBack(credits);
-                    result["data"] = JsonValue();
-                    result["data"]["result"] = 0;
-                    result["data"]["data"] = kErrorRecordFull;
-                    t_note += " record of uid " + uid + " full after " + name;
-                    size = result.toCompactString().size();
-                }
-                if (replyBytes + size > options_.maxGatewayReplyBytes) {
-                    // Too much to send: the request is answered as refused
-                    // and changes nothing.
-                    player = before;
-                    receipts_.takeBack(credits);
-                    result["data"] = JsonValue();
-                    result["data"]["result"] = 0;
-                    result["data"]["data"] = kErrorReplyTooLarge;
-                    t_note += " reply of " + name + " too large (" + std::to_string(size) + " bytes)";
-                    size = result.toCompactString().size();
-                }
-                // An upgrade the request itself ended (a speed-up) is settled
-                // at once, and shown with what the request changed.
-                const JsonValue ended = settleFinishedUpgrades(context);
-                if (ended.size() > 0)
-                    mergeMembers(unshown_[uid], ended, true);
-                // A refusal shows nothing: what was settled waits for the
-                // next reply that shows the record's changes.
-                auto unshown = unshown_.find(uid);
-                const JsonValue& data = static_cast<const JsonValue&>(result)["data"];
-                const bool succeeded = intOf(data["result"]) != 0;
-                if (unshown != unshown_.end() && succeeded && answersWholeRecord(name)) {
-                    unshown_.erase(unshown);
-                } else if (unshown != unshown_.end() && succeeded && data["base_data"].holdsObject() &&
-                    !polledInTheBackground(name)) {
-                    // What the handler set itself stays as it set it.
-                    mergeMembers(result["data"]["base_data"], unshown->second, false);
-                    unshown_.erase(unshown);
-                    size = result.toCompactString().size();
-                }
-            } else {
-                result["data"]["result"] = 0;
-                result["data"]["data"] = request.holdsArray() && request[0].holdsString()
-                    ? kErrorUnknownRequest
-                    : kErrorBadRequest;
-                size = result.toCompactString().size();
+            JsonArray results;
+            std::string names;
+            size_t replyBytes = 0;
+            const long long now = this->now();
+            for (const JsonValue& request : requests) {
+                names += (names.empty() ? "" : ",") + request[0].stringOrEmpty();
+                results.push_back(answerRequest(uid, request, now, replyBytes));
             }
-            replyBytes += size;
-            results.push_back(result);
+            t_note += "uid " + uid + " [" + names + "]";
+            shapeResults(reply, std::move(results), fault);
+            // The batch the reply answers: its head's stamp, echoed.
+            if (batch[0][2].holdsString())
+                reply["stamp"] = batch[0][2];
         }
-        t_note += "uid " + uid + " [" + names + "]";
-        if (fault == Fault::ShortResult && !results.empty())
-            results.pop_back();
-        if (fault == Fault::LongResult) {
-            JsonValue extra;
-            extra["data"]["result"] = 1;
-            extra["data"]["unasked"] = 1;
-            results.push_back(extra);
-        }
-        if (fault == Fault::NoResult) {
-            reply["ok"] = 1;
-        } else if (fault == Fault::ResultNotArray) {
-            // The same results keyed by position: an object, not an array.
-            JsonValue keyed;
-            for (size_t i = 0; i < results.size(); ++i)
-                keyed[std::to_string(i)] = results[i];
-            reply["result"] = keyed.holdsObject() ? keyed : JsonValue(JsonBox::JsonObject());
-        } else {
-            reply["result"] = JsonValue(std::move(results));
-        }
-        if (fault == Fault::ErrId)
-            reply["err_id"] = 1;
-        // The batch the reply answers: its head's stamp, echoed.
-        const JsonValue& head = batch[0];
-        if (head[2].holdsString())
-            reply["stamp"] = head[2];
-    }
-
-    // Read without inserting: a reply without a stamp (an unknown session's)
-    // stays without one.
-    const std::string stamp = static_cast<const JsonValue&>(reply)["stamp"].stringOrEmpty();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        // The batch's changes are on disk before the game sees its reply.
-        if (!commitLocked())
+        if (!commit(turn)) {
+            // Nothing the batch did stays, what it showed neither.
+            if (unshownBefore.holdsNull())
+                unshown_.erase(uid);
+            else
+                unshown_[uid] = unshownBefore;
             return storeFailure(res);
+        }
+        // Read without inserting: a reply without a stamp (an unknown
+        // session's) stays without one.
+        const std::string stamp = static_cast<const JsonValue&>(reply)["stamp"].stringOrEmpty();
         if (fault == Fault::OtherReply) {
             // Answered as the batch before (or, when there was none or it
             // was this batch sent again, another): its stamp on this reply.

@@ -135,6 +135,20 @@ void DevServer::setupRoutes()
         // before its body is read.
         if (req.path.compare(0, 10, "/_control/") == 0 && refuseControl(req, res))
             return httplib::Server::HandlerResponse::Handled;
+        // An account post a web page sent (a form or a script of a page the
+        // player visits, even one under a name made to point here) would
+        // make accounts or try passwords in the player's name: refused
+        // before its body is read, as a control post is.
+        if (req.path.compare(0, 9, "/account/") == 0 && sentByAWebPage(req, port_, why)) {
+            res.status = 403;
+            res.set_header("Connection", "close");  // its body is left unread
+            t_note = "refused: " + why;
+            JsonValue body;
+            body["result"] = 0;
+            body["error"] = why;
+            res.set_content(body.toCompactString(), "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         // The library caps form bodies at 8 KB and parses them itself; the
         // game posts gateway envelopes with that content type too, and every
         // form is parsed here. Reading the body as plain bytes lifts the cap.

@@ -1,43 +1,81 @@
 // The players on disk: SQLite, one transaction per change set.
 #include "tools/devserver/core/PlayerStore.h"
 
+#include "tools/devserver/PasswordHash.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace devserver {
 
 using JsonBox::JsonValue;
 
-bool StoredAccount::operator==(const StoredAccount& other) const
-{
-    return email == other.email && password == other.password && uid == other.uid && mac == other.mac &&
-        thirdParty == other.thirdParty && visitor == other.visitor && verified == other.verified &&
-        pendingEmail == other.pendingEmail;
-}
-
 namespace {
 
+bool hashClearPasswords(sqlite3* db, std::string& why);
+
 // The steps that bring a store from one schema version to the next: the
-// step at index v turns version v into v + 1. Version 0 is an empty file.
-// A later schema adds its step here; a step never changes once released.
-const char* const kStoreMigrations[] = {
+// step at index v turns version v into v + 1, its statements first, then its
+// work on the rows (null: none). Version 0 is an empty file. A later schema
+// adds its step here; a step never changes once released.
+const struct StoreMigration {
+    const char* sql;
+    bool (*rows)(sqlite3* db, std::string& why);
+} kStoreMigrations[] = {
     // 0 -> 1
-    "CREATE TABLE accounts (uid TEXT PRIMARY KEY, email TEXT NOT NULL, password TEXT NOT NULL,"
-    " mac TEXT NOT NULL, third_party TEXT NOT NULL, visitor INTEGER NOT NULL,"
-    " verified INTEGER NOT NULL, pending_email TEXT NOT NULL);"
-    "CREATE TABLE sessions (sid TEXT PRIMARY KEY, uid TEXT NOT NULL, server_id INTEGER NOT NULL,"
-    " peer TEXT NOT NULL, expires INTEGER NOT NULL);"
-    "CREATE TABLE players (uid TEXT PRIMARY KEY, record TEXT NOT NULL);"
-    "CREATE TABLE receipts (digest TEXT PRIMARY KEY, uid TEXT NOT NULL);"
-    "CREATE TABLE settings (name TEXT PRIMARY KEY, value INTEGER NOT NULL);",
+    {"CREATE TABLE accounts (uid TEXT PRIMARY KEY, email TEXT NOT NULL, password TEXT NOT NULL,"
+     " mac TEXT NOT NULL, third_party TEXT NOT NULL, visitor INTEGER NOT NULL,"
+     " verified INTEGER NOT NULL, pending_email TEXT NOT NULL);"
+     "CREATE TABLE sessions (sid TEXT PRIMARY KEY, uid TEXT NOT NULL, server_id INTEGER NOT NULL,"
+     " peer TEXT NOT NULL, expires INTEGER NOT NULL);"
+     "CREATE TABLE players (uid TEXT PRIMARY KEY, record TEXT NOT NULL);"
+     "CREATE TABLE receipts (digest TEXT PRIMARY KEY, uid TEXT NOT NULL);"
+     "CREATE TABLE settings (name TEXT PRIMARY KEY, value INTEGER NOT NULL);",
+        nullptr},
+    // 1 -> 2: passwords kept as salted hashes (PasswordHash.h), never in clear.
+    {"", hashClearPasswords},
 };
 static_assert(sizeof kStoreMigrations / sizeof kStoreMigrations[0] == PlayerStore::kSchemaVersion,
     "one migration step per schema version");
+
+// The columns of the accounts table and the member each holds: the one
+// list its writing and its reading come from, in the order of the
+// statements made from it.
+struct AccountColumn {
+    const char* name;
+    std::string StoredAccount::*text;  // null for a flag
+    bool StoredAccount::*flag;
+};
+const AccountColumn kAccountColumns[] = {
+    {"uid", &StoredAccount::uid, nullptr},
+    {"email", &StoredAccount::email, nullptr},
+    {"password", &StoredAccount::password, nullptr},
+    {"mac", &StoredAccount::mac, nullptr},
+    {"third_party", &StoredAccount::thirdParty, nullptr},
+    {"visitor", nullptr, &StoredAccount::visitor},
+    {"verified", nullptr, &StoredAccount::verified},
+    {"pending_email", &StoredAccount::pendingEmail, nullptr},
+};
+
+// "a, b, c" of the account columns; with `marks`, "?, ?, ?".
+std::string accountColumnList(bool marks)
+{
+    std::string list;
+    for (const AccountColumn& column : kAccountColumns)
+        list += std::string(list.empty() ? "" : ", ") + (marks ? "?" : column.name);
+    return list;
+}
+// The settings every store the server wrote holds from its first commit on:
+// a store with players but without them lost them, and is not taken as new.
+const char* const kStoreSettings[] = {"seeded", "next_uid", "clock_offset"};
 
 std::string storeErrorOf(sqlite3* db)
 {
@@ -89,21 +127,129 @@ template <typename Row> bool storeRows(sqlite3* db, const char* sql, std::string
     return true;
 }
 
+bool hashClearPasswords(sqlite3* db, std::string& why)
+{
+    std::vector<std::pair<std::string, std::string>> clear;  // uid, password
+    if (!storeRows(
+            db, "SELECT uid, password FROM accounts WHERE password != ''", why, [&](sqlite3_stmt* row) {
+                const std::string password = storeText(row, 1);
+                if (!isPasswordHash(password))
+                    clear.emplace_back(storeText(row, 0), password);
+                return true;
+            }))
+        return false;
+    sqlite3_stmt* update = nullptr;
+    if (sqlite3_prepare_v2(db, "UPDATE accounts SET password = ? WHERE uid = ?", -1, &update, nullptr) !=
+        SQLITE_OK) {
+        why = storeErrorOf(db);
+        return false;
+    }
+    bool ok = true;
+    for (const auto& account : clear) {
+        const std::string kept = hashPassword(account.second);
+        if (kept.empty()) {
+            why = "a password could not be hashed";
+            ok = false;
+            break;
+        }
+        storeBindText(update, 1, kept);
+        storeBindText(update, 2, account.first);
+        if (sqlite3_step(update) != SQLITE_DONE) {
+            why = storeErrorOf(db);
+            ok = false;
+            break;
+        }
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    return ok;
+}
+
+// The folders of `folder` that are missing made, each 0700: the store's
+// folder holds the players' secrets. False with `why` when one cannot be.
+bool makeStoreFolder(const std::string& folder, std::string& why)
+{
+    if (folder.empty())
+        return true;
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            why = "cannot make the folder " + part + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+std::string storeFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".")
+        : slash == 0                  ? std::string("/")
+                                      : path.substr(0, slash);
+}
+
+// Why the existing file `path` cannot be written by this server; empty when
+// it can. A file whose mode grants nobody a write is read-only even to
+// root, who could write it anyway: its owner made it so.
+std::string storeReadOnly(const std::string& path, const struct stat& file)
+{
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(file.st_mode & 07777));
+    if ((file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
+        return std::string("the file is read-only (mode ") + mode + ")";
+    const std::string folder = storeFolderOf(path);
+    if (::access(folder.c_str(), W_OK) != 0)
+        return "its folder " + folder + " is read-only (the store writes its -wal and -shm files there)";
+    return std::string();
+}
+
 }  // namespace
+
+bool StoredAccount::operator==(const StoredAccount& other) const
+{
+    for (const AccountColumn& column : kAccountColumns)
+        if (column.text ? this->*column.text != other.*column.text : this->*column.flag != other.*column.flag)
+            return false;
+    return true;
+}
 
 std::unique_ptr<PlayerStore> PlayerStore::open(const std::string& path, std::string& why)
 {
     std::unique_ptr<PlayerStore> store(new PlayerStore());
     store->path_ = path;
     const bool inMemory = path == ":memory:";
+    // Every refusal names the file and what is wrong with it, and leaves it
+    // as it was: nothing of it is written before it is taken.
+    const std::string refused = "the store " + path + " cannot be used: ";
+    const std::string fresh = "; remove it (./run.sh --fresh-store does) to start a new one";
     if (!inMemory) {
+        std::string detail;
+        if (!makeStoreFolder(storeFolderOf(path), detail)) {
+            why = refused + detail;
+            return nullptr;
+        }
+        struct stat file { };
+        if (::stat(path.c_str(), &file) == 0) {
+            if (!S_ISREG(file.st_mode)) {
+                why = refused + "it is not a file";
+                return nullptr;
+            }
+            detail = storeReadOnly(path, file);
+            if (!detail.empty()) {
+                why = refused + detail + "; make it writable or name another with --store";
+                return nullptr;
+            }
+        }
         // One server a store: a second would keep its own view in memory
-        // and write over the first's. The lock goes with the process, so a
-        // killed server leaves none behind.
-        const std::string lockPath = path + ".lock";
-        store->lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // and write over the first's. The lock is on the file itself, so a
+        // second server reaching it through a symbolic or hard link is
+        // refused too, and it goes with the process, so a killed server
+        // leaves none behind. A new store is made private (0600).
+        store->lockFd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
         if (store->lockFd_ < 0) {
-            why = "cannot open " + lockPath + ": " + std::strerror(errno);
+            why = "cannot open the store " + path + ": " + std::strerror(errno);
             return nullptr;
         }
         if (::flock(store->lockFd_, LOCK_EX | LOCK_NB) != 0) {
@@ -111,22 +257,47 @@ std::unique_ptr<PlayerStore> PlayerStore::open(const std::string& path, std::str
             return nullptr;
         }
     }
+    if (!inMemory && ::access((path + "-wal").c_str(), F_OK) != 0) {
+        store->madeFiles_.push_back(path + "-wal");
+        if (::access((path + "-shm").c_str(), F_OK) != 0)
+            store->madeFiles_.push_back(path + "-shm");
+    }
     if (sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         why = "cannot open the store " + path + ": " + storeErrorOf(store->db_);
         return nullptr;
     }
+    // Until the store is taken, closing it folds no write-ahead log left by
+    // a killed server into the file: a refused store stays as it was.
+    sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(store->db_, 5000);
+    if (!inMemory && sqlite3_db_readonly(store->db_, "main") == 1) {
+        why = refused + "the file is read-only" + "; make it writable or name another with --store";
+        return nullptr;
+    }
     std::string detail;
-    // Every commit is on disk before the reply it belongs to goes out. The
-    // file is read (and a store it cannot take refused) before anything of
-    // it changes.
+    // The file is read (and a store it cannot take refused) before anything
+    // of it changes.
     bool versioned = false;
+    if (!store->inspect(versioned, detail)) {
+        why = refused + detail + fresh;
+        return nullptr;
+    }
+    // Every commit is on disk before the reply it belongs to goes out.
     const char* setup = inMemory ? "" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
-    if (!store->inspect(versioned, detail) || !storeExecute(store->db_, setup, detail) ||
-        !store->migrate(versioned, detail) || !store->prepareStatements(detail)) {
+    if (!storeExecute(store->db_, setup, detail) || !store->migrate(versioned, detail) ||
+        !store->prepareStatements(detail)) {
         why = "the store " + path + " cannot be used: " + detail;
         return nullptr;
+    }
+    sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    store->taken_ = true;
+    if (!inMemory) {
+        // The players' secrets are the owner's alone: the store and its log
+        // files (SQLite makes later ones with the store's own mode).
+        ::fchmod(store->lockFd_, 0600);
+        for (const char* suffix : {"-wal", "-shm"})
+            ::chmod((path + suffix).c_str(), 0600);
     }
     return store;
 }
@@ -138,6 +309,19 @@ PlayerStore::~PlayerStore()
         sqlite3_finalize(statement);
     if (db_)
         sqlite3_close(db_);
+    // A refused store is left as it was found: the empty log and its index
+    // that reading it made go (the lock is still held, so no other server
+    // has them open).
+    if (!taken_) {
+        struct stat log { };
+        const bool logEmpty =
+            madeFiles_.empty() || ::stat(madeFiles_[0].c_str(), &log) != 0 || log.st_size == 0;
+        for (const std::string& file : madeFiles_)
+            if (logEmpty)
+                ::unlink(file.c_str());
+    }
+    // After the database: closing another descriptor of the file earlier
+    // would let go of SQLite's own locks on it.
     if (lockFd_ >= 0)
         ::close(lockFd_);
 }
@@ -163,8 +347,10 @@ bool PlayerStore::inspect(bool& versioned, std::string& why)
             versioned = versioned || storeText(row, 0) == "store_version";
             ++tables;
             return true;
-        }))
+        })) {
+        why = "it is not a development server store (" + why + ")";
         return false;
+    }
     if (!versioned && tables > 0) {
         why = "it holds tables but no store_version: not a development server store";
         return false;
@@ -176,7 +362,51 @@ bool PlayerStore::inspect(bool& versioned, std::string& why)
     }
     if (version > kSchemaVersion) {
         why = "its schema is version " + std::to_string(version) + ", newer than this server's " +
-            std::to_string(kSchemaVersion) + "; use the server that wrote it, or start a fresh store";
+            std::to_string(kSchemaVersion) + "; use the server that wrote it";
+        return false;
+    }
+    // Every page read and checked: a damaged one is found now, not by the
+    // first write that meets it.
+    std::string problems;
+    if (!storeRows(db_, "PRAGMA integrity_check(3)", why, [&](sqlite3_stmt* row) {
+            const std::string line = storeText(row, 0);
+            if (line != "ok")
+                problems += (problems.empty() ? "" : "; ") + line;
+            return true;
+        })) {
+        why = "it is damaged: its integrity check fails (" + why + ")";
+        return false;
+    }
+    if (!problems.empty()) {
+        why = "it is damaged: its integrity check finds " + problems;
+        return false;
+    }
+    if (version < 1)
+        return true;
+    // A store that holds anything holds its settings: one without them lost
+    // them, and taking it as new would clear every account in it.
+    long long rows = 0;
+    std::set<std::string> settings;
+    if (!storeRows(db_,
+            "SELECT (SELECT COUNT(*) FROM accounts) + (SELECT COUNT(*) FROM players) +"
+            " (SELECT COUNT(*) FROM sessions) + (SELECT COUNT(*) FROM receipts) +"
+            " (SELECT COUNT(*) FROM settings)",
+            why,
+            [&](sqlite3_stmt* row) {
+                rows = sqlite3_column_int64(row, 0);
+                return true;
+            }) ||
+        !storeRows(db_, "SELECT name FROM settings", why, [&](sqlite3_stmt* row) {
+            settings.insert(storeText(row, 0));
+            return true;
+        }))
+        return false;
+    std::string missing;
+    for (const char* setting : kStoreSettings)
+        if (!settings.count(setting))
+            missing += (missing.empty() ? "" : ", ") + std::string(setting);
+    if (rows > 0 && !missing.empty()) {
+        why = "it holds players but lacks its settings (" + missing + ")";
         return false;
     }
     return true;
@@ -194,9 +424,11 @@ bool PlayerStore::migrate(bool versioned, std::string& why)
     for (; version < kSchemaVersion; ++version) {
         // Each step and its new version in one transaction: a step is done
         // whole or not at all.
-        const std::string step = std::string("BEGIN IMMEDIATE;") + kStoreMigrations[version] +
-            "UPDATE store_version SET version = " + std::to_string(version + 1) + ";COMMIT;";
-        if (!storeExecute(db_, step.c_str(), why)) {
+        const StoreMigration& step = kStoreMigrations[version];
+        const std::string bump = "UPDATE store_version SET version = " + std::to_string(version + 1) + ";";
+        if (!storeExecute(db_, "BEGIN IMMEDIATE;", why) || !storeExecute(db_, step.sql, why) ||
+            (step.rows && !step.rows(db_, why)) || !storeExecute(db_, bump.c_str(), why) ||
+            !storeExecute(db_, "COMMIT;", why)) {
             std::string ignored;
             storeExecute(db_, "ROLLBACK;", ignored);
             why = "migrating from version " + std::to_string(version) + ": " + why;
@@ -208,13 +440,13 @@ bool PlayerStore::migrate(bool versioned, std::string& why)
 
 bool PlayerStore::prepareStatements(std::string& why)
 {
+    const std::string putAccount = "INSERT OR REPLACE INTO accounts (" + accountColumnList(false) +
+        ") VALUES (" + accountColumnList(true) + ")";
     const struct {
         sqlite3_stmt** statement;
         const char* sql;
     } statements[] = {
-        {&putAccount_,
-            "INSERT OR REPLACE INTO accounts (uid, email, password, mac, third_party, visitor, verified,"
-            " pending_email) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"},
+        {&putAccount_, putAccount.c_str()},
         {&putPlayer_, "INSERT OR REPLACE INTO players (uid, record) VALUES (?, ?)"},
         {&putSession_,
             "INSERT OR REPLACE INTO sessions (sid, uid, server_id, peer, expires) VALUES (?, ?, ?, ?, ?)"},
@@ -233,20 +465,17 @@ bool PlayerStore::prepareStatements(std::string& why)
 bool PlayerStore::load(StoreContents& contents, std::string& why)
 {
     contents = StoreContents();
-    return storeRows(db_,
-               "SELECT uid, email, password, mac, third_party, visitor, verified, pending_email FROM accounts"
-               " ORDER BY rowid",
-               why,
+    const std::string accounts = "SELECT " + accountColumnList(false) + " FROM accounts ORDER BY rowid";
+    return storeRows(db_, accounts.c_str(), why,
                [&](sqlite3_stmt* row) {
                    StoredAccount account;
-                   account.uid = storeText(row, 0);
-                   account.email = storeText(row, 1);
-                   account.password = storeText(row, 2);
-                   account.mac = storeText(row, 3);
-                   account.thirdParty = storeText(row, 4);
-                   account.visitor = sqlite3_column_int(row, 5) != 0;
-                   account.verified = sqlite3_column_int(row, 6) != 0;
-                   account.pendingEmail = storeText(row, 7);
+                   int index = 0;
+                   for (const AccountColumn& column : kAccountColumns) {
+                       if (column.text)
+                           account.*column.text = storeText(row, index++);
+                       else
+                           account.*column.flag = sqlite3_column_int(row, index++) != 0;
+                   }
                    contents.accounts.push_back(account);
                    return true;
                }) &&
@@ -308,14 +537,13 @@ void PlayerStore::Transaction::run(sqlite3_stmt* statement)
 void PlayerStore::Transaction::putAccount(const StoredAccount& account)
 {
     sqlite3_stmt* s = store_.putAccount_;
-    storeBindText(s, 1, account.uid);
-    storeBindText(s, 2, account.email);
-    storeBindText(s, 3, account.password);
-    storeBindText(s, 4, account.mac);
-    storeBindText(s, 5, account.thirdParty);
-    sqlite3_bind_int(s, 6, account.visitor ? 1 : 0);
-    sqlite3_bind_int(s, 7, account.verified ? 1 : 0);
-    storeBindText(s, 8, account.pendingEmail);
+    int index = 1;
+    for (const AccountColumn& column : kAccountColumns) {
+        if (column.text)
+            storeBindText(s, index++, account.*column.text);
+        else
+            sqlite3_bind_int(s, index++, account.*column.flag ? 1 : 0);
+    }
     run(s);
 }
 

@@ -9,10 +9,16 @@
 // is on disk even when the server is killed the moment after.
 //
 // A store carries its schema's version in the table "store_version": an
-// older one is brought up to date step by step when it is opened, a newer
-// one (from a later server) is refused with a clear error, as is a file that
-// is no database. One server holds a store at a time (a lock file beside it).
-// ":memory:" is a store that lives as long as the server (the tests').
+// older one is brought up to date step by step when it is opened. A store
+// is taken only whole and writable: a newer one (from a later server), a
+// file that is no database or another program's, one that fails its
+// integrity check, one that holds players but lost its settings, and a
+// read-only one are refused with the file's name and what is wrong, and left
+// as they were. One server holds a store at a time (a lock on the file
+// itself, whatever name or link reaches it). The store's files are the
+// owner's alone (0600; a folder it makes, 0700), and its passwords are kept
+// as salted hashes (PasswordHash.h). ":memory:" is a store that lives as
+// long as the server (the tests').
 
 #include "game/foundation/json/JsonBox.h"
 
@@ -26,9 +32,12 @@ struct sqlite3_stmt;
 
 namespace devserver {
 
+// An account as the accounts table holds it: each member is one column of
+// kAccountColumns (PlayerStore.cpp), which the table's writing, reading and
+// comparing come from; a new member gets its line there and a migration step.
 struct StoredAccount {
     std::string email;
-    std::string password;
+    std::string password;  // its kept form (PasswordHash.h), never the password
     std::string uid;
     std::string mac;
     // "<platform>:<token>" for an account a social or channel login made.
@@ -61,13 +70,15 @@ struct StoreContents {
 class PlayerStore {
 public:
     // The schema this server writes.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
-    // Opens (creating when missing) the store at `path`, or one in memory
-    // for ":memory:", and brings its schema up to date. Null, with the
-    // reason in `why`, for a file that is no database, a schema newer than
-    // this server's, a store another server holds, or one that cannot be
-    // written.
+    // Opens (creating when missing, with its folders) the store at `path`,
+    // or one in memory for ":memory:", and brings its schema up to date.
+    // Null, with one line naming the file and what is wrong in `why`, for a
+    // file that is no database or no store of ours, a schema newer than this
+    // server's, a damaged file, a store with players but without its
+    // settings, a store another server holds, or one that cannot be written;
+    // such a file is left byte for byte as it was.
     static std::unique_ptr<PlayerStore> open(const std::string& path, std::string& why);
     ~PlayerStore();
     PlayerStore(const PlayerStore&) = delete;
@@ -121,6 +132,10 @@ private:
     std::string path_;
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
+    // Until the store is taken: the log files reading it made, which a
+    // refusal takes away again (they were not there before).
+    bool taken_ = false;
+    std::vector<std::string> madeFiles_;
     // Prepared once, reused by every transaction.
     sqlite3_stmt* putAccount_ = nullptr;
     sqlite3_stmt* putPlayer_ = nullptr;

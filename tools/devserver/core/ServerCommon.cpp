@@ -203,4 +203,42 @@ std::string printable(const std::string& text, size_t limit)
     return out;
 }
 
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+bool isOwnLoopback(const std::string& authority, int port)
+{
+    const std::string lower = lowerCase(authority);
+    const std::string at = ":" + std::to_string(port);
+    for (const char* host : {"127.0.0.1", "localhost", "[::1]"})
+        if (lower == host + at)
+            return true;
+    return false;
+}
+
+bool sentByAWebPage(const httplib::Request& req, int port, std::string& why)
+{
+    if (req.has_header("Origin")) {
+        const std::string origin = req.get_header_value("Origin");
+        if (req.get_header_value_count("Origin") != 1 || lowerCase(origin).rfind("http://", 0) != 0 ||
+            !isOwnLoopback(origin.substr(7), port)) {
+            why = "Origin " + origin + " is not this server";
+            return true;
+        }
+    }
+    if (req.has_header("Sec-Fetch-Site")) {
+        const std::string site = lowerCase(req.get_header_value("Sec-Fetch-Site"));
+        if (req.get_header_value_count("Sec-Fetch-Site") != 1 || (site != "same-origin" && site != "none")) {
+            why = "Sec-Fetch-Site " + site + ": sent by another site's page";
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace devserver

@@ -58,6 +58,17 @@ void cutShort(httplib::Response& res, const std::string& bytes, const char* cont
 // Announces half the length of `bytes` and sends them all.
 void longBody(httplib::Response& res, const std::string& bytes, const char* contentType);
 
+std::string lowerCase(std::string text);
+// Whether `authority` ("host:port") names this server on a loopback
+// address: what a page that reached the server through a name of its own
+// (DNS rebinding) cannot send.
+bool isOwnLoopback(const std::string& authority, int port);
+// Whether a web page sent the request, by what every browser adds to a
+// post and no page can leave out: an Origin other than this server's
+// loopback address, or a Sec-Fetch-Site naming another site. The game's own
+// client sends neither. `why` says which.
+bool sentByAWebPage(const httplib::Request& req, int port, std::string& why);
+
 // The request object belongs to the library's connection loop and is not
 // const there; clearing its parsed ranges keeps a reply whole.
 void dropRanges(const httplib::Request& req);

@@ -155,8 +155,9 @@ fixtures::BattleSide rivalSide(const JsonValue& other)
 
 // A battle of the player's formation against `other`, of the arena's kind
 // `type`, drawn from `seed`. Troops lost stay lost (the population refills
-// them before the next battle): the hit points the player's samurai end
-// with go into `changes`.
+// them before the next battle): the troops the player's samurai brought and
+// kept go into `changes`, and the record reports as lost only troops the
+// player had (keepTroopsBrought).
 fixtures::BattleRecord fightRival(
     Changes& changes, const GameTables& tables, const JsonValue& other, int type, unsigned seed)
 {
@@ -168,10 +169,7 @@ fixtures::BattleRecord fightRival(
     battle.maxRounds = 30;
     battle.seed = seed;
     fixtures::BattleRecord record = fixtures::fightBattle(battle);
-    const std::vector<std::string> keys = formationKeys(changes.view());
-    for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= kLineupPositions && !keys[unit.slot].empty())
-            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
+    keepTroopsBrought(changes, battle.player, record);
     return record;
 }
 
@@ -402,9 +400,11 @@ JsonValue friendBattle(GatewayContext& context)
     sparring["user"]["population"] = INT_MAX;
     GatewayContext sparringContext {sparring, context.world, context.request, context.now, context.tables};
     Changes unkept(sparringContext);
-    const fixtures::BattleRecord record = fightRival(unkept, context.tables, *other, 2,
+    fixtures::BattleRecord record = fightRival(unkept, context.tables, *other, 2,
         static_cast<unsigned>(context.now) ^
             static_cast<unsigned>(std::hash<std::string> {}("friend/" + uid)));
+    // The result reports what the match cost: no troops.
+    record.description.result.lost = 0;
     const bool won = record.description.result.result == 1;
     // The day is kept one up, so that a missing mark never reads as today.
     changes.set({"arena", "friend_battles", uid}, context.now / kDaySeconds + 1);

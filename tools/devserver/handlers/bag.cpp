@@ -2,8 +2,8 @@
 // table's sale price (rising with the item's level), a worn one taken off
 // its wearer with its figures first, and one more slot is
 // bought in coins up to 30 slots and in gold beyond, at the prices the bag
-// shows. Rewards waiting in the temporary backpack move into the bag
-// under their own keys when taken. The market's offers live in the
+// shows. Rewards waiting in the temporary backpack join the bag when taken,
+// as every item given does (grantItem). The market's offers live in the
 // player's record ("city" → "market" → "base", one page each); an exchange
 // takes every cost from the page's holdings and gives the offer's item or
 // samurai, or is refused with an "error" code.
@@ -80,14 +80,14 @@ JsonValue takeRewards(GatewayContext& context)
     }
     if (keys.empty())
         return failure(kErrorBadRequest);
+    // A reward joins the bag as every item given does: onto the stack of
+    // its kind and level, or a new one.
     for (const std::string& key : keys) {
         const JsonValue entry = waiting[key];
-        // Its own key when the bag has no entry of that name (an older
-        // record's rewards may share names with the bag), else a new one.
-        const std::string into =
-            changes.view()["item"].hasMember(key) ? newKey(changes.view(), context.now) : key;
         changes.remove({"tmp_backpack", key});
-        changes.set({"item", into}, entry);
+        const std::string iid = textOf(entry["iid"]);
+        if (!iid.empty() && intOf(entry["num"]) > 0)
+            grantItem(changes, iid, intOf(entry["num"]));
     }
     return changes.reply();
 }
@@ -120,10 +120,10 @@ JsonValue exchangeOffer(GatewayContext& context)
                 changes.set({"city", "market", "base", page, "user", cost.first},
                     intOf(held[cost.first]) - intOf(cost.second));
             for (const auto& gift : given.objectOrEmpty()) {
-                // Every gift a new entry under a key of its own: two exchanges
-                // of one offer in one second give two.
-                const std::string key = newKey(changes.view(), context.now);
                 if (std::string(page) == "samurai") {
+                    // Every samurai a new entry under a key of its own: two
+                    // exchanges of one offer in one second give two.
+                    const std::string key = newKey(changes.view(), context.now);
                     JsonValue samurai;
                     samurai["sid"] = gift.first;
                     samurai["lv"] = 1;
@@ -132,11 +132,8 @@ JsonValue exchangeOffer(GatewayContext& context)
                     changes.set({"samuri", key}, samurai);
                     collectKind(changes, gift.first);
                 } else {
-                    JsonValue stack;
-                    stack["iid"] = gift.first;
-                    stack["num"] = std::min(kMarketGiftsMost, std::max(1, intOf(gift.second)));
-                    stack["lv"] = 1;
-                    changes.set({"item", key}, stack);
+                    grantItem(
+                        changes, gift.first, std::min(kMarketGiftsMost, std::max(1, intOf(gift.second))));
                 }
             }
             return changes.reply();

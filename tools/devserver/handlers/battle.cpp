@@ -207,6 +207,24 @@ fixtures::BattleSide playerSide(Changes& changes)
     return side;
 }
 
+void keepTroopsBrought(Changes& changes, const fixtures::BattleSide& brought, fixtures::BattleRecord& record)
+{
+    const std::vector<std::string> keys = formationKeys(changes.view());
+    long long lost = 0;
+    for (const fixtures::BattleUnitOutcome& unit : record.units) {
+        if (unit.side != 0 || unit.slot < 1 || unit.slot > kLineupPositions || keys[unit.slot].empty())
+            continue;
+        int held = 0;
+        for (const fixtures::BattleUnit& one : brought.units)
+            if (one.slot == unit.slot)
+                held = std::max(0, one.hp);
+        const int kept = std::min(held, std::max(0, unit.endHp));
+        lost += held - kept;
+        changes.set({"samuri", keys[unit.slot], "hp"}, kept);
+    }
+    record.description.result.lost = clampedSum(0, lost);
+}
+
 namespace {
 
 // The position's enemies: set by hand in the world, else grown with the
@@ -289,14 +307,13 @@ void addExperience(const GatewayContext& context, Changes& changes, const std::s
         changes.set({"samuri", key, "lv"}, level);
 }
 
-// Whether one more "iid" fits the player's bag: a kind already held always
-// does. Reads through a const view, so asking never adds a "bag" member.
-bool bagTakes(const JsonValue& view, const std::string& iid)
+// Whether one more "iid" fits the player's bag: one that joins a stack
+// (stackOf) always does. Reads through a const view, so asking never adds
+// a "bag" member.
+bool bagTakes(const JsonValue& view, const GameTables& tables, const std::string& iid)
 {
-    bool fits = view["item"].objectOrEmpty().size() < static_cast<std::size_t>(intOf(view["user"]["bag"]));
-    for (const auto& held : view["item"].objectOrEmpty())
-        fits = fits || textOf(held.second["iid"]) == iid;
-    return fits;
+    return view["item"].objectOrEmpty().size() < static_cast<std::size_t>(intOf(view["user"]["bag"])) ||
+        !stackOf(view, tables, iid).empty();
 }
 
 JsonValue openPosition()
@@ -379,10 +396,8 @@ JsonValue attack(GatewayContext& context)
     changes.show({"user", "last_energy_regrow_time"});
 
     // Troops lost stay lost; the population refills them before the next attack.
+    keepTroopsBrought(changes, battle.player, record);
     const std::vector<std::string> keys = formationKeys(view);
-    for (const fixtures::BattleUnitOutcome& unit : record.units)
-        if (unit.side == 0 && unit.slot >= 1 && unit.slot <= kLineupPositions && !keys[unit.slot].empty())
-            changes.set({"samuri", keys[unit.slot], "hp"}, unit.endHp);
 
     ++used;
     state["attack_day"] = static_cast<int>(day);
@@ -582,7 +597,7 @@ JsonValue sweepEntry(Changes& changes, int index, int every, const std::string& 
     entry["iid"] = "0";
     entry["num"] = 0;
     if (index % every == 0 && !iid.empty() && num > 0) {
-        if (bagTakes(changes.view(), iid)) {
+        if (bagTakes(changes.view(), changes.tables(), iid)) {
             grantItem(changes, iid, num);
             entry["iid"] = iid;
             entry["num"] = num;

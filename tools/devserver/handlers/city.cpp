@@ -8,6 +8,7 @@
 #include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/InputRules.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,20 @@ JsonValue randomName(GatewayContext& context)
     return data;
 }
 
+// ["friends.reset_friends_help"]: the assistance report seen. Its figures
+// are what the server does with the counts: each help a friend gave pays
+// kFriendHelpCoins (GameRules.h) now, the coins the report says were
+// received; each help the player gave cost as much when it was given
+// ("friends.help"), which the report names as spent. Both counts start
+// again at 0, so a report sent again pays nothing twice.
 JsonValue resetFriendsHelp(GatewayContext& context)
 {
     Changes changes(context);
+    const JsonValue& view = changes.view();
+    const int helped = std::max(0, intOf(view["helped_friends_times"]));
+    if (helped > 0)
+        changes.set({"user", "coin"},
+            clampedSum(intOf(view["user"]["coin"]), static_cast<long long>(helped) * kFriendHelpCoins));
     changes.set({"helped_friends_times"}, 0);
     changes.set({"help_friends_times"}, 0);
     return changes.reply();

@@ -38,9 +38,7 @@ JsonValue flipDailyCard(GatewayContext& context)
         return failure(kErrorUnknownReward);
 
     changes.set({"daily_bonus_num"}, used + 1);
-    const std::string key = newKey(view, context.now);
-    changes.set({"tmp_backpack", key, "iid"}, iid);
-    changes.set({"tmp_backpack", key, "num"}, count);
+    holdReward(changes, iid, count);
 
     JsonValue reply = changes.reply();
     reply["data"]["can_get_daily_bonus_num"] = granted;

@@ -30,6 +30,7 @@
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/InputRules.h"
+#include "tools/devserver/ReceiptBook.h"
 
 #include "game/foundation/crypto/MD5.h"
 
@@ -357,8 +358,10 @@ JsonValue buyExchange(GatewayContext& context)
         return refused(kErrorBadRequest, 0);
     const JsonValue decoded = JsonValue::parseString(bytes);
     const std::string product = decoded["product-id"].stringOrEmpty();
-    const std::string receiptId = decoded["transaction-id"].stringOrEmpty();
-    // Kept by a digest of fixed size, whatever the id's length.
+    const std::string sentId = decoded["transaction-id"].stringOrEmpty();
+    const std::string receiptId = canonicalReceiptId(sentId);
+    // Kept by a digest of fixed size, whatever the id's length, of the id in
+    // its one form.
     const std::string credited = sha256Hex(receiptId.empty() ? "bytes:" + bytes : "id:" + receiptId);
     if (!product.empty()) {
         const std::string sold = context.tables.row("shoppage2", row)["cost_gold"].stringOrEmpty();
@@ -367,6 +370,9 @@ JsonValue buyExchange(GatewayContext& context)
     }
     const std::string uid = textOf(view["user"]["uid"]);
     const std::string* creditedTo = context.receipts->creditedTo(credited);
+    // A credit an earlier server kept under the id as it was sent.
+    if (!creditedTo && !receiptId.empty() && sentId != receiptId)
+        creditedTo = context.receipts->creditedTo(sha256Hex("id:" + sentId));
     if (creditedTo && *creditedTo != uid)
         return refused(kErrorReceiptUsed, 0);  // another player's purchase
     if (creditedTo) {

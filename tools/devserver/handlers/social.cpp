@@ -215,6 +215,8 @@ JsonValue help(GatewayContext& context)
     Changes changes(context);
     changes.set({"friends"}, JsonValue(std::move(relations)));
     changes.set({"user", "coin"}, coins - kFriendHelpCoins);
+    // Counted for the city's assistance report, which names what it cost.
+    changes.set({"help_friends_times"}, clampedSum(std::max(0, intOf(record["help_friends_times"])), 1));
     return changes.reply();
 }
 

@@ -1,5 +1,5 @@
 #include "app/desktop/roads/city/CityRoad.h"
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 
 #include <cstdio>
 #include <string>
@@ -12,9 +12,9 @@
 
 using namespace engine;
 
-using tour::eachChild;
-using tour::findFirst;
-using tour::shown;
+using roadkit::eachChild;
+using roadkit::findFirst;
+using roadkit::shown;
 
 std::string CityRoad::doneLine() const
 {

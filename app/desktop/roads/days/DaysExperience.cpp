@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/SamuraiNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/SamuraiNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenu.h"
@@ -35,7 +35,8 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace days {
 
@@ -92,14 +93,14 @@ void noteCardsUsed(const CardsUse& state, const HeldCards& left, long long exper
 
 // The card panel's use-all button, tapped until no card is left, each use
 // held against the server's record.
-StepPoll useAllCardsStep(TourQueue& tour, TourVisit* self, std::shared_ptr<CardsUse> state)
+StepPoll useAllCardsStep(VisitQueue& tour, Visit* self, std::shared_ptr<CardsUse> state)
 {
     return [&tour, self, state](double) {
         auto* panel = findFirst<MSamuriExpCard>(runningScene());
         const double now = gameSeconds();
         // The panel rebuilds its lists a while after each use.
         if (!panel || busy(panel) || (state->tappedAt >= 0 && now - state->tappedAt < 3.0))
-            return TourVisit::wait();
+            return Visit::wait();
         Result ended;
         std::shared_ptr<JsonValue> record = recordAfterReply(ended);
         if (!record)
@@ -109,7 +110,7 @@ StepPoll useAllCardsStep(TourQueue& tour, TourVisit* self, std::shared_ptr<Cards
         if (state->tappedAt >= 0) {
             noteCardsUsed(*state, left, experience);
             if (left.cards >= state->held.cards)
-                return TourVisit::fail("the use-all button took no card");
+                return Visit::fail("the use-all button took no card");
         }
         if (state->uses == 0)
             state->first = experienceCards(*record), state->firstExperience = experience;
@@ -118,14 +119,14 @@ StepPoll useAllCardsStep(TourQueue& tour, TourVisit* self, std::shared_ptr<Cards
                 std::to_string(state->uses) + " uses, samurai " + state->samurai + " " +
                 figureChange("experience", state->firstExperience, experience));
             tour.lookAt("days: after the experience cards used", panel);
-            return TourVisit::next();
+            return Visit::next();
         }
         if (state->uses >= 10)
-            return TourVisit::fail(std::to_string(left.cards) + " cards left after 10 uses");
+            return Visit::fail(std::to_string(left.cards) + " cards left after 10 uses");
         tour.lookAtOnce("days: the experience cards (MSamuriExpCard)", panel);
         CCNode* all = boundButton(panel, "onOneButton");
         if (!all)
-            return TourVisit::fail("the card panel shows no use-all button");
+            return Visit::fail("the card panel shows no use-all button");
         state->held = left;
         state->experience = experience;
         state->gain = 0;
@@ -136,8 +137,8 @@ StepPoll useAllCardsStep(TourQueue& tour, TourVisit* self, std::shared_ptr<Cards
         }
         ++state->uses;
         state->tappedAt = now;
-        tour::tap(all);
-        return TourVisit::wait();
+        roadkit::tap(all);
+        return Visit::wait();
     };
 }
 
@@ -147,9 +148,9 @@ StepPoll useAllCardsStep(TourQueue& tour, TourVisit* self, std::shared_ptr<Cards
 // samurai, the formation's first samurai picked there, and on the card
 // panel the use-all button spends every card on him. The server must take
 // the cards and give him the experience they are worth.
-void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
+void queueExperienceCardsUsed(VisitQueue& tour, CMMain* form)
 {
-    auto use = std::make_shared<TourVisit>("days: the experience cards used up from the bag");
+    auto use = std::make_shared<Visit>("days: the experience cards used up from the bag");
     auto state = std::make_shared<CardsUse>();
     use->needs([state] {
         state->held = experienceCards(playerData());
@@ -165,8 +166,7 @@ void queueExperienceCardsUsed(TourQueue& tour, CMMain* form)
     use->then(
            "the main form's bag button",
            [form, state](double) {
-               return tapFormButton(form, "onButtonBag", state->swipedAt) ? TourVisit::next()
-                                                                          : TourVisit::wait();
+               return tapFormButton(form, "onButtonBag", state->swipedAt) ? Visit::next() : Visit::wait();
            },
            kPanelSeconds)
         .then("the card's cell", tapBagStackStep([state] { return state->held.firstKey; }, state->strokes),

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
 #include "app/desktop/roads/days/DaysRecords.h"
 #include "app/desktop/roads/days/DaysSteps.h"
 #include "app/desktop/roads/days/SignInWatch.h"
-#include "app/desktop/tour/TourScripts.h"
-#include "app/desktop/tour/TourSteps.h"
+#include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/VisitSteps.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
 #include "game/city/hud/CMMain.h"
@@ -27,7 +27,8 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace days {
 
@@ -72,30 +73,30 @@ JsonValue entriesOf(const JsonValue& waiting, const std::vector<std::string>& ke
 // granted is used in its record, and each flip's reward waits in the
 // temporary backpack the game shows (the ledger holds it against the
 // server's entry by entry).
-void queueFlipCardsPaid(TourQueue& tour)
+void queueFlipCardsPaid(VisitQueue& tour)
 {
-    auto action = std::make_shared<TourVisit>("days: the day's flip cards turned");
+    auto action = std::make_shared<Visit>("days: the day's flip cards turned");
     action->then(
         "the flips the server counts",
         [self = action.get()](double) {
             JsonValue record;
             if (!ServerControl::fromEnvironment().playerRecord(
                     playerData()["user"]["uid"].stringOrEmpty(), record))
-                return TourVisit::fail("the server's record cannot be read");
+                return Visit::fail("the server's record cannot be read");
             const long long granted = record["can_get_daily_bonus_num"].intOrZero();
             const long long used = record["daily_bonus_num"].intOrZero();
             const long long waiting = static_cast<long long>(record["tmp_backpack"].objectOrEmpty().size());
             self->setFigures(std::to_string(used) + " of " + std::to_string(granted) + " flips used, " +
                 std::to_string(waiting) + " rewards waiting");
             if (granted < 1)
-                return TourVisit::fail("the server granted no flip for the day");
+                return Visit::fail("the server granted no flip for the day");
             if (used != granted)
-                return TourVisit::fail("the flip cards closed with " + std::to_string(granted - used) +
+                return Visit::fail("the flip cards closed with " + std::to_string(granted - used) +
                     " of the day's flips unused on the server");
             if (waiting < used)
-                return TourVisit::fail("the temporary backpack holds " + std::to_string(waiting) +
+                return Visit::fail("the temporary backpack holds " + std::to_string(waiting) +
                     " rewards after " + std::to_string(used) + " flips");
-            return TourVisit::next();
+            return Visit::next();
         },
         kPanelSeconds);
     tour.queueVisit(action);
@@ -107,9 +108,9 @@ void queueFlipCardsPaid(TourQueue& tour)
 // when the server's record keeps none of them waiting and its bag gained
 // what they held, kind by kind; the ledger then holds the bag and the
 // temporary backpack the game shows against the record entry by entry.
-void queueFlipRewardsTaken(TourQueue& tour, CMMain* form)
+void queueFlipRewardsTaken(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("days: the day's flip rewards taken into the bag");
+    auto action = std::make_shared<Visit>("days: the day's flip rewards taken into the bag");
     action->needs([form] { return formLacks(form, "onButtonBagReward", "temporary backpack"); });
     struct State {
         std::vector<std::string> keys;  // the rewards waiting as the backpack opened
@@ -124,24 +125,24 @@ void queueFlipRewardsTaken(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 auto* panel = findFirst<CMBagReward>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel) || gameSeconds() - state->tappedAt < 0.3)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (state->keys.empty())
                     for (const auto& entry : playerData()["tmp_backpack"].objectOrEmpty())
                         state->keys.push_back(entry.first);
                 if (state->keys.empty())
-                    return TourVisit::fail("no flip reward waits in the temporary backpack");
+                    return Visit::fail("no flip reward waits in the temporary backpack");
                 const std::vector<std::string>& picked = panel->getSelectedKeys();
                 for (const std::string& key : state->keys) {
                     if (std::find(picked.begin(), picked.end(), key) != picked.end())
                         continue;
                     CCMenuItem* cell = cellButton(panel->m_pItemList, key);
                     if (!cell || !inView(cell, panel->m_pItemList))
-                        return TourVisit::fail("the reward " + key + " shows no cell in the list");
+                        return Visit::fail("the reward " + key + " shows no cell in the list");
                     state->tappedAt = gameSeconds();
                     tap(cell);
-                    return TourVisit::wait();
+                    return Visit::wait();
                 }
-                return TourVisit::next();
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -150,16 +151,16 @@ void queueFlipRewardsTaken(TourQueue& tour, CMMain* form)
                 auto* panel = findFirst<CMBagReward>(runningScene());
                 CCNode* take = panel ? boundButton(panel, "onButtonTake") : nullptr;
                 if (!take)
-                    return TourVisit::fail("the temporary backpack shows no take button");
+                    return Visit::fail("the temporary backpack shows no take button");
                 JsonValue record;
                 if (!ServerControl::fromEnvironment().playerRecord(
                         playerData()["user"]["uid"].stringOrEmpty(), record))
-                    return TourVisit::fail("the server's record cannot be read");
+                    return Visit::fail("the server's record cannot be read");
                 state->taken = itemCountsOf(entriesOf(record["tmp_backpack"], state->keys));
                 state->bag = itemCountsOf(record["item"]);
                 tour.lookAt("temporary backpack: the day's flip rewards picked", panel);
                 tap(take);
-                return TourVisit::next();
+                return Visit::next();
             },
             kPanelSeconds)
         .then("the server's reply",
@@ -167,7 +168,7 @@ void queueFlipRewardsTaken(TourQueue& tour, CMMain* form)
                 JsonValue record;
                 if (!ServerControl::fromEnvironment().playerRecord(
                         playerData()["user"]["uid"].stringOrEmpty(), record))
-                    return TourVisit::fail("the server's record cannot be read");
+                    return Visit::fail("the server's record cannot be read");
                 const long long left = static_cast<long long>(
                     entriesOf(record["tmp_backpack"], state->keys).objectOrEmpty().size());
                 const ItemCounts gained = itemGains(state->bag, itemCountsOf(record["item"]));
@@ -175,10 +176,10 @@ void queueFlipRewardsTaken(TourQueue& tour, CMMain* form)
                     std::to_string(left) + " still waiting; the bag gained " + itemCountsText(gained) +
                     ", the rewards held " + itemCountsText(state->taken));
                 if (left != 0)
-                    return TourVisit::fail(std::to_string(left) + " of the picked rewards still wait");
+                    return Visit::fail(std::to_string(left) + " of the picked rewards still wait");
                 if (gained != state->taken)
-                    return TourVisit::fail("the bag gained " + itemCountsText(gained) +
-                        ", the rewards held " + itemCountsText(state->taken));
+                    return Visit::fail("the bag gained " + itemCountsText(gained) + ", the rewards held " +
+                        itemCountsText(state->taken));
                 tour.lookAt("temporary backpack: after the day's take", panel);
                 return tapClose(panel, "onButtonCloseForm");
             }),
@@ -186,26 +187,26 @@ void queueFlipRewardsTaken(TourQueue& tour, CMMain* form)
     tour.queueVisit(action);
 }
 
-void queueNightPassed(TourQueue& tour)
+void queueNightPassed(VisitQueue& tour)
 {
-    auto action = std::make_shared<TourVisit>("days: the night passed into the next day");
+    auto action = std::make_shared<Visit>("days: the night passed into the next day");
     action->then(
         "both clocks leapt past the server's midnight",
         [&tour, self = action.get()](double) {
             const std::string why = syncServerClock();
             if (!why.empty())
-                return TourVisit::fail(why);
+                return Visit::fail(why);
             const ServerControl server = ServerControl::fromEnvironment();
             const long long now = server.serverNow();
             if (now < 0)
-                return TourVisit::fail("the server's clock cannot be read (/_control/clock)");
+                return Visit::fail("the server's clock cannot be read (/_control/clock)");
             const long long leap = secondsToNextDay(now);
             if (!server.advanceClock(leap))
-                return TourVisit::fail("the server's clock cannot be moved on (/_control/clock)");
+                return Visit::fail("the server's clock cannot be moved on (/_control/clock)");
             tour.leapClock(static_cast<double>(leap));
             self->setFigures(
                 std::to_string(leap) + " s to day " + std::to_string((now + leap) / kServerDaySeconds));
-            return TourVisit::next();
+            return Visit::next();
         },
         kPanelSeconds);
     tour.queueVisit(action);

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/SamuraiNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/SamuraiNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenu.h"
@@ -35,16 +35,17 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace days {
 
 // The barrack's recruits: the free ones when they are due, then the ones
 // bought at the price the panel shows; the population must rise by what
 // the panel said and the coins fall by its price.
-void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
+void queueRecruits(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
-    auto action = std::make_shared<TourVisit>("days: troopers recruited at the barrack");
+    auto action = std::make_shared<Visit>("days: troopers recruited at the barrack");
     struct State {
         long long population = 0, coins = 0, quantity = 0, price = 0;
     };
@@ -56,12 +57,12 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
             [hud](double elapsed) {
                 auto* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
                 if (!barrack || elapsed < kSettle || busy(barrack))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CCNode* toggle = boundButton(barrack, "onButtonToggleBuyArmyInterface");
                 if (!toggle)
-                    return TourVisit::fail("the barrack shows no button to buy troopers");
-                tour::tap(toggle);
-                return TourVisit::next();
+                    return Visit::fail("the barrack shows no button to buy troopers");
+                roadkit::tap(toggle);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -69,10 +70,10 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
             [&tour, hud, state](double elapsed) {
                 auto* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
                 if (!barrack || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CCNode* buy = boundButton(barrack, "onButtonBuyArmy");
                 if (!buy)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 state->quantity = numberIn(textOf(barrack->getLabelBuyTroopersQuantity()));
                 state->price = numberIn(textOf(barrack->getLabelBuyTroopersCost()));
                 std::shared_ptr<JsonValue> record = serverRecord();
@@ -80,14 +81,13 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
                 state->population =
                     record ? recordFigure(*record, "user.population") : userFigure("population");
                 if (state->quantity <= 0)
-                    return TourVisit::skip("the barrack offers no trooper to buy (" +
+                    return Visit::skip("the barrack offers no trooper to buy (" +
                         textOf(barrack->getLabelBuyTroopersQuantity()) + ")");
                 if (state->price > state->coins)
-                    return TourVisit::skip(
-                        "the player cannot pay " + std::to_string(state->price) + " coins");
+                    return Visit::skip("the player cannot pay " + std::to_string(state->price) + " coins");
                 tour.lookAt("days: the barrack's recruits chosen", barrack);
-                tour::tap(buy);
-                return TourVisit::next();
+                roadkit::tap(buy);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -95,7 +95,7 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
             [&tour, self = action.get(), hud, state](double elapsed) {
                 CMBarrack* barrack = dynamic_cast<CMBarrack*>(buildingPanel(hud));
                 if (elapsed < 0.5 || busy(barrack) || hudCounting(hud))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 Result ended;
                 std::shared_ptr<JsonValue> record = recordAfterReply(ended);
                 if (!record)
@@ -113,7 +113,7 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
                     std::to_string(state->price) + " coins");
                 if (barrack)
                     tour.lookAt("days: the barrack after the recruits", barrack);
-                return TourVisit::next();
+                return Visit::next();
             },
             kReplySeconds)
         .then("the barrack closed", closeBuilding(hud), kPanelSeconds);
@@ -122,9 +122,9 @@ void queueRecruits(TourQueue& tour, CityCore* core, CCNode* hud)
 
 // The lineup: a samurai dragged from his position onto an open empty one,
 // then confirmed; the server must keep what the panel showed.
-void queueFormationChange(TourQueue& tour, CMMain* form)
+void queueFormationChange(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("days: a formation change saved");
+    auto action = std::make_shared<Visit>("days: a formation change saved");
     struct State {
         int from = 0, to = 0;
         std::string samurai;
@@ -137,7 +137,7 @@ void queueFormationChange(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 auto* panel = findFirst<MHqFormation>(runningScene());
                 if (!panel || elapsed < 1.0 || busy(panel))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const JsonValue& corp = panel->getCorp();
                 const std::string formation = panel->getSelectedFormationId();
                 for (int position = 1; position <= MHqFormation::kPositions; ++position) {
@@ -163,14 +163,14 @@ void queueFormationChange(TourQueue& tour, CMMain* form)
                             state->to = position;
                 }
                 if (!state->from || !state->to)
-                    return TourVisit::fail("the lineup has no two open positions to move a samurai between");
+                    return Visit::fail("the lineup has no two open positions to move a samurai between");
                 HGDroppableMenuItemImage* from = panel->getSpot(state->from);
                 HGDroppableMenuItemImage* to = panel->getSpot(state->to);
                 if (!from || !to || !shown(from) || !shown(to))
-                    return TourVisit::fail("positions " + std::to_string(state->from) + " and " +
+                    return Visit::fail("positions " + std::to_string(state->from) + " and " +
                         std::to_string(state->to) + " do not both show");
-                tour::drag(centreOf(from), centreOf(to));
-                return TourVisit::next();
+                roadkit::drag(centreOf(from), centreOf(to));
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
@@ -178,34 +178,34 @@ void queueFormationChange(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 auto* panel = findFirst<MHqFormation>(runningScene());
                 if (!panel || elapsed < 0.8)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (panel->getCorp()[std::to_string(state->to)].stringOrEmpty() != state->samurai)
-                    return TourVisit::fail("the drag of " + state->samurai + " to position " +
+                    return Visit::fail("the drag of " + state->samurai + " to position " +
                         std::to_string(state->to) + " moved nothing");
                 CCNode* confirm = boundButton(panel, "onButtonConfirm");
                 if (!confirm)
-                    return TourVisit::fail("the formation panel shows no confirm button");
-                tour::tap(confirm);
-                return TourVisit::next();
+                    return Visit::fail("the formation panel shows no confirm button");
+                roadkit::tap(confirm);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
             "the save's reply",
             [&tour, self = action.get(), state](double elapsed) {
                 if (elapsed < 0.5 || replyPending())
-                    return TourVisit::wait();
+                    return Visit::wait();
                 std::string text;
                 if (shownAlert(&text)) {
                     auto* panel = findFirst<MHqFormation>(runningScene());
                     if (panel)
                         tour.lookAt("days: the formation refused", panel);
-                    return TourVisit::fail("the change was refused: " + text);
+                    return Visit::fail("the change was refused: " + text);
                 }
                 if (findFirst<MHqFormation>(runningScene()))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 std::shared_ptr<JsonValue> record = serverRecord();
                 if (!record)
-                    return TourVisit::fail("the server's record cannot be read");
+                    return Visit::fail("the server's record cannot be read");
                 const std::string kept = (*record)["corp"][std::to_string(state->to)].stringOrEmpty();
                 runLedger().note("days: the formation saved",
                     kept == state->samurai ? ""
@@ -213,7 +213,7 @@ void queueFormationChange(TourQueue& tour, CMMain* form)
                             std::to_string(state->to) + ", the server keeps \"" + kept + "\" there");
                 self->setFigures(state->samurai + " position " + std::to_string(state->from) + " -> " +
                     std::to_string(state->to));
-                return TourVisit::next();
+                return Visit::next();
             },
             kReplySeconds);
     tour.queueVisit(action);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/SamuraiNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/SamuraiNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenu.h"
@@ -36,7 +36,8 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace days {
 
@@ -92,7 +93,7 @@ std::shared_ptr<JsonValue> recordAfterReply(Result& ended)
         return nullptr;
     std::shared_ptr<JsonValue> record = serverRecord();
     if (!record)
-        ended = TourVisit::fail("the server's record cannot be read");
+        ended = Visit::fail("the server's record cannot be read");
     return record;
 }
 
@@ -143,30 +144,30 @@ StepPoll openBuilding(CityCore* core, CCNode* hud, const std::string& key)
             auto* intro = findFirst<CMTutorialSingleFunc>(hud);
             if (intro && shown(intro)) {
                 if (busy(intro) || (tapping->tappedAt >= 0 && gameSeconds() - tapping->tappedAt < 0.6))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CCMenuItemImage* close = intro->getMenuItemCloseForm();
                 CCMenuItemImage* next = intro->getMenuItemNext();
                 CCMenuItemImage* tapped = close && shown(close) && close->isEnabled() ? close
                     : next && shown(next) && next->isEnabled()                        ? next
                                                                                       : nullptr;
                 if (!tapped)
-                    return TourVisit::fail("the " + key + "'s introduction shows no way on or out");
-                tour::tap(tapped);
+                    return Visit::fail("the " + key + "'s introduction shows no way on or out");
+                roadkit::tap(tapped);
                 tapping->tappedAt = gameSeconds();
-                return TourVisit::wait();
+                return Visit::wait();
             }
             *tapping = Tapping();
-            return TourVisit::next();
+            return Visit::next();
         }
         // A tap that opened nothing is tried again after a while.
         if (tapping->tappedAt >= 0 && gameSeconds() - tapping->tappedAt < 3.0)
-            return TourVisit::wait();
+            return Visit::wait();
         BuildingUnit* unit = unitOf(core, key);
         if (!unit)
-            return TourVisit::fail("the city shows no " + key);
+            return Visit::fail("the city shows no " + key);
         if (tapBuilding(unit, tapping->drags, tapping->draggedAt) == PanelVisit::kTapped)
             tapping->tappedAt = gameSeconds();
-        return TourVisit::wait();
+        return Visit::wait();
     };
 }
 
@@ -177,13 +178,13 @@ StepPoll closeBuilding(CCNode* hud)
     return [hud, tappedAt](double) {
         BuildingPanel* panel = buildingPanel(hud);
         if (!panel)
-            return TourVisit::next();
+            return Visit::next();
         if (*tappedAt >= 0 && gameSeconds() - *tappedAt < 1.0)
-            return TourVisit::wait();
+            return Visit::wait();
         *tappedAt = gameSeconds();
         const Result tapped = tapClose(panel, "onButtonCloseForm");
         // Done once the panel has gone, not when its close was tapped.
-        return tapped.kind == Result::kFail ? tapped : TourVisit::wait();
+        return tapped.kind == Result::kFail ? tapped : Visit::wait();
     };
 }
 
@@ -194,26 +195,26 @@ StepPoll closeEachStep(std::function<CCNode*()> open, double clear, std::functio
     return [open, clear, looked, tappedAt, clearSince](double) {
         const double now = gameSeconds();
         if (*tappedAt >= 0 && now - *tappedAt < 1.0)
-            return TourVisit::wait();
+            return Visit::wait();
         CCNode* panel = open();
         if (!panel) {
             if (clear <= 0)
-                return TourVisit::next();
+                return Visit::next();
             if (*clearSince < 0)
                 *clearSince = now;
-            return now - *clearSince > clear ? TourVisit::next() : TourVisit::wait();
+            return now - *clearSince > clear ? Visit::next() : Visit::wait();
         }
         *clearSince = -1;
         if (busy(panel))
-            return TourVisit::wait();
+            return Visit::wait();
         if (looked)
             looked(panel);
         CCNode* close = closeButtonOf(panel);
         if (!close)
-            return TourVisit::fail(classOf(panel) + " shows no close button");
+            return Visit::fail(classOf(panel) + " shows no close button");
         *tappedAt = now;
-        tour::tap(close);
-        return TourVisit::wait();
+        roadkit::tap(close);
+        return Visit::wait();
     };
 }
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/TourSteps.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/VisitSteps.h"
 #include "game/foundation/json/JsonBox.h"
 
 namespace engine {
@@ -21,7 +21,7 @@ class CityCore;
 
 namespace days {
 
-using Result = TourVisit::Result;
+using Result = Visit::Result;
 
 // The building `key` the city shows, null when none.
 BuildingUnit* unitOf(CityCore* core, const std::string& key);
@@ -48,14 +48,14 @@ std::string syncServerClock();
 BuildingPanel* buildingPanel(engine::CCNode* hud);
 // Taps the building `key` until its panel shows; closes the building
 // panel, the step done once none shows.
-tour::StepPoll openBuilding(CityCore* core, engine::CCNode* hud, const std::string& key);
-tour::StepPoll closeBuilding(engine::CCNode* hud);
+visits::StepPoll openBuilding(CityCore* core, engine::CCNode* hud, const std::string& key);
+visits::StepPoll closeBuilding(engine::CCNode* hud);
 
 // Closes the panels `open` finds (null once none shows) one after the
 // other with their own close buttons, a tap a second at most; done once
 // none has shown for `clear` seconds. `looked` is handed each panel before
 // its close.
-tour::StepPoll closeEachStep(std::function<engine::CCNode*()> open, double clear = 0,
+visits::StepPoll closeEachStep(std::function<engine::CCNode*()> open, double clear = 0,
     std::function<void(engine::CCNode*)> looked = nullptr);
 
 // The coins the next level of `key` costs (0 at its top level), one draw

@@ -4,8 +4,8 @@
 // the logout and the next day's login, each login's sign-in held against
 // what it paid, for three days.
 #include "app/desktop/roads/days/DaysRoad.h"
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roads/days/DaysSteps.h"
 
 #include <chrono>
@@ -25,7 +25,7 @@
 #include "game/ui/text/HGNativeTextField.h"
 
 using namespace engine;
-using namespace tour;
+using namespace roadkit;
 
 namespace {
 

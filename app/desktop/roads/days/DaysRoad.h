@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/desktop/roads/days/SignInWatch.h"
-#include "app/desktop/roads/shared/VisitingRoad.h"
+#include "app/desktop/roads/visiting/VisitingRoad.h"
 
 namespace engine {
 class CCNode;

@@ -1,8 +1,8 @@
 // The days' chapter: the new player waits for his energy when it is spent,
 // pages the introduction after a lost battle to its close, and goes on to
 // the city's days once the chapter is won or a battle lost.
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
 #include "app/desktop/roads/days/DaysRoad.h"
 
 #include <cstdio>
@@ -16,7 +16,7 @@ bool DaysRoad::beforeAttack(CMStart*)
 {
     // The days' new player runs out of energy within the chapter: he
     // waits for it to grow back, both clocks leaping the wait.
-    if (tour::userFigure("energy") >= 1 || m_energyWaitedAt == m_battles)
+    if (roadkit::userFigure("energy") >= 1 || m_energyWaitedAt == m_battles)
         return false;
     m_energyWaitedAt = m_battles;
     constexpr long long kEnergyWait = 1800;
@@ -36,7 +36,7 @@ CCNode* DaysRoad::rewardsClose(CCNode* panel, CCNode* first)
     // After a lost battle the introduction of what to do pages on to
     // its close.
     for (const char* selector : {"onButtonCloseForm", "onButtonNext"}) {
-        auto* own = dynamic_cast<CCMenuItem*>(tour::boundButton(panel, selector));
+        auto* own = dynamic_cast<CCMenuItem*>(roadkit::boundButton(panel, selector));
         if (own && own->isEnabled())
             return own;
     }
@@ -69,5 +69,5 @@ void DaysRoad::battleLost(CCNode* result, const std::string& level)
     std::printf("road: the chapter ends at level %s, a battle lost after %d won %s\n", level.c_str(),
         m_battles, moment().c_str());
     std::fflush(stdout);
-    tapWhenSettled(tour::lastShownItem(result));
+    tapWhenSettled(roadkit::lastShownItem(result));
 }

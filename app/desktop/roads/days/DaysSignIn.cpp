@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/SamuraiNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/SamuraiNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenu.h"
@@ -35,18 +35,19 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace days {
 
 // The reward form's limited window: when the next one opens later in the
 // day, or the open one is about to close, the player comes back for the
 // next (both clocks leapt to its start, and the game's poll has fetched it).
-void queueRewardWindowWait(TourQueue& tour)
+void queueRewardWindowWait(VisitQueue& tour)
 {
     // What the steps before the claim may take of the window, in game seconds.
     constexpr long long kClaimMargin = 600;
-    auto action = std::make_shared<TourVisit>("days: the next reward window waited for");
+    auto action = std::make_shared<Visit>("days: the next reward window waited for");
     auto leapt = std::make_shared<long long>(0);
     auto wanted = std::make_shared<long long>(0);
     action
@@ -62,37 +63,35 @@ void queueRewardWindowWait(TourQueue& tour)
                     if (closesIn > kClaimMargin) {
                         self->setFigures("a window is open already");
                         *wanted = start;
-                        return TourVisit::next();
+                        return Visit::next();
                     }
                     start = window["next"]["start_time"].wholeOrZero();
                     left = -static_cast<long long>(getSecondsSinceServerTime(start));
                     if (left <= 0)
-                        return TourVisit::fail("the open window closes in " + std::to_string(closesIn) +
+                        return Visit::fail("the open window closes in " + std::to_string(closesIn) +
                             " s and the server names no later one");
                 }
                 *wanted = start;
                 const std::string why = syncServerClock();
                 if (!why.empty())
-                    return TourVisit::fail(why);
+                    return Visit::fail(why);
                 *leapt = left + 2;
                 if (!ServerControl::fromEnvironment().advanceClock(*leapt))
-                    return TourVisit::fail("the server's clock cannot be moved on (/_control/clock)");
+                    return Visit::fail("the server's clock cannot be moved on (/_control/clock)");
                 tour.leapClock(static_cast<double>(*leapt));
                 self->setFigures(std::to_string(*leapt) + " s waited");
-                return TourVisit::next();
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
             "a moment after the start",
-            [](double elapsed) { return elapsed < 1.5 ? TourVisit::wait() : TourVisit::next(); },
-            kPanelSeconds)
+            [](double elapsed) { return elapsed < 1.5 ? Visit::wait() : Visit::next(); }, kPanelSeconds)
         .then(
             "the game holds the window",
             [wanted](double) {
                 // A window that had ended is replaced by the game's own poll.
-                return playerData()["notification"]["start_time"].wholeOrZero() == *wanted
-                    ? TourVisit::next()
-                    : TourVisit::wait();
+                return playerData()["notification"]["start_time"].wholeOrZero() == *wanted ? Visit::next()
+                                                                                           : Visit::wait();
             },
             kPanelSeconds);
     tour.queueVisit(action);
@@ -124,17 +123,17 @@ int stampsOfDays(long long days)
 
 // The days signed in and the stamps the sign-in tab shows, held against the
 // server's count; the step closes the form.
-tour::StepPoll signInTabShown(TourQueue& tour, TourVisit* action, int day)
+visits::StepPoll signInTabShown(VisitQueue& tour, Visit* action, int day)
 {
     return [&tour, action, day](double elapsed) {
         auto* tab = findFirst<CMFeedbackRewardSignIn>(runningScene());
         if (!tab || elapsed < kSettle || replyPending())
-            return TourVisit::wait();
+            return Visit::wait();
         tour.lookAt("days: the sign-in tab on day " + std::to_string(day), tab);
         std::shared_ptr<JsonValue> record = serverRecord();
         long long kept = 0;
         if (!record || !ledgerFigureAt(*record, "signin.num", kept))
-            return TourVisit::fail("the server keeps no sign-in count (signin.num)");
+            return Visit::fail("the server keeps no sign-in count (signin.num)");
         const std::string shownDays = textOf(tab->getCountLabel());
         const int stamped = stampedSignInRows(tab);
         runLedger().note("days: the sign-in tab",
@@ -153,9 +152,9 @@ tour::StepPoll signInTabShown(TourQueue& tour, TourVisit* action, int day)
 // The reward form's sign-in tab on the road's login `day`: the days signed
 // in and the stamps shown must be the server's (the stamps' pay is held
 // against the bag as the city opens, SignInWatch). The tab sends nothing.
-void queueSignIn(TourQueue& tour, CMMain* form, int day)
+void queueSignIn(VisitQueue& tour, CMMain* form, int day)
 {
-    auto action = std::make_shared<TourVisit>("days: the sign-in tab on day " + std::to_string(day));
+    auto action = std::make_shared<Visit>("days: the sign-in tab on day " + std::to_string(day));
     action->needs([form] { return formLacks(form, "onButtonPushReward", "reward form"); });
     action->then("the main form's reward button", tapFormStep(form, "onButtonPushReward"), kPanelSeconds)
         .then("the sign-in tab",
@@ -166,16 +165,16 @@ void queueSignIn(TourQueue& tour, CMMain* form, int day)
         .then(
             "the form closed",
             [](double) {
-                return findFirst<CMFeedbackReward>(runningScene()) ? TourVisit::wait() : TourVisit::next();
+                return findFirst<CMFeedbackReward>(runningScene()) ? Visit::wait() : Visit::next();
             },
             kPanelSeconds);
     tour.queueVisit(action);
 }
 
 // The options' logout: the title comes back for the second login.
-void queueLogout(TourQueue& tour, CMMain* form)
+void queueLogout(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("days: logout");
+    auto action = std::make_shared<Visit>("days: logout");
     action->then("the main form's options button", tapFormStep(form, "onButtonOptions"), kPanelSeconds)
         .then("the options' logout",
             tapButtonStep<CMOptions>(
@@ -186,10 +185,10 @@ void queueLogout(TourQueue& tour, CMMain* form)
             [](double elapsed) {
                 if (CCNode* ok = confirmationOk()) {
                     if (elapsed < kSettle)
-                        return TourVisit::wait();
-                    tour::tap(ok);
+                        return Visit::wait();
+                    roadkit::tap(ok);
                 }
-                return TourVisit::next();
+                return Visit::next();
             },
             kPanelSeconds);
     tour.queueVisit(action);

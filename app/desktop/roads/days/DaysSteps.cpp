@@ -1,9 +1,10 @@
 // The days' step lists: what the first day, a later day and the night
 // queue, in order.
 #include "app/desktop/roads/days/DaysSteps.h"
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roads/days/DaysEquipment.h"
 #include "app/desktop/roads/days/DaysRecords.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/visits/FeatureVisits.h"
 
 #include <algorithm>
 #include <string>
@@ -65,7 +66,7 @@ DaysSteps makeFirstDaySteps()
         taxesFor("a bag slot",
             [] {
                 const CMBag::UnlockPrice price =
-                    CMBag::unlockPrice(tour::playerData()["user"]["bag"].intOrZero());
+                    CMBag::unlockPrice(roadkit::playerData()["user"]["bag"].intOrZero());
                 return price.inGold ? 0LL : static_cast<long long>(price.amount);
             }),
         {"the bag's sale and unlock", [](const DaysCity& c) { queueBagSaleAndUnlock(c.tour, c.form); }},
@@ -118,7 +119,7 @@ const DaysSteps& laterDaySteps()
         {"the sign-in tab", [](const DaysCity& c) { queueSignIn(c.tour, c.form, c.day); }},
         {"the day's flip cards", [](const DaysCity& c) { queueFlipCardsPaid(c.tour); }},
         {"the flip rewards taken", [](const DaysCity& c) { queueFlipRewardsTaken(c.tour, c.form); }},
-        taxesFor("the day's taxes", [] { return tour::userFigure("coin") + 1; }),
+        taxesFor("the day's taxes", [] { return roadkit::userFigure("coin") + 1; }),
         {"the next reward window", [](const DaysCity& c) { queueRewardWindowWait(c.tour); }},
         {"the limited reward claimed", [](const DaysCity& c) { queueLimitedRewardClaim(c.tour, c.city); }},
         {"an item used from the bag", [](const DaysCity& c) { queueBagUse(c.tour, c.form); }},
@@ -138,11 +139,11 @@ const DaysSteps& nightSteps()
     return steps;
 }
 
-bool queueDaySteps(const DaysSteps& steps, TourQueue& tour, CCScene* city, int day)
+bool queueDaySteps(const DaysSteps& steps, VisitQueue& tour, CCScene* city, int day)
 {
-    CityCore* core = tour::findFirst<CityCore>(city);
+    CityCore* core = roadkit::findFirst<CityCore>(city);
     CityHud* hud = core ? core->getHud() : nullptr;
-    CMMain* form = tour::findFirst<CMMain>(city);
+    CMMain* form = roadkit::findFirst<CMMain>(city);
     if (!hud || !form)
         return false;
     const DaysCity where {tour, city, core, hud, form, day};

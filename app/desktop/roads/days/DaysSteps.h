@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/tour/TourQueue.h"
+#include "app/desktop/visits/VisitQueue.h"
 
 namespace engine {
 class CCNode;
@@ -28,7 +28,7 @@ namespace days {
 
 // The city a day's steps are queued in: its HUD, its main form, the login's day.
 struct DaysCity {
-    TourQueue& tour;
+    VisitQueue& tour;
     engine::CCScene* city;
     CityCore* core;
     engine::CCNode* hud;
@@ -51,35 +51,36 @@ const DaysSteps& nightSteps();
 
 // Queues `steps` in the city `city` on the login `day`; false when the city
 // shows no HUD or main form.
-bool queueDaySteps(const DaysSteps& steps, TourQueue& tour, engine::CCScene* city, int day);
+bool queueDaySteps(const DaysSteps& steps, VisitQueue& tour, engine::CCScene* city, int day);
 
 // --- The steps (a file each, or a group) ---
 // The lineup and the recruits (DaysLineup.cpp).
-void queueFormationChange(TourQueue& tour, CMMain* form);
-void queueRecruits(TourQueue& tour, CityCore* core, engine::CCNode* hud);
+void queueFormationChange(VisitQueue& tour, CMMain* form);
+void queueRecruits(VisitQueue& tour, CityCore* core, engine::CCNode* hud);
 // The house's taxes collected as they come due until the server keeps the
 // coins `wanted` says (DaysTaxes.cpp).
-void queueTaxDays(TourQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& aim,
+void queueTaxDays(VisitQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& aim,
     std::function<long long()> wanted);
 // The building `key` upgraded once the taxes pay for it; an upgrade with
 // its wait leapt, or only started (DaysUpgrades.cpp).
-void queuePaidUpgrade(TourQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key);
-void queueUpgrade(TourQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key, bool waitOut);
+void queuePaidUpgrade(VisitQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key);
+void queueUpgrade(
+    VisitQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key, bool waitOut);
 // The store's draws, what they left open, an item to wear (DaysStore.cpp).
-void queueFiveDraw(TourQueue& tour, CMMain* form);
-void queueStoreLeft(TourQueue& tour);
-void queueWearableBought(TourQueue& tour, CMMain* form);
+void queueFiveDraw(VisitQueue& tour, CMMain* form);
+void queueStoreLeft(VisitQueue& tour);
+void queueWearableBought(VisitQueue& tour, CMMain* form);
 // The first vassal seat (DaysVassal.cpp); the experience cards
 // (DaysExperience.cpp).
-void queueVassal(TourQueue& tour, CMMain* form);
-void queueExperienceCardsUsed(TourQueue& tour, CMMain* form);
+void queueVassal(VisitQueue& tour, CMMain* form);
+void queueExperienceCardsUsed(VisitQueue& tour, CMMain* form);
 // The reward window, the sign-in tab, the logout (DaysSignIn.cpp); the
 // flip cards' pay, their rewards taken and the night (DaysLater.cpp).
-void queueRewardWindowWait(TourQueue& tour);
-void queueSignIn(TourQueue& tour, CMMain* form, int day);
-void queueLogout(TourQueue& tour, CMMain* form);
-void queueFlipCardsPaid(TourQueue& tour);
-void queueFlipRewardsTaken(TourQueue& tour, CMMain* form);
-void queueNightPassed(TourQueue& tour);
+void queueRewardWindowWait(VisitQueue& tour);
+void queueSignIn(VisitQueue& tour, CMMain* form, int day);
+void queueLogout(VisitQueue& tour, CMMain* form);
+void queueFlipCardsPaid(VisitQueue& tour);
+void queueFlipRewardsTaken(VisitQueue& tour, CMMain* form);
+void queueNightPassed(VisitQueue& tour);
 
 }  // namespace days

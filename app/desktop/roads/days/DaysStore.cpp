@@ -1,5 +1,6 @@
 // The store: five samurai drawn, what the draws left open closed, and an
 // item to wear bought.
+#include "app/desktop/roads/days/DaysEquipment.h"
 #include "app/desktop/roads/days/DaysRecords.h"
 #include "app/desktop/roads/days/DaysSteps.h"
 
@@ -10,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/SamuraiNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/SamuraiNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenu.h"
@@ -37,14 +38,15 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace days {
 
 // Five samurai drawn at once in a freshly opened store.
-void queueFiveDraw(TourQueue& tour, CMMain* form)
+void queueFiveDraw(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("days: five samurai drawn in the store");
+    auto action = std::make_shared<Visit>("days: five samurai drawn in the store");
     struct State {
         long long samurai = 0, coins = 0, gold = 0;
     };
@@ -55,25 +57,25 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
             [state](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle || replyPending())
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (!store->m_pButtonPurchaseFive || !shown(store->m_pButtonPurchaseFive))
-                    return TourVisit::fail("the store shows no five-draw button");
+                    return Visit::fail("the store shows no five-draw button");
                 state->samurai = countOf("samuri");
                 state->coins = userFigure("coin");
                 state->gold = userFigure("gold");
-                tour::tap(store->m_pButtonPurchaseFive);
-                return TourVisit::next();
+                roadkit::tap(store->m_pButtonPurchaseFive);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
             "five samurai more",
             [&tour, self = action.get(), state](double elapsed) {
                 if (elapsed < 1.0 || replyPending())
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (MSacrifice* sacrifice = findFirst<MSacrifice>(runningScene())) {
                     if (shown(sacrifice)) {
                         tour.lookAt("days: the five-draw's panel", sacrifice);
-                        return TourVisit::fail("the five-draw button opened the sacrifice panel");
+                        return Visit::fail("the five-draw button opened the sacrifice panel");
                     }
                 }
                 Result refusal;
@@ -84,14 +86,14 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
                     figureChange("coins", state->coins, userFigure("coin")) + ", " +
                     figureChange("gold", state->gold, userFigure("gold")));
                 if (samurai < state->samurai + 5)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CMStore* store = findFirst<CMStore>(runningScene());
                 // Looked at once the draw's effect and its loading are over.
                 if (store && (busy(store) || store->overlay()))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (store)
                     tour.lookAt("days: the store after five draws", store);
-                return TourVisit::next();
+                return Visit::next();
             },
             kReplySeconds * 2)
         .then("the store's close", closeStoreWhenSettled(), kReplySeconds * 2);
@@ -102,9 +104,9 @@ void queueFiveDraw(TourQueue& tour, CMMain* form)
 // closed with its own close buttons, as a player leaves it; the collection
 // book the new samurai open a moment after the store closes is looked at
 // and closed too.
-void queueStoreLeft(TourQueue& tour)
+void queueStoreLeft(VisitQueue& tour)
 {
-    auto action = std::make_shared<TourVisit>("days: the store left");
+    auto action = std::make_shared<Visit>("days: the store left");
     action->then("what the store left open, closed",
         closeEachStep(
             []() -> CCNode* {
@@ -155,7 +157,7 @@ StepPoll cheapestWearableStep(std::shared_ptr<WearablePurchase> state)
         auto* page = store ? dynamic_cast<CMStoreArms*>(store->currentPage()) : nullptr;
         if (!page || elapsed < kSettle || replyPending() ||
             page->getBuiltCount() < static_cast<int>(page->getGoods().size()))
-            return TourVisit::wait();
+            return Visit::wait();
         state->coins = userFigure("coin");
         std::string cheapest;
         for (const auto& row : page->getGoods().arrayOrEmpty()) {
@@ -172,18 +174,18 @@ StepPoll cheapestWearableStep(std::shared_ptr<WearablePurchase> state)
             }
         }
         if (cheapest.empty())
-            return TourVisit::skip("the store sells no item to wear for coins");
+            return Visit::skip("the store sells no item to wear for coins");
         if (state->price > state->coins) {
             tapClose(store, "onButtonCloseView");
-            return TourVisit::skip("the cheapest item to wear costs " + std::to_string(state->price) +
+            return Visit::skip("the cheapest item to wear costs " + std::to_string(state->price) +
                 " coins, the player holds " + std::to_string(state->coins));
         }
         CCMenuItem* button = goodsButton(page, cheapest);
         if (!button)
-            return TourVisit::fail("the card of goods " + cheapest + " does not show");
+            return Visit::fail("the card of goods " + cheapest + " does not show");
         state->id = cheapest;
-        tour::tap(button);
-        return TourVisit::next();
+        roadkit::tap(button);
+        return Visit::next();
     };
 }
 
@@ -191,9 +193,9 @@ StepPoll cheapestWearableStep(std::shared_ptr<WearablePurchase> state)
 
 // A new player holds nothing to wear: the store's arms page sells one,
 // bought at the coins its card shows when the player can pay them.
-void queueWearableBought(TourQueue& tour, CMMain* form)
+void queueWearableBought(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("days: an item to wear bought in the store");
+    auto action = std::make_shared<Visit>("days: an item to wear bought in the store");
     auto state = std::make_shared<WearablePurchase>();
     action->needs(
         [] { return holdsWearable() ? "the player holds an item to wear already" : std::string(); });
@@ -203,12 +205,12 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
             [](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle || replyPending())
-                    return TourVisit::wait();
+                    return Visit::wait();
                 CCNode* arms = boundButton(store, "onButtonArms");
                 if (!arms)
-                    return TourVisit::fail("the store shows no arms tab");
-                tour::tap(arms);
-                return TourVisit::next();
+                    return Visit::fail("the store shows no arms tab");
+                roadkit::tap(arms);
+                return Visit::next();
             },
             kPanelSeconds)
         .then("a wearable item the coins pay for, tapped", cheapestWearableStep(state), kPanelSeconds)
@@ -217,38 +219,38 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
             [](double elapsed) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store || elapsed < kSettle)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 if (!store->m_pButtonPurchase || !shown(store->m_pButtonPurchase))
-                    return TourVisit::fail("the store shows no buy button");
-                tour::tap(store->m_pButtonPurchase);
-                return TourVisit::next();
+                    return Visit::fail("the store shows no buy button");
+                roadkit::tap(store->m_pButtonPurchase);
+                return Visit::next();
             },
             kPanelSeconds)
         .then(
             "the purchase's reply",
             [&tour, self = action.get(), state](double elapsed) {
                 if (elapsed < 0.5 || replyPending())
-                    return TourVisit::wait();
+                    return Visit::wait();
                 Result refusal;
                 if (refusedByBox(refusal))
                     return refusal;
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (store && store->overlay())
-                    return TourVisit::wait();
+                    return Visit::wait();
                 std::shared_ptr<JsonValue> record = serverRecord();
                 if (!record)
-                    return TourVisit::fail("the server's record cannot be read");
+                    return Visit::fail("the server's record cannot be read");
                 runLedger().note("days: an item bought",
                     priceDifference("the store's " + state->item, state->price, state->coins,
                         recordFigure(*record, "user.coin")));
                 self->setFigures(
                     state->item + ", " + figureChange("coins", state->coins, userFigure("coin")));
                 if (!holdsWearable())
-                    return TourVisit::fail(
+                    return Visit::fail(
                         "the purchase of " + state->item + " left the bag without an item to wear");
                 if (store)
                     tour.lookAt("days: the store after an item bought", store);
-                return TourVisit::next();
+                return Visit::next();
             },
             kReplySeconds)
         .then(
@@ -256,8 +258,8 @@ void queueWearableBought(TourQueue& tour, CMMain* form)
             [](double) {
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (!store)
-                    return TourVisit::next();
-                return store->overlay() ? TourVisit::wait() : tapClose(store, "onButtonCloseView");
+                    return Visit::next();
+                return store->overlay() ? Visit::wait() : tapClose(store, "onButtonCloseView");
             },
             kPanelSeconds);
     tour.queueVisit(action);

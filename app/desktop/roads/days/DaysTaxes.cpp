@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/SamuraiNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/SamuraiNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenu.h"
@@ -32,7 +32,8 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace days {
 
@@ -54,12 +55,12 @@ struct TaxCollections {
 
 // Done once the server keeps the coins wanted; else both clocks leapt to
 // the house's next taxes.
-Result leapToTaxes(TourQueue& tour, TourVisit* self, const std::function<long long()>& wanted,
+Result leapToTaxes(VisitQueue& tour, Visit* self, const std::function<long long()>& wanted,
     TaxCollections& state, double now)
 {
     const long long coins = serverCoins();
     if (coins < 0)
-        return TourVisit::fail("the server's record cannot be read");
+        return Visit::fail("the server's record cannot be read");
     if (state.first < 0) {
         state.first = coins;
         state.wanted = wanted();
@@ -68,23 +69,23 @@ Result leapToTaxes(TourQueue& tour, TourVisit* self, const std::function<long lo
         self->setFigures(figureChange("coins", state.first, coins) + " in " +
             std::to_string(state.collections) + " collections, " + std::to_string(state.leapt / 3600) +
             " h passed, " + std::to_string(state.wanted) + " wanted");
-        return TourVisit::next();
+        return Visit::next();
     }
     const std::string why = syncServerClock();
     if (!why.empty())
-        return TourVisit::fail(why);
+        return Visit::fail(why);
     const long long due = playerData()["city"]["house"]["next_collect_time"].wholeOrZero();
     const long long left = -static_cast<long long>(getSecondsSinceServerTime(due));
     if (left > 0) {
         if (!ServerControl::fromEnvironment().advanceClock(left + 1))
-            return TourVisit::fail("the server's clock cannot be moved on (/_control/clock)");
+            return Visit::fail("the server's clock cannot be moved on (/_control/clock)");
         tour.leapClock(static_cast<double>(left + 1));
         state.leapt += left + 1;
     }
     // The game's clock takes the leap at the next frame.
     state.since = now + (left > 0 ? static_cast<double>(left + 1) : 0.0);
     state.phase = TaxCollections::kLeapt;
-    return TourVisit::wait();
+    return Visit::wait();
 }
 
 // The house's collect button tapped, the coins its panel says it gives noted.
@@ -92,10 +93,10 @@ Result tapCollect(CCNode* hud, TaxCollections& state, double now)
 {
     auto* house = dynamic_cast<CMHouse*>(buildingPanel(hud));
     if (!house || now - state.since < kSettle || busy(house))
-        return TourVisit::wait();
+        return Visit::wait();
     CCNode* collect = boundButton(house, "onButtonImpose");
     if (!collect)
-        return TourVisit::fail("the house shows no collect button");
+        return Visit::fail("the house shows no collect button");
     // "base(with the garrison's bonus)": the coins the collection gives.
     const std::string gain = textOf(house->getLabelGainCoin());
     const std::size_t open = gain.find('(');
@@ -103,18 +104,18 @@ Result tapCollect(CCNode* hud, TaxCollections& state, double now)
         ? numberIn(gain)
         : numberIn(gain.substr(open + 1, gain.find(')', open) - open - 1));
     state.before = serverCoins();
-    tour::tap(collect);
+    roadkit::tap(collect);
     state.phase = TaxCollections::kReply;
     state.since = now;
-    return TourVisit::wait();
+    return Visit::wait();
 }
 
 // The collection's reply: the coins the server added are the ones shown.
-Result collectionReply(TourQueue& tour, CCNode* hud, TaxCollections& state, double now)
+Result collectionReply(VisitQueue& tour, CCNode* hud, TaxCollections& state, double now)
 {
     auto* house = dynamic_cast<CMHouse*>(buildingPanel(hud));
     if (now - state.since < 0.5 || busy(house) || hudCounting(hud))
-        return TourVisit::wait();
+        return Visit::wait();
     Result refusal;
     if (refusedByBox(refusal))
         return refusal;
@@ -125,15 +126,15 @@ Result collectionReply(TourQueue& tour, CCNode* hud, TaxCollections& state, doub
                 std::to_string(state.shownGain) + " coins, the server's coins went " +
                 std::to_string(state.before) + " -> " + std::to_string(after));
     if (after <= state.before)
-        return TourVisit::fail("the house's collect button brought no coins (" +
-            std::to_string(state.before) + " -> " + std::to_string(after) + ")");
+        return Visit::fail("the house's collect button brought no coins (" + std::to_string(state.before) +
+            " -> " + std::to_string(after) + ")");
     if (house && state.collections == 0)
         tour.lookAtOnce("days: the house after its taxes collected", house);
     ++state.collections;
     state.close = closeBuilding(hud);
     state.phase = TaxCollections::kClose;
     state.since = now;
-    return TourVisit::wait();
+    return Visit::wait();
 }
 
 // A step of its own (opening, closing the house) polled to its end, then
@@ -145,7 +146,7 @@ Result polledTo(StepPoll& step, TaxCollections& state, TaxCollections::Phase nex
         return polled;
     state.phase = next;
     state.since = now;
-    return TourVisit::wait();
+    return Visit::wait();
 }
 
 }  // namespace
@@ -157,9 +158,9 @@ Result polledTo(StepPoll& step, TaxCollections& state, TaxCollections::Phase nex
 // must be what the server added. `wanted` says the coins the aim costs now
 // (0 or less: nothing is wanted). Ends once the server keeps that many.
 void queueTaxDays(
-    TourQueue& tour, CityCore* core, CCNode* hud, const std::string& aim, std::function<long long()> wanted)
+    VisitQueue& tour, CityCore* core, CCNode* hud, const std::string& aim, std::function<long long()> wanted)
 {
-    auto action = std::make_shared<TourVisit>("days: the house's taxes collected for " + aim);
+    auto action = std::make_shared<Visit>("days: the house's taxes collected for " + aim);
     auto state = std::make_shared<TaxCollections>();
     action->needs([core] { return unitOf(core, "house") ? std::string() : "the city shows no house"; });
     action->then(
@@ -170,18 +171,18 @@ void queueTaxDays(
             static const char* const kPhases[] = {"", "the leap", "opening the house", "its collect button",
                 "the collection's reply", "closing the house"};
             if (state->phase > TaxCollections::kLeapt && now - state->since > kReplySeconds * 2)
-                return TourVisit::fail(std::string(kPhases[state->phase]) + ": not within " +
+                return Visit::fail(std::string(kPhases[state->phase]) + ": not within " +
                     std::to_string(static_cast<int>(kReplySeconds * 2)) + " s");
             switch (state->phase) {
             case TaxCollections::kLeap:
                 return leapToTaxes(tour, self, wanted, *state, now);
             case TaxCollections::kLeapt:
                 if (now < state->since)
-                    return TourVisit::wait();
+                    return Visit::wait();
                 state->open = openBuilding(core, hud, "house");
                 state->phase = TaxCollections::kOpen;
                 state->since = now;
-                return TourVisit::wait();
+                return Visit::wait();
             case TaxCollections::kOpen:
                 return polledTo(state->open, *state, TaxCollections::kCollect, now);
             case TaxCollections::kCollect:
@@ -193,10 +194,10 @@ void queueTaxDays(
                 if (closed.kind != Result::kNext)
                     return closed;
                 state->phase = TaxCollections::kLeap;
-                return TourVisit::wait();
+                return Visit::wait();
             }
             }
-            return TourVisit::wait();
+            return Visit::wait();
         },
         // Each collection's wait is leapt on the game's clock too.
         kMostCollections * 2000.0);

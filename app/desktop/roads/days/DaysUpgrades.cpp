@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/SamuraiNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/SamuraiNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenu.h"
@@ -34,12 +34,13 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace days {
 
 // The building `key` upgraded once the days' taxes pay for it.
-void queuePaidUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key)
+void queuePaidUpgrade(VisitQueue& tour, CityCore* core, CCNode* hud, const std::string& key)
 {
     queueTaxDays(tour, core, hud, "the " + key + "'s next level", [key] { return nextLevelPrice(key); });
     queueUpgrade(tour, core, hud, key, true);
@@ -48,16 +49,15 @@ void queuePaidUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::s
 namespace {
 
 // The achievements opened on their task list and closed once its reply came.
-void queueTaskListLook(TourQueue& tour, const std::string& what)
+void queueTaskListLook(VisitQueue& tour, const std::string& what)
 {
-    auto action = std::make_shared<TourVisit>(what);
+    auto action = std::make_shared<Visit>(what);
     action
         ->then(
             "the main form's achievements button",
             [swipedAt = std::make_shared<double>(-1)](double) {
                 CMMain* form = findFirst<CMMain>(runningScene());
-                return form && tapFormButton(form, "onButtonLab", *swipedAt) ? TourVisit::next()
-                                                                             : TourVisit::wait();
+                return form && tapFormButton(form, "onButtonLab", *swipedAt) ? Visit::next() : Visit::wait();
             },
             kPanelSeconds)
         .then(
@@ -65,15 +65,13 @@ void queueTaskListLook(TourQueue& tour, const std::string& what)
             [](double elapsed) {
                 auto* tasks = findFirst<CMAchievement>(runningScene());
                 if (!tasks || elapsed < kSettle || busy(tasks))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 return tapClose(tasks, "onButtonCloseForm");
             },
             kReplySeconds)
         .then(
             "the achievements gone",
-            [](double) {
-                return findFirst<CMAchievement>(runningScene()) ? TourVisit::wait() : TourVisit::next();
-            },
+            [](double) { return findFirst<CMAchievement>(runningScene()) ? Visit::wait() : Visit::next(); },
             kPanelSeconds);
     tour.queueVisit(action);
 }
@@ -93,7 +91,7 @@ StepPoll upgradePriceStep(CCNode* hud, const std::string& key, std::shared_ptr<U
     return [hud, key, state](double elapsed) {
         BuildingPanel* panel = buildingPanel(hud);
         if (!panel || elapsed < kSettle || busy(panel))
-            return TourVisit::wait();
+            return Visit::wait();
         state->level = numberIn(textOf(panel->getLabelLevel()));
         state->price = numberIn(textOf(panel->getLabelUpgradeCost()));
         std::shared_ptr<JsonValue> record = serverRecord();
@@ -109,23 +107,23 @@ StepPoll upgradePriceStep(CCNode* hud, const std::string& key, std::shared_ptr<U
             return tapClose(panel, "onButtonCloseForm");
         CCNode* button = panel->getMenuItemUpgrade();
         if (!button || !shown(button))
-            return TourVisit::fail("the " + key + " panel shows no upgrade button");
-        tour::tap(button);
-        return TourVisit::next();
+            return Visit::fail("the " + key + " panel shows no upgrade button");
+        roadkit::tap(button);
+        return Visit::next();
     };
 }
 
 // The upgrade's reply: the price taken is the one shown, and the button
 // changed something.
 StepPoll upgradeReplyStep(
-    TourQueue& tour, CCNode* hud, const std::string& key, std::shared_ptr<UpgradeWatch> state)
+    VisitQueue& tour, CCNode* hud, const std::string& key, std::shared_ptr<UpgradeWatch> state)
 {
     return [&tour, hud, key, state](double elapsed) {
         if (!state->skip.empty())
-            return buildingPanel(hud) ? TourVisit::wait() : TourVisit::skip(state->skip);
+            return buildingPanel(hud) ? Visit::wait() : Visit::skip(state->skip);
         BuildingPanel* panel = buildingPanel(hud);
         if (elapsed < 0.5 || busy(panel))
-            return TourVisit::wait();
+            return Visit::wait();
         Result refusal;
         if (refusedByBox(refusal))
             return refusal;
@@ -141,39 +139,39 @@ StepPoll upgradeReplyStep(
         const std::string dead = tapDifference("the " + key + " panel's upgrade button", changed, false);
         runLedger().note("days: the " + key + "'s upgrade", dead);
         if (!dead.empty())
-            return TourVisit::fail(dead);
+            return Visit::fail(dead);
         if (panel)
             tour.lookAt("days: the " + key + " upgrading", panel);
-        return TourVisit::next();
+        return Visit::next();
     };
 }
 
 // The upgrade's wait leapt on both clocks.
-StepPoll upgradeWaitStep(TourQueue& tour, std::shared_ptr<UpgradeWatch> state)
+StepPoll upgradeWaitStep(VisitQueue& tour, std::shared_ptr<UpgradeWatch> state)
 {
     return [&tour, state](double) {
         // The waits leapt since the upgrade started moved the game's
         // clock alone: the server's catches up first.
         const std::string why = syncServerClock();
         if (!why.empty())
-            return TourVisit::fail(why);
+            return Visit::fail(why);
         const long long left = -static_cast<long long>(getSecondsSinceServerTime(state->ends));
         if (left > 0) {
             state->leapt = left + 2;
             if (!ServerControl::fromEnvironment().advanceClock(state->leapt))
-                return TourVisit::fail("the server's clock cannot be moved on (/_control/clock)");
+                return Visit::fail("the server's clock cannot be moved on (/_control/clock)");
             tour.leapClock(static_cast<double>(state->leapt));
         }
-        return TourVisit::next();
+        return Visit::next();
     };
 }
 
 // The building opened again once its upgrade ended: the new level shown,
 // and the server's.
-void queueUpgradeSeen(
-    TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key, std::shared_ptr<UpgradeWatch> state)
+void queueUpgradeSeen(VisitQueue& tour, CityCore* core, CCNode* hud, const std::string& key,
+    std::shared_ptr<UpgradeWatch> state)
 {
-    auto seen = std::make_shared<TourVisit>("days: the " + key + " seen finished");
+    auto seen = std::make_shared<Visit>("days: the " + key + " seen finished");
     seen->needs([state, key] {
         if (!state->skip.empty())
             return state->skip;
@@ -186,7 +184,7 @@ void queueUpgradeSeen(
             [&tour, self = seen.get(), hud, key, state](double elapsed) {
                 BuildingPanel* panel = buildingPanel(hud);
                 if (!panel || elapsed < kSettle || busy(panel))
-                    return TourVisit::wait();
+                    return Visit::wait();
                 const long long shownLevel = numberIn(textOf(panel->getLabelLevel()));
                 self->setFigures(figureChange(key + " level", state->level, shownLevel) + ", " +
                     std::to_string(state->price) + " coins, " + std::to_string(state->leapt) + " s leapt");
@@ -197,9 +195,9 @@ void queueUpgradeSeen(
                                              std::to_string(state->level + 1), "city." + key + ".lv"},
                             *record));
                 if (shownLevel != state->level + 1)
-                    return TourVisit::fail("the upgrade to level " + std::to_string(state->level + 1) +
+                    return Visit::fail("the upgrade to level " + std::to_string(state->level + 1) +
                         " ended; the panel shows level " + std::to_string(shownLevel));
-                return TourVisit::next();
+                return Visit::next();
             },
             kPanelSeconds)
         .then("the panel closed again", closeBuilding(hud), kPanelSeconds);
@@ -211,9 +209,9 @@ void queueUpgradeSeen(
 // A building's upgrade: the price its panel shows taken, its countdown,
 // and with `waitOut` the wait leapt on both clocks, the panel opened again
 // on the new level.
-void queueUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key, bool waitOut)
+void queueUpgrade(VisitQueue& tour, CityCore* core, CCNode* hud, const std::string& key, bool waitOut)
 {
-    auto action = std::make_shared<TourVisit>(
+    auto action = std::make_shared<Visit>(
         waitOut ? "days: the " + key + " upgraded, its wait leapt" : key + ": an upgrade started");
     auto state = std::make_shared<UpgradeWatch>();
     action->needs([core, key] {
@@ -230,7 +228,7 @@ void queueUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::strin
             "the server's clock at the game's",
             [](double) {
                 const std::string why = syncServerClock();
-                return why.empty() ? TourVisit::next() : TourVisit::fail(why);
+                return why.empty() ? Visit::next() : Visit::fail(why);
             },
             kPanelSeconds)
         .then("the " + key + " tapped", openBuilding(core, hud, key), 12.0)
@@ -244,8 +242,7 @@ void queueUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::strin
     action->then("the upgrade's wait leapt", upgradeWaitStep(tour, state), kPanelSeconds)
         .then(
             "a moment after the end",
-            [](double elapsed) { return elapsed < 1.5 ? TourVisit::wait() : TourVisit::next(); },
-            kPanelSeconds);
+            [](double elapsed) { return elapsed < 1.5 ? Visit::wait() : Visit::next(); }, kPanelSeconds);
     tour.queueVisit(action);
     // The game asks for nothing when an upgrade's time ends: the level the
     // server settled comes with the next reply. The player brings one by
@@ -263,8 +260,8 @@ void queueUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::strin
 
 }  // namespace days
 
-// The tour's upgrade (tour/equipment.cpp) is the days' step.
-void queueBuildingUpgrade(TourQueue& tour, CityCore* core, CCNode* hud, const std::string& key, bool waitOut)
+// The tour's upgrade (visits/equipment.cpp) is the days' step.
+void queueBuildingUpgrade(VisitQueue& tour, CityCore* core, CCNode* hud, const std::string& key, bool waitOut)
 {
     days::queueUpgrade(tour, core, hud, key, waitOut);
 }

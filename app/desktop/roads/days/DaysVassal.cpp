@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/ServerControl.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/TourVisit.h"
-#include "app/desktop/tour/SamuraiNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/SamuraiNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenu.h"
@@ -34,7 +34,8 @@
 
 using namespace engine;
 using JsonBox::JsonValue;
-using namespace tour;
+using namespace roadkit;
+using namespace visits;
 
 namespace days {
 
@@ -73,45 +74,45 @@ struct VassalSeating {
 
 // The seats looked at; the first one's samurai button tapped once it is
 // open and empty and a samurai is free for it.
-StepPoll vassalSeatsStep(TourQueue& tour, std::shared_ptr<VassalSeating> state)
+StepPoll vassalSeatsStep(VisitQueue& tour, std::shared_ptr<VassalSeating> state)
 {
     return [&tour, state](double elapsed) {
         auto* panel = findFirst<MVassal>(runningScene());
         if (!panel || elapsed < kSettle || busy(panel))
-            return TourVisit::wait();
+            return Visit::wait();
         tour.lookAt("days: the vassal seats (MVassal)", panel);
         const int hq = playerData()["city"]["hq"]["lv"].intOrZero();
         if (hq < kVassalSeatOpensAt[0]) {
             tapClose(panel, "onButtonCloseView");
-            return TourVisit::skip("the first seat opens at headquarters level " +
+            return Visit::skip("the first seat opens at headquarters level " +
                 std::to_string(kVassalSeatOpensAt[0]) + ", the player's is " + std::to_string(hq));
         }
         if (!playerData()["vassal"]["pos"]["1"]["sid"].stringOrEmpty().empty()) {
             tapClose(panel, "onButtonCloseView");
-            return TourVisit::skip("the first seat holds a vassal already");
+            return Visit::skip("the first seat holds a vassal already");
         }
         state->samurai = freeSamurai();
         if (state->samurai.empty()) {
             tapClose(panel, "onButtonCloseView");
-            return TourVisit::skip("every samurai the player holds is in the formation or on duty");
+            return Visit::skip("every samurai the player holds is in the formation or on duty");
         }
         CCMenuItemImage* samurai = panel->getMenuItemSamuri();
         if (!samurai || !shown(samurai))
-            return TourVisit::fail("the seats show no samurai button");
+            return Visit::fail("the seats show no samurai button");
         state->coins = userFigure("coin");
-        tour::tap(samurai);
-        return TourVisit::next();
+        roadkit::tap(samurai);
+        return Visit::next();
     };
 }
 
 // The appointment's reply: the server keeps the samurai in the first seat,
 // for nothing.
-StepPoll vassalReplyStep(TourQueue& tour, TourVisit* self, std::shared_ptr<VassalSeating> state)
+StepPoll vassalReplyStep(VisitQueue& tour, Visit* self, std::shared_ptr<VassalSeating> state)
 {
     return [&tour, self, state](double elapsed) {
         auto* panel = findFirst<MVassal>(runningScene());
         if (!panel || elapsed < 0.5 || busy(panel))
-            return TourVisit::wait();
+            return Visit::wait();
         Result ended;
         std::shared_ptr<JsonValue> record = recordAfterReply(ended);
         if (!record)
@@ -127,9 +128,9 @@ StepPoll vassalReplyStep(TourQueue& tour, TourVisit* self, std::shared_ptr<Vassa
         self->setFigures("samurai " + state->samurai + " in the first seat, " +
             figureChange("coins", state->coins, userFigure("coin")));
         if (kept != state->samurai)
-            return TourVisit::fail("the first seat does not hold " + state->samurai);
+            return Visit::fail("the first seat does not hold " + state->samurai);
         tour.lookAt("days: the vassal seated", panel);
-        return TourVisit::next();
+        return Visit::next();
     };
 }
 
@@ -139,9 +140,9 @@ StepPoll vassalReplyStep(TourQueue& tour, TourVisit* self, std::shared_ptr<Vassa
 // given a samurai from the list its samurai button opens; the server must
 // keep him in the seat, at the price the panel showed (none for an empty
 // seat).
-void queueVassal(TourQueue& tour, CMMain* form)
+void queueVassal(VisitQueue& tour, CMMain* form)
 {
-    auto action = std::make_shared<TourVisit>("days: a vassal appointed");
+    auto action = std::make_shared<Visit>("days: a vassal appointed");
     auto state = std::make_shared<VassalSeating>();
     action->needs([form] { return lockedFor(form, "onButtonVassal"); });
     action->then("the main form's vassal button", tapFormStep(form, "onButtonVassal"), kPanelSeconds)
@@ -160,7 +161,7 @@ void queueVassal(TourQueue& tour, CMMain* form)
                 pickedIsSelected<MVassalList>([state] { return state->samurai; })),
             kPanelSeconds)
         .then("the appointment's reply", vassalReplyStep(tour, action.get(), state), kReplySeconds)
-        .then("the seats closed", tour::closeStep<MVassal>("onButtonCloseView"), kPanelSeconds);
+        .then("the seats closed", visits::closeStep<MVassal>("onButtonCloseView"), kPanelSeconds);
     tour.queueVisit(action);
 }
 

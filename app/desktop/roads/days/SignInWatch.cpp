@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 #include "game/foundation/data/DatModule.h"
 
 using JsonBox::JsonValue;
@@ -89,7 +89,7 @@ std::string SignInWatch::after()
     m_read = false;
     JsonValue record;
     if (!ServerControl::fromEnvironment().playerRecord(
-            tour::playerData()["user"]["uid"].stringOrEmpty(), record)) {
+            roadkit::playerData()["user"]["uid"].stringOrEmpty(), record)) {
         runLedger().note("the sign-in", "the server gives no record of the player once the city shows");
         return "";
     }

@@ -1,6 +1,6 @@
 #include "app/desktop/roads/faults/FaultPanels.h"
 
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/ui/CCControlButton.h"
@@ -50,7 +50,7 @@ bool faultAskBagUnlock(CCNode* panel, CCNode*)
 // The market's exchange opened, its first offer picked and exchanged.
 bool faultAskMarketExchange(CCNode* panel, CCNode* hud)
 {
-    CMMarketInfo* info = tour::findFirst<CMMarketInfo>(hud);
+    CMMarketInfo* info = roadkit::findFirst<CMMarketInfo>(hud);
     if (!info) {
         if (CMMarket* market = dynamic_cast<CMMarket*>(panel))
             market->onButtonExchange();
@@ -102,10 +102,10 @@ bool faultAskVerification(CCNode* panel, CCNode*)
 // password asked for (the question's yes).
 bool faultAskPasswordReset(CCNode*, CCNode* scene)
 {
-    TitleLayer* title = tour::findFirst<TitleLayer>(scene);
+    TitleLayer* title = roadkit::findFirst<TitleLayer>(scene);
     LoginLayer* login = scene ? dynamic_cast<LoginLayer*>(scene->getChildByTag(1)) : nullptr;
     if (!login) {
-        if (title && title->getButtonStart() && tour::shown(title->getButtonStart())) {
+        if (title && title->getButtonStart() && roadkit::shown(title->getButtonStart())) {
             title->hideStartButtons();
             title->openLoginMenu();
         }
@@ -122,7 +122,7 @@ bool faultAskPasswordReset(CCNode*, CCNode* scene)
 // the route configuration names.
 bool faultAskChannelLogin(CCNode*, CCNode* scene)
 {
-    TitleLayer* title = tour::findFirst<TitleLayer>(scene);
+    TitleLayer* title = roadkit::findFirst<TitleLayer>(scene);
     if (!title)
         return false;
     title->hideStartButtons();

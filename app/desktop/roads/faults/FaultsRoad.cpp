@@ -12,7 +12,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roads/city/CityRoad.h"
 #include "app/desktop/roads/faults/FaultPanels.h"
 #include "app/desktop/roads/level/LevelRoad.h"
@@ -53,10 +54,10 @@ bool overlayShown(CCNode* node)
 {
     if (!node)
         return false;
-    if (dynamic_cast<LoadingLayer*>(node) && tour::shown(node))
+    if (dynamic_cast<LoadingLayer*>(node) && roadkit::shown(node))
         return true;
     bool found = false;
-    tour::eachChild(node, [&](CCNode* child) { found = found || overlayShown(child); });
+    roadkit::eachChild(node, [&](CCNode* child) { found = found || overlayShown(child); });
     return found;
 }
 
@@ -86,7 +87,7 @@ void answerMessages(CCNode* node)
     if (!node)
         return;
     std::vector<CCNode*> boxes;
-    tour::eachChild(node, [&](CCNode* child) {
+    roadkit::eachChild(node, [&](CCNode* child) {
         if (dynamic_cast<NUIAlert*>(child) || dynamic_cast<NUIAlertView*>(child))
             boxes.push_back(child);
         else
@@ -132,13 +133,13 @@ FailureView lookAtFailure(CCNode* screen)
 {
     FailureView view;
     std::string text;
-    if (tour::shownAlert(&text)) {
+    if (roadkit::shownAlert(&text)) {
         view.message = true;
         view.text = text;
     }
     view.overlay = overlayShown(screen);
-    if (TitleLayer* title = tour::findFirst<TitleLayer>(screen))
-        view.titleButtons = title->getButtonStart() && tour::shown(title->getButtonStart());
+    if (TitleLayer* title = roadkit::findFirst<TitleLayer>(screen))
+        view.titleButtons = title->getButtonStart() && roadkit::shown(title->getButtonStart());
     return view;
 }
 
@@ -425,7 +426,7 @@ void FaultsRoad::afterFrame()
             startCase();
         return;
     }
-    CCScene* running = tour::runningScene();
+    CCScene* running = roadkit::runningScene();
     const double now = realSeconds();
     const bool onTitle = running && isSceneOfKind(running, SceneKind::Title);
     // A restart the case did not ask for: the game went back to the title
@@ -495,12 +496,16 @@ void FaultsRoad::playPhase(CCScene* running, double now)
         purchasePhase(running, now);
         return;
     }
+    if (m_phase == 10) {
+        purchaseLedgerPhase(running, now);
+        return;
+    }
     if (const FaultPanel* panel = faultPanelOf(m_case.action)) {
         if (!panel->className) {
             // A form of the title: played once the title is at rest, its
             // configuration in and its start shown.
-            TitleLayer* title = tour::findFirst<TitleLayer>(running);
-            const bool ready = title && title->getButtonStart() && tour::shown(title->getButtonStart()) &&
+            TitleLayer* title = roadkit::findFirst<TitleLayer>(running);
+            const bool ready = title && title->getButtonStart() && roadkit::shown(title->getButtonStart()) &&
                 !DatModule::sharedDatModule()->_routerConfig.holdsNull() && !lookAtFailure(running).overlay;
             if (!ready)
                 return;
@@ -550,10 +555,44 @@ void FaultsRoad::answerPhase(CCScene* running, double now)
                 m_panel = nullptr;
             }
             openCasePanel(running, now);
+        } else if (comparesPurchaseLedger()) {
+            m_message = view.text;
+            m_phase = 10;
+            m_phaseSince = now;
         } else {
             finishWithMessage("message \"" + view.text + "\"", view.text);
         }
     }
+}
+
+bool FaultsRoad::comparesPurchaseLedger() const
+{
+    const std::string kind = m_case.kind;
+    return std::string(m_case.action) == "purchase" && kind != "stall" && kind != "err_id";
+}
+
+// Phase 10: the purchase's figures against the server's record.
+void FaultsRoad::purchaseLedgerPhase(CCScene* running, double now)
+{
+    bool settled = true;
+    shownFigures(running, settled);
+    const bool quiet = !roadkit::replyPending() && extension::CCHttpClient::pendingCount() == 0;
+    if ((!settled || !quiet || now - m_phaseSince < LedgerWatch::kQuietSeconds) &&
+        now - m_phaseSince < kAnswerSeconds + 10)
+        return;
+    if (!m_ledger)
+        m_ledger = std::make_unique<LedgerWatch>();
+    Ledger& ledger = runLedger();
+    const int comparisons = ledger.comparisons();
+    const int differences = ledger.differences();
+    m_ledger->compareNow(running, std::string("faults: purchase gateway=") + m_case.kind);
+    const std::string told = "message \"" + m_message + "\"";
+    if (ledger.comparisons() == comparisons)
+        finishCase(told + ", but the HUD and the bag could not be held against the server's record", true);
+    else if (ledger.differences() > differences)
+        finishCase(told + ", and the HUD or the bag differs from the server's record", true);
+    else
+        finishWithMessage(told + ", the HUD and the bag as the server keeps them", m_message);
 }
 
 // Phase 5: the panel asks.
@@ -561,7 +600,7 @@ void FaultsRoad::askPhase(CCScene* running, double now)
 {
     // The panel is made to ask the server.
     const FaultPanel* panel = faultPanelOf(m_case.action);
-    CityHud* hud = tour::findFirst<CityHud>(running);
+    CityHud* hud = roadkit::findFirst<CityHud>(running);
     if (panel && !panel->className ? panel->ask(nullptr, running)
                                    : panel && m_panel && panel->ask(m_panel, hud)) {
         const std::string kind = m_case.kind;
@@ -601,7 +640,7 @@ void FaultsRoad::afterReplyPhase(CCScene* running, double now)
         return;
     }
     const FailureView view = lookAtFailure(running);
-    const bool inCity = tour::findFirst<CityHud>(running) != nullptr;
+    const bool inCity = roadkit::findFirst<CityHud>(running) != nullptr;
     std::string fault;
     if (view.message)
         fault = "a message \"" + view.text + "\"";
@@ -639,26 +678,30 @@ void FaultsRoad::purchasePhase(CCScene* running, double now)
 {
     // The purchase: the store opened from the main form, its samurai
     // page settled, then its buy button tapped under the fault.
-    CMStore* store = tour::findFirst<CMStore>(running);
+    CMStore* store = roadkit::findFirst<CMStore>(running);
     auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
     if (!page) {
-        if (CMMain* form = tour::findFirst<CMMain>(running))
-            tour::tapFormButton(form, "onButtonStore", m_swipedAt);
+        if (CMMain* form = roadkit::findFirst<CMMain>(running))
+            roadkit::tapFormButton(form, "onButtonStore", m_swipedAt);
         if (now - m_phaseSince > kAnswerSeconds + 20)
             finishCase("the store did not open", true);
         return;
     }
-    if (now - m_phaseSince < 1.0 || tour::replyPending())
+    if (now - m_phaseSince < 1.0 || roadkit::replyPending())
         return;
-    if (!store->m_pButtonPurchase || !tour::shown(store->m_pButtonPurchase)) {
+    if (!store->m_pButtonPurchase || !roadkit::shown(store->m_pButtonPurchase)) {
         finishCase("the store shows no buy button", true);
         return;
     }
-    if (!control("fault", faultsRoadFault("gateway", m_case.kind))) {
+    // The fault meets the purchase's batch alone: the game's reading of the
+    // player's data after it is answered, as a network that failed once.
+    JsonBox::JsonValue fields = faultsRoadFault("gateway", m_case.kind);
+    fields["requests"] = "shop.buy_samurai_shop";
+    if (!control("fault", fields)) {
         finishCase("the development server refused the fault", true);
         return;
     }
-    tour::tap(store->m_pButtonPurchase);
+    roadkit::tap(store->m_pButtonPurchase);
     m_phase = 1;
     m_phaseSince = now;
 }
@@ -769,7 +812,7 @@ void FaultsRoad::openCasePanel(CCScene* running, double now)
         finishCase("not played: the player has no market yet (the veteran has one)", false);
         return;
     }
-    CityHud* hud = tour::findFirst<CityHud>(running);
+    CityHud* hud = roadkit::findFirst<CityHud>(running);
     if (panel && !panel->className) {
         m_phase = 5;
         m_phaseSince = now;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/ServerControl.h"
+#include "app/desktop/roadkit/ServerControl.h"
 #include "app/desktop/roads/Road.h"
 
 namespace engine {
@@ -13,6 +13,7 @@ class CCNode;
 class CCScene;
 }  // namespace engine
 class ScreenDriver;
+class LedgerWatch;
 
 // What a player sees once a request has failed: the message box or alert
 // view shown (its text), the loading overlay left up, the title's buttons.
@@ -124,6 +125,14 @@ private:
     void afterReplyPhase(engine::CCScene* running, double now);
     void overlayPhase(engine::CCScene* running, double now);
     void purchasePhase(engine::CCScene* running, double now);
+    // Phase 10: after a purchase's failure was told, the HUD and the bag
+    // held against the server's record (the ledger) once the HUD has
+    // counted up.
+    void purchaseLedgerPhase(engine::CCScene* running, double now);
+    // Whether the purchase case's kind leaves the server's record settled
+    // when the message shows (not a reply held past the client's time-out,
+    // which the server answers later, nor a restart).
+    bool comparesPurchaseLedger() const;
     void playRoadPhase(engine::CCScene* running, double now);
     void armCityFault(engine::CCScene* running, double now);
     void finishCase(const std::string& outcome, bool fault);
@@ -164,6 +173,7 @@ private:
     std::string m_savedGatewayUrl;  // the game server's address while "refused" points elsewhere
     bool m_gatewayMoved = false;
     bool m_retried = false;
+    std::unique_ptr<LedgerWatch> m_ledger;  // the purchase's comparison with the server's record
     std::string
         m_message;  // the text of the message the road stopped at  // the main form's pages, swiped to the store's button
 };

@@ -1,8 +1,8 @@
 // The campaign's roads: a level played from the city, on the level map, in
 // the battle, up to its result.
 #include "app/desktop/roads/level/LevelRoad.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/tour/TourScenes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/visits/SceneVisits.h"
 
 #include <cstdio>
 #include <string>
@@ -29,9 +29,9 @@
 
 using namespace engine;
 
-using tour::eachChild;
-using tour::findFirst;
-using tour::shown;
+using roadkit::eachChild;
+using roadkit::findFirst;
+using roadkit::shown;
 
 bool LevelRoad::playAhead(CCScene* running)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roads/shared/ScreenDriver.h"
 
 namespace engine {
@@ -38,8 +38,8 @@ protected:
     template <class T> static engine::CCNode* shownChildOf(engine::CCNode* parent, engine::CCNode* otherwise)
     {
         engine::CCNode* found = otherwise;
-        tour::eachChild(parent, [&found](engine::CCNode* child) {
-            if (dynamic_cast<T*>(child) && tour::shown(child))
+        roadkit::eachChild(parent, [&found](engine::CCNode* child) {
+            if (dynamic_cast<T*>(child) && roadkit::shown(child))
                 found = child;
         });
         return found;
@@ -48,7 +48,7 @@ protected:
     void answerQuestion(const char* step, engine::CCNode* box)
     {
         at(step, box);
-        tapWhenSettled(tour::firstButton(box));
+        tapWhenSettled(roadkit::firstButton(box));
     }
     // From the level map back to the city: its menu unfolded, then its back
     // button tapped.

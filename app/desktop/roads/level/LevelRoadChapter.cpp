@@ -1,9 +1,9 @@
 // The chapter played through: each position of each level of the list won
 // in turn, the rewards closed, the boss's words read, and back to the city
 // for the next level once one is won whole.
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roads/level/LevelRoad.h"
-#include "app/desktop/tour/TourScenes.h"
+#include "app/desktop/visits/SceneVisits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,20 +18,20 @@
 
 using namespace engine;
 
-using tour::classOf;
-using tour::eachChild;
-using tour::findFirst;
-using tour::shown;
+using roadkit::classOf;
+using roadkit::eachChild;
+using roadkit::findFirst;
+using roadkit::shown;
 
 void LevelRoad::tapBackToCity(CMLevelMain* hud)
 {
     // A level's intro folds the map's menu, which holds the way back: it is
     // unfolded first.
     if (hud && !hud->isScrollMenuOpen()) {
-        tapWhenSettled(tour::boundButton(hud, "onButtonScroll"));
+        tapWhenSettled(roadkit::boundButton(hud, "onButtonScroll"));
         return;
     }
-    tapOrFail(tour::boundButton(hud, "onButtonBack"), "the level map shows no button back to the city");
+    tapOrFail(roadkit::boundButton(hud, "onButtonBack"), "the level map shows no button back to the city");
 }
 
 int LevelRoad::levelAfter(int levelId)
@@ -58,7 +58,7 @@ bool LevelRoad::closeLevelRewards(CMLevelMain* hud)
     eachChild(hud, [&](CCNode* child) {
         if (button || (child->getTag() != 1 && child->getTag() != 1001) || !shown(child))
             return;
-        button = tour::firstButton(child);
+        button = roadkit::firstButton(child);
         if (button)
             panel = child;
     });
@@ -67,7 +67,10 @@ bool LevelRoad::closeLevelRewards(CMLevelMain* hud)
     at("rewards", panel);
     if (screenSeconds() >= kPanelSettleSeconds) {
         const std::string className = classOf(panel);
-        lookAtOnce("level rewards" + (className.empty() ? "" : " (" + className + ")"), panel);
+        // After a lost battle the panel is the defeat's introduction pages.
+        const char* what =
+            className == "CMTutorialSingleFunc" ? "the defeat's introduction" : "level rewards";
+        lookAtOnce(what + (className.empty() ? "" : " (" + className + ")"), panel);
     }
     tapWhenSettled(rewardsClose(panel, button));
     return true;
@@ -150,6 +153,6 @@ bool LevelRoad::playChapterResult(CCNode* result)
         std::fflush(stdout);
     }
     // OK is the panel's last button (the first is the whole screen's).
-    tapWhenSettled(tour::lastShownItem(result));
+    tapWhenSettled(roadkit::lastShownItem(result));
     return true;
 }

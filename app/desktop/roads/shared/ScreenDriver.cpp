@@ -1,6 +1,6 @@
 #include "app/desktop/roads/shared/ScreenDriver.h"
-#include "app/desktop/LedgerWatch.h"
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,10 +17,10 @@
 
 using namespace engine;
 
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::shown;
-using tour::tap;
+using roadkit::findFirst;
+using roadkit::gameSeconds;
+using roadkit::shown;
+using roadkit::tap;
 
 ScreenDriver::~ScreenDriver() = default;
 

@@ -1,7 +1,7 @@
 // The start-up steps every road takes to the city: the splash, the story,
 // the title's panels (the hot update, the server list, the visitor login)
 // and its start, and the dialogs the city opens on entry.
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roads/shared/ScreenDriver.h"
 
 #include <string>
@@ -25,10 +25,10 @@
 
 using namespace engine;
 
-using tour::classOf;
-using tour::findFirst;
-using tour::gameSeconds;
-using tour::shown;
+using roadkit::classOf;
+using roadkit::findFirst;
+using roadkit::gameSeconds;
+using roadkit::shown;
 
 void ScreenDriver::playStart(CCScene* running)
 {
@@ -135,7 +135,7 @@ bool ScreenDriver::closeEntryDialog(CCScene* running)
     }
     // The entry dialogs close with the first button they show (the friends'
     // help report with its OK).
-    CCNode* button = tour::firstButton(dialog);
+    CCNode* button = roadkit::firstButton(dialog);
     if (!button) {
         fail("an entry dialog in the city has no button to close it");
         return true;
@@ -162,7 +162,7 @@ bool ScreenDriver::tapFlipCards(CCNode* dialog)
             continue;
         allTurned = false;
         if (!card && cards->getFlipsLeft() > 0)
-            card = tour::findFirstShown<CCMenuItem>(cards->faceOf(i));
+            card = roadkit::findFirstShown<CCMenuItem>(cards->faceOf(i));
     }
     if (!card && (cards->getFlipsLeft() >= 1 || allTurned))
         return false;

@@ -1,8 +1,8 @@
 // The tour's own steps: the title's options, the city's visits, the info
 // screen, and the screens that leave the city once its panels were seen.
 #include "app/desktop/roads/tour/TourRoad.h"
-#include "app/desktop/TourNodes.h"
-#include "app/desktop/tour/TourScripts.h"
+#include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/visits/FeatureVisits.h"
 
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCScene.h"
@@ -15,10 +15,10 @@
 
 using namespace engine;
 
-using tour::boundButton;
-using tour::findFirst;
-using tour::isLoadingOverlay;
-using tour::shown;
+using roadkit::boundButton;
+using roadkit::findFirst;
+using roadkit::isLoadingOverlay;
+using roadkit::shown;
 
 bool TourRoad::playAhead(CCScene* running)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/desktop/roads/shared/VisitingRoad.h"
-#include "app/desktop/tour/TourScenes.h"
+#include "app/desktop/roads/visiting/VisitingRoad.h"
+#include "app/desktop/visits/SceneVisits.h"
 
 namespace engine {
 class CCNode;

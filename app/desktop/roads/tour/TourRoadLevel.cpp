@@ -1,7 +1,7 @@
 // The tour's campaign: the newest level played, a won position swept
 // before the battle, the battle looked at and skipped, its result, and the
 // rewards of its drop on the level map.
-#include "app/desktop/TourNodes.h"
+#include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roads/tour/TourRoad.h"
 
 #include <algorithm>
@@ -22,8 +22,8 @@
 
 using namespace engine;
 
-using tour::findFirst;
-using tour::shown;
+using roadkit::findFirst;
+using roadkit::shown;
 
 bool TourRoad::picksByLevel()
 {
@@ -36,7 +36,7 @@ bool TourRoad::beforeAttack(CMStart* start)
     // The tour sweeps a won position before it fights.
     if (m_tourSwept)
         return false;
-    CCNode* sweep = tour::boundButton(start, "onButtonSweep");
+    CCNode* sweep = roadkit::boundButton(start, "onButtonSweep");
     if (!shown(sweep))
         return false;
     tapWhenSettled(sweep);
@@ -68,10 +68,10 @@ void TourRoad::inBattle(CCScene* running)
     // the record's losses and kills.
     BMMain* control = findFirst<BMMain>(running);
     BattleCore* core = control ? control->getBattleCore() : nullptr;
-    if (core && core->_state == BattleCore::kStatePlaying && control->m_pMenuItemSkip &&
-        control->m_pMenuItemSkip->isEnabled() && control->m_pLabelItemCount &&
-        std::string(control->m_pLabelItemCount->getString()) != "")
-        tapWhenSettled(control->m_pMenuItemSkip);
+    auto* skip = control ? dynamic_cast<CCMenuItem*>(roadkit::boundButton(control, "onButtonSkip")) : nullptr;
+    if (core && core->_state == BattleCore::kStatePlaying && skip && skip->isEnabled() &&
+        control->m_pLabelItemCount && std::string(control->m_pLabelItemCount->getString()) != "")
+        tapWhenSettled(skip);
 }
 
 bool TourRoad::playTourSweep(CCScene* running)
@@ -93,10 +93,10 @@ bool TourRoad::playTourSweep(CCScene* running)
     at("level sweep", sweep);
     const std::size_t results = sweep->getSweepRewards().size();
     if (results == 0) {
-        tapWhenSettled(tour::boundButton(sweep, "onButtonSweepByfive"));
+        tapWhenSettled(roadkit::boundButton(sweep, "onButtonSweepByfive"));
         return true;
     }
-    CCMenuItem* close = dynamic_cast<CCMenuItem*>(tour::boundButton(sweep, "onButtonCloseForm"));
+    CCMenuItem* close = dynamic_cast<CCMenuItem*>(roadkit::boundButton(sweep, "onButtonCloseForm"));
     if (static_cast<std::size_t>(sweep->getShownCount()) < results || !close || !close->isEnabled() ||
         screenSeconds() < kPanelSettleSeconds + 1.0)
         return true;

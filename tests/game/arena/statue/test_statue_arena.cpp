@@ -257,7 +257,7 @@ TEST_F(StatueArenaTest, AnEmptyReplyShowsAnEmptyWarAndReadingInsertsNothing)
     EXPECT_FALSE(panel->_topHeader->getParent()->isVisible());
     EXPECT_TRUE(placeholdersOf(panel->m_pSamuriList).empty());
     EXPECT_TRUE(placeholdersOf(panel->m_pBattleList).empty());
-    EXPECT_EQ(text(panel->_labelResulte), "入围0强");
+    EXPECT_EQ(text(panel->_labelResulte), "未参战") << "no stage reached, no field of 0 named";
     // Neither the player's data nor the kept reply grew members by being read.
     EXPECT_EQ(DatModule::sharedDatModule()->_userDataServer.toCompactString(), R"({"user":{"gold":12}})");
     EXPECT_EQ(panel->country().toCompactString(), "{}");
@@ -280,6 +280,9 @@ TEST_F(StatueArenaTest, TheStandingFollowsTheStageAndTheTiersAndTheOpponentOrIts
             "征战对手", false},
         {R"({"is_attack": 1, "rank": 16})", R"([{"rank": 16, "name": "勇士"}, {"rank": 4, "name": "名将"}])",
             "勇士", "征战对手", false},
+        {R"({"is_attack": 0, "rank": 0, "data": {}})", R"([{"rank": 16, "name": "勇士"}])", "未参战",
+            "征战对手", false},
+        {R"({"is_attack": 0, "rank": 0})", R"([{"rank": 0, "name": "候补"}])", "候补", "征战对手", false},
         {R"({"rank": 16, "data": {"user_name": "w", "hq_level": 30, "server_id": 3}})",
             R"([{"rank": 16, "name": "勇士"}, {"rank": 16, "name": "猛士"}])", "猛士", "征战对手", true},
     };

@@ -504,6 +504,12 @@ TEST_F(LevelHudTest, TheMenuOpensItsPanelsOnTheMapAndLeadsBackToTheCity)
     ASSERT_NE(hud, nullptr);
     hud->onButtonLevel();
     EXPECT_NE(dynamic_cast<CMLevelList*>(map->getChildByTag(1000)), nullptr) << allLines();
+    // The back key closes it as its close button would.
+    hud->onBackKey();
+    frames(1);
+    EXPECT_EQ(map->getChildByTag(1000), nullptr);
+    hud->onButtonLevel();
+    ASSERT_NE(map->getChildByTag(1000), nullptr);
     map->removeChildByTag(1000, true);
     hud->onButtonStore();
     EXPECT_EQ(classOf(map->getChildByTag(1000)), "CMStore");

@@ -191,6 +191,26 @@ TEST_F(HeadquartersTest, ReachingLevel3OffersTheChoiceAnnouncesUnlocksAndReveals
     message->release();
 }
 
+TEST_F(HeadquartersTest, AnUpgradeThatOnlyStartedAnnouncesNoLevelAndOpensNoButton)
+{
+    // 2 -> 3 takes time by the table: the reply starts it and the level stays.
+    seedPlayer(R"({"user": {"coin": 100000}, "city": {"hq": {"lv": 2, "estimated": 0},
+        "temple": {"lv": 1}, "church": {"lv": -1}}})");
+    startServer();
+    CMHQ* panel = open<CMHQ>("cm_hq.ccbi");
+    ASSERT_NE(panel, nullptr);
+    tap(panel->getMenuItemUpgrade());
+    deliverReplies();
+    ASSERT_EQ(panel->getParent(), nullptr) << allLines();
+    ASSERT_EQ(playerData()["city"]["hq"]["lv"].intOrZero(), 2);
+    EXPECT_GT(playerData()["city"]["hq"]["estimated"].wholeOrZero(), 0);
+    for (unsigned int i = 0; i < hud->getChildrenCount(); ++i)
+        EXPECT_EQ(
+            dynamic_cast<CCLabelTTF*>(static_cast<CCNode*>(hud->getChildren()->objectAtIndex(i))), nullptr)
+            << "a level message";
+    EXPECT_TRUE(hqCity.unlocks.empty());
+}
+
 TEST_F(HeadquartersTest, OnlyLevels3To6OfTheTableUnlockAndAChosenTempleAsksNothing)
 {
     startServer();

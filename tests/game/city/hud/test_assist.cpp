@@ -49,7 +49,7 @@ TEST_F(AssistTest, TheReportShowsBothCountsWithTheirFiguresAndMarksThemReported)
 {
     HudAssist* popup = open(R"({"helped_friends_times": 3, "help_friends_times": 0})");
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(reportOf(popup), "好友帮助了你3次，你获得了1500铜钱；你帮助了好友0次，获得了0铜钱。");
+    EXPECT_EQ(reportOf(popup), "好友帮助了你3次，你获得了1500铜钱；你帮助了好友0次，花费了0铜钱。");
     // Before any reply: the entry dialogs must not offer the report again.
     EXPECT_EQ(playerData()["helped_friends_times"].intOrZero(), -1);
     EXPECT_EQ(playerData()["help_friends_times"].intOrZero(), -1);

@@ -250,6 +250,14 @@ TEST_F(HorseListTest, WithoutHorsesTheListIsEmptyAndItsButtonsOpenNothing)
     MHorseList* list = open(R"({"item": {"i1": {"iid": "100002", "lv": 20}}})");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->getList()->getContainer()->getChildrenCount(), 0u);
+    // The empty list says so where it stands; a list with horses says nothing.
+    const std::string note = getLocalizedString("ui_horse_list_empty");
+    ASSERT_FALSE(note.empty());
+    EXPECT_NE(vmtest::labelsText(list->getList()->getParent()).find(note), std::string::npos);
+    MHorseList* full = open();
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(vmtest::labelsText(full->getList()->getParent()).find(note), std::string::npos);
+    full->removeFromParentAndCleanup(true);
     list->onButtonSamuriInfo(nullptr);
     list->onButtonMerge(nullptr);
     frames(1);

@@ -209,15 +209,21 @@ TEST_F(ServerListTest, PreselectionFollowsTheLastServerOrTheRecommendedOne)
         std::vector<int> hot;
         int preselected;
         const char* caption;  // null: the layout's text
+        const char* account = "";  // whose login stored the id ("": kept before accounts were)
     } cases[] = {
         {"first login, second recommended", -1, {0, 1, 1}, 1, "推荐服务器:"},
         {"first login, none recommended", -1, {0, 0, 0}, 0, nullptr},
         {"last used third", 52, {1, 0, 0}, 2, "上次登录服务器:"},
         {"last used gone", 99, {0, 1, 0}, 0, nullptr},
+        {"last used third by this account", 52, {1, 0, 0}, 2, "上次登录服务器:", "10001"},
+        // A new account on a device another account played on has no last
+        // server: the recommended one is offered.
+        {"last used third by another account", 52, {0, 1, 0}, 1, "推荐服务器:", "10002"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CCUserDefault::sharedUserDefault()->setIntegerForKey("sever_id_last_used", c.lastUsed);
+        CCUserDefault::sharedUserDefault()->setStringForKey("sever_id_last_used_uid", c.account);
         std::vector<JsonValue> servers;
         for (int i = 0; i < 3; ++i)
             servers.push_back(serverEntry(
@@ -289,6 +295,8 @@ TEST_F(ServerListTest, ALoginHandsOverToTheHotUpdate)
     // The id reaches the file with the next flush, not before.
     const std::string file = CCUserDefault::getXMLFilePath();
     EXPECT_EQ(CCUserDefault::sharedUserDefault()->getIntegerForKey("sever_id_last_used", -1), 40);
+    EXPECT_EQ(CCUserDefault::sharedUserDefault()->getStringForKey("sever_id_last_used_uid", ""), "10001")
+        << "the account that logged in";
     CCUserDefault::sharedUserDefault()->flush();
     CCUserDefault::purgeSharedUserDefault();
     EXPECT_EQ(CCUserDefault::sharedUserDefault()->getIntegerForKey("sever_id_last_used", -1), 40) << file;

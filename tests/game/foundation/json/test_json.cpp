@@ -207,6 +207,36 @@ TEST(JsonKinds, WholeNumbersReadInSixtyFourBits)
     EXPECT_EQ(parse(JsonValue(past2038).toCompactString()).wholeOrZero(), past2038);
 }
 
+// A whole number past 32 bits is written as digits alone, never with ".0",
+// and reads back as the same Double; one within 32 bits held as a Double
+// (3.0), a fraction or one past 2^53 keeps its Double form.
+TEST(JsonWriter, WholeNumbersPast32BitsAreWrittenWhole)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {2158994771.0, "2158994771"},
+        {2147483648.0, "2147483648"},
+        {-2147483649.0, "-2147483649"},
+        {4102444800.0, "4102444800"},
+        {9007199254740992.0, "9007199254740992"},
+        {-2147483648.0, "-2147483648.0"},
+        {3.0, "3.0"},
+        {2158994771.5, "2158994771.5"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = JsonValue(c.value).toCompactString();
+        EXPECT_EQ(text, c.text);
+        const JsonValue back = parse(text);
+        EXPECT_TRUE(back.holdsDouble()) << text;
+        EXPECT_EQ(back.doubleOrZero(), c.value) << text;
+    }
+    JsonValue reply;
+    reply["gmt"] = 2158994771LL;
+    EXPECT_EQ(reply.toCompactString(), "{\"gmt\":2158994771}");
+}
+
 TEST(JsonValueSemantics, CopiesAreDeep)
 {
     JsonValue original = parse("{\"list\":[{\"n\":1}],\"s\":\"x\"}");

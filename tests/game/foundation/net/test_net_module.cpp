@@ -12,6 +12,7 @@
 #include "engine/base/CCAutoreleasePool.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCCommon.h"
+#include "engine/base/CCNotificationCenter.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
@@ -53,9 +54,15 @@ public:
     {
         modules.push_back(module);
         replies.push_back(reply);
+        coins.push_back(DatModule::sharedDatModule()->_userDataServer["user"]["coin"].intOrZero());
     }
+    // Counts the posts that the player's data was replaced.
+    void onDataReplaced(CCObject*) { ++replaced; }
     std::vector<NetModule*> modules;
     std::vector<JsonValue> replies;
+    // The player's coins in the game's data as each reply was handed over.
+    std::vector<int> coins;
+    int replaced = 0;
 };
 
 // Frames from a restart to the title: the 1 s fade into the reload scene,
@@ -80,20 +87,24 @@ protected:
         engine::CCFileUtilsDesktop::setResourceRoot(dir.file("res"));
 
         server.reset(new vmtest::GameServer);
-        server->handle("test.echo", [](devserver::GatewayContext& c) {
+        // The tests' own answers, under the names of requests that only
+        // read: a failure of one of them is a plain failed exchange (one
+        // that may have changed the player's record is read again first:
+        // the test of it says so).
+        server->handle("friends.search", [](devserver::GatewayContext& c) {
             JsonValue data;
             data["result"] = 1;
             data["echo"] = c.request[1];
             return data;
         });
         // A text of request[1] bytes, a list of request[1] numbers.
-        server->handle("test.text", [](devserver::GatewayContext& c) {
+        server->handle("mail.get_all_mail", [](devserver::GatewayContext& c) {
             JsonValue data;
             data["result"] = 1;
             data["text"] = std::string(static_cast<size_t>(c.request[1].intOrZero()), 'a');
             return data;
         });
-        server->handle("test.list", [](devserver::GatewayContext& c) {
+        server->handle("task.get_task_list", [](devserver::GatewayContext& c) {
             JsonValue data;
             data["result"] = 1;
             data["list"] = JsonValue(JsonArray(static_cast<size_t>(c.request[1].intOrZero()), JsonValue(0)));
@@ -155,12 +166,12 @@ protected:
         return module;
     }
 
-    // "player.getinfo", then "test.echo" with a number and a list:
-    // ["test.echo",42,[1,{"a":"b/c"}]].
-    NetModule* infoAndEchoBatch()
+    // "player.getinfo", then the echo (or `echo`) with a number and a list:
+    // ["friends.search",42,[1,{"a":"b/c"}]].
+    NetModule* infoAndEchoBatch(const char* echo = "friends.search")
     {
         NetModule* module = batch({"player.getinfo"});
-        const JsonValue name = text("test.echo");
+        const JsonValue name = text(echo);
         const JsonValue number = 42;
         const JsonValue list = JsonValue::parseString(R"([1,{"a":"b/c"}])");
         module->addRequestWithValues(
@@ -235,14 +246,14 @@ TEST_F(NetModuleTest, BatchArrivesSignedEncodedAndAnsweredByPosition)
             sent["ver"].stringOrEmpty() + R"(","ver":")" + sent["ver"].stringOrEmpty() + R"("})");
     EXPECT_FALSE(sent["ver"].stringOrEmpty().empty());
     EXPECT_EQ(data,
-        R"([["10001","51700000020","1700000020.5",""],[["player.getinfo"],["test.echo",42,[1,{"a":"b/c"}]]]])");
+        R"([["10001","51700000020","1700000020.5",""],[["player.getinfo"],["friends.search",42,[1,{"a":"b/c"}]]]])");
 
     // Each handler got its own result, with its request.
     ASSERT_EQ(recorder->replies.size(), 2u);
     EXPECT_EQ(recorder->modules[0], module);
     EXPECT_EQ(recorder->replies[0]["request"].toCompactString(), R"(["player.getinfo"])");
     EXPECT_EQ(recorder->replies[0]["response"]["user"]["uid"].stringOrEmpty(), "10001");
-    EXPECT_EQ(recorder->replies[1]["request"].toCompactString(), R"(["test.echo",42,[1,{"a":"b/c"}]])");
+    EXPECT_EQ(recorder->replies[1]["request"].toCompactString(), R"(["friends.search",42,[1,{"a":"b/c"}]])");
     EXPECT_EQ(recorder->replies[1]["response"]["echo"], JsonValue(42));
 
     // The module and its targets are let go once answered.
@@ -255,7 +266,8 @@ TEST_F(NetModuleTest, BatchArrivesSignedEncodedAndAnsweredByPosition)
 TEST_F(NetModuleTest, EnvelopeMatchesAnIndependentlyMadeOne)
 {
     DatModule::sharedDatModule()->_serverLoginData["data"]["sid"] = "0123456789abcdef0123456789abcdef";
-    NetModule* module = infoAndEchoBatch();
+    // The name it was made with; the envelope is never sent.
+    NetModule* module = infoAndEchoBatch("test.echo");
     const std::string envelope = module->buildEnvelope(1700000020, 5);
     const std::string version = JsonValue::parseString(envelope)["ver"].stringOrEmpty();
     EXPECT_EQ(envelope,
@@ -291,11 +303,11 @@ TEST_F(NetModuleTest, FailedExchangesGiveErrorRepliesAndRefreshThePlayerFirst)
         NetModule::create(owner, 1);  // no refresh pending
         recorder->replies.clear();
         fault(kind);
-        batch({"player.getinfo", "test.echo"})->send(0);
+        batch({"player.getinfo", "friends.search"})->send(0);
         deliverAll();
         ASSERT_EQ(recorder->replies.size(), 2u);
         EXPECT_EQ(recorder->replies[0]["request"].toCompactString(), R"(["player.getinfo"])");
-        EXPECT_EQ(recorder->replies[1]["request"].toCompactString(), R"(["test.echo"])");
+        EXPECT_EQ(recorder->replies[1]["request"].toCompactString(), R"(["friends.search"])");
         for (const JsonValue& reply : recorder->replies)
             EXPECT_EQ(reply["response"].toCompactString(), R"({"err":-1})");
         // Failed or not, the module goes with the frame, and with it its hold
@@ -307,41 +319,126 @@ TEST_F(NetModuleTest, FailedExchangesGiveErrorRepliesAndRefreshThePlayerFirst)
     // The next batch refreshes the player's data first, handled by the module.
     DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(R"({"stale":1})");
     recorder->replies.clear();
-    batch({"test.echo"})->send(0);
+    batch({"friends.search"})->send(0);
     deliverAll();
-    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["friends.search"]])");
     ASSERT_EQ(recorder->replies.size(), 1u);
-    EXPECT_EQ(recorder->replies[0]["request"].toCompactString(), R"(["test.echo"])");
+    EXPECT_EQ(recorder->replies[0]["request"].toCompactString(), R"(["friends.search"])");
     EXPECT_EQ(recorder->replies[0]["response"]["result"].intOrZero(), 1);
     const JsonValue& player = DatModule::sharedDatModule()->_userDataServer;
     EXPECT_FALSE(player.hasMember("stale"));
     EXPECT_EQ(player["user"]["uid"].stringOrEmpty(), "10001");
 
     // The refresh succeeded: the batch after it asks for nothing extra.
-    batch({"test.echo"})->send(0);
+    batch({"friends.search"})->send(0);
     deliverAll();
-    EXPECT_EQ(lastRequests().toCompactString(), R"([["test.echo"]])");
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["friends.search"]])");
 
     // A refresh that fails again keeps the flag, and the module that queued
     // its own refresh still goes away.
     fault("http500");
-    batch({"test.echo"})->send(0);
+    batch({"friends.search"})->send(0);
     deliverAll();
     fault("http500");
-    batch({"test.echo"})->send(0);
+    batch({"friends.search"})->send(0);
     deliverAll();
     EXPECT_EQ(owner->retainCount(), 1u);
-    batch({"test.echo"})->send(0);
+    batch({"friends.search"})->send(0);
     deliverAll();
-    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["friends.search"]])");
 
     // The first request of a session (mode 1) forgets the failure.
     fault("http500");
-    batch({"test.echo"})->send(0);
+    batch({"friends.search"})->send(0);
     deliverAll();
-    batch({"test.echo"}, 1)->send(0);
+    batch({"friends.search"}, 1)->send(0);
     deliverAll();
-    EXPECT_EQ(lastRequests().toCompactString(), R"([["test.echo"]])");
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["friends.search"]])");
+}
+
+// A request that may have spent or granted something, whose reply cannot be
+// read, may have gone through: before its handler hears of the failure the
+// player's data is read again, replaces the game's and is announced, and the
+// error reply says so; when it cannot be read either, the reply says that
+// and the next batch refreshes first.
+TEST_F(NetModuleTest, AnUnreadReplyToAChangeReadsThePlayersDataAgainBeforeItsHandler)
+{
+    // The purchase goes through on the server whatever its reply becomes.
+    server->handle("shop.buy_normal", [](devserver::GatewayContext& c) {
+        c.player["user"]["coin"] = c.player["user"]["coin"].intOrZero() - 100;
+        JsonValue data;
+        data["result"] = 1;
+        return data;
+    });
+    engine::CCNotificationCenter::sharedNotificationCenter()->registerObserver(
+        recorder, CC_NOTIFICATION_HANDLER(Recorder::onDataReplaced), NetModule::kPlayerDataReplaced, nullptr);
+    const auto serverCoins = [this] {
+        JsonValue record;
+        EXPECT_TRUE(server->server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+        return record["user"]["coin"].intOrZero();
+    };
+    const struct {
+        const char* fault;
+        std::vector<const char*> batch;
+        std::vector<const char*> responses;  // per request, compact
+    } cases[] = {
+        {"other_reply", {"shop.buy_normal"}, {R"({"err":-2})"}},
+        {"bad_crc", {"shop.buy_normal"}, {R"({"err":-2})"}},
+        {"cut_short", {"shop.buy_normal"}, {R"({"err":-2})"}},
+        {"http500", {"shop.buy_normal"}, {R"({"err":-2})"}},
+        {"garbage", {"friends.search", "shop.buy_normal"}, {R"({"err":-2})", R"({"err":-2})"}},
+        {"short_result", {"friends.search", "shop.buy_normal"},
+            {R"({"echo":null,"result":1})", R"({"err":-2})"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        NetModule::create(owner, 1);  // no refresh pending
+        DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(R"({"user":{"coin":1}})");
+        recorder->replies.clear();
+        recorder->coins.clear();
+        recorder->replaced = 0;
+        fault(c.fault);
+        NetModule* module = NetModule::create(owner, 0);
+        for (const char* name : c.batch)
+            module->addRequest(recorder, NET_REPLY_HANDLER(Recorder::onReply), name, nullptr);
+        module->send(0);
+        deliverAll();
+        EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"]])") << "read again";
+        ASSERT_EQ(recorder->replies.size(), c.batch.size());
+        for (size_t i = 0; i < c.batch.size(); ++i)
+            EXPECT_EQ(recorder->replies[i]["response"].toCompactString(), c.responses[i]) << i;
+        // The failure's handler sees the server's figures.
+        EXPECT_EQ(recorder->coins.back(), serverCoins());
+        EXPECT_EQ(DatModule::sharedDatModule()->_userDataServer["user"]["coin"].intOrZero(), serverCoins());
+        EXPECT_EQ(recorder->replaced, 1);
+        EXPECT_EQ(owner->retainCount(), 1u);
+        EXPECT_EQ(recorder->retainCount(), 1u);
+        // Nothing is owed: the next batch asks for nothing more.
+        batch({"friends.search"})->send(0);
+        deliverAll();
+        EXPECT_EQ(lastRequests().toCompactString(), R"([["friends.search"]])");
+    }
+
+    // The data cannot be read again either: the reply says the figures are
+    // not known, the game's data stays, and the next batch refreshes first.
+    recorder->replies.clear();
+    recorder->replaced = 0;
+    DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(R"({"user":{"coin":1}})");
+    ASSERT_TRUE(server->server().setFault("gateway", devserver::Fault::Http503, 2));
+    batch({"shop.buy_normal"})->send(0);
+    deliverAll();
+    ASSERT_EQ(recorder->replies.size(), 1u);
+    EXPECT_EQ(recorder->replies[0]["response"].toCompactString(), R"({"err":-3})");
+    EXPECT_EQ(DatModule::sharedDatModule()->_userDataServer["user"]["coin"].intOrZero(), 1);
+    EXPECT_EQ(recorder->replaced, 0);
+    EXPECT_EQ(owner->retainCount(), 1u);
+    EXPECT_EQ(recorder->retainCount(), 1u);
+    batch({"friends.search"})->send(0);
+    deliverAll();
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["friends.search"]])");
+    EXPECT_EQ(DatModule::sharedDatModule()->_userDataServer["user"]["coin"].intOrZero(), serverCoins());
+    engine::CCNotificationCenter::sharedNotificationCenter()->unregisterObserver(
+        recorder, NetModule::kPlayerDataReplaced);
 }
 
 TEST_F(NetModuleTest, RequestsWithoutAResultGetTheErrorReplyAndTheNextBatchRefreshes)
@@ -369,11 +466,11 @@ TEST_F(NetModuleTest, RequestsWithoutAResultGetTheErrorReplyAndTheNextBatchRefre
         NetModule::create(owner, 1);  // no refresh pending
         recorder->replies.clear();
         fault(c.fault);
-        batch({"test.echo", "test.echo"})->send(0);
+        batch({"friends.search", "friends.search"})->send(0);
         deliverAll();
         ASSERT_EQ(recorder->replies.size(), 2u);
         for (size_t i = 0; i < 2; ++i) {
-            EXPECT_EQ(recorder->replies[i]["request"].toCompactString(), R"(["test.echo"])");
+            EXPECT_EQ(recorder->replies[i]["request"].toCompactString(), R"(["friends.search"])");
             EXPECT_EQ(recorder->replies[i]["response"].toCompactString(), c.responses[i]) << i;
         }
         EXPECT_EQ(recorder->retainCount(), 1u);
@@ -382,9 +479,9 @@ TEST_F(NetModuleTest, RequestsWithoutAResultGetTheErrorReplyAndTheNextBatchRefre
 
         // The next batch refreshes the player's data first.
         recorder->replies.clear();
-        batch({"test.echo"})->send(0);
+        batch({"friends.search"})->send(0);
         deliverAll();
-        EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+        EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["friends.search"]])");
         ASSERT_EQ(recorder->replies.size(), 1u);
         EXPECT_EQ(recorder->replies[0]["response"]["result"].intOrZero(), 1);
     }
@@ -392,18 +489,18 @@ TEST_F(NetModuleTest, RequestsWithoutAResultGetTheErrorReplyAndTheNextBatchRefre
     // A refresh that is answered while the request after it is not: the
     // refresh clears the flag, the missing result sets it again.
     fault("short_result");
-    batch({"test.echo"})->send(0);
+    batch({"friends.search"})->send(0);
     deliverAll();
     recorder->replies.clear();
     fault("short_result");
-    batch({"test.echo"})->send(0);
+    batch({"friends.search"})->send(0);
     deliverAll();
-    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["friends.search"]])");
     ASSERT_EQ(recorder->replies.size(), 1u);
     EXPECT_EQ(recorder->replies[0]["response"].toCompactString(), R"({"err":-1})");
-    batch({"test.echo"})->send(0);
+    batch({"friends.search"})->send(0);
     deliverAll();
-    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["friends.search"]])");
 }
 
 // A reply is taken only for the batch that was sent: the gateway echoes the
@@ -422,10 +519,10 @@ TEST_F(NetModuleTest, AReplyForAnotherBatchIsAFailedExchange)
         std::vector<const char*> before;  // the batch whose reply is replayed
         std::vector<const char*> after;  // the batch that gets it
     } cases[] = {
-        {"the same request", {"test.echo"}, {"test.echo"}},
-        {"another request", {"test.echo"}, {"player.getinfo"}},
-        {"more requests", {"test.echo"}, {"player.getinfo", "test.echo"}},
-        {"fewer requests", {"player.getinfo", "test.echo"}, {"player.getinfo"}},
+        {"the same request", {"friends.search"}, {"friends.search"}},
+        {"another request", {"friends.search"}, {"player.getinfo"}},
+        {"more requests", {"friends.search"}, {"player.getinfo", "friends.search"}},
+        {"fewer requests", {"player.getinfo", "friends.search"}, {"player.getinfo"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,9 +553,9 @@ TEST_F(NetModuleTest, AReplyForAnotherBatchIsAFailedExchange)
 
         // The next batch refreshes the player's data first, and is answered.
         recorder->replies.clear();
-        batch({"test.echo"})->send(0);
+        batch({"friends.search"})->send(0);
         deliverAll();
-        EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["test.echo"]])");
+        EXPECT_EQ(lastRequests().toCompactString(), R"([["player.getinfo"],["friends.search"]])");
         ASSERT_EQ(recorder->replies.size(), 1u);
         EXPECT_EQ(recorder->replies[0]["response"]["result"].intOrZero(), 1);
     }
@@ -469,7 +566,7 @@ TEST_F(NetModuleTest, AReplyForAnotherBatchIsAFailedExchange)
 TEST_F(NetModuleTest, AReplyWithoutAStampIsTakenAtItsWord)
 {
     fault("no_stamp");
-    batch({"player.getinfo", "test.echo"})->send(0);
+    batch({"player.getinfo", "friends.search"})->send(0);
     deliverAll();
     ASSERT_EQ(recorder->replies.size(), 2u);
     EXPECT_EQ(recorder->replies[0]["response"]["user"]["uid"].stringOrEmpty(), "10001");
@@ -480,7 +577,7 @@ TEST_F(NetModuleTest, AReplyWithoutAStampIsTakenAtItsWord)
 TEST_F(NetModuleTest, ResultsBeyondTheQueueAnswerNothing)
 {
     fault("long_result");
-    batch({"test.echo"})->send(0);
+    batch({"friends.search"})->send(0);
     deliverAll();
     ASSERT_EQ(recorder->replies.size(), 1u);
     EXPECT_EQ(recorder->replies[0]["response"]["result"].intOrZero(), 1);
@@ -490,11 +587,11 @@ TEST_F(NetModuleTest, ResultsBeyondTheQueueAnswerNothing)
     recorder->replies.clear();
     NetModule::create(owner, 0)->send(0);
     NetModule* untargeted = NetModule::create(owner, 0);
-    untargeted->addRequest(nullptr, nullptr, "test.echo", "1", nullptr);
+    untargeted->addRequest(nullptr, nullptr, "friends.search", "1", nullptr);
     untargeted->send(0);
     deliverAll();
     EXPECT_TRUE(recorder->replies.empty());
-    EXPECT_EQ(lastRequests().toCompactString(), R"([["test.echo","1"]])");
+    EXPECT_EQ(lastRequests().toCompactString(), R"([["friends.search","1"]])");
     EXPECT_EQ(owner->retainCount(), 1u);
 }
 
@@ -519,10 +616,10 @@ TEST_F(NetModuleTest, RepliesBeyondTheirBoundsFailAsAFailedExchange)
         int size;
         bool read;
     } cases[] = {
-        {"text below the bound", "test.text", bytes - 1000, true},
-        {"text of the bound", "test.text", bytes, false},
-        {"list below the bound", "test.list", values - 100, true},
-        {"list of the bound", "test.list", values, false},
+        {"text below the bound", "mail.get_all_mail", bytes - 1000, true},
+        {"text of the bound", "mail.get_all_mail", bytes, false},
+        {"list below the bound", "task.get_task_list", values - 100, true},
+        {"list of the bound", "task.get_task_list", values, false},
     };
     for (devserver::ReplyMode mode :
         {devserver::ReplyMode::Plain, devserver::ReplyMode::Encrypted, devserver::ReplyMode::Gzip}) {
@@ -550,10 +647,10 @@ TEST_F(NetModuleTest, RepliesBeyondTheirBoundsFailAsAFailedExchange)
             } else {
                 EXPECT_EQ(response.toCompactString(), R"({"err":-1})");
             }
-            batch({"test.echo"})->send(0);
+            batch({"friends.search"})->send(0);
             deliverAll();
             EXPECT_EQ(lastRequests().toCompactString(),
-                c.read ? R"([["test.echo"]])" : R"([["player.getinfo"],["test.echo"]])");
+                c.read ? R"([["friends.search"]])" : R"([["player.getinfo"],["friends.search"]])");
         }
     }
 }
@@ -647,7 +744,7 @@ TEST_F(NetModuleTest, GatewayAddress)
     std::string base = data->_currentServer["game_base_url"].stringOrEmpty();
     base.pop_back();
     data->_currentServer["game_base_url"] = base;
-    batch({"test.echo"})->send(0);
+    batch({"friends.search"})->send(0);
     deliverAll();
     ASSERT_EQ(recorder->replies.size(), 1u);
     EXPECT_EQ(recorder->replies[0]["response"]["result"].intOrZero(), 1);
@@ -669,7 +766,11 @@ TEST(NetModuleTexts, ErrorTexts)
     ASSERT_TRUE(fixtures::writeJson(dir.file("json/stringlist.json"),
         fixtures::dataTable("StringList", "String",
             {fixtures::Json::object({{"ID", "item_hint_061"}, {"string_sc", "network failure"}}),
-                fixtures::Json::object({{"ID", "sys_error7"}, {"string_sc", "no coins"}})})));
+                fixtures::Json::object({{"ID", "sys_error7"}, {"string_sc", "no coins"}}),
+                fixtures::Json::object(
+                    {{"ID", "net_reply_unread_reread"}, {"string_sc", "maybe, as the server has it"}}),
+                fixtures::Json::object(
+                    {{"ID", "net_reply_unread_unknown"}, {"string_sc", "maybe, not known"}})})));
     DatModule::sharedDatModule()->loadStringTable();
 
     const struct {
@@ -678,6 +779,9 @@ TEST(NetModuleTexts, ErrorTexts)
         const char* text;
     } cases[] = {
         {R"({"err":-1})", "default", "network failure"},
+        // An unread reply to a change: what is known of it.
+        {R"({"err":-2})", "default", "maybe, as the server has it"},
+        {R"({"err":-3})", "default", "maybe, not known"},
         {R"({"result":0,"data":7})", "default", "no coins"},
         // A server code without a row reads as unknown, whatever the default.
         {R"({"result":0,"data":12})", "default", "Unknown Error Code 12!"},

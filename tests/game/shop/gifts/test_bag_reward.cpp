@@ -87,7 +87,13 @@ TEST_F(BagRewardTest, PicksToggleInOrderAndTheTakeSendsThemByPosition)
     EXPECT_EQ(sent[0].name, "tmpbackpack.get");
     EXPECT_EQ(sent[0].params.toCompactString(), R"([{"0":")" + key(1) + R"(","1":")" + key(3) + R"("}])");
     EXPECT_EQ(playerData()["tmp_backpack"].size(), 3u);
-    EXPECT_EQ(playerData()["item"][key(3)]["iid"].stringOrEmpty(), "100001");
+    // The arm joined the bag as every item given does: three of them, on a
+    // stack of its kind at the item table's level.
+    int arms = 0;
+    for (const auto& entry : playerData()["item"].objectOrEmpty())
+        if (entry.second["iid"].stringOrEmpty() == "100001")
+            arms += entry.second["num"].intOrZero();
+    EXPECT_EQ(arms, 3);
     EXPECT_EQ(hud->refreshes, 1);
     EXPECT_EQ(panel->m_pItemList->getContainer()->getChildrenCount(), 1u);
     EXPECT_EQ(panel->getSelectedKeys(), (std::vector<std::string> {key(2)}));

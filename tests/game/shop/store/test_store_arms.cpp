@@ -9,13 +9,16 @@
 #include <string>
 
 #include "engine/base/CCClock.h"
+#include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "game/shop/bag/CMBag.h"
 #include "game/shop/shop_test.h"
 #include "game/shop/store/CMStoreArms.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -245,6 +248,82 @@ TEST_F(StoreArmsTest, TheSelectedGoodsIsDescribedAndBoughtThroughTheServer)
     ASSERT_EQ(hud->messages.size(), 1u);
     EXPECT_EQ(hud->messages[0], "名刀" + text("item_hint_100"));
     EXPECT_EQ(store->overlay(), nullptr);
+}
+
+// A purchase whose reply cannot be read (another batch's reply replayed in
+// its place, a body that fails its checksum or is cut short, garbage) may
+// have gone through: before the player can buy again the game reads what the
+// server keeps, the HUD and the open bag show it, and the words say that the
+// purchase may have gone through and the figures are the server's.
+TEST_F(StoreArmsTest, APurchaseWhoseReplyCannotBeReadEndsWithTheServersCoinsAndBag)
+{
+    seedPlayer(R"({"user": {"coin": 90000, "kizuna": 100}, "item": {}})");
+    startServer();
+    CMStoreArms* page = openPage();
+    ASSERT_NE(page, nullptr);
+    frames(20);
+    CMBag* bag = openOnHud<CMBag>("menu_bag.ccbi");
+    ASSERT_NE(bag, nullptr);
+    // The item keys the bag's rows list, in order.
+    const auto keysListed = [bag] {
+        std::string keys;
+        for (HGListNode* row : vmtest::findAll<HGListNode>(bag->m_pItemList))
+            if (CCString* text = dynamic_cast<CCString*>(row->getUserObject()))
+                keys += text->getCString();
+        return keys;
+    };
+    // How many items a bag holds, its stacks counted.
+    const auto itemsIn = [](const JsonValue& items) {
+        long long count = 0;
+        for (const auto& entry : items.objectOrEmpty())
+            count += entry.second["num"].holdsNull() ? 1 : devserver::intOf(entry.second["num"]);
+        return count;
+    };
+    const struct {
+        const char* name;
+        devserver::Fault fault;
+        bool wentThrough;  // the server took the coins before the reply was spoilt
+    } cases[] = {
+        {"another batch's reply", devserver::Fault::OtherReply, true},
+        {"a bad checksum", devserver::Fault::BadCrc, true},
+        {"a body cut short", devserver::Fault::CutShort, true},
+        {"garbage", devserver::Fault::Garbage, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonValue before;
+        ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, before));
+        ASSERT_TRUE(server().server().setFault("gateway", c.fault, 1, {"shop.buy_normal"}));
+        hud->refreshes = 0;
+        tapSlot(page, 0);
+        store->onButtonPurchase();
+        deliverReplies();
+        JsonValue record;
+        ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+        EXPECT_EQ(record["user"]["coin"].intOrZero(),
+            before["user"]["coin"].intOrZero() - (c.wentThrough ? 8000 : 0));
+        EXPECT_EQ(itemsIn(record["item"]), itemsIn(before["item"]) + (c.wentThrough ? 1 : 0));
+        // The game's data, the HUD and the bag: the server's.
+        EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), record["user"]["coin"].intOrZero());
+        EXPECT_EQ(playerData()["item"].toCompactString(), record["item"].toCompactString());
+        EXPECT_GE(hud->refreshes, 1) << "the HUD shows the figures again";
+        for (const auto& entry : record["item"].objectOrEmpty())
+            EXPECT_NE(keysListed().find(entry.first), std::string::npos) << "the bag lists " << entry.first;
+        // Said as it is known, the overlay gone: the player may act again.
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(store->getChildByTag(1));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(labelOf(alert->getLabelText()), text("net_reply_unread_reread"));
+        EXPECT_EQ(store->overlay(), nullptr);
+        alert->removeFromParentAndCleanup(true);
+    }
+    // With the fault gone the next purchase is answered as usual.
+    store->onButtonPurchase();
+    deliverReplies();
+    JsonValue record;
+    ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+    EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), record["user"]["coin"].intOrZero());
+    EXPECT_EQ(record["user"]["coin"].intOrZero(), 90000 - 4 * 8000);
+    EXPECT_EQ(store->getChildByTag(1), nullptr) << "no alert for a purchase answered";
 }
 
 }  // namespace

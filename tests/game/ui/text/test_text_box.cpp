@@ -2,6 +2,7 @@
 // (label positions) for tagged, wrapped Latin and Chinese text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,34 @@ TEST_F(TextBoxTest, MixedChineseAndLatinWrapsWithoutLeadingPunctuation)
     EXPECT_NEAR(38, most[0], 2) << "the Chinese text";
     EXPECT_NEAR(128, most[1], 2) << "the Latin text";
     EXPECT_NEAR(255, most[2], 2);
+}
+
+// Digits beside Chinese characters: the font draws the digits itself and
+// takes the characters from a fallback with a taller line, so their labels
+// differ in height. The line's labels stand on one foot, the tallest hung
+// from the line's top; none rides higher than the others.
+TEST_F(TextBoxTest, TheLabelsOfALineStandOnItsFoot)
+{
+    NUITextBox* box = NUITextBox::create("你1000铜\n500", kFont, kSize, CCSize(400, 10));
+    ASSERT_NE(nullptr, box);
+    CCArray* children = box->getChildren();
+    ASSERT_EQ(4u, children->count());
+    float tallest = 0.0f;
+    for (unsigned int i = 0; i < 3; ++i)
+        tallest =
+            std::max(tallest, static_cast<CCNode*>(children->objectAtIndex(i))->getContentSize().height);
+    for (unsigned int i = 0; i < 3; ++i) {
+        CCNode* label = static_cast<CCNode*>(children->objectAtIndex(i));
+        SCOPED_TRACE(static_cast<CCLabelTTF*>(label)->getString());
+        EXPECT_FLOAT_EQ(-static_cast<float>(static_cast<int>(tallest)),
+            label->getPositionY() - static_cast<float>(static_cast<int>(label->getContentSize().height)))
+            << "its foot on the line's";
+        EXPECT_LE(label->getPositionY(), 0.0f);
+    }
+    // A line of one label hangs from its top, as before.
+    CCNode* alone = static_cast<CCNode*>(children->objectAtIndex(3));
+    EXPECT_EQ(std::string("500"), static_cast<CCLabelTTF*>(alone)->getString());
+    EXPECT_FLOAT_EQ(-static_cast<float>(static_cast<int>(measure(" ").height)), alone->getPositionY());
 }
 
 TEST_F(TextBoxTest, ImageTagsSitAtTextHeightAndMissingFramesAreSkipped)

@@ -1,0 +1,67 @@
+# Sourced by run.sh: runs the game behind the filter of its output and ends
+# the script with a last line that says how the run ended.
+#
+#   run_game COMMAND...   the game as a child the script waits for, its
+#                         output into $game_log and, filtered by $shown,
+#                         onto the terminal; returns the game's status
+#   finish_run STATUS     the last line and the exit status
+#
+# A signal that stops the script (TERM, INT, HUP) is passed on to the game
+# as TERM (a child started in the background ignores INT); the script ends
+# once the game has, after the filter has printed the game's last lines. A
+# run a signal stopped says so in its last line and exits as a shell
+# reports a program that signal ended (128 + its number), whatever the game
+# made of the signal: headless it ends as a finished road does, in a window
+# as a closed window does. A game that a signal ended by itself (not
+# through the script) is named so too.
+# Needs: say, $game_log, $shown.
+
+game_pid=
+stop_signal=
+stop_number=
+pass_on() {
+  [ -z "$game_pid" ] || kill -s "$1" "$game_pid" 2>/dev/null || true
+}
+stop_by() {
+  stop_signal=$1
+  stop_number=$2
+  pass_on TERM
+}
+trap 'stop_by TERM 15' TERM
+trap 'stop_by INT 2' INT
+trap 'stop_by HUP 1' HUP
+
+run_game() {
+  local pipe
+  pipe=$(mktemp -u "${TMPDIR:-/tmp}/vastmerel-output.XXXXXX")
+  mkfifo "$pipe"
+  (trap '' TERM INT HUP; tee "$game_log" <"$pipe" | grep --line-buffered -E "$shown" || true) &
+  local filter_pid=$!
+  stdbuf -oL -eL "$@" >"$pipe" 2>&1 &
+  game_pid=$!
+  local code=0
+  # A trapped signal ends the wait early: wait again until the game is gone.
+  while :; do
+    code=0
+    wait "$game_pid" || code=$?
+    kill -0 "$game_pid" 2>/dev/null || break
+  done
+  game_pid=
+  wait "$filter_pid" 2>/dev/null || true
+  rm -f "$pipe"
+  return "$code"
+}
+
+finish_run() {
+  local status=$1
+  if [ -n "$stop_signal" ]; then
+    say "stopped by signal $stop_number (SIG$stop_signal): the game and the development server were ended before the run's end; the game's whole output is in $game_log"
+    exit $((128 + stop_number))
+  fi
+  if [ "$status" -gt 128 ] && [ "$status" -lt 160 ]; then
+    say "the game was ended by signal $((status - 128)); its whole output is in $game_log"
+    exit "$status"
+  fi
+  say "the game's whole output is in $game_log"
+  exit "$status"
+}

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""run-game.sh (what run.sh runs the game with) against a stand-in game: a
+run ends with the game's status and the line naming its output; a signal to
+the script is passed on to the game and the run says it was stopped, with
+128 + the signal's number, whether the game ends on it as a headless road
+does (its own status 128 + 15, its line "stopped by signal 15" filtered out)
+or as a window does (status 0, "stopped"); a game a signal ended by itself
+is named so."""
+import os
+import signal
+import subprocess
+import tempfile
+import textwrap
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The stand-in game: prints a road line, says it is ready, then waits for
+# TERM; on TERM it ends as the headless game or the window does.
+GAME = textwrap.dedent('''\
+    #!/usr/bin/env bash
+    mode=$1
+    if [ "$mode" = headless ]; then
+      trap 'echo "stopped by signal 15"; exit 143' TERM
+    else
+      trap 'echo stopped; exit 0' TERM
+    fi
+    echo "road: city (1 s)"
+    [ "$mode" = quick ] && { echo stopped; exit 3; }
+    [ "$mode" = killed ] && kill -KILL $$
+    touch "$READY"
+    while :; do sleep 0.05; done
+    ''')
+
+DRIVER = textwrap.dedent('''\
+    set -euo pipefail
+    say() { echo "run.sh: $*"; }
+    game_log=$LOG
+    shown='^(road: )'
+    . "$HERE/run-game.sh"
+    status=0
+    run_game "$GAME" "$1" || status=$?
+    finish_run "$status"
+    ''')
+
+
+class RunGameTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.game = os.path.join(self.dir.name, 'game')
+        with open(self.game, 'w') as f:
+            f.write(GAME)
+        os.chmod(self.game, 0o755)
+        self.ready = os.path.join(self.dir.name, 'ready')
+        self.env = dict(os.environ, HERE=HERE, GAME=self.game, READY=self.ready,
+                        LOG=os.path.join(self.dir.name, 'game-output.log'))
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def start(self, mode):
+        return subprocess.Popen(['bash', '-c', DRIVER, 'run.sh', mode], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+    def run_to_end(self, mode, sig=None):
+        process = self.start(mode)
+        if sig is not None:
+            deadline = time.monotonic() + 20
+            while not os.path.exists(self.ready):
+                self.assertLess(time.monotonic(), deadline, 'the stand-in game never started')
+                time.sleep(0.02)
+            process.send_signal(sig)
+        output, _ = process.communicate(timeout=30)
+        return process.returncode, output.strip().splitlines()
+
+    def test_a_run_that_ends_by_itself_keeps_the_games_status(self):
+        status, lines = self.run_to_end('quick')
+        self.assertEqual(status, 3)
+        self.assertEqual(lines[0], 'road: city (1 s)')
+        self.assertTrue(lines[-1].startswith("run.sh: the game's whole output is in "), lines)
+
+    def test_a_stop_by_a_signal_is_said_and_exits_128_plus_it_in_both_modes(self):
+        for mode in ('headless', 'window'):
+            for sig, name in ((signal.SIGTERM, 'TERM'), (signal.SIGINT, 'INT'), (signal.SIGHUP, 'HUP')):
+                with self.subTest(mode=mode, signal=name):
+                    if os.path.exists(self.ready):
+                        os.remove(self.ready)
+                    status, lines = self.run_to_end(mode, sig)
+                    self.assertEqual(status, 128 + int(sig), lines)
+                    self.assertTrue(lines[-1].startswith(f'run.sh: stopped by signal {int(sig)} (SIG{name})'),
+                                    lines)
+                    with open(self.env['LOG']) as log:
+                        # The game was told (TERM) and ended as it does.
+                        self.assertIn('stopped', log.read())
+
+    def test_a_game_a_signal_ended_by_itself_is_named_so(self):
+        status, lines = self.run_to_end('killed')
+        self.assertEqual(status, 128 + 9)
+        self.assertTrue(lines[-1].startswith('run.sh: the game was ended by signal 9'), lines)
+
+
+if __name__ == '__main__':
+    unittest.main()
