@@ -1,14 +1,14 @@
 #include "game/arena/ArenaNavigation.h"
 
-#include "game/arena/CMArenaChallenge.h"
-#include "game/arena/CMArenaLeague.h"
-#include "game/arena/CMArenaMain.h"
-#include "game/arena/CMArenaMatch.h"
-#include "game/arena/CMArenaRanking.h"
-#include "game/arena/CMArenaRewards.h"
-#include "game/arena/CMArenaTitle.h"
-#include "game/arena/CMStatueArenaMain.h"
-#include "game/arena/CMStatueArenaRanking.h"
+#include "game/arena/main/CMArenaMain.h"
+#include "game/arena/modes/CMArenaChallenge.h"
+#include "game/arena/modes/CMArenaLeague.h"
+#include "game/arena/modes/CMArenaMatch.h"
+#include "game/arena/modes/CMArenaRewards.h"
+#include "game/arena/modes/CMArenaTitle.h"
+#include "game/arena/rankings/CMArenaRanking.h"
+#include "game/arena/statue/CMStatueArenaMain.h"
+#include "game/arena/statue/CMStatueArenaRanking.h"
 #include "game/ui/panels/PanelLoaders.h"
 
 void registerArenaNavigation()

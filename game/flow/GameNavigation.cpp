@@ -1,7 +1,7 @@
 #include "game/flow/GameNavigation.h"
 
 #include "game/arena/ArenaNavigation.h"
-#include "game/arena/ArenaScene.h"
+#include "game/arena/scene/ArenaScene.h"
 #include "game/battle/BattleNavigation.h"
 #include "game/battle/map/LevelScene.h"
 #include "game/battle/scene/BattleScene.h"

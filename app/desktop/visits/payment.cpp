@@ -23,9 +23,9 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/store/IapRecordStore.h"
-#include "game/shop/CMFirstPurchase.h"
-#include "game/shop/CMStore.h"
-#include "game/shop/CMStoreLottery.h"
+#include "game/shop/gifts/CMFirstPurchase.h"
+#include "game/shop/store/CMStore.h"
+#include "game/shop/store/CMStoreLottery.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
 

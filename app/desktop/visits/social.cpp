@@ -21,7 +21,7 @@
 #include "game/city/hud/CMMain.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
-#include "game/shop/CMGiftPackage.h"
+#include "game/shop/gifts/CMGiftPackage.h"
 #include "game/social/info/CMInfoMain.h"
 #include "game/social/mail/CMMessage.h"
 #include "game/social/rankings/CMLeaderboard.h"

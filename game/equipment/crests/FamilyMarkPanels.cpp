@@ -4,7 +4,6 @@
 #include "engine/base/CCString.h"
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCSprite.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
@@ -35,23 +34,6 @@ bool showPicture(CCNode* target, const std::string& name)
         return false;
     sprite->setDisplayFrame(picture->displayFrame());
     return true;
-}
-
-void putBar(CCNode* source, CCNode* holder, float percent)
-{
-    CCSprite* picture = dynamic_cast<CCSprite*>(source);
-    if (!picture || !holder || !picture->displayFrame())
-        return;
-    CCProgressTimer* bar = CCProgressTimer::create(CCSprite::createWithSpriteFrame(picture->displayFrame()));
-    if (!bar)
-        return;
-    bar->setAnchorPoint(ccp(0, 0));
-    bar->setType(kCCProgressTimerTypeBar);
-    bar->setMidpoint(ccp(0, 0));
-    bar->setBarChangeRate(ccp(1, 0));
-    bar->setPercentage(percent);
-    holder->removeAllChildrenWithCleanup(true);
-    holder->addChild(bar);
 }
 
 void reopenCompose(CCNode* parent)

@@ -9,7 +9,8 @@ class CCNode;
 }  // namespace engine
 
 // What the crest panels share beyond the records: the kind row, the
-// picture, the progress bar, and the composing panel's return.
+// picture and the composing panel's return (their progress bar is the
+// toolkit's ProgressBar).
 namespace familymarkpanels {
 
 // The crest kind table's row of `kind`; null when there is none.
@@ -17,9 +18,6 @@ const JsonBox::JsonValue& kindRow(const std::string& kind);
 // The sprite `target` takes the picture "item/<name>" of the download
 // folder when it loads; false otherwise.
 bool showPicture(engine::CCNode* target, const std::string& name);
-// A bar of `source`'s picture filling from the left to `percent`, put into
-// `holder` in place of what it held.
-void putBar(engine::CCNode* source, engine::CCNode* holder, float percent);
 // Opens the crest composing panel over `parent` at z and tag 1001, handing
 // it the timelines of its file through the equipment link.
 void reopenCompose(engine::CCNode* parent);

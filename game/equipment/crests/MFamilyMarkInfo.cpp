@@ -10,6 +10,7 @@
 #include "game/equipment/shared/ListViews.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/panels/ProgressBar.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -97,7 +98,7 @@ void MFamilyMarkInfo::refresh(float)
     setLabel(m_pLabelDesc, localized(kindOfRow, "markdesc"));
     setLabel(m_pLabelName1, localized(kindOfRow, "name1"));
     setLabel(m_pLabelLevel, std::to_string(level));
-    putBar(m_pSpriteExp, m_pSpriteExpBg, familyMarkProgressPercent(level, experience));
+    ProgressBar::putInto(m_pSpriteExp, m_pSpriteExpBg, familyMarkProgressPercent(level, experience));
     setLabel(m_pLabelProgress, familyMarkProgressText(level, experience));
     setLabel(m_pLabelBase, description);
     setLabel(m_pLabelSkill1Name, skill1Name);

@@ -22,6 +22,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/ProgressBar.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -194,7 +195,7 @@ void MFamilyMarkList::buildRow(CCNode* placeholder)
         showNode(cell->getChildByTag(tag), true);
     setLabel(cell->getChildByTag(21), std::to_string(row["sid"].arrayOrEmpty().size()));
     setLabel(cell->getChildByTag(9), std::to_string(level));
-    putBar(cell->getChildByTag(8), cell->getChildByTag(6),
+    ProgressBar::putInto(cell->getChildByTag(8), cell->getChildByTag(6),
         familyMarkProgressPercent(level, row["exp"].intOrZero()));
     showPicture(cell->getChildByTag(2), getFamilyMarkImage(kind, level));
     showNode(cell->getChildByTag(20), row["sid"][0].stringOrEmpty() == inUse() && !inUse().empty());

@@ -15,7 +15,6 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
@@ -37,6 +36,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/ProgressBar.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -518,12 +518,12 @@ void showSamuraiCellFigures(CCNode* cell, const std::string& key)
     setLabel(cell->getChildByTag(8),
         localized(rowOf(soldiers["base"]["base"], samurai["tid"].stringOrEmpty()), "Name"));
 
-    putProgressBar(cell->getChildByTag(19), cell->getChildByTag(21),
+    ProgressBar::putInto(cell->getChildByTag(19), cell->getChildByTag(21),
         experiencePercentage(experienceFactor(base), samurai["lv"].intOrZero(), samurai["exp"].intOrZero()));
     const int maxHp = getSamuraiMaxHp(key) + crestBonus().hp;
     const int hp = samurai["hp"].intOrZero();
     setLabel(cell->getChildByTag(4), std::to_string(hp) + "/" + std::to_string(maxHp));
-    putProgressBar(cell->getChildByTag(20), cell->getChildByTag(22), hitPointPercentage(hp, maxHp));
+    ProgressBar::putInto(cell->getChildByTag(20), cell->getChildByTag(22), hitPointPercentage(hp, maxHp));
 
     CCNode* portrait = cell->getChildByTag(16);
     if (setFrame(portrait, frameOfFile(smallPicturePath(sid)))) {
@@ -544,23 +544,6 @@ void showSamuraiCellFigures(CCNode* cell, const std::string& key)
     CCNode* frame = cell->getChildByTag(26);
     setFrame(frame, frameNamed(smallRarityFrame(base["Rare"].stringOrEmpty())));
     showNode(frame, true);
-}
-
-void putProgressBar(CCNode* source, CCNode* holder, float percentage)
-{
-    CCSprite* picture = dynamic_cast<CCSprite*>(source);
-    if (!picture || !holder || !picture->displayFrame())
-        return;
-    CCProgressTimer* bar = CCProgressTimer::create(CCSprite::createWithSpriteFrame(picture->displayFrame()));
-    if (!bar)
-        return;
-    bar->setAnchorPoint(ccp(0, 0));
-    bar->setType(kCCProgressTimerTypeBar);
-    bar->setMidpoint(ccp(0, 0));
-    bar->setBarChangeRate(ccp(1, 0));
-    bar->setPercentage(std::isfinite(percentage) ? percentage : 0.0f);
-    holder->removeAllChildrenWithCleanup(true);
-    holder->addChild(bar);
 }
 
 void nudgeForever(CCNode* hand)

@@ -217,10 +217,6 @@ bool isInFormation(const std::string& key);
 // stars, and the rarity frame (26), shown.
 void showSamuraiCellFigures(engine::CCNode* cell, const std::string& key);
 
-// A bar of `source`'s picture filling from the left at `percentage`, put
-// into `holder` in place of what it held.
-void putProgressBar(engine::CCNode* source, engine::CCNode* holder, float percentage);
-
 // The player's samurai `uuid` (a shared null when there is none) and its
 // samuri_base row.
 const JsonBox::JsonValue& samuraiOf(const std::string& uuid);

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "arena_panel_test.h"
-#include "game/arena/ArenaRows.h"
-#include "game/arena/CMArenaChallenge.h"
-#include "game/arena/CMArenaLeague.h"
-#include "game/arena/CMArenaMatch.h"
+#include "game/arena/modes/CMArenaChallenge.h"
+#include "game/arena/modes/CMArenaLeague.h"
+#include "game/arena/modes/CMArenaMatch.h"
+#include "game/arena/shared/ArenaRows.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"

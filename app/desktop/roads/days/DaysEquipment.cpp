@@ -16,7 +16,7 @@
 #include "game/city/hud/CMMain.h"
 #include "game/samurai/roster/MSamuriInfo.h"
 #include "game/samurai/roster/MSamuriList.h"
-#include "game/shop/ItemCells.h"
+#include "game/shop/shared/ItemCells.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 
 using namespace engine;

@@ -30,8 +30,8 @@
 #include "game/samurai/lineup/MHqFormation.h"
 #include "game/samurai/raising/MSamuriExpCard.h"
 #include "game/samurai/vassals/MVassalList.h"
-#include "game/shop/CMBag.h"
-#include "game/shop/ItemCells.h"
+#include "game/shop/bag/CMBag.h"
+#include "game/shop/shared/ItemCells.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

@@ -22,7 +22,7 @@
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
-#include "game/shop/CMBagReward.h"
+#include "game/shop/gifts/CMBagReward.h"
 #include "game/ui/lists/HGVList.h"
 
 using namespace engine;

@@ -31,7 +31,7 @@
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/shop/ItemCells.h"
+#include "game/shop/shared/ItemCells.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 
 using namespace engine;

@@ -13,8 +13,8 @@
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
-#include "game/shop/CMBag.h"
-#include "game/shop/CMStoreSamuri.h"
+#include "game/shop/bag/CMBag.h"
+#include "game/shop/store/CMStoreSamuri.h"
 
 using namespace engine;
 

@@ -31,10 +31,10 @@
 #include "game/foundation/data/TimeFormats.h"
 #include "game/samurai/book/CMIllustration.h"
 #include "game/samurai/raising/MSacrifice.h"
-#include "game/shop/CMStore.h"
-#include "game/shop/CMStoreArms.h"
-#include "game/shop/CMStoreSamuri.h"
-#include "game/shop/ItemCells.h"
+#include "game/shop/shared/ItemCells.h"
+#include "game/shop/store/CMStore.h"
+#include "game/shop/store/CMStoreArms.h"
+#include "game/shop/store/CMStoreSamuri.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

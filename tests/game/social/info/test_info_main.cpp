@@ -14,7 +14,7 @@
 #include "engine/transitions/CCTransition.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/shop/CMGiftPackage.h"
+#include "game/shop/gifts/CMGiftPackage.h"
 #include "game/social/info/CMInfoMain.h"
 #include "game/social/info/CMRecommend.h"
 #include "game/social/info/InfoLayer.h"

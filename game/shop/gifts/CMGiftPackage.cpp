@@ -1,0 +1,57 @@
+#include "game/shop/gifts/CMGiftPackage.h"
+
+#include <string>
+
+#include "engine/menus/CCMenuItem.h"
+#include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/net/NetModule.h"
+#include "game/ui/CodeEntry.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/replies/ReplyStep.h"
+
+using namespace engine;
+using namespace engine::extension;
+using JsonBox::JsonValue;
+
+PANEL_BINDINGS(CMGiftPackage, CodeEntryPanel)
+
+CMGiftPackage* CMGiftPackage::create()
+{
+    return createPanelWithoutInit<CMGiftPackage>();
+}
+
+void CMGiftPackage::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    m_pCodeField = placeCodeField(m_pLabelCode, kFieldTag, kFieldTag, this);
+}
+
+void CMGiftPackage::sendCode(const std::string& code)
+{
+    // The account server's user id, which the game server's own data lacks.
+    const JsonValue& login = DatModule::sharedDatModule()->_loginData;
+    const JsonValue& loginUid = login["data"]["player_data"]["uid"];
+    if (NetModule* net = NetModule::create(this, 0)) {
+        const JsonValue name("admin.get_gift_bag");
+        const JsonValue uid(
+            loginUid.holdsInt() ? std::to_string(loginUid.intOrZero()) : loginUid.stringOrEmpty());
+        const JsonValue value(code);
+        net->addRequestWithValues(
+            this, NET_REPLY_HANDLER(CMGiftPackage::onGiftBagResponse), &name, &uid, &value, nullptr);
+        net->send();
+    }
+}
+
+void CMGiftPackage::onGiftBagResponse(NetModule*, JsonValue& reply)
+{
+    const ReplyStep step(reply);
+    std::string text;
+    if (step.succeeded()) {
+        step.mergeBaseData();
+        text = getLocalizedString("item_hint_136");
+    } else {
+        text = step.errorText("item_hint_008");
+    }
+    showCodeOutcome(step, text);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <string>
+
+#include "engine/base/CCHandlers.h"
+#include "engine/layout/CCLayerLoader.h"
+#include "engine/layout/CCNodeLoaderListener.h"
+#include "engine/scene/CCLayer.h"
+#include "game/foundation/json/JsonBox.h"
+#include "game/shop/shared/CardReveal.h"
+#include "game/shop/store/StorePage.h"
+#include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/ScreenRef.h"
+
+namespace engine {
+class CCMenuItem;
+}  // namespace engine
+class CMStore;
+class HGVList;
+class NetModule;
+
+// The samurai page of the store: one card per slot of the slot table, with
+// its picture, price and the player's vouchers for it. The hub's buttons buy
+// one samurai of the selected slot, or five; the server picks them and the
+// page reveals them over the hub.
+class CMStoreSamuri : public engine::CCLayer,
+                      public PanelBinding,
+                      public engine::extension::CCNodeLoaderListener,
+                      public StorePage {
+public:
+    PANEL_BINDINGS_DECLARE(CMStoreSamuri)
+    static constexpr int kDescriptionTag = 2;
+    static constexpr int kAlertTag = 1001;
+    static constexpr int kCardTag = 50000;
+    // The revealed samurai's card the page shows over `store` (its host),
+    // null while none shows.
+    static engine::CCNode* revealedCard(engine::CCNode* store) { return store->getChildByTag(kCardTag); }
+    static constexpr float kBookDelay = 3.0f;
+
+    static CMStoreSamuri* create();
+    bool init() override;
+    void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+
+    // The store while the page lies on it or it is on the screen; null once
+    // it is gone.
+    CMStore* getStore() const;
+    void setStore(CMStore* store) override;
+    void onStoreSet() override { loadSlots(); }
+    void purchase(engine::CCObject*) override { buyOne(); }
+    void purchaseFive() override { buyFive(); }
+
+    void loadSlots();
+    void buyOne();
+    void buyFive();
+    void onButtonBack(engine::CCObject* sender = nullptr);
+    void onSlotSelected(engine::CCObject* item);
+
+    void onBuyOneResponse(NetModule* module, JsonBox::JsonValue& reply);
+    void onBuyFiveResponse(NetModule* module, JsonBox::JsonValue& reply);
+    void onSaveProgressResponse(NetModule* module, JsonBox::JsonValue& reply);
+
+    // The reveal over the hub: the effect's first animation, then the
+    // card(s), the second animation and the effect's removal with the
+    // hub's loading overlay.
+    void playCardEffect(const std::string& name, const engine::CCPoint& position);
+    void playFiveCardEffect(const std::string& name, const engine::CCPoint& position);
+    void showCard();
+    void showFiveCards();
+
+    // The voucher count of slot `slot`: the player's items of its two links.
+    static int voucherCount(int slot);
+
+    int getSelectedSlot() const { return m_nSelectedSlot; }
+    int getSlotCount() const { return m_nSlotCount; }
+    HGVList* getCardList() const { return _cardList; }
+    // The button a player taps to pick slot `slot`; null while its card is
+    // not built.
+    engine::CCMenuItem* slotButton(int slot) const;
+    const JsonBox::JsonValue& getNewCards() const { return m_newCards; }
+    const JsonBox::JsonValue& getCardInfo() const { return m_cardInfo; }
+    const RevealEffects& getEffects() const { return m_effects; }
+
+    HGVList* _cardList = nullptr;
+
+private:
+    void playEffect(const std::string& name, const engine::CCPoint& position, const char* first,
+        engine::CCCallFuncNDHandler show, const char* second, float hold);
+    void onShowCard(engine::CCNode* effect, void* data);
+    void onShowFiveCards(engine::CCNode* effect, void* data);
+    void onCardEffectDone(engine::CCNode* node);
+    void removeNode(engine::CCNode* node);
+    void showDescription(int slot);
+    void colourCards();
+    void showVoucherCount(int slot, int count);
+    void showCollectionBook(float dt);
+    void alertOnHubParent(const std::string& text);
+    void refreshHud();
+    // The new samurai of a purchase reply, merged; its base id.
+    std::string mergeSamurai(const JsonBox::JsonValue& response);
+    // The store (getStore): a reply or action that comes after the store
+    // closed does nothing with it.
+    engine::CCNode* hub() const;
+
+    int m_nSelectedSlot = -1;
+    int m_nSlotCount = 0;
+    ScreenRef<CMStore> m_pStore;  // the hub holds the page
+    RevealEffects m_effects;
+    JsonBox::JsonValue m_cardInfo;
+    JsonBox::JsonValue m_newCards;
+    int m_nReplyCount = 0;
+    JsonBox::JsonValue m_newCollected;
+};
+
+PANEL_LOADER(CMStoreSamuri, engine::extension::CCLayerLoader);
