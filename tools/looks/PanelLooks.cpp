@@ -1,4 +1,4 @@
-#include "app/desktop/looks/PanelLooks.h"
+#include "tools/looks/PanelLooks.h"
 
 #include <algorithm>
 #include <cmath>
