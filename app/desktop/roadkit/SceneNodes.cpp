@@ -8,7 +8,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "app/desktop/looks/PanelWords.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenuItem.h"
@@ -32,6 +31,7 @@
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "tools/looks/PanelWords.h"
 
 using namespace engine;
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/looks/PanelCheck.h"
 #include "app/desktop/roadkit/Visit.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCNode.h"
 #include "game/foundation/json/JsonBox.h"
+#include "tools/looks/PanelCheck.h"
 
 namespace engine {
 class CCScene;

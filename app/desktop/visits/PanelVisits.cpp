@@ -15,7 +15,6 @@
 
 using namespace engine;
 using namespace roadkit;
-using namespace visits;
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the panel checks (app/desktop/looks/) and the panels' own guards ask
+// What the panel checks (tools/looks/) and the panels' own guards ask
 // of a panel's nodes: their boxes on the screen, their texts and pictures,
 // in the order they are drawn.
 

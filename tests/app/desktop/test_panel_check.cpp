@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/looks/MapUnderHud.h"
-#include "app/desktop/looks/PanelCheck.h"
-#include "app/desktop/looks/PanelWords.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -28,6 +25,9 @@
 #include "tools/fixtures/Fonts.h"
 #include "tools/fixtures/Hierarchies.h"
 #include "tools/fixtures/Images.h"
+#include "tools/looks/MapUnderHud.h"
+#include "tools/looks/PanelCheck.h"
+#include "tools/looks/PanelWords.h"
 
 using namespace engine;
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/looks/PanelLooks.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
@@ -14,6 +13,7 @@
 #include "game/ui/CodeEntry.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "support/panel_kit.h"
+#include "tools/looks/PanelLooks.h"
 
 using namespace engine;
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/looks/PanelLooks.h"
 #include "game/foundation/json/JsonBox.h"
+#include "tools/looks/PanelLooks.h"
 
 using JsonBox::JsonValue;
 namespace fs = std::filesystem;

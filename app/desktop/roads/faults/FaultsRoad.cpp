@@ -18,20 +18,15 @@
 #include "app/desktop/roads/faults/FaultPanels.h"
 #include "app/desktop/roads/level/LevelRoad.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/ui/CCControlButton.h"
-#include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/flow/boot/TitleLayer.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
-#include "game/shop/store/CMStore.h"
-#include "game/shop/store/CMStoreSamuri.h"
-#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/panels/PanelHelpers.h"
@@ -47,18 +42,6 @@ double realSeconds()
     using Clock = std::chrono::steady_clock;
     static const Clock::time_point start = Clock::now();
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The loading overlay shown anywhere below `node`.
-bool overlayShown(CCNode* node)
-{
-    if (!node)
-        return false;
-    if (dynamic_cast<LoadingLayer*>(node) && roadkit::shown(node))
-        return true;
-    bool found = false;
-    roadkit::eachChild(node, [&](CCNode* child) { found = found || overlayShown(child); });
-    return found;
 }
 
 // A port on 127.0.0.1 that nothing listens on: one the system hands out,
@@ -81,167 +64,15 @@ int closedPort()
     return port;
 }
 
-// Presses the OK of every message box shown below `node`.
-void answerMessages(CCNode* node)
-{
-    if (!node)
-        return;
-    std::vector<CCNode*> boxes;
-    roadkit::eachChild(node, [&](CCNode* child) {
-        if (dynamic_cast<NUIAlert*>(child) || dynamic_cast<NUIAlertView*>(child))
-            boxes.push_back(child);
-        else
-            answerMessages(child);
-    });
-    for (CCNode* box : boxes) {
-        if (NUIAlert* alert = dynamic_cast<NUIAlert*>(box))
-            alert->onButtonOk(nullptr);
-        else
-            box->removeFromParentAndCleanup(true);
-    }
-}
-
 }  // namespace
 
-std::vector<std::string> FaultsRoad::panelRequests(const std::string& action)
-{
-    const FaultPanel* panel = faultPanelOf(action);
-    return panel ? panel->requests : std::vector<std::string>();
-}
-
-const char* FaultsRoad::serverOf(const std::string& endpoint)
-{
-    if (endpoint == "config")
-        return "配置服务器";
-    if (endpoint == "game_login" || endpoint == "gateway")
-        return "游戏服务器";
-    if (endpoint == "hot_list" || endpoint == "hot_file")
-        return "更新服务器";
-    return "账号服务器";
-}
-
-std::string FaultsRoad::otherServerNamed(const std::string& endpoint, const std::string& text)
-{
-    const std::string own = serverOf(endpoint);
-    for (const char* server : {"配置服务器", "游戏服务器", "更新服务器", "账号服务器"})
-        if (own != server && text.find(server) != std::string::npos)
-            return server;
-    return std::string();
-}
-
-FailureView lookAtFailure(CCNode* screen)
-{
-    FailureView view;
-    std::string text;
-    if (roadkit::shownAlert(&text)) {
-        view.message = true;
-        view.text = text;
-    }
-    view.overlay = overlayShown(screen);
-    if (TitleLayer* title = roadkit::findFirst<TitleLayer>(screen))
-        view.titleButtons = title->getButtonStart() && roadkit::shown(title->getButtonStart());
-    return view;
-}
-
-std::string faultInView(const FailureView& view)
-{
-    if (view.message && view.text.empty())
-        return "a message box without a text";
-    if (view.overlay)
-        return view.message ? "a message under a stuck loading overlay" : "a stuck loading overlay";
-    if (!view.message)
-        return "no message";
-    return std::string();
-}
-
-std::vector<FaultsRoad::Case> FaultsRoad::cases()
-{
-    // The kinds every endpoint can show, then those of the gateway and the
-    // hot-update files alone.
-    const char* const common[] = {"http500", "stall", "garbage", "cut_short"};
-    const char* const gatewayOnly[] = {"no_result", "short_result", "err_id", "bad_crc", "result_not_array"};
-    std::vector<Case> all;
-    const struct {
-        const char* action;
-        const char* endpoint;
-    } places[] = {{"login", "visitor_login"}, {"server list", "game_login"}, {"hot update", "hot_list"},
-        {"hot update", "hot_file"}, {"enter city", "gateway"}, {"mail panel", "gateway"},
-        {"purchase", "gateway"}, {"battle", "gateway"}};
-    for (const auto& place : places) {
-        const std::string endpoint = place.endpoint;
-        for (const char* kind : common)
-            all.push_back({place.action, place.endpoint, kind});
-        if (endpoint == "visitor_login" || endpoint == "game_login")
-            all.push_back({place.action, place.endpoint, "no_result"});
-        if (endpoint == "hot_file")
-            all.push_back({place.action, place.endpoint, "bad_md5"});
-        if (endpoint == "gateway")
-            for (const char* kind : gatewayOnly)
-                all.push_back({place.action, place.endpoint, kind});
-    }
-    // The error statuses besides 500, a body longer than it says and a
-    // reply meant for another request, at the same places.
-    const char* const statuses[] = {"http502", "http503", "http504", "http408", "http429"};
-    for (const auto& place : places) {
-        const std::string endpoint = place.endpoint;
-        for (const char* kind : statuses)
-            all.push_back({place.action, place.endpoint, kind});
-        if (endpoint != "hot_list" && endpoint != "hot_file")
-            all.push_back({place.action, place.endpoint, "long_body"});
-        if (endpoint == "gateway")
-            all.push_back({place.action, place.endpoint, "other_reply"});
-    }
-    // The title's other requests: the configuration, the install report
-    // (which nobody waits for) and the visitor check.
-    const struct {
-        const char* action;
-        const char* endpoint;
-    } titlePlaces[] = {
-        {"configuration", "config"}, {"install report", "count_install"}, {"visitor check", "can_visitor"}};
-    for (const auto& place : titlePlaces) {
-        for (const char* kind : common)
-            all.push_back({place.action, place.endpoint, kind});
-        for (const char* kind : statuses)
-            all.push_back({place.action, place.endpoint, kind});
-        all.push_back({place.action, place.endpoint, "long_body"});
-        all.push_back({place.action, place.endpoint, "no_result"});
-    }
-    // The city's panels that ask the server, each under an error status,
-    // garbage and another request's reply.
-    // (The mail panel's are among the road's places above.)
-    for (const FaultPanel& panel : faultPanels())
-        if (!panel.requests.empty() && std::string(panel.action) != "mail panel")
-            for (const char* kind : {"http503", "garbage", "other_reply"})
-                all.push_back({panel.action, "gateway", kind});
-    // The account server's forms: the binding and the e-mail check in the
-    // city, the password reset on the title.
-    const struct {
-        const char* action;
-        const char* endpoint;
-    } forms[] = {{"account binding", "register"}, {"e-mail check", "verify_email"},
-        {"password reset", "forgot_password"}, {"channel login", "login_channel"}};
-    for (const auto& form : forms)
-        for (const char* kind : {"http503", "garbage", "cut_short", "long_body", "no_result"})
-            all.push_back({form.action, form.endpoint, kind});
-    // A refused connection, a reply that succeeds after its panel has
-    // closed, and a fault that passes when the panel asks again.
-    for (const char* kind : {"refused", "slow", "retry"})
-        all.push_back({"mail panel", "gateway", kind});
-    return all;
-}
-
-namespace {
-
-// The fields of a fault set on `endpoint` until it is cleared.
-JsonBox::JsonValue faultsRoadFault(const std::string& endpoint, const std::string& kind)
+JsonBox::JsonValue FaultsRoad::faultFields(const std::string& endpoint, const std::string& kind)
 {
     JsonBox::JsonValue fields;
     fields["endpoint"] = endpoint;
     fields["kind"] = kind;
     return fields;
 }
-
-}  // namespace
 
 FaultsRoad::FaultsRoad(const std::string& serverUrl)
     : m_cases(cases()), m_server(ServerControl::ofServer(serverUrl))
@@ -382,7 +213,7 @@ void FaultsRoad::armTitleFault()
 {
     // Set once the fresh title shows, so nothing the last screen still
     // sends meets it.
-    if (isTitleAction() && !control("fault", faultsRoadFault(m_case.endpoint, m_case.kind)))
+    if (isTitleAction() && !control("fault", faultFields(m_case.endpoint, m_case.kind)))
         finishCase("the development server refused the fault", true);
 }
 
@@ -513,7 +344,7 @@ void FaultsRoad::playPhase(CCScene* running, double now)
                 finishCase("not played: the route configuration names no channel login (Login_PHP)", false);
                 return;
             }
-            if (!control("fault", faultsRoadFault(m_case.endpoint, m_case.kind))) {
+            if (!control("fault", faultFields(m_case.endpoint, m_case.kind))) {
                 finishCase("the development server refused the fault", true);
                 return;
             }
@@ -524,188 +355,6 @@ void FaultsRoad::playPhase(CCScene* running, double now)
     playRoadPhase(running, now);
 }
 
-// Phase 1: the failure's answer.
-void FaultsRoad::answerPhase(CCScene* running, double now)
-{
-    // The panel's request failed: the player is owed a message, and the
-    // overlay must go.
-    const FailureView view = lookAtFailure(running);
-    if ((view.message && !view.overlay) || now - m_phaseSince > kAnswerSeconds + 10) {
-        std::string fault = faultInView(view);
-        // A fault that never fired comes first: what the screen shows is
-        // then no answer to it (a panel's request its row in FaultPanels.cpp
-        // does not list passes the fault).
-        if (!isRoadKind(m_case.kind) && faultsFired() < 1)
-            fault = std::string(panelRequests(m_case.action).empty()
-                            ? ""
-                            : "the panel sent none of the requests its row lists: ") +
-                "the request never met the fault (" +
-                (fault.empty() ? "message \"" + view.text + "\"" : fault) + ")";
-        if (!fault.empty()) {
-            finishCase(fault, true);
-        } else if (std::string(m_case.kind) == "retry" && !m_retried) {
-            // The player closes the message and opens the panel again:
-            // the fault has passed, and the panel must work now.
-            m_message = view.text;
-            m_retried = true;
-            answerMessages(running);
-            if (m_panel) {
-                m_panel->removeFromParentAndCleanup(true);
-                m_panel->release();
-                m_panel = nullptr;
-            }
-            openCasePanel(running, now);
-        } else if (comparesPurchaseLedger()) {
-            m_message = view.text;
-            m_phase = 10;
-            m_phaseSince = now;
-        } else {
-            finishWithMessage("message \"" + view.text + "\"", view.text);
-        }
-    }
-}
-
-bool FaultsRoad::comparesPurchaseLedger() const
-{
-    const std::string kind = m_case.kind;
-    return std::string(m_case.action) == "purchase" && kind != "stall" && kind != "err_id";
-}
-
-// Phase 10: the purchase's figures against the server's record.
-void FaultsRoad::purchaseLedgerPhase(CCScene* running, double now)
-{
-    bool settled = true;
-    shownFigures(running, settled);
-    const bool quiet = !roadkit::replyPending() && extension::CCHttpClient::pendingCount() == 0;
-    if ((!settled || !quiet || now - m_phaseSince < LedgerWatch::kQuietSeconds) &&
-        now - m_phaseSince < kAnswerSeconds + 10)
-        return;
-    if (!m_ledger)
-        m_ledger = std::make_unique<LedgerWatch>();
-    Ledger& ledger = runLedger();
-    const int comparisons = ledger.comparisons();
-    const int differences = ledger.differences();
-    m_ledger->compareNow(running, std::string("faults: purchase gateway=") + m_case.kind);
-    const std::string told = "message \"" + m_message + "\"";
-    if (ledger.comparisons() == comparisons)
-        finishCase(told + ", but the HUD and the bag could not be held against the server's record", true);
-    else if (ledger.differences() > differences)
-        finishCase(told + ", and the HUD or the bag differs from the server's record", true);
-    else
-        finishWithMessage(told + ", the HUD and the bag as the server keeps them", m_message);
-}
-
-// Phase 5: the panel asks.
-void FaultsRoad::askPhase(CCScene* running, double now)
-{
-    // The panel is made to ask the server.
-    const FaultPanel* panel = faultPanelOf(m_case.action);
-    CityHud* hud = roadkit::findFirst<CityHud>(running);
-    if (panel && !panel->className ? panel->ask(nullptr, running)
-                                   : panel && m_panel && panel->ask(m_panel, hud)) {
-        const std::string kind = m_case.kind;
-        if (kind == "slow") {
-            m_phase = 9;
-        } else {
-            m_phase = m_retried ? 7 : 1;
-        }
-        m_phaseSince = now;
-    } else if (now - m_phaseSince > kAnswerSeconds + 10) {
-        finishCase("the " + std::string(m_case.action) + " could not be made to ask the server", true);
-    }
-}
-
-// Phase 9: the slow reply's panel closed.
-void FaultsRoad::closeWhenAskedPhase(CCScene*, double now)
-{
-    // The panel is closed as soon as its request is on its way.
-    if (extension::CCHttpClient::pendingCount() > 0) {
-        m_panel->removeFromParentAndCleanup(true);
-        m_phase = 8;
-        m_phaseSince = now;
-    } else if (now - m_phaseSince > kAnswerSeconds + 10) {
-        finishCase("the " + std::string(m_case.action) + " never asked the server", true);
-    }
-}
-
-// Phases 7 and 8: the reply after a retry or after the panel closed.
-void FaultsRoad::afterReplyPhase(CCScene* running, double now)
-{
-    // 7: the panel asked again after the fault passed; 8: the panel
-    // closed before its slow reply came. Either way nothing more is owed
-    // once the reply is in: no message, no overlay, the city going on.
-    if (extension::CCHttpClient::pendingCount() > 0 || now - m_phaseSince < 2.0) {
-        if (now - m_phaseSince > kAnswerSeconds + 10)
-            finishCase("the reply never came", true);
-        return;
-    }
-    const FailureView view = lookAtFailure(running);
-    const bool inCity = roadkit::findFirst<CityHud>(running) != nullptr;
-    std::string fault;
-    if (view.message)
-        fault = "a message \"" + view.text + "\"";
-    else if (view.overlay)
-        fault = "a stuck loading overlay";
-    else if (!inCity)
-        fault = "the city is gone";
-    else if (faultsFired() != 1)
-        fault = "the fault fired " + std::to_string(faultsFired()) + " times";
-    if (m_phase == 7)
-        finishCase(fault.empty() ? "message \"" + m_message + "\", then the panel asked again and worked"
-                                 : "after the retry, " + fault,
-            !fault.empty());
-    else
-        finishCase(fault.empty()
-                ? "the reply came after the panel had closed: nothing shown, the city goes on"
-                : "after the panel closed, " + fault,
-            !fault.empty());
-}
-
-// Phase 4: a message shown, the overlay of a request sent twice must go.
-void FaultsRoad::overlayPhase(CCScene* running, double now)
-{
-    const FailureView view = lookAtFailure(running);
-    if (!view.overlay)
-        finishWithMessage(
-            "message \"" + m_message + "\"" + (view.titleButtons ? ", the title's buttons back" : ""),
-            m_message);
-    else if (now - m_phaseSince > kAnswerSeconds)
-        finishCase("a message under a stuck loading overlay (\"" + m_message + "\")", true);
-}
-
-// Phase 3: the purchase.
-void FaultsRoad::purchasePhase(CCScene* running, double now)
-{
-    // The purchase: the store opened from the main form, its samurai
-    // page settled, then its buy button tapped under the fault.
-    CMStore* store = roadkit::findFirst<CMStore>(running);
-    auto* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
-    if (!page) {
-        if (CMMain* form = roadkit::findFirst<CMMain>(running))
-            roadkit::tapFormButton(form, "onButtonStore", m_swipedAt);
-        if (now - m_phaseSince > kAnswerSeconds + 20)
-            finishCase("the store did not open", true);
-        return;
-    }
-    if (now - m_phaseSince < 1.0 || roadkit::replyPending())
-        return;
-    if (!store->m_pButtonPurchase || !roadkit::shown(store->m_pButtonPurchase)) {
-        finishCase("the store shows no buy button", true);
-        return;
-    }
-    // The fault meets the purchase's batch alone: the game's reading of the
-    // player's data after it is answered, as a network that failed once.
-    JsonBox::JsonValue fields = faultsRoadFault("gateway", m_case.kind);
-    fields["requests"] = "shop.buy_samurai_shop";
-    if (!control("fault", fields)) {
-        finishCase("the development server refused the fault", true);
-        return;
-    }
-    roadkit::tap(store->m_pButtonPurchase);
-    m_phase = 1;
-    m_phaseSince = now;
-}
-
 // The road's own frame, until it is done or failed; then what the case
 // does past it.
 void FaultsRoad::playRoadPhase(CCScene* running, double now)
@@ -714,7 +363,7 @@ void FaultsRoad::playRoadPhase(CCScene* running, double now)
     // The battle's fault is set once its start panel shows: the road then
     // taps the attack.
     if (std::string(m_case.action) == "battle" && m_phase == 0 && m_road->step() == "start panel") {
-        control("fault", faultsRoadFault("gateway", m_case.kind));
+        control("fault", faultFields("gateway", m_case.kind));
         m_phase = 2;
     }
     if (m_road->failed()) {
@@ -785,7 +434,7 @@ void FaultsRoad::armCityFault(CCScene* running, double now)
         server["game_base_url"] = "http://127.0.0.1:" + std::to_string(port) + "/game/1/";
     } else {
         JsonBox::JsonValue fields =
-            kind == "retry" ? faultsRoadFault("gateway", "http503") : faultsRoadFault(m_case.endpoint, kind);
+            kind == "retry" ? faultFields("gateway", "http503") : faultFields(m_case.endpoint, kind);
         if (kind == "retry")
             fields["times"] = 1;
         const std::vector<std::string> requests = panelRequests(m_case.action);

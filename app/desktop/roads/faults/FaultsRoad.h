@@ -7,6 +7,7 @@
 
 #include "app/desktop/roadkit/ServerControl.h"
 #include "app/desktop/roads/Road.h"
+#include "app/desktop/roads/faults/FailureView.h"
 
 namespace engine {
 class CCNode;
@@ -14,20 +15,6 @@ class CCScene;
 }  // namespace engine
 class ScreenDriver;
 class LedgerWatch;
-
-// What a player sees once a request has failed: the message box or alert
-// view shown (its text), the loading overlay left up, the title's buttons.
-struct FailureView {
-    bool message = false;
-    std::string text;
-    bool overlay = false;
-    bool titleButtons = false;
-};
-FailureView lookAtFailure(engine::CCNode* screen);
-// The fault in what a player sees after a failure, "" when the failure is
-// answered: a message with a text, and no loading overlay left holding the
-// screen.
-std::string faultInView(const FailureView& view);
 
 // The road against a failing server (`--road faults`): for each case of the
 // table, the development server is told to fail one endpoint in one way
@@ -148,6 +135,8 @@ private:
     bool control(const std::string& what, const JsonBox::JsonValue& fields = JsonBox::JsonValue(),
         std::string* reply = nullptr);
     int faultsFired();
+    // The fields of a fault set on `endpoint` until it is cleared.
+    static JsonBox::JsonValue faultFields(const std::string& endpoint, const std::string& kind);
     bool isTitleAction() const;
 
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();

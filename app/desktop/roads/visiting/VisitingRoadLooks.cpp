@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/looks/MapUnderHud.h"
-#include "app/desktop/looks/PanelCheck.h"
-#include "app/desktop/looks/PanelLooks.h"
-#include "app/desktop/looks/PanelWords.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "tools/looks/MapUnderHud.h"
+#include "tools/looks/PanelCheck.h"
+#include "tools/looks/PanelLooks.h"
+#include "tools/looks/PanelWords.h"
 
 using namespace engine;
 

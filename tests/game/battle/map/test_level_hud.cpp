@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/desktop/looks/MapUnderHud.h"
 #include "engine/base/CCClock.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/menus/CCMenuItem.h"
@@ -25,6 +24,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "support/touch_pad.h"
+#include "tools/looks/MapUnderHud.h"
 
 using namespace engine;
 using namespace engine::extension;

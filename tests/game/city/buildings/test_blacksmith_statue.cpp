@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/looks/PanelCheck.h"
 #include "building_panel_test.h"
 #include "engine/base/CCClock.h"
 #include "engine/layout/CCBAnimationManager.h"
@@ -25,6 +24,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/scenes/TransitionScene.h"
+#include "tools/looks/PanelCheck.h"
 
 using namespace engine;
 using buildingtest::BuildingPanelTest;

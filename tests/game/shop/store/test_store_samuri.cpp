@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/looks/PanelCheck.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
@@ -18,6 +17,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/looks/PanelCheck.h"
 
 using namespace engine;
 using JsonBox::JsonValue;

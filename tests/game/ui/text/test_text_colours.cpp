@@ -1,11 +1,11 @@
 // A won item's name by its rarity, on the plate laid under it.
 #include <gtest/gtest.h>
 
-#include "app/desktop/looks/PanelLooks.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/ui/text/TextColours.h"
 #include "support/sprite_test_view.h"
+#include "tools/looks/PanelLooks.h"
 
 using namespace engine;
 

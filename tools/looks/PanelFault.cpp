@@ -1,4 +1,4 @@
-#include "app/desktop/looks/PanelFault.h"
+#include "tools/looks/PanelFault.h"
 
 #include "engine/scene/CCNode.h"
 #include "game/ui/panels/PanelNodes.h"

@@ -1,12 +1,10 @@
-#include "app/desktop/looks/PanelCheck.h"
+#include "tools/looks/PanelCheck.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "app/desktop/looks/ClearPictures.h"
-#include "app/desktop/looks/PanelWords.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCImage.h"
@@ -22,6 +20,8 @@
 #include "engine/ui/CCScale9Sprite.h"
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/PanelNodes.h"
+#include "tools/looks/ClearPictures.h"
+#include "tools/looks/PanelWords.h"
 
 using namespace engine;
 using namespace engine::extension;

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "app/desktop/looks/PanelFault.h"
 #include "engine/base/CCGeometry.h"
+#include "tools/looks/PanelFault.h"
 
 namespace engine {
 class CCNode;

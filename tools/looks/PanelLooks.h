@@ -69,9 +69,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/looks/PanelFault.h"
 #include "engine/base/CCGeometry.h"
 #include "engine/render/ccTypes.h"
+#include "tools/looks/PanelFault.h"
 
 namespace engine {
 class CCNode;

@@ -1,4 +1,4 @@
-#include "app/desktop/looks/MapUnderHud.h"
+#include "tools/looks/MapUnderHud.h"
 
 #include <algorithm>
 #include <string>

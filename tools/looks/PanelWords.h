@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/looks/PanelFault.h"
 #include "engine/render/ccTypes.h"
+#include "tools/looks/PanelFault.h"
 
 // The Latin words of a text a Chinese panel may not show: runs of Latin
 // letters (with a "/" between letters, as in "N/A") of two letters or more

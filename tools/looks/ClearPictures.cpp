@@ -1,4 +1,4 @@
-#include "app/desktop/looks/ClearPictures.h"
+#include "tools/looks/ClearPictures.h"
 
 #include <algorithm>
 #include <cmath>

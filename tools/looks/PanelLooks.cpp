@@ -1,4 +1,4 @@
-#include "app/desktop/looks/PanelLooks.h"
+#include "tools/looks/PanelLooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,30 +8,19 @@
 #include <map>
 #include <regex>
 
-#include "engine/base/CCArray.h"
-#include "engine/base/CCSet.h"
-#include "engine/input/CCTouchDelegateProtocol.h"
-#include "engine/input/CCTouchDispatcher.h"
-#include "engine/input/CCTouchHandler.h"
-#include "engine/menus/CCMenu.h"
-#include "engine/menus/CCMenuItem.h"
-#include "engine/platform/CCEGLViewProtocol.h"
 #include "engine/platform/CCImage.h"
-#include "engine/platform/CCTouch.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCDirector.h"
-#include "engine/scene/CCLayer.h"
 #include "engine/scene/CCNode.h"
 #include "engine/scene/CCScene.h"
-#include "engine/sprites/CCRenderTexture.h"
 #include "engine/text/CCLabelTTF.h"
-#include "engine/ui/CCControl.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/PanelNodes.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/HGNativeTextView.h"
+#include "tools/looks/PanelTouches.h"
+#include "tools/looks/ScenePicture.h"
 
 using namespace engine;
 using namespace panelcheck;
@@ -80,75 +69,6 @@ std::string twoPlaces(double value)
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
 }
-
-// The running scene drawn into a texture of the window's pixels and read
-// back, top row first.
-struct ScenePicture {
-    int width = 0;
-    int height = 0;
-    float scale = 1;  // pixels a point
-    std::vector<uint8_t> rgba;
-
-    bool draw()
-    {
-        CCDirector* director = CCDirector::sharedDirector();
-        CCScene* scene = director->getRunningScene();
-        const CCSize pixels = director->getWinSizeInPixels();
-        width = static_cast<int>(pixels.width);
-        height = static_cast<int>(pixels.height);
-        scale = director->getContentScaleFactor();
-        CCRenderTexture* target =
-            scene && width > 0 && height > 0 ? CCRenderTexture::create(width, height) : nullptr;
-        if (!target)
-            return false;
-        target->beginWithClear(0, 0, 0, 1);
-        scene->visit();
-        target->endToLua();
-        CCImage* image = target->newCCImage();
-        if (!image)
-            return false;
-        const bool whole = image->getPixelWidth() == width && image->getPixelHeight() == height;
-        if (whole)
-            rgba.assign(
-                image->getPixelData(), image->getPixelData() + static_cast<std::size_t>(width) * height * 4);
-        image->release();
-        return whole;
-    }
-
-    // The pixel at (x, y) counted from the bottom left, as points are.
-    const uint8_t* at(int x, int y) const
-    {
-        return &rgba[(static_cast<std::size_t>(height - 1 - y) * width + x) * 4];
-    }
-
-    // The pixels a box of points covers: [x0, x1) × [y0, y1).
-    void span(const CCRect& box, int& x0, int& y0, int& x1, int& y1) const
-    {
-        x0 = std::clamp(static_cast<int>(std::floor(box.getMinX() * scale)), 0, width);
-        x1 = std::clamp(static_cast<int>(std::ceil(box.getMaxX() * scale)), 0, width);
-        y0 = std::clamp(static_cast<int>(std::floor(box.getMinY() * scale)), 0, height);
-        y1 = std::clamp(static_cast<int>(std::ceil(box.getMaxY() * scale)), 0, height);
-    }
-
-    // The mean colour over a box.
-    ccColor3B mean(const CCRect& box) const
-    {
-        int x0, y0, x1, y1;
-        span(box, x0, y0, x1, y1);
-        double sum[3] = {0, 0, 0};
-        double n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = at(x, y);
-                sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
-                ++n;
-            }
-        if (n == 0)
-            return ccc3(0, 0, 0);
-        return ccc3(static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
-            static_cast<uint8_t>(sum[2] / n));
-    }
-};
 
 struct Text {
     CCNode* node;
@@ -482,126 +402,19 @@ private:
         }
     }
 
-    // Whether a handler that is not the panel's would take a touch at `at`,
-    // told without giving it the touch: a menu over one of its items, any
-    // other handler that shows over its box (or anywhere, without a size).
-    static bool wouldTake(CCNode* node, const CCPoint& at)
-    {
-        for (CCNode* n = node; n; n = n->getParent())
-            if (!n->isVisible())
-                return false;
-        if (!node->isRunning())
-            return false;
-        // Handlers take touches on their own box (pages, lists); a node
-        // without a size (a building on the map) on what it shows there, a
-        // layer without a size anywhere.
-        if (hasSize(node) ? !screenBox(node).containsPoint(at)
-                          : !dynamic_cast<CCLayer*>(node) && !showsAt(node, at))
-            return false;
-        if (auto* menu = dynamic_cast<CCMenu*>(node)) {
-            if (!menu->isEnabled())
-                return false;
-            bool over = false;
-            for (CCNode* child : drawnChildren(menu)) {
-                auto* item = dynamic_cast<CCMenuItem*>(child);
-                over = over ||
-                    (item && item->isVisible() && item->isEnabled() && screenBox(item).containsPoint(at));
-            }
-            return over;
-        }
-        if (auto* control = dynamic_cast<extension::CCControl*>(node))
-            return control->isEnabledState();
-        return true;
-    }
-
-    // Whether a shown node of a size at or under `node` covers `at`.
-    static bool showsAt(CCNode* node, const CCPoint& at)
-    {
-        if (!node->isVisible())
-            return false;
-        if (hasSize(node) && screenBox(node).containsPoint(at))
-            return true;
-        for (CCNode* child : drawnChildren(node))
-            if (showsAt(child, at))
-                return true;
-        return false;
-    }
-
-    // Whether `node` is drawn after (over) the panel.
-    bool drawnOver(CCNode* node) const { return panelcheck::drawnOver(node, m_panel); }
-
-    // A touch at `at` given to the panel's own handlers in the dispatcher's
-    // order (and cancelled at once); the first handler that is not the
-    // panel's and would take it before one of the panel's swallows it, or
-    // that the touches nobody swallowed reach. Null when the panel holds it.
-    CCNode* reachedBehind(const CCPoint& at)
-    {
-        CCDirector* director = CCDirector::sharedDirector();
-        CCTouchDispatcher* dispatcher = director->getTouchDispatcher();
-        CCEGLViewProtocol* view = director->getOpenGLView();
-        if (!dispatcher || !view || !dispatcher->isDispatchEnabled())
-            return nullptr;
-        const float sx = view->isRetinaEnabled() ? 1.0f : view->getScaleX();
-        const float sy = view->isRetinaEnabled() ? 1.0f : view->getScaleY();
-        CCTouch* touch = new CCTouch();
-        touch->setTouchInfo(9, at.x * sx + view->getViewPortRect().origin.x,
-            (director->getWinSize().height - at.y) * sy + view->getViewPortRect().origin.y);
-        CCNode* behind = nullptr;
-        bool held = false;
-        CCObject* object = nullptr;
-        CCARRAY_FOREACH(dispatcher->getTargetedHandlers(), object)
-        {
-            if (held || behind)
-                break;
-            auto* handler = static_cast<CCTargetedTouchHandler*>(object);
-            CCTouchDelegate* delegate = handler->getDelegate();
-            auto* node = dynamic_cast<CCNode*>(delegate);
-            if (!node)
-                continue;
-            if (under(node, m_panel)) {
-                if (delegate->touchBegan(touch, nullptr)) {
-                    delegate->touchCancelled(touch, nullptr);
-                    held = handler->isSwallowsTouches();
-                }
-            } else if (auto* guard = dynamic_cast<ModalGuard*>(node)) {
-                // Another panel's guard hands what it claims only to its
-                // panel and what is drawn over that panel.
-                held = guard->covers(at);
-            } else if (!drawnOver(node) && wouldTake(node, at)) {
-                // A layer that swallows every touch on it and is no menu or
-                // list guards what lies under it (the panel opened from);
-                // anything else would act on the tap.
-                if (handler->isSwallowsTouches() && dynamic_cast<CCLayer*>(node) &&
-                    !dynamic_cast<CCMenu*>(node) && !clipsChildren(node))
-                    held = true;
-                else
-                    behind = node;
-            }
-        }
-        CCARRAY_FOREACH(dispatcher->getStandardHandlers(), object)
-        {
-            if (held || behind)
-                break;
-            auto* node = dynamic_cast<CCNode*>(static_cast<CCTouchHandler*>(object)->getDelegate());
-            if (node && !under(node, m_panel) && !drawnOver(node) && wouldTake(node, at))
-                behind = node;
-        }
-        touch->release();
-        return behind;
-    }
-
     void checkTapsHeld()
     {
         if (area(m_largest) <= 0)
             return;
         const CCRect area = intersection(m_largest, m_screen);
+        const PanelTouches touches(m_panel);
         int leaks = 0;
         std::string first;
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 5; ++column) {
                 const CCPoint at(area.getMinX() + area.size.width * (0.1f + 0.2f * column),
                     area.getMinY() + area.size.height * (0.125f + 0.25f * row));
-                if (CCNode* behind = reachedBehind(at)) {
+                if (CCNode* behind = touches.reachedBehind(at)) {
                     if (leaks++ == 0) {
                         char point[48];
                         std::snprintf(point, sizeof point, "(%g, %g)", std::round(at.x), std::round(at.y));

@@ -1,4 +1,4 @@
-#include "app/desktop/looks/PanelWords.h"
+#include "tools/looks/PanelWords.h"
 
 #include <algorithm>
 

@@ -94,8 +94,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/looks/PanelFault.h"
 #include "engine/base/CCGeometry.h"
+#include "tools/looks/PanelFault.h"
 
 namespace engine {
 class CCNode;
