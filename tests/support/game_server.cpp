@@ -49,6 +49,11 @@ GameServer::GameServer()
     options.keepFormPosts = true;
     options.formPostsKept = 4096;
     options.logSink = [](const std::string&) {};
+    // The game sends one request at a time, a few at most: a handful of
+    // workers answer it, where the server's own 64 threads were started and
+    // joined for every panel test (under the sanitizers, a thread's stacks
+    // and their shadow are mapped and unmapped each time).
+    options.workerThreads = 4;
     m_server.reset(new devserver::DevServer(options));
     // The test player has signed in today already: the sessions a panel
     // test starts pay no sign-in stamp into the bag the test seeds.

@@ -135,12 +135,22 @@ TEST_F(HostilePlayersTest, NoRequestCountsAnEntryNamedTwiceTwice)
                             ++compared;
                             if (afterOften == record)
                                 continue;  // nothing rose
+                            // Only a figure above the record's own, or more
+                            // entries than it held, can have risen further
+                            // for the sixteen than for the one.
+                            std::map<std::string, long long> single, repeated;
+                            figuresOf(afterOften, "", repeated);
+                            bool rose = entryCount(afterOften) > entryCount(record);
+                            for (const auto& figure : repeated) {
+                                const auto was = before.find(figure.first);
+                                rose = rose || figure.second > (was == before.end() ? 0 : was->second);
+                            }
+                            if (!rose)
+                                continue;
                             JsonValue afterOnce;
                             send(record, "[" + jsonText(name) + ", " + target + list(1) + tail + "]",
                                 afterOnce);
-                            std::map<std::string, long long> single, repeated;
                             figuresOf(afterOnce, "", single);
-                            figuresOf(afterOften, "", repeated);
                             for (const auto& figure : repeated) {
                                 const long long was = before.count(figure.first) ? before[figure.first] : 0;
                                 const long long one = single.count(figure.first) ? single[figure.first] : was;

@@ -43,15 +43,37 @@ std::set<std::string> ids(const JsonValue& table)
     return found;
 }
 
-TEST(HotContent, TheGamesDownloadFolderIsServedAndPartlyShipped)
+// The hot-update files made once for the tests that only read them: making
+// them draws every picture and sheet of the download folder, seconds under
+// the sanitizers, which each test paid again.
+class HotContent : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_out = new fixtures::TempDir;
+        s_made = hotcontent::writeHotUpdateContent(
+            kContent, s_out->file("hot"), s_out->file("seed"), &s_error, &s_written);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_out;
+        s_out = nullptr;
+        s_written.clear();
+    }
+
+    static constexpr const char* kContent = VM_SOURCE_DIR "/content";
+    static inline fixtures::TempDir* s_out = nullptr;
+    static inline bool s_made = false;
+    static inline std::string s_error;
+    static inline std::vector<std::string> s_written;
+};
+
+TEST_F(HotContent, TheGamesDownloadFolderIsServedAndPartlyShipped)
 {
-    fixtures::TempDir out;
-    const std::string content = VM_SOURCE_DIR "/content";
-    std::string error;
-    std::vector<std::string> written;
-    ASSERT_TRUE(
-        hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error, &written))
-        << error;
+    ASSERT_TRUE(s_made) << s_error;
+    const fixtures::TempDir& out = *s_out;
+    const std::string content = kContent;
+    const std::vector<std::string>& written = s_written;
     const std::set<std::string> served(written.begin(), written.end());
 
     // Every table the data module reads from the download folder, and no
@@ -115,34 +137,38 @@ TEST(HotContent, TheGamesDownloadFolderIsServedAndPartlyShipped)
     EXPECT_GT(shipped, 0u);
     EXPECT_LT(shipped, written.size());
 
-    // Made again: the same bytes (so digests stay), and a seed file no
-    // longer made is removed while others' files stay.
-    ASSERT_TRUE(fixtures::writeFile(out.file("seed/mine.txt"), "kept"));
-    ASSERT_TRUE(fixtures::writeFile(out.file("seed/json/stale.json"), "{}"));
+    // Made again over a copy of what was made: the same bytes (so digests
+    // stay), and a seed file no longer made is removed while others' files
+    // stay.
+    fixtures::TempDir again;
+    std::error_code copied;
+    fs::copy(
+        out.path(), again.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, copied);
+    ASSERT_FALSE(copied) << copied.message();
+    ASSERT_TRUE(fixtures::writeFile(again.file("seed/mine.txt"), "kept"));
+    ASSERT_TRUE(fixtures::writeFile(again.file("seed/json/stale.json"), "{}"));
     ASSERT_TRUE(fixtures::writeFile(
-        out.file("seed/.hot-seed-files"), read(out.file("seed/.hot-seed-files")) + "json/stale.json\n"));
+        again.file("seed/.hot-seed-files"), read(again.file("seed/.hot-seed-files")) + "json/stale.json\n"));
     const std::string list = written.front();
-    const std::string before = read(out.file("hot/" + list));
-    ASSERT_TRUE(hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error))
+    const std::string before = read(again.file("hot/" + list));
+    std::string error;
+    ASSERT_TRUE(hotcontent::writeHotUpdateContent(content, again.file("hot"), again.file("seed"), &error))
         << error;
-    EXPECT_EQ(read(out.file("hot/" + list)), before);
-    EXPECT_EQ(read(out.file("seed/mine.txt")), "kept");
-    EXPECT_FALSE(fs::exists(out.file("seed/json/stale.json")));
+    EXPECT_EQ(read(again.file("hot/" + list)), before);
+    EXPECT_EQ(read(again.file("seed/mine.txt")), "kept");
+    EXPECT_FALSE(fs::exists(again.file("seed/json/stale.json")));
 }
 
 // Every file of the download folder that the tables, the levels and a
 // battle record name is among the hot-update files: a picture, a sheet or a
 // level file missing there is a black field, an empty map or a blank reward
 // in the game.
-TEST(HotContent, EveryDownloadPathTheTablesLevelsAndRecordsNameIsServed)
+TEST_F(HotContent, EveryDownloadPathTheTablesLevelsAndRecordsNameIsServed)
 {
-    fixtures::TempDir out;
-    const std::string content = VM_SOURCE_DIR "/content";
-    std::string error;
-    std::vector<std::string> written;
-    ASSERT_TRUE(
-        hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error, &written))
-        << error;
+    ASSERT_TRUE(s_made) << s_error;
+    const fixtures::TempDir& out = *s_out;
+    const std::string content = kContent;
+    const std::vector<std::string>& written = s_written;
     const std::set<std::string> served(written.begin(), written.end());
 
     std::set<std::string> named;
@@ -299,13 +325,11 @@ TEST(HotContent, EveryDownloadPathTheTablesLevelsAndRecordsNameIsServed)
 // the soldiers play shows a drawn soldier (not an empty or a plain
 // rectangle), the moves differ from standing, and the soldier wears his
 // side's colour: the player's troops blue, the enemies' red.
-TEST(HotContent, TroopSheetsShowASoldierOnEveryFrameTheBattlePlaysInHisSidesColour)
+TEST_F(HotContent, TroopSheetsShowASoldierOnEveryFrameTheBattlePlaysInHisSidesColour)
 {
-    fixtures::TempDir out;
-    const std::string content = VM_SOURCE_DIR "/content";
-    std::string error;
-    ASSERT_TRUE(hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error))
-        << error;
+    ASSERT_TRUE(s_made) << s_error;
+    const fixtures::TempDir& out = *s_out;
+    const std::string content = kContent;
 
     // The stems of the soldier table, with the side the world's enemy list
     // gives them; a player's troop has a red twin under "9" + its id that the
@@ -407,15 +431,11 @@ TEST(HotContent, TroopSheetsShowASoldierOnEveryFrameTheBattlePlaysInHisSidesColo
 // A fight lands its damage only through a fight effect of a row above the
 // table's first (row 0 is no effect at all): every main type of the soldier
 // table has one, drawn and served; the battle's opening effects have rows.
-TEST(HotContent, TheBattlesEffectsAreRowsOfTheirOwnAndServed)
+TEST_F(HotContent, TheBattlesEffectsAreRowsOfTheirOwnAndServed)
 {
-    fixtures::TempDir out;
-    const std::string content = VM_SOURCE_DIR "/content";
-    std::string error;
-    std::vector<std::string> written;
-    ASSERT_TRUE(
-        hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error, &written))
-        << error;
+    ASSERT_TRUE(s_made) << s_error;
+    const std::string content = kContent;
+    const std::vector<std::string>& written = s_written;
     const std::set<std::string> served(written.begin(), written.end());
     const JsonValue effects = JsonValue::parseFile(content + "/tables/effects.json");
     const JsonBox::JsonArray& rows = effects["base"]["base"].arrayOrEmpty();
@@ -451,13 +471,11 @@ TEST(HotContent, TheBattlesEffectsAreRowsOfTheirOwnAndServed)
 // game's own copy shows them: the picture at its described size, not
 // stretched to a square, and the described loop of copies, not the battle's
 // swelling effect, so that the game shows the same wherever it reads them.
-TEST(HotContent, TheCityMapsEffectsAreServedAsTheGamesOwnCopiesShowThem)
+TEST_F(HotContent, TheCityMapsEffectsAreServedAsTheGamesOwnCopiesShowThem)
 {
-    fixtures::TempDir out;
-    const std::string content = VM_SOURCE_DIR "/content";
-    std::string error;
-    ASSERT_TRUE(hotcontent::writeHotUpdateContent(content, out.file("hot"), out.file("seed"), &error))
-        << error;
+    ASSERT_TRUE(s_made) << s_error;
+    const fixtures::TempDir& out = *s_out;
+    const std::string content = kContent;
     const JsonValue city = JsonValue::parseFile(content + "/hierarchies/city.json");
     int placed = 0;
     for (const JsonValue& entry : city["hierarchies"].arrayOrEmpty()) {
