@@ -315,7 +315,7 @@ TEST_F(PanelLoading, HudNoticesStandClearOfWhatThePanelInFrontShows)
 TEST_F(PanelLoading, HudNoticesStayOnABusyPanel)
 {
     ASSERT_TRUE(
-        fixtures::writePng(dir.file("frame.png"), fixtures::Image::solid(880, 560, {60, 40, 30, 255})));
+        fixtures::writePng(dir.file("busy-frame.png"), fixtures::Image::solid(880, 560, {60, 40, 30, 255})));
     TestHud* hud = TestHud::create();
     run(hud);
     const CCSize size = hud->getContentSize();
@@ -323,7 +323,7 @@ TEST_F(PanelLoading, HudNoticesStayOnABusyPanel)
     button->setPosition(CCPoint(size.width / 2, 16));
     hud->addChild(button, 0);
     CCLayer* panel = CCLayer::create();
-    CCSprite* frame = CCSprite::create(dir.file("frame.png").c_str());
+    CCSprite* frame = CCSprite::create(dir.file("busy-frame.png").c_str());
     ASSERT_NE(frame, nullptr);
     frame->setPosition(CCPoint(size.width / 2, size.height / 2 + 20));
     panel->addChild(frame);
