@@ -1,7 +1,6 @@
 #include "game/ui/text/NUITextBox.h"
 
 #include <algorithm>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -289,7 +288,29 @@ void NUITextBox::layOut(const char* text, const CCSize& size, float fontSize)
         addChild(label);
     }
     m_pLines->addObject(line);
-    setContentSize(CCSize(size.width, static_cast<float>(lastLineHeight - y)));
+
+    // The pieces of a line stand on one foot: a piece whose characters all
+    // come from a shorter face (digits and Latin letters beside Chinese)
+    // measures less tall, and hung from the line's top alone it would sit
+    // raised like a superscript; it comes down to the line's tallest piece.
+    float depth = static_cast<float>(lastLineHeight - y);
+    for (unsigned int i = 0; i < m_pLines->count(); ++i) {
+        CCArray* pieces = static_cast<CCArray*>(m_pLines->objectAtIndex(i));
+        float tallest = 0.0f;
+        for (unsigned int j = 0; j < pieces->count(); ++j)
+            if (auto* label = dynamic_cast<CCLabelTTF*>(pieces->objectAtIndex(j)))
+                tallest = std::max(tallest, label->getContentSize().height);
+        for (unsigned int j = 0; j < pieces->count(); ++j) {
+            auto* label = dynamic_cast<CCLabelTTF*>(pieces->objectAtIndex(j));
+            if (!label)
+                continue;
+            const float drop = static_cast<float>(wholePart(tallest - label->getContentSize().height));
+            if (drop > 0.0f)
+                label->setPositionY(label->getPositionY() - drop);
+            depth = std::max(depth, label->getContentSize().height - label->getPositionY());
+        }
+    }
+    setContentSize(CCSize(size.width, depth));
 }
 
 void NUITextBox::update(float dt)
