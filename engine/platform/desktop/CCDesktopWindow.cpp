@@ -368,10 +368,31 @@ void CCDesktopWindow::sendKeyboardNotices(bool show)
     notice(show ? kCCKeyboardDidShow : kCCKeyboardDidHide, info);
 }
 
+void CCDesktopWindow::commitMarkedText()
+{
+    if (m_markedText.empty()) {
+        return;
+    }
+    const std::string marked = m_markedText;
+    m_markedText.clear();
+    if (m_bKeyboardVisible) {
+        // The input method forgets what it composed, so that it never types it twice.
+        SDL_StopTextInput();
+        SDL_StartTextInput();
+        const CCShellHooks& hooks = ccShellHooks();
+        if (hooks.insertText) {
+            hooks.insertText(marked.c_str(), static_cast<int>(marked.size()));
+        }
+    }
+}
+
 void CCDesktopWindow::setKeyboardVisible(bool visible)
 {
     if (visible == m_bKeyboardVisible) {
         return;
+    }
+    if (!visible) {
+        commitMarkedText();
     }
     m_bKeyboardVisible = visible;
     if (visible) {
@@ -457,6 +478,9 @@ void CCDesktopWindow::handleEvent(const SDL_Event& event)
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
+            // What was typed belongs to the field that held the keyboard,
+            // whatever the tap goes on to (another field, a button).
+            commitMarkedText();
             if (m_bMouseDown) {
                 // The release was never seen (outside the window): that touch is over.
                 sendTouch(kPhaseCancelled, 0, 0.0f, 0.0f);
@@ -482,6 +506,9 @@ void CCDesktopWindow::handleEvent(const SDL_Event& event)
     case SDL_FINGERUP: {
         // Finger identities start at 1: identity 0 is the mouse.
         intptr_t id = static_cast<intptr_t>(event.tfinger.fingerId) + 1;
+        if (event.type == SDL_FINGERDOWN) {
+            commitMarkedText();
+        }
         float x = event.tfinger.x * static_cast<float>(m_nWidthPoints);
         float y = event.tfinger.y * static_cast<float>(m_nHeightPoints);
         int phase = event.type == SDL_FINGERDOWN ? kPhaseBegan
@@ -490,7 +517,12 @@ void CCDesktopWindow::handleEvent(const SDL_Event& event)
         sendTouch(phase, id, x, y);
         break;
     }
+    case SDL_TEXTEDITING:
+        // An input method's composition so far (it replaces the last one).
+        m_markedText = m_bKeyboardVisible ? event.edit.text : "";
+        break;
     case SDL_TEXTINPUT:
+        m_markedText.clear();
         if (m_bKeyboardVisible && hooks.insertText) {
             int length = static_cast<int>(std::strlen(event.text.text));
             if (length > 0) {

@@ -59,9 +59,12 @@ public:
     // and one frame).
     void layout();
 
-    // Shows or hides the keyboard: text input on or off, with the keyboard notices.
+    // Shows or hides the keyboard: text input on or off, with the keyboard
+    // notices. Text still being composed is typed first.
     void setKeyboardVisible(bool visible);
     bool isKeyboardVisible() const { return m_bKeyboardVisible; }
+    // What an input method is composing and has not yet typed ("" when nothing).
+    const std::string& getMarkedText() const { return m_markedText; }
 
     // Handles every pending event; false once a quit was asked for.
     bool pumpEvents();
@@ -75,6 +78,9 @@ private:
     bool matchSurfaceToWindow();
     void dispatchMouse(int phase, int x, int y);
     void sendKeyboardNotices(bool show);
+    // Types the text being composed, as a platform keyboard does before its
+    // field loses the focus; the input method starts afresh.
+    void commitMarkedText();
     float pointsPerWindowUnitX() const;
     float pointsPerWindowUnitY() const;
 
@@ -86,6 +92,7 @@ private:
     int m_nHeightPoints = 0;
     float m_fContentScale = 1.0f;
     bool m_bKeyboardVisible = false;
+    std::string m_markedText;
     bool m_bMouseDown = false;
     bool m_bMinimized = false;
     bool m_bQuit = false;

@@ -16,6 +16,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/SamuraiFigures.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/ui/lists/HGHList.h"
@@ -185,7 +186,10 @@ void MSamuriExpCard::buildCardRow(CCNode* placeholder)
         }
         dressCard(childPath(cell, 4, 5), cell->getChildByTag(26), key->getCString(), this,
             CC_MENU_HANDLER(MSamuriExpCard::onCardTapped));
-        setLabel(cell->getChildByTag(6), std::to_string(bagItem(key->getCString())["num"].intOrZero()));
+        const JsonValue& item = bagItem(key->getCString());
+        setLabel(cell->getChildByTag(6), std::to_string(item["num"].intOrZero()));
+        // Under the count, the card's name from the item table, as the bag names its items.
+        setLabel(cell->getChildByTag(7), itemName(item["iid"].stringOrEmpty()));
     }
 }
 

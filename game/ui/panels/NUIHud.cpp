@@ -137,8 +137,8 @@ float NUIHud::noticeHeight(float width, float line, unsigned int earlier)
     const CCSize hudSize = getContentSize();
     const float middle = hudSize.height * 0.5f;
     const float columnHeight = line * static_cast<float>(earlier + 1);
-    const float lowest = kNoticeMargin + line * 0.5f;
-    const float highest = hudSize.height - kNoticeMargin - columnHeight + line * 0.5f;
+    float lowest = kNoticeMargin + line * 0.5f;
+    float highest = hudSize.height - kNoticeMargin - columnHeight + line * 0.5f;
     if (highest < lowest)
         return middle;
 
@@ -185,6 +185,25 @@ float NUIHud::noticeHeight(float width, float line, unsigned int earlier)
         behind.end());
     if (covered.empty() && behind.empty())
         return middle;
+
+    // Over a panel the column stays on that panel, within the height its
+    // pictures span, where the column fits: a panel with no clear place
+    // keeps the notice over its own least busy part rather than over what
+    // shows beside it (the main form's buttons and figures).
+    if (!panels.empty()) {
+        float bottom = panels.front().getMinY();
+        float top = panels.front().getMaxY();
+        for (const CCRect& panel : panels) {
+            bottom = std::min(bottom, panel.getMinY());
+            top = std::max(top, panel.getMaxY());
+        }
+        const float low = std::max(lowest, bottom + kNoticeMargin + line * 0.5f);
+        const float high = std::min(highest, top - kNoticeMargin - columnHeight + line * 0.5f);
+        if (low <= high) {
+            lowest = low;
+            highest = high;
+        }
+    }
 
     // The newest notice's middle at `y`: how much of what lies in front the
     // column covers, and then how much of what shows behind.

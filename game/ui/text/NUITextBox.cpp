@@ -1,7 +1,6 @@
 #include "game/ui/text/NUITextBox.h"
 
 #include <algorithm>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -75,25 +74,6 @@ std::string tagBody(const std::string& tag)
 int wholePart(float value)
 {
     return static_cast<int>(value);
-}
-
-// The labels of one line stand on its foot, not hung from its top: a label
-// whose characters all come from the box's font stands shorter than one
-// holding a character the font lacks (drawn from a fallback whose line is
-// taller), so hung from the top its text would ride high, the digits
-// beside Chinese characters looking raised. Pictures keep their place.
-void standTextBoxLineOnItsFoot(CCArray* line)
-{
-    float tallest = 0.0f;
-    for (unsigned int i = 0; i < line->count(); ++i)
-        if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(line->objectAtIndex(i)))
-            tallest = std::max(tallest, label->getContentSize().height);
-    for (unsigned int i = 0; i < line->count(); ++i) {
-        CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(line->objectAtIndex(i));
-        const int lower = label ? wholePart(tallest - label->getContentSize().height) : 0;
-        if (lower > 0)
-            label->setPositionY(label->getPositionY() - static_cast<float>(lower));
-    }
 }
 
 }  // namespace
@@ -238,7 +218,6 @@ void NUITextBox::layOut(const char* text, const CCSize& size, float fontSize)
     }
 
     auto breakLine = [&]() {
-        standTextBoxLineOnItsFoot(line);
         m_pLines->addObject(line);
         line = CCArray::create();
         ++m_nLineCount;
@@ -308,9 +287,30 @@ void NUITextBox::layOut(const char* text, const CCSize& size, float fontSize)
         line->addObject(label);
         addChild(label);
     }
-    standTextBoxLineOnItsFoot(line);
     m_pLines->addObject(line);
-    setContentSize(CCSize(size.width, static_cast<float>(lastLineHeight - y)));
+
+    // The pieces of a line stand on one foot: a piece whose characters all
+    // come from a shorter face (digits and Latin letters beside Chinese)
+    // measures less tall, and hung from the line's top alone it would sit
+    // raised like a superscript; it comes down to the line's tallest piece.
+    float depth = static_cast<float>(lastLineHeight - y);
+    for (unsigned int i = 0; i < m_pLines->count(); ++i) {
+        CCArray* pieces = static_cast<CCArray*>(m_pLines->objectAtIndex(i));
+        float tallest = 0.0f;
+        for (unsigned int j = 0; j < pieces->count(); ++j)
+            if (auto* label = dynamic_cast<CCLabelTTF*>(pieces->objectAtIndex(j)))
+                tallest = std::max(tallest, label->getContentSize().height);
+        for (unsigned int j = 0; j < pieces->count(); ++j) {
+            auto* label = dynamic_cast<CCLabelTTF*>(pieces->objectAtIndex(j));
+            if (!label)
+                continue;
+            const float drop = static_cast<float>(wholePart(tallest - label->getContentSize().height));
+            if (drop > 0.0f)
+                label->setPositionY(label->getPositionY() - drop);
+            depth = std::max(depth, label->getContentSize().height - label->getPositionY());
+        }
+    }
+    setContentSize(CCSize(size.width, depth));
 }
 
 void NUITextBox::update(float dt)

@@ -2,6 +2,7 @@
 // title scene, against the development server in-process. The device is
 // id "D-1", machine "x86_64", advertising id "0f"; the route configuration
 // names the third-platform id "77".
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -286,6 +287,69 @@ TEST_F(AccountTest, TheLoginPanelRemembersTheAccountAndReturnsOnRefusal)
     EXPECT_EQ(alert->getLabelText()->getString(), text("item_hint_086")) << "every refusal's text";
     EXPECT_TRUE(title()->getButtonStart()->isEnabledState());
     EXPECT_TRUE(title()->getButtonOption()->isEnabledState());
+}
+
+// Keys an input method is still composing belong to the field that holds
+// the keyboard: a tap through the window types them there before it reaches
+// another field or the login button, and they are typed once.
+TEST_F(AccountTest, ComposedKeysReachTheirFieldBeforeTheNextTapActs)
+{
+    enterTitle();
+    LoginLayer* login = openLogin();
+    ASSERT_NE(login, nullptr) << allLines();
+    CCDesktopWindow* window = CCDesktopWindow::sharedWindow();
+    ASSERT_NE(window, nullptr);
+    CCMenuItem* loginButton = nullptr;
+    for (CCMenu* menu : vmtest::findAll<CCMenu>(login))
+        for (CCNode* child : vmtest::childrenOf(menu))
+            if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(child))
+                if (item->getHandler() == CC_MENU_HANDLER(LoginLayer::onButtonLogin))
+                    loginButton = item;
+    ASSERT_NE(loginButton, nullptr) << "the layout has no login button";
+    auto compose = [&](const char* text) {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = SDL_TEXTEDITING;
+        std::strncpy(event.edit.text, text, sizeof event.edit.text - 1);
+        window->handleEvent(event);
+    };
+    // A press and a release of the mouse, in the window's units (its top
+    // left first) as the design's points lie in it.
+    auto tapThroughWindow = [&](const CCPoint& at) {
+        const float height = director->getWinSize().height;
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event;
+            std::memset(&event, 0, sizeof event);
+            event.type = type;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = static_cast<int>(at.x);
+            event.button.y = static_cast<int>(height - at.y);
+            window->handleEvent(event);
+        }
+        frame();
+    };
+    auto centre = [](HGNativeTextField* field) {
+        const CCRect rect = field->getNativeField()->getSceneRect();
+        return CCPoint(rect.getMidX(), rect.getMidY());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(typeText(login->getUsernameField(), "Taro@"));
+    compose("Example.org");
+    EXPECT_STREQ(login->getUsernameField()->getText(), "Taro@") << "nothing typed while it is composed";
+    tapThroughWindow(centre(login->getPasswordField()));
+    EXPECT_STREQ(login->getUsernameField()->getText(), "Taro@Example.org");
+    ASSERT_TRUE(login->getPasswordField()->getNativeField()->isFirstResponder())
+        << "the tap reached the field";
+    EXPECT_EQ(window->getMarkedText(), "");
+
+    compose("secret");
+    server().handleForm("login", answer(R"({"result": 1, "data": {"game_server": [{"server_id": 1}]}})"));
+    tapThroughWindow(vmtest::centreOf(loginButton));
+    deliverReplies();
+    server().handleForm("login", nullptr);
+    ASSERT_EQ(server().formBodies("/account/login.php").size(), 1u) << "the button acted";
+    EXPECT_EQ(server().formBodies("/account/login.php")[0], account::loginForm("Taro@Example.org", "secret"))
+        << "each field's keys typed once";
 }
 
 TEST_F(AccountTest, TheBackKeyLeavesTheLoginPanelForTheTitleButNotWhileARequestRuns)

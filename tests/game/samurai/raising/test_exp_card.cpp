@@ -14,6 +14,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/samurai/raising/MSamuriExpCard.h"
 #include "game/samurai/samurai_panel_test.h"
 #include "game/samurai/vassals/MVassalList.h"
@@ -111,6 +112,12 @@ TEST_F(ExpCardTest, CardsStandThreeToARowWithTheOtherItemsLeftOut)
     EXPECT_EQ(text(panel->getLabelLevelNext()), "Lv.12>Lv.12");
     CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(0))->getChildByTag(0);
     EXPECT_EQ(text(dynamic_cast<CCLabelTTF*>(row->getChildByTag(0)->getChildByTag(6))), "5");
+    // Each card is named from the item table, not by its count alone.
+    for (int slot = 0; slot < 3; ++slot) {
+        const std::string name = text(dynamic_cast<CCLabelTTF*>(row->getChildByTag(slot)->getChildByTag(7)));
+        EXPECT_FALSE(name.empty()) << slot;
+        EXPECT_EQ(name, itemName(std::to_string(7001 + slot))) << slot;
+    }
 }
 
 TEST_F(ExpCardTest, ChoosingShowsTheNewestFirstAndPreviewsTheLevel)

@@ -309,6 +309,43 @@ TEST_F(PanelLoading, HudNoticesStandClearOfWhatThePanelInFrontShows)
     EXPECT_FLOAT_EQ(box(0).getMidY(), size.height / 2) << "the middle is clear again";
 }
 
+// A panel busy from top to bottom, with the main form's buttons showing
+// below its frame: with no clear place on the panel the notice stays over
+// the panel, never over what shows beside it.
+TEST_F(PanelLoading, HudNoticesStayOnABusyPanel)
+{
+    ASSERT_TRUE(
+        fixtures::writePng(dir.file("busy-frame.png"), fixtures::Image::solid(880, 560, {60, 40, 30, 255})));
+    TestHud* hud = TestHud::create();
+    run(hud);
+    const CCSize size = hud->getContentSize();
+    CCLabelTTF* button = CCLabelTTF::create("征战", "", 24);
+    button->setPosition(CCPoint(size.width / 2, 16));
+    hud->addChild(button, 0);
+    CCLayer* panel = CCLayer::create();
+    CCSprite* frame = CCSprite::create(dir.file("busy-frame.png").c_str());
+    ASSERT_NE(frame, nullptr);
+    frame->setPosition(CCPoint(size.width / 2, size.height / 2 + 20));
+    panel->addChild(frame);
+    for (float y = 60; y < 620; y += 20) {
+        CCLabelTTF* row = CCLabelTTF::create("将民居升到三级将民居升到三级", "", 24);
+        row->setPosition(CCPoint(size.width / 2, y));
+        panel->addChild(row);
+    }
+    hud->addChild(panel, 1000, 1000);
+
+    hud->showMessage("领取成功，获得小经验卡 x 2。");
+    CCNode* stack = hud->stack();
+    auto* label = static_cast<CCLabelTTF*>(stack->getChildren()->objectAtIndex(0));
+    const CCRect notice(stack->getPosition().x + label->getPosition().x,
+        stack->getPosition().y + label->getPosition().y, label->getContentSize().width,
+        label->getContentSize().height);
+    const CCRect onFrame = CCRectApplyAffineTransform(CCRect(0, 0, 880, 560), frame->nodeToWorldTransform());
+    EXPECT_GE(notice.getMinY(), onFrame.getMinY()) << "below the panel's frame";
+    EXPECT_LE(notice.getMaxY(), onFrame.getMaxY()) << "above the panel's frame";
+    EXPECT_FALSE(notice.intersectsRect(button->boundingBox())) << "over the main form's button";
+}
+
 TEST_F(PanelLoading, HudColumnHoldsAtMostOneHundredAndOneNotices)
 {
     TestHud* hud = TestHud::create();

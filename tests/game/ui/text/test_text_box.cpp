@@ -262,6 +262,28 @@ TEST_F(TextBoxTest, TheLabelsOfALineStandOnItsFoot)
     EXPECT_FLOAT_EQ(-static_cast<float>(static_cast<int>(measure(" ").height)), alone->getPositionY());
 }
 
+// Digits beside Chinese come from a shorter face: they stand on the line's
+// foot with the characters around them, not hung from its top and raised.
+TEST_F(TextBoxTest, DigitsBesideChineseStandOnTheLinesFoot)
+{
+    ASSERT_GT(measure("耗").height, measure("100").height) << "the digits' face is not the shorter one";
+    NUITextBox* box = NUITextBox::create("消耗100金币", kFont, kSize, CCSize(400, 10));
+    ASSERT_NE(nullptr, box);
+    CCArray* children = box->getChildren();
+    ASSERT_EQ(5u, children->count());
+    float foot = 0.0f;
+    for (unsigned int i = 0; i < children->count(); ++i) {
+        auto* label = static_cast<CCLabelTTF*>(children->objectAtIndex(i));
+        SCOPED_TRACE(label->getString());
+        const float bottom = label->getPositionY() - label->getContentSize().height;
+        if (i == 0)
+            foot = bottom;
+        EXPECT_FLOAT_EQ(foot, bottom);
+        EXPECT_LE(label->getPositionY(), 0.0f) << "above the box";
+    }
+    EXPECT_FLOAT_EQ(-foot, box->getContentSize().height);
+}
+
 TEST_F(TextBoxTest, ImageTagsSitAtTextHeightAndMissingFramesAreSkipped)
 {
     writeUiSheet();
