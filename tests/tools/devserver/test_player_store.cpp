@@ -554,25 +554,34 @@ TEST(PlayerStoreSchema, AnOlderStoreIsMigratedAndANewerOrForeignOneRefused)
     EXPECT_NE(why.find("in use by another development server"), std::string::npos) << why;
 }
 
+// The `devserver` executable started on `store`, its stderr written to
+// `log`; its process id, or -1 when it could not be started.
+pid_t spawnServer(const std::string& store, const std::string& log)
+{
+    const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {program, "--port", "0", "--reply", "plain", "--store", store};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
 // The executable on a store file, killed with SIGKILL after its replies:
 // started again on the file, it has every change those replies told of.
 class ServerProcess {
 public:
     ServerProcess(const std::string& store, const std::string& log)
     {
-        const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args = {program, "--port", "0", "--reply", "plain", "--store", store};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(&arg[0]);
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&files);
+        pid_ = spawnServer(store, log);
         const std::string marker = "listening on ";
         for (int i = 0; pid_ > 0 && i < 3000 && url_.empty(); ++i) {
             std::ifstream in(log);
@@ -797,21 +806,8 @@ struct Exit {
 };
 Exit runServerUntilItEnds(const std::string& store, const std::string& log)
 {
-    const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {program, "--port", "0", "--reply", "plain", "--store", store};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    pid_t pid = -1;
+    pid_t pid = spawnServer(store, log);
     Exit exit;
-    if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&files);
     int status = 0;
     for (int i = 0; pid > 0 && i < 2000; ++i) {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
