@@ -60,8 +60,15 @@ class RunGameTest(unittest.TestCase):
         self.dir.cleanup()
 
     def start(self, mode):
+        # A shell started with a signal ignored (a job run in the background
+        # ignores SIGINT) cannot trap it: the driver starts with each
+        # signal the test sends at its default, as from a terminal.
+        def default_signals():
+            for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                signal.signal(sig, signal.SIG_DFL)
         return subprocess.Popen(['bash', '-c', DRIVER, 'run.sh', mode], env=self.env,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                preexec_fn=default_signals)
 
     def run_to_end(self, mode, sig=None):
         process = self.start(mode)
