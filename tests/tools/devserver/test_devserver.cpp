@@ -1019,9 +1019,13 @@ TEST_F(DevServerTest, AFinishedUpgradeShowsInTheNextReplyAndPricesTheNextOne)
     EXPECT_EQ(controlPost(base_ + "/_control/clock", R"({"seconds":-5})").status, 400);
     EXPECT_EQ(controlPost(base_ + "/_control/clock", R"({"seconds":"soon"})").status, 400);
     EXPECT_EQ(controlPost(base_ + "/_control/clock", R"({"seconds":1.5})").status, 400);
+    // The reply names the server's clock: read before and after it, as the
+    // machine's second may tick between.
+    const long long before = server_->now();
     const long long now =
         controlPost(base_ + "/_control/clock", R"({"seconds":0})").json()["now"].wholeOrZero();
-    EXPECT_EQ(now, server_->now());
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, server_->now());
     EXPECT_GE(now, static_cast<long long>(std::time(nullptr)) + 3 * 120);
 }
 
