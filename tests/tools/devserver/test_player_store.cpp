@@ -584,8 +584,7 @@ public:
         pid_ = spawnServer(store, log);
         const std::string marker = "listening on ";
         for (int i = 0; pid_ > 0 && i < 3000 && url_.empty(); ++i) {
-            std::ifstream in(log);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string text = fixtures::readText(log);
             const size_t at = text.find(marker);
             const size_t end = at == std::string::npos ? at : text.find(' ', at + marker.size());
             if (end != std::string::npos)
@@ -748,12 +747,6 @@ TEST(PlayerStoreProcess, ServersKilledUnderLoadLeaveEveryBatchWholeOrAbsent)
 
 // ---------------------------------------------------------------- refusals at start
 
-std::string fileBytes(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 bool fileExists(const std::string& file)
 {
     struct stat status { };
@@ -821,7 +814,7 @@ Exit runServerUntilItEnds(const std::string& store, const std::string& log)
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
     }
-    exit.said = fileBytes(log);
+    exit.said = fixtures::readText(log);
     return exit;
 }
 
@@ -874,9 +867,9 @@ TEST(PlayerStoreRefusals, EachDamagedStoreIsRefusedAtStartAndLeftAsItWas)
         const std::string file = dir.file("store" + std::to_string(index++) + ".sqlite");
         writeStore(file);
         c.damage(file);
-        const std::string before = fileBytes(file);
+        const std::string before = fixtures::readText(file);
         const bool hadLog = fileExists(file + "-wal");
-        const std::string logBefore = fileBytes(file + "-wal");
+        const std::string logBefore = fixtures::readText(file + "-wal");
         const unsigned mode = modeOf(file);
         const Exit exit = runServerUntilItEnds(file, file + ".log");
         EXPECT_EQ(exit.status, 1) << c.name << ": " << exit.said;
@@ -884,10 +877,10 @@ TEST(PlayerStoreRefusals, EachDamagedStoreIsRefusedAtStartAndLeftAsItWas)
             << c.name << ": " << exit.said;
         EXPECT_NE(exit.said.find(c.said), std::string::npos) << c.name << ": " << exit.said;
         EXPECT_EQ(exit.said.find("listening"), std::string::npos) << c.name;
-        EXPECT_TRUE(fileBytes(file) == before) << c.name << ": the file changed";
+        EXPECT_TRUE(fixtures::readText(file) == before) << c.name << ": the file changed";
         EXPECT_EQ(modeOf(file), mode) << c.name;
         EXPECT_EQ(fileExists(file + "-wal"), hadLog) << c.name;
-        EXPECT_TRUE(fileBytes(file + "-wal") == logBefore) << c.name << ": its log changed";
+        EXPECT_TRUE(fixtures::readText(file + "-wal") == logBefore) << c.name << ": its log changed";
     }
 
     // An absent or empty file starts anew.
@@ -912,15 +905,15 @@ TEST(PlayerStoreRefusals, ASecondServerThroughALinkIsRefused)
     Client(first.url()).logIn("visitor_login.php", "mac=held%2Ddevice");
     ASSERT_EQ(::symlink(file.c_str(), dir.file("symbolic.sqlite").c_str()), 0);
     ASSERT_EQ(::link(file.c_str(), dir.file("hard.sqlite").c_str()), 0);
-    const std::string before = fileBytes(file);
-    const std::string logBefore = fileBytes(file + "-wal");
+    const std::string before = fixtures::readText(file);
+    const std::string logBefore = fixtures::readText(file + "-wal");
     for (const char* name : {"symbolic.sqlite", "hard.sqlite", "players.sqlite"}) {
         const Exit exit = runServerUntilItEnds(dir.file(name), dir.file(name) + ".log");
         EXPECT_EQ(exit.status, 1) << name << ": " << exit.said;
         EXPECT_NE(exit.said.find("in use by another development server"), std::string::npos)
             << name << ": " << exit.said;
-        EXPECT_TRUE(fileBytes(file) == before) << name;
-        EXPECT_TRUE(fileBytes(file + "-wal") == logBefore) << name;
+        EXPECT_TRUE(fixtures::readText(file) == before) << name;
+        EXPECT_TRUE(fixtures::readText(file + "-wal") == logBefore) << name;
     }
     // The first goes on serving.
     EXPECT_FALSE(Client(first.url()).logIn("visitor_login.php", "mac=held%2Ddevice").empty());
@@ -948,7 +941,7 @@ TEST(PlayerStoreSecrets, TheFilesArePrivateAndPasswordsKeptAsSaltedHashes)
         for (const char* suffix : {"", "-wal", "-shm"})
             EXPECT_EQ(modeOf(file + suffix), 0600u) << suffix;
         for (const char* suffix : {"", "-wal"})
-            EXPECT_EQ(fileBytes(file + suffix).find("Unguessable7"), std::string::npos) << suffix;
+            EXPECT_EQ(fixtures::readText(file + suffix).find("Unguessable7"), std::string::npos) << suffix;
         server.kill(SIGKILL);
     }
     EXPECT_EQ(countOnDisk(file,
