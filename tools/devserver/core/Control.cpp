@@ -330,30 +330,20 @@ bool DevServer::refuseControl(const httplib::Request& req, httplib::Response& re
     }
     std::string why;
     const std::string host = req.get_header_value("Host");
-    const std::string origin = req.get_header_value("Origin");
     const std::string type = mediaType(req.get_header_value("Content-Type"));
-    const bool ownOrigin = !req.has_header("Origin") ||
-        (req.get_header_value_count("Origin") == 1 && lowerCase(origin).rfind("http://", 0) == 0 &&
-            isOwnLoopback(origin.substr(7), port_));
     if (req.get_header_value_count("Host") != 1 || !isOwnLoopback(host, port_))
         why =
             "Host " + (host.empty() ? std::string("none") : host) + " is not this server's loopback address";
-    else if (!ownOrigin)
-        why = "Origin " + origin + " is not this server";
-    else if (req.get_header_value_count(kControlTokenHeader) != 1 ||
-        !sameToken(req.get_header_value(kControlTokenHeader), options_.controlToken))
-        why = std::string(req.has_header(kControlTokenHeader) ? "wrong" : "no") + " control token";
-    else if (type != "application/json")
-        why = "Content-Type " + (type.empty() ? std::string("none") : type) + ", not application/json";
+    else if (!foreignOrigin(req, port_, why)) {
+        if (req.get_header_value_count(kControlTokenHeader) != 1 ||
+            !sameToken(req.get_header_value(kControlTokenHeader), options_.controlToken))
+            why = std::string(req.has_header(kControlTokenHeader) ? "wrong" : "no") + " control token";
+        else if (type != "application/json")
+            why = "Content-Type " + (type.empty() ? std::string("none") : type) + ", not application/json";
+    }
     if (why.empty())
         return false;
-    res.status = 403;
-    res.set_header("Connection", "close");  // its body is left unread
-    t_note = "refused: " + why;
-    JsonValue body;
-    body["result"] = 0;
-    body["error"] = why;
-    res.set_content(body.toCompactString(), "application/json");
+    refuseUnread(res, why);
     return true;
 }
 

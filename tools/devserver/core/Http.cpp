@@ -140,13 +140,7 @@ void DevServer::setupRoutes()
         // make accounts or try passwords in the player's name: refused
         // before its body is read, as a control post is.
         if (req.path.compare(0, 9, "/account/") == 0 && sentByAWebPage(req, port_, why)) {
-            res.status = 403;
-            res.set_header("Connection", "close");  // its body is left unread
-            t_note = "refused: " + why;
-            JsonValue body;
-            body["result"] = 0;
-            body["error"] = why;
-            res.set_content(body.toCompactString(), "application/json");
+            refuseUnread(res, why);
             return httplib::Server::HandlerResponse::Handled;
         }
         // The library caps form bodies at 8 KB and parses them itself; the

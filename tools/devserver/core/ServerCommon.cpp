@@ -221,16 +221,22 @@ bool isOwnLoopback(const std::string& authority, int port)
     return false;
 }
 
+bool foreignOrigin(const httplib::Request& req, int port, std::string& why)
+{
+    if (!req.has_header("Origin"))
+        return false;
+    const std::string origin = req.get_header_value("Origin");
+    if (req.get_header_value_count("Origin") == 1 && lowerCase(origin).rfind("http://", 0) == 0 &&
+        isOwnLoopback(origin.substr(7), port))
+        return false;
+    why = "Origin " + origin + " is not this server";
+    return true;
+}
+
 bool sentByAWebPage(const httplib::Request& req, int port, std::string& why)
 {
-    if (req.has_header("Origin")) {
-        const std::string origin = req.get_header_value("Origin");
-        if (req.get_header_value_count("Origin") != 1 || lowerCase(origin).rfind("http://", 0) != 0 ||
-            !isOwnLoopback(origin.substr(7), port)) {
-            why = "Origin " + origin + " is not this server";
-            return true;
-        }
-    }
+    if (foreignOrigin(req, port, why))
+        return true;
     if (req.has_header("Sec-Fetch-Site")) {
         const std::string site = lowerCase(req.get_header_value("Sec-Fetch-Site"));
         if (req.get_header_value_count("Sec-Fetch-Site") != 1 || (site != "same-origin" && site != "none")) {
@@ -239,6 +245,17 @@ bool sentByAWebPage(const httplib::Request& req, int port, std::string& why)
         }
     }
     return false;
+}
+
+void refuseUnread(httplib::Response& res, const std::string& why)
+{
+    res.status = 403;
+    res.set_header("Connection", "close");  // its body is left unread
+    t_note = "refused: " + why;
+    JsonBox::JsonValue body;
+    body["result"] = 0;
+    body["error"] = why;
+    res.set_content(body.toCompactString(), "application/json");
 }
 
 }  // namespace devserver

@@ -63,11 +63,18 @@ std::string lowerCase(std::string text);
 // address: what a page that reached the server through a name of its own
 // (DNS rebinding) cannot send.
 bool isOwnLoopback(const std::string& authority, int port);
+// Whether the request carries an Origin other than this server's loopback
+// address; `why` says which.
+bool foreignOrigin(const httplib::Request& req, int port, std::string& why);
 // Whether a web page sent the request, by what every browser adds to a
 // post and no page can leave out: an Origin other than this server's
 // loopback address, or a Sec-Fetch-Site naming another site. The game's own
 // client sends neither. `why` says which.
 bool sentByAWebPage(const httplib::Request& req, int port, std::string& why);
+
+// A post refused before its body is read: 403, {"result": 0, "error": why},
+// the connection closed.
+void refuseUnread(httplib::Response& res, const std::string& why);
 
 // The request object belongs to the library's connection loop and is not
 // const there; clearing its parsed ranges keeps a reply whole.
