@@ -985,6 +985,10 @@ TEST_F(PlayerStoreTest, AStoreOfTheLastVersionKeepsItsPlayersAndTheirLogins)
         "INSERT INTO players VALUES ('30001', '{\"user\":{\"uid\":\"30001\",\"gold\":4321}}');"
         "INSERT INTO settings VALUES ('seeded', 1), ('next_uid', 30003), ('clock_offset', 0);");
     startServer();
+    // The file itself holds only the hash from the start on, as a server
+    // killed now would leave it.
+    for (const char* suffix : {"", "-wal"})
+        EXPECT_EQ(fixtures::readText(storeFile_ + suffix).find("oldsecret1"), std::string::npos) << suffix;
     Client client(server_->baseUrl());
     EXPECT_EQ(client.logIn("login.php", "email=old%40example.com&password=oldsecret1&mac=m1"), "30001");
     EXPECT_EQ(client.one(R"(["player.getinfo"])")["user"]["gold"].intOrZero(), 4321);

@@ -421,6 +421,11 @@ bool PlayerStore::migrate(bool versioned, std::string& why)
             why))
         return false;
     int version = schemaVersion();
+    const bool steps = version < kSchemaVersion;
+    // What a step replaces is zeroed where it was, not left in the pages'
+    // free space: a password in clear does not outlive its hash.
+    if (steps && !storeExecute(db_, "PRAGMA secure_delete = ON;", why))
+        return false;
     for (; version < kSchemaVersion; ++version) {
         // Each step and its new version in one transaction: a step is done
         // whole or not at all.
@@ -434,6 +439,14 @@ bool PlayerStore::migrate(bool versioned, std::string& why)
             why = "migrating from version " + std::to_string(version) + ": " + why;
             return false;
         }
+    }
+    // The steps folded into the file now: until then the file itself still
+    // holds what they replaced (a server killed before its first checkpoint
+    // would leave the passwords in clear there). A checkpoint that cannot be
+    // made now is made later (at the latest when the server stops).
+    if (steps) {
+        std::string ignored;
+        storeExecute(db_, "PRAGMA secure_delete = OFF; PRAGMA wal_checkpoint(TRUNCATE);", ignored);
     }
     return true;
 }
