@@ -150,6 +150,27 @@ TEST_F(AccountGuardsTest, AccountsPastTheBoundAreRefusedAndNoneMade)
     EXPECT_EQ(answer("visitor_login.php", "mac=quota-4")["result"].intOrZero(), 1);
 }
 
+// An account without a password (a social or channel login's, which has
+// no e-mail address either) is no one's to log into by e-mail: an empty
+// address and password, or any password, are wrong credentials, as for an
+// address no account has; the account still logs in by its token.
+TEST_F(AccountGuardsTest, AnAccountWithoutAPasswordIsNotLoggedIntoByEMail)
+{
+    start(0);
+    const JsonValue social = answer("login_facebook.php", "token=no-password-token&mac=s");
+    ASSERT_EQ(social["result"].intOrZero(), 1) << social;
+    const std::string uid = social["data"]["player_data"]["uid"].stringOrEmpty();
+    for (const char* form :
+        {"email=&password=&mac=s", "email=&password=x&mac=s", "email=nobody%40example.com&password=&mac=s"}) {
+        const JsonValue login = answer("login.php", form);
+        EXPECT_EQ(login["result"].intOrZero(), 0) << form << ": " << login;
+        EXPECT_EQ(login["data"].intOrZero(), 1) << form << ": wrong e-mail or password";
+    }
+    EXPECT_EQ(answer("login_facebook.php", "token=no-password-token&mac=s")["data"]["player_data"]["uid"]
+                  .stringOrEmpty(),
+        uid);
+}
+
 // A post a web page could send (a form or a script of any site, or of a
 // name made to point at this machine) is refused before its body is read
 // and makes nothing; the game's own posts carry neither header and pass.

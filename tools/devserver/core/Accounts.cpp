@@ -476,10 +476,13 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 kept = account->password;
             }
         }
-        // An unknown address costs as much as a wrong password.
+        // An unknown address, or an account without a password (a social
+        // or channel login's), costs as much as a wrong password and
+        // matches no password, the empty one neither.
         static const std::string unknown = hashPassword("");
-        form[kPasswordMatchedField] =
-            passwordMatches(form["password"], kept.empty() ? unknown : kept) && !uid.empty() ? uid : "";
+        const bool keeps = !uid.empty() && !kept.empty();
+        const bool matches = passwordMatches(form["password"], keeps ? kept : unknown);
+        form[kPasswordMatchedField] = keeps && matches ? uid : "";
     }
 
     StoreTurns::Turn turn(turns_);
