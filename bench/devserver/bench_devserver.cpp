@@ -37,6 +37,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/net/NetModule.h"
 #include "support/gateway_body.h"
+#include "support/store_receipt.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -517,25 +518,6 @@ void burst(int count, int port, const std::vector<std::string>& requests, Burst&
             finish(c);
 }
 
-// A receipt as the store hands it over: its product and transaction in Base64.
-std::string receiptFor(const std::string& transaction)
-{
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::string bytes =
-        R"({"product-id":"com.vastmerel.gold60","transaction-id":")" + transaction + "\"}";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t left = bytes.size() - i;
-        const unsigned n = (unsigned char)bytes[i] << 16 | (left > 1 ? (unsigned char)bytes[i + 1] << 8 : 0) |
-            (left > 2 ? (unsigned char)bytes[i + 2] : 0);
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += left > 1 ? kAlphabet[(n >> 6) & 63] : '=';
-        out += left > 2 ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
-
 // What the purchasing players got from one server.
 struct Purchases {
     int batches = 0;
@@ -577,7 +559,7 @@ Purchases purchase(const std::string& contentDir, const std::string& storePath, 
                     place.push_back("1");
                     requests.push_back(JsonValue(place));
                     JsonValue parameters;
-                    parameters["receipt"] = receiptFor(name + "-" + std::to_string(order));
+                    parameters["receipt"] = vmtest::storeReceipt(name + "-" + std::to_string(order));
                     parameters["transaction_id"] = "T" + std::to_string(order);
                     JsonArray exchange;
                     exchange.push_back("shop.buy_exchange");

@@ -13,6 +13,7 @@
 
 #include "game/foundation/json/JsonBox.h"
 #include "support/handler_test.h"
+#include "support/store_receipt.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/HandlerKit.h"
@@ -537,19 +538,7 @@ TEST_F(HostilePlayersTest, ReceiptsAreKeptByDigestAndASecondSendingReadsAsCredit
 
     // A receipt naming a 20 KB id (as far as the receipt bound lets it).
     const std::string longId(6000, '7');
-    const std::string bytes = R"({"product-id":"com.vastmerel.gold60","transaction-id":")" + longId + "\"}";
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string coded;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const unsigned n = (unsigned char)bytes[i] << 16 |
-            (i + 1 < bytes.size() ? (unsigned char)bytes[i + 1] << 8 : 0) |
-            (i + 2 < bytes.size() ? (unsigned char)bytes[i + 2] : 0);
-        coded += alphabet[n >> 18 & 63];
-        coded += alphabet[n >> 12 & 63];
-        coded += i + 1 < bytes.size() ? alphabet[n >> 6 & 63] : '=';
-        coded += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
-    }
-    ASSERT_EQ(exchange(coded)["result"].intOrZero(), 1);
+    ASSERT_EQ(exchange(vmtest::storeReceipt(longId))["result"].intOrZero(), 1);
     ASSERT_EQ(receipts.added().size(), 2u);
     for (const auto& kept : receipts.added())
         EXPECT_EQ(kept.first.size(), 64u) << "a digest, not the id";

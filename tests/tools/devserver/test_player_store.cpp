@@ -11,7 +11,6 @@
 #include "tools/devserver/InputRules.h"
 #include "tools/devserver/core/PlayerStore.h"
 
-#include "engine/base/base64.h"
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/crypto/MD5.h"
 #include "game/foundation/crypto/RequestCodec.h"
@@ -20,6 +19,7 @@
 #include "support/control_token.h"
 #include "support/gateway_body.h"
 #include "support/http_client.h"
+#include "support/store_receipt.h"
 #include "tools/fixtures/Files.h"
 
 #include <curl/curl.h>
@@ -58,14 +58,6 @@ JsonValue postJson(const std::string& url, const std::string& body)
     const vmtest::HttpReply reply = vmtest::httpPost(url, body);
     EXPECT_EQ(reply.status, 200) << url << " " << body << ": " << reply.body;
     return JsonValue::parseString(reply.body);
-}
-
-// A receipt as the store hands it over: its product and transaction in Base64.
-std::string receiptFor(const std::string& transaction)
-{
-    const std::string bytes =
-        R"({"product-id":"com.vastmerel.gold60","transaction-id":")" + transaction + "\"}";
-    return engine::encodeBase64(reinterpret_cast<const unsigned char*>(bytes.data()), unsigned(bytes.size()));
 }
 
 // A client of one server at `base`: the account endpoints, the game-server
@@ -210,7 +202,7 @@ TEST_F(PlayerStoreTest, AccountsSessionsRecordsReceiptsAndTheClockComeBackAfterA
     startServer();
     const std::string uid = client_->logIn("visitor_login.php", "mac=device%2D1");
     const std::string sid = client_->sid();
-    ASSERT_EQ(client_->buy(receiptFor("t-restart"))["result"].intOrZero(), 1);
+    ASSERT_EQ(client_->buy(vmtest::storeReceipt("t-restart"))["result"].intOrZero(), 1);
     ASSERT_EQ(client_->one(R"(["mail.send_mail", "kept", "a letter to keep"])")["result"].intOrZero(), 1);
     const JsonValue registered = postJson(
         server_->baseUrl() + "/account/register.php", "email=later%40example.com&password=secret9&mac=other");
@@ -237,7 +229,7 @@ TEST_F(PlayerStoreTest, AccountsSessionsRecordsReceiptsAndTheClockComeBackAfterA
     Client other(server_->baseUrl());
     EXPECT_EQ(other.logIn("login.php", "email=later%40example.com&password=secret9&mac=m"), emailUid);
     // The receipt stays credited: sent again, it reads as the credit it was.
-    const JsonValue again = client_->buy(receiptFor("t-restart"));
+    const JsonValue again = client_->buy(vmtest::storeReceipt("t-restart"));
     EXPECT_EQ(again["result"].intOrZero(), 1);
     EXPECT_EQ(again["data"]["credited_before"].intOrZero(), 1) << again;
     JsonValue last;
@@ -262,7 +254,7 @@ TEST_F(PlayerStoreTest, ABatchIsOnDiskBeforeItsReplyAndAResetStartsTheStoreAnew)
         // killed now loses nothing the game saw.
         EXPECT_TRUE(hasMailTitled(recordOnDisk(storeFile_, uid), title)) << title;
     }
-    ASSERT_EQ(client_->buy(receiptFor("t-disk"))["result"].intOrZero(), 1);
+    ASSERT_EQ(client_->buy(vmtest::storeReceipt("t-disk"))["result"].intOrZero(), 1);
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts WHERE uid = '" + uid + "'"), 1);
     EXPECT_FALSE(recordOnDisk(storeFile_, uid).hasMember("credited_receipts"))
         << "receipts are the server's, not the record's";
@@ -351,12 +343,12 @@ TEST_F(PlayerStoreTest, ARecordFullOfReceiptsLoadsSignsInAndKeepsThemCredited)
     EXPECT_GT(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts WHERE uid = '" + uid + "'"), 10000);
 
     const int gold = record["user"]["gold"].intOrZero();
-    const JsonValue mine = client_->buy(receiptFor("t-old"));
+    const JsonValue mine = client_->buy(vmtest::storeReceipt("t-old"));
     EXPECT_EQ(mine["result"].intOrZero(), 1);
     EXPECT_EQ(mine["data"]["credited_before"].intOrZero(), 1) << mine;
     Client stranger(server_->baseUrl());
     stranger.logIn("visitor_login.php", "mac=stranger");
-    const JsonValue theirs = stranger.buy(receiptFor("t-old"));
+    const JsonValue theirs = stranger.buy(vmtest::storeReceipt("t-old"));
     EXPECT_EQ(theirs["result"].intOrZero(), 0);
     EXPECT_EQ(theirs["err"].intOrZero(), devserver::kErrorReceiptUsed) << theirs;
     ASSERT_TRUE(server_->playerSnapshot(uid, record));
@@ -396,7 +388,7 @@ TEST_F(PlayerStoreTest, AWriteTheStoreRefusesChangesNothingAndTheSameBatchApplie
 
     JsonArray batch;
     for (const std::string& request : {std::string(R"(["shop.buy_exchange", {"receipt": ")") +
-                 receiptFor("t-full") + R"(", "transaction_id": ")" + order + R"("}])",
+                 vmtest::storeReceipt("t-full") + R"(", "transaction_id": ")" + order + R"("}])",
              std::string(R"(["mail.send_mail", "refused", "while the disk was full"])"),
              std::string(R"(["player.set_user_name", "Refused Name"])")})
         batch.push_back(JsonValue::parseString(request));
@@ -623,7 +615,7 @@ TEST(PlayerStoreProcess, AServerKilledWithSigkillLosesNoAnsweredRequest)
         Client client(server.url());
         uid = client.logIn("visitor_login.php", "mac=killed%2Ddevice");
         sid = client.sid();
-        ASSERT_EQ(client.buy(receiptFor("t-killed"))["result"].intOrZero(), 1);
+        ASSERT_EQ(client.buy(vmtest::storeReceipt("t-killed"))["result"].intOrZero(), 1);
         const std::vector<JsonValue> replies =
             client.batch({R"(["mail.send_mail", "before the kill", "body"])", R"(["player.getinfo"])"});
         ASSERT_EQ(replies[0]["result"].intOrZero(), 1);
@@ -639,7 +631,7 @@ TEST(PlayerStoreProcess, AServerKilledWithSigkillLosesNoAnsweredRequest)
     EXPECT_EQ(info["user"]["gold"].intOrZero(), gold);
     EXPECT_TRUE(hasMailTitled(info, "before the kill")) << info;
     EXPECT_EQ(client.logIn("visitor_login.php", "mac=killed%2Ddevice"), uid);
-    EXPECT_EQ(client.buy(receiptFor("t-killed"))["data"]["credited_before"].intOrZero(), 1);
+    EXPECT_EQ(client.buy(vmtest::storeReceipt("t-killed"))["data"]["credited_before"].intOrZero(), 1);
 }
 
 // What a killed server left in its store file, read through a connection
@@ -1031,12 +1023,12 @@ TEST_F(PlayerStoreTest, BigTimesGoOutWholeAndAReceiptIsKnownInOneForm)
     EXPECT_NE(info.body.find("\"far_time\":2158994771"), std::string::npos) << info.body;
     EXPECT_EQ(info.body.find("2158994771.0"), std::string::npos) << info.body;
 
-    ASSERT_EQ(client_->buy(receiptFor("t-case"))["result"].intOrZero(), 1);
+    ASSERT_EQ(client_->buy(vmtest::storeReceipt("t-case"))["result"].intOrZero(), 1);
     JsonValue before;
     ASSERT_TRUE(server_->playerSnapshot(uid, before));
     // (An earlier server's credit is known by the id exactly as it was sent.)
     for (const char* id : {"T-CASE", "t-case ", " T-Case\\t", "Old-Receipt"}) {
-        const JsonValue again = client_->buy(receiptFor(id));
+        const JsonValue again = client_->buy(vmtest::storeReceipt(id));
         EXPECT_EQ(again["result"].intOrZero(), 1) << id << ": " << again;
         EXPECT_EQ(again["data"]["credited_before"].intOrZero(), 1) << id << ": " << again;
     }
@@ -1045,7 +1037,7 @@ TEST_F(PlayerStoreTest, BigTimesGoOutWholeAndAReceiptIsKnownInOneForm)
     EXPECT_EQ(after["user"]["gold"].intOrZero(), before["user"]["gold"].intOrZero());
     Client stranger(server_->baseUrl());
     stranger.logIn("visitor_login.php", "mac=one%2Dform%2Dstranger");
-    EXPECT_EQ(stranger.buy(receiptFor("T-Case"))["err"].intOrZero(), devserver::kErrorReceiptUsed);
+    EXPECT_EQ(stranger.buy(vmtest::storeReceipt("T-Case"))["err"].intOrZero(), devserver::kErrorReceiptUsed);
 }
 
 }  // namespace storetest
