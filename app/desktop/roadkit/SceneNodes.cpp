@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/desktop/roadkit/ServerControl.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenuItem.h"
@@ -352,6 +353,14 @@ CCScene* runningScene()
 const JsonBox::JsonValue& playerData()
 {
     return DatModule::sharedDatModule()->_userDataServer;
+}
+
+std::shared_ptr<JsonBox::JsonValue> serverRecord()
+{
+    auto record = std::make_shared<JsonBox::JsonValue>();
+    if (!ServerControl::fromEnvironment().playerRecord(playerData()["user"]["uid"].stringOrEmpty(), *record))
+        return nullptr;
+    return record;
 }
 
 long long userFigure(const char* key)

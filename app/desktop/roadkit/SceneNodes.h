@@ -3,6 +3,7 @@
 // What the road and the tour ask of the nodes on the screen: finding them,
 // whether they show, and the buttons a panel's layout bound to a selector.
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,10 @@ constexpr double kActionReplySeconds = 5.0;
 engine::CCScene* runningScene();
 // The player's data as the server last sent it.
 const JsonBox::JsonValue& playerData();
+// The player's record as the development server keeps it now (read through
+// its control endpoint, ServerControl::playerRecord); null when it cannot
+// be read.
+std::shared_ptr<JsonBox::JsonValue> serverRecord();
 // A figure of the player's "user" (coins, gold, ...), and how many entries
 // a member of the player's data holds (samurai, items, ...).
 long long userFigure(const char* key);

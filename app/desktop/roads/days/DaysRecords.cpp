@@ -77,16 +77,6 @@ long long numberIn(const std::string& text, long long otherwise)
     return ledgerNumberShown(text, value) ? value : otherwise;
 }
 
-// The player's record as the server keeps it now; null when it cannot be read.
-std::shared_ptr<JsonValue> serverRecord()
-{
-    auto record = std::make_shared<JsonValue>();
-    const std::string uid = playerData()["user"]["uid"].stringOrEmpty();
-    if (!ServerControl::fromEnvironment().playerRecord(uid, *record))
-        return nullptr;
-    return record;
-}
-
 std::shared_ptr<JsonValue> recordAfterReply(Result& ended)
 {
     if (refusedByBox(ended))

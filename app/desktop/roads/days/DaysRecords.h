@@ -31,8 +31,6 @@ std::string textOf(engine::CCLabelTTF* label);
 bool hudCounting(engine::CCNode* hud);
 // The number `text` shows, `otherwise` when it shows none.
 long long numberIn(const std::string& text, long long otherwise = -1);
-// The player's record as the server keeps it now; null when it cannot be read.
-std::shared_ptr<JsonBox::JsonValue> serverRecord();
 // The server's record once a reply came; null, with `ended` the step's end,
 // when a box shows a refusal or the record cannot be read.
 std::shared_ptr<JsonBox::JsonValue> recordAfterReply(Result& ended);
