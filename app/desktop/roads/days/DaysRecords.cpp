@@ -23,8 +23,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/city/buildings/BuildingPanel.h"
-#include "game/city/hud/CMMain.h"
-#include "game/city/hud/CityHud.h"
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
@@ -55,20 +53,6 @@ BuildingUnit* unitOf(CityCore* core, const std::string& key)
 std::string textOf(CCLabelTTF* label)
 {
     return label && label->getString() ? label->getString() : "";
-}
-
-// Whether the HUD still counts a figure up to what a reply brought: a
-// picture taken meanwhile shows the old figure beside the panel's new one.
-bool hudCounting(CCNode* hud)
-{
-    auto* form = dynamic_cast<CMMain*>(hud ? hud->getChildByTag(CityHud::kMainFormTag) : nullptr);
-    if (!form)
-        return false;
-    for (CCLabelTTF* label :
-        {form->getLabelCoin(), form->getLabelGold(), form->getLabelPopulation(), form->getLabelKizuna()})
-        if (label && label->numberOfRunningActions() > 0)
-            return true;
-    return false;
 }
 
 long long numberIn(const std::string& text, long long otherwise)
