@@ -23,10 +23,7 @@ using namespace panelcheck;
 // other handler that shows over its box (or anywhere, without a size).
 bool PanelTouches::wouldTake(CCNode* node, const CCPoint& at)
 {
-    for (CCNode* n = node; n; n = n->getParent())
-        if (!n->isVisible())
-            return false;
-    if (!node->isRunning())
+    if (!shownWithParents(node) || !node->isRunning())
         return false;
     // Handlers take touches on their own box (pages, lists); a node
     // without a size (a building on the map) on what it shows there, a

@@ -8,11 +8,13 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/desktop/roadkit/ServerControl.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/desktop/CCEGLView.h"
+#include "engine/scene/CCAction.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
@@ -23,6 +25,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/ui/actions/CCLabelCountTo.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
@@ -344,6 +347,39 @@ CCNode* rowHolding(HGVList* list, const std::string& key)
     return found;
 }
 
+namespace {
+
+// The main form's figures that count up to a new value; none without a form.
+std::vector<CCLabelTTF*> hudCounters(CCNode* node)
+{
+    CMMain* form = findFirst<CMMain>(node);
+    if (!form)
+        return {};
+    return {form->getLabelCoin(), form->getLabelGold(), form->getLabelPopulation(), form->getLabelKizuna()};
+}
+
+}  // namespace
+
+bool hudCounting(CCNode* node)
+{
+    for (CCLabelTTF* label : hudCounters(node))
+        if (label && label->numberOfRunningActions() > 0)
+            return true;
+    return false;
+}
+
+void settleHudCounters(CCNode* node)
+{
+    for (CCLabelTTF* label : hudCounters(node)) {
+        auto* count =
+            label ? dynamic_cast<CCLabelCountTo*>(label->getActionByTag(kCCActionTagInvalid)) : nullptr;
+        if (!count)
+            continue;
+        count->update(1.0f);
+        label->stopAction(count);
+    }
+}
+
 CCScene* runningScene()
 {
     return CCDirector::sharedDirector()->getRunningScene();
@@ -352,6 +388,14 @@ CCScene* runningScene()
 const JsonBox::JsonValue& playerData()
 {
     return DatModule::sharedDatModule()->_userDataServer;
+}
+
+std::shared_ptr<JsonBox::JsonValue> serverRecord()
+{
+    auto record = std::make_shared<JsonBox::JsonValue>();
+    if (!ServerControl::fromEnvironment().playerRecord(playerData()["user"]["uid"].stringOrEmpty(), *record))
+        return nullptr;
+    return record;
 }
 
 long long userFigure(const char* key)

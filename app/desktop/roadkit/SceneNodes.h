@@ -3,6 +3,7 @@
 // What the road and the tour ask of the nodes on the screen: finding them,
 // whether they show, and the buttons a panel's layout bound to a selector.
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,8 +150,20 @@ constexpr double kActionReplySeconds = 5.0;
 
 // The scene the director runs.
 engine::CCScene* runningScene();
+// Whether a figure of the main form under `node` (coins, gold, population,
+// bonds) still counts up to what a reply brought: a picture taken
+// meanwhile shows the old figure beside a panel's new one.
+bool hudCounting(engine::CCNode* node);
+// Each count of the main form's figures under `node` still running brought
+// to its end, as the player reads them once the count is over.
+void settleHudCounters(engine::CCNode* node);
+
 // The player's data as the server last sent it.
 const JsonBox::JsonValue& playerData();
+// The player's record as the development server keeps it now (read through
+// its control endpoint, ServerControl::playerRecord); null when it cannot
+// be read.
+std::shared_ptr<JsonBox::JsonValue> serverRecord();
 // A figure of the player's "user" (coins, gold, ...), and how many entries
 // a member of the player's data holds (samurai, items, ...).
 long long userFigure(const char* key);

@@ -12,7 +12,6 @@
 #include "app/desktop/roadkit/LedgerWatch.h"
 #include "app/desktop/roadkit/RecordFigures.h"
 #include "app/desktop/roadkit/SceneNodes.h"
-#include "app/desktop/roadkit/ServerControl.h"
 #include "app/desktop/roadkit/Visit.h"
 #include "app/desktop/visits/FeatureVisits.h"
 #include "engine/base/CCArray.h"
@@ -52,10 +51,8 @@ namespace {
 // record cannot be read.
 long long keptItemCount(const std::string& iid)
 {
-    JsonBox::JsonValue record;
-    if (!ServerControl::fromEnvironment().playerRecord(playerData()["user"]["uid"].stringOrEmpty(), record))
-        return -1;
-    return ledgerItemCount(record["item"], iid);
+    const std::shared_ptr<JsonBox::JsonValue> record = serverRecord();
+    return record ? ledgerItemCount((*record)["item"], iid) : -1;
 }
 
 // What a claim's steps share: the reward item counted before and after, in
@@ -141,10 +138,10 @@ namespace {
 // the record; a counted one by the count the record keeps of it.
 int taskConditionHolds(const JsonBox::JsonValue& row)
 {
-    JsonBox::JsonValue record;
-    const std::string uid = playerData()["user"]["uid"].stringOrEmpty();
-    if (!ServerControl::fromEnvironment().playerRecord(uid, record))
+    const std::shared_ptr<JsonBox::JsonValue> read = serverRecord();
+    if (!read)
         return -1;
+    const JsonBox::JsonValue& record = *read;
     const long long wanted = std::atoll(textOfValue(row["Var"]).c_str());
     const std::string target = textOfValue(row["target"]);
     if (target == "zt")

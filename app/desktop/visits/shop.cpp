@@ -10,7 +10,6 @@
 
 #include "app/desktop/roadkit/LedgerWatch.h"
 #include "app/desktop/roadkit/SceneNodes.h"
-#include "app/desktop/roadkit/ServerControl.h"
 #include "app/desktop/roadkit/Visit.h"
 #include "app/desktop/visits/FeatureVisits.h"
 #include "engine/base/CCArray.h"
@@ -373,12 +372,12 @@ namespace {
 // and how many samurai it keeps; false when the record cannot be read.
 bool keptStack(const std::string& key, long long& count, long long& samurai)
 {
-    JsonValue record;
-    if (!ServerControl::fromEnvironment().playerRecord(playerData()["user"]["uid"].stringOrEmpty(), record))
+    const std::shared_ptr<JsonValue> record = serverRecord();
+    if (!record)
         return false;
-    if (!ledgerFigureAt(record, "item." + key + ".num", count))
+    if (!ledgerFigureAt(*record, "item." + key + ".num", count))
         count = 0;
-    samurai = static_cast<long long>(record["samuri"].objectOrEmpty().size());
+    samurai = static_cast<long long>((*record)["samuri"].objectOrEmpty().size());
     return true;
 }
 

@@ -240,7 +240,7 @@ void CMStatueArenaMain::refreshPage(int view)
         const int rank = current["rank"].intOrZero();
         // A player in no stage of the war (not registered) has reached no
         // field: "入围0强" would name one.
-        std::string standing = rank > 0 ? format("入围%d强", rank) : std::string("未参战");
+        std::string standing = rank > 0 ? format("入围%d强", rank) : getLocalizedString("statue_not_entered");
         for (const JsonValue& tier : r["bonus"].arrayOrEmpty())
             if (tier["rank"].intOrZero() == rank)
                 standing = tier["name"].stringOrEmpty();

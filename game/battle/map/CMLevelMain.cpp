@@ -28,9 +28,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/dialogs/LoadingLayer.h"
-#include "game/ui/dialogs/NUIAlert.h"
-#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/dialogs/PanelWaits.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/RewardsLink.h"
@@ -131,15 +129,8 @@ void CMLevelMain::onBackKey()
     // reply or holds a message box, or when none is open.
     CCNode* parent = getParent();
     CCNode* panel = parent ? parent->getChildByTag(kMenuPanelTag) : nullptr;
-    if (!panel || !panel->isVisible())
+    if (!panel || !panel->isVisible() || panelWaits(panel))
         return;
-    CCArray* children = panel->getChildren();
-    for (unsigned int i = 0; children && i < children->count(); ++i) {
-        CCObject* child = children->objectAtIndex(i);
-        if (dynamic_cast<LoadingLayer*>(child) || dynamic_cast<NUIAlert*>(child) ||
-            dynamic_cast<NUIAlertView*>(child))
-            return;
-    }
     pressButton(panelCloseButton(panel));
 }
 

@@ -19,7 +19,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
-#include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/dialogs/PanelWaits.h"
 #include "game/ui/links/BattleLink.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/RewardsLink.h"
@@ -123,30 +123,6 @@ bool CityHud::init()
     return true;
 }
 
-namespace {
-
-bool isCityModal(CCNode* node)
-{
-    return node && node->isVisible() &&
-        (dynamic_cast<LoadingLayer*>(node) || dynamic_cast<NUIAlert*>(node) ||
-            dynamic_cast<NUIAlertView*>(node));
-}
-
-// Whether `panel` is, or shows on it, a message box or a loading overlay:
-// the panel is waiting for an answer.
-bool cityPanelWaits(CCNode* panel)
-{
-    if (isCityModal(panel))
-        return true;
-    CCArray* children = panel->getChildren();
-    for (unsigned int i = 0; children && i < children->count(); ++i)
-        if (isCityModal(dynamic_cast<CCNode*>(children->objectAtIndex(i))))
-            return true;
-    return false;
-}
-
-}  // namespace
-
 void CityHud::onBackKey()
 {
     CCNode* tutorial = getChildByTag(kTutorialTag);
@@ -164,7 +140,7 @@ void CityHud::onBackKey()
         if (!top || child->getZOrder() >= top->getZOrder())
             top = child;
     }
-    if (!top || cityPanelWaits(top))
+    if (!top || panelWaits(top))
         return;
     pressButton(panelCloseButton(top));
 }

@@ -55,18 +55,13 @@ std::size_t serverCount()
     return list.holdsArray() ? list.size() : 0;
 }
 
-std::string accountUid()
-{
-    const JsonValue& login = DatModule::sharedDatModule()->_loginData;
-    const JsonValue& uid = login["data"]["player_data"]["uid"];
-    return uid.holdsString() ? uid.stringOrEmpty() : uid.holdsNull() ? "" : std::to_string(uid.wholeOrZero());
-}
-
 int lastUsedServer()
 {
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
     const std::string account = defaults->getStringForKey(kLastServerAccountKey, "");
-    return account.empty() || account == accountUid() ? defaults->getIntegerForKey(kLastServerKey, -1) : -1;
+    return account.empty() || account == DatModule::sharedDatModule()->getLoginUid()
+        ? defaults->getIntegerForKey(kLastServerKey, -1)
+        : -1;
 }
 
 void setLabel(CCNode* parent, int tag, const std::string& text)
@@ -254,7 +249,8 @@ void ServerListLayer::onGameServerLoginResponse(CCHttpClient*, CCHttpResponse* r
             JsonValue(static_cast<long long>(now.tv_sec) - reply["data"]["gmt"].wholeOrZero());
         CCUserDefault::sharedUserDefault()->setIntegerForKey(
             kLastServerKey, servers()[data->_currentServerIndex]["server_id"].intOrZero());
-        CCUserDefault::sharedUserDefault()->setStringForKey(kLastServerAccountKey, accountUid());
+        CCUserDefault::sharedUserDefault()->setStringForKey(
+            kLastServerAccountKey, DatModule::sharedDatModule()->getLoginUid());
         CCNode* parent = getParent();
         retain();
         CCNode* upgrade =

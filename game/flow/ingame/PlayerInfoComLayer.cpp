@@ -28,15 +28,8 @@ namespace {
 // Thickness of the link's underline, in parts of the label's height.
 const float kUnderlineShare = 0.05f;
 
-// The player's id and server for the account server: read without
-// inserting, whatever kind the server gave them as.
-std::string playerUid()
-{
-    const JsonValue& login = DatModule::sharedDatModule()->_loginData;
-    const JsonValue& uid = login["data"]["player_data"]["uid"];
-    return uid.holdsInt() ? std::to_string(uid.intOrZero()) : uid.stringOrEmpty();
-}
-
+// The player's server for the account server: read without inserting,
+// whatever kind the server gave it as.
 int currentServerId()
 {
     const JsonValue& server = DatModule::sharedDatModule()->_currentServer;
@@ -193,8 +186,8 @@ void PlayerInfoComLayer::sendVerifyEmail(const std::string& email)
     if (m_pTTFTipsLabel)
         m_pTTFTipsLabel->setVisible(false);
     account::postAccountForm(account::kVerifyEmailPath,
-        account::verifyEmailForm(playerUid(), currentServerId(), email), "verify_email", this,
-        CC_HTTP_RESPONSE_HANDLER(PlayerInfoComLayer::onVerifyEmailResponse));
+        account::verifyEmailForm(DatModule::sharedDatModule()->getLoginUid(), currentServerId(), email),
+        "verify_email", this, CC_HTTP_RESPONSE_HANDLER(PlayerInfoComLayer::onVerifyEmailResponse));
     showLoadingOverlay(this, this, LoadingLayer::kLoadingOverlayTag);
 }
 

@@ -141,6 +141,15 @@ std::string DatModule::getFontName()
     return _fontFile;
 }
 
+std::string DatModule::getLoginUid()
+{
+    // Read without inserting members.
+    const JsonValue& uid = static_cast<const JsonValue&>(_loginData)["data"]["player_data"]["uid"];
+    if (uid.holdsString())
+        return uid.stringOrEmpty();
+    return uid.holdsInt() || uid.holdsDouble() ? std::to_string(uid.wholeOrZero()) : "";
+}
+
 bool DatModule::readJsonFile(const std::string& path, JsonValue& out)
 {
     const char* full = engine::CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(path.c_str());

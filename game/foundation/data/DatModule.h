@@ -128,6 +128,10 @@ public:
     int trackOnlineDuration();
     void trackPurchase(const JsonBox::JsonValue& attributes);
     int getCurrentServerId();
+    // The account server's id of the player (the login's
+    // "player_data"."uid") as text, whatever kind the server gave it as (a
+    // whole number past 32 bits included); "" without one.
+    std::string getLoginUid();
 
     // --- Tables and state, read by the screens directly ---
     JsonBox::JsonValue _style;

@@ -52,7 +52,7 @@ const char* appVersion()
     return VM_APP_VERSION;
 }
 
-JsonValue errorReply(const JsonValue& request, int code = NetModule::kFailedExchange)
+JsonValue errorReply(const JsonValue& request, int code)
 {
     JsonValue reply;
     reply["request"] = request;
@@ -338,10 +338,7 @@ bool NetModule::answersThisBatch(const JsonValue& reply) const
 
 void NetModule::failAllRequests()
 {
-    for (std::size_t i = 0; i < m_queue.size(); ++i) {
-        JsonValue reply = errorReply(m_queue[i]);
-        deliver(i, reply);
-    }
+    deliverErrors(0, kFailedExchange);
     needRefreshUserData = true;
 }
 

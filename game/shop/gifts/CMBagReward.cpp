@@ -117,6 +117,12 @@ void CMBagReward::buildItemList(float)
     if (row && n % kCellsPerRow != 0)
         for (int column = n % kCellsPerRow; column < kCellsPerRow; ++column)
             showNode(row->getChildByTag(column), false);
+    // An empty backpack says so, and describes no entry it no longer holds.
+    showListEmptyNote(m_pItemList, n == 0, "ui_bag_reward_empty");
+    if (n == 0) {
+        m_vSelectedKeys.clear();
+        setLabel(m_pLabelPropItem, "");
+    }
     if (!m_bTutorial)
         return;
     // The hints go above everything their parent shows.

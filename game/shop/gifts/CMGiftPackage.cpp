@@ -29,13 +29,10 @@ void CMGiftPackage::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void CMGiftPackage::sendCode(const std::string& code)
 {
-    // The account server's user id, which the game server's own data lacks.
-    const JsonValue& login = DatModule::sharedDatModule()->_loginData;
-    const JsonValue& loginUid = login["data"]["player_data"]["uid"];
     if (NetModule* net = NetModule::create(this, 0)) {
         const JsonValue name("admin.get_gift_bag");
-        const JsonValue uid(
-            loginUid.holdsInt() ? std::to_string(loginUid.intOrZero()) : loginUid.stringOrEmpty());
+        // The account server's user id, which the game server's own data lacks.
+        const JsonValue uid(DatModule::sharedDatModule()->getLoginUid());
         const JsonValue value(code);
         net->addRequestWithValues(
             this, NET_REPLY_HANDLER(CMGiftPackage::onGiftBagResponse), &name, &uid, &value, nullptr);

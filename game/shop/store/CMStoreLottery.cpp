@@ -364,9 +364,7 @@ void CMStoreLottery::onOrderPlaced(NetModule*, JsonValue& reply)
         StringMap map;
         map["GlrPayConversionRatio"] = order.column("ConversionRatio");
         map["GlrPayPromptMessage"] = order.column("PromptMessage");
-        map["GlrPayPrivateData"] = currentServerId() + "_" +
-            textOf(static_cast<const JsonValue&>(
-                DatModule::sharedDatModule()->_loginData)["data"]["player_data"]["uid"]) +
+        map["GlrPayPrivateData"] = currentServerId() + "_" + DatModule::sharedDatModule()->getLoginUid() +
             "_" + order.transactionId();
         map["GlrPayPaymoney"] = order.priceFen();
         grl->payForProduct(map);

@@ -13,14 +13,6 @@ using namespace engine;
 
 namespace {
 
-bool shown(CCNode* node)
-{
-    for (; node; node = node->getParent())
-        if (!node->isVisible())
-            return false;
-    return true;
-}
-
 // The HUD a panel lies on, null for none.
 NUIHud* hudUnder(CCNode* panel)
 {
@@ -80,7 +72,7 @@ void ModalGuard::onSceneExit()
 bool ModalGuard::covers(const CCPoint& at) const
 {
     CCNode* panel = getParent();
-    if (!panel || !shown(panel))
+    if (!panel || !panelcheck::shownWithParents(panel))
         return false;
     if (m_wholeWindow)
         return true;
@@ -91,7 +83,7 @@ bool ModalGuard::covers(const CCPoint& at) const
 bool ModalGuard::holdsHudBeside() const
 {
     CCNode* panel = getParent();
-    return panel && shown(panel) && hudUnder(panel);
+    return panel && panelcheck::shownWithParents(panel) && hudUnder(panel);
 }
 
 bool ModalGuard::takes(const CCPoint& at) const

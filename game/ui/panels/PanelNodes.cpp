@@ -201,6 +201,16 @@ CCRect largestPicture(CCNode* node, float lessThan)
     return largest;
 }
 
+bool shownWithParents(CCNode* node)
+{
+    if (!node)
+        return false;
+    for (CCNode* n = node; n; n = n->getParent())
+        if (!n->isVisible())
+            return false;
+    return true;
+}
+
 bool isUnder(CCNode* node, CCNode* ancestor)
 {
     for (CCNode* n = node; n; n = n->getParent())

@@ -48,6 +48,9 @@ bool clipsChildren(engine::CCNode* node);
 // window holds counts only through the window's own pictures. Empty when
 // there is none.
 engine::CCRect largestPicture(engine::CCNode* node, float lessThan = 1e30f);
+// Whether `node` and every node above it are visible (so it is drawn when
+// its tree is); false for a null node.
+bool shownWithParents(engine::CCNode* node);
 // Whether `node` is `ancestor` or lies under it.
 bool isUnder(engine::CCNode* node, engine::CCNode* ancestor);
 // Whether `node` is drawn after (over) `panel` on the same tree; a node under

@@ -8,7 +8,6 @@
 
 #include "app/desktop/roadkit/LedgerWatch.h"
 #include "app/desktop/roadkit/SceneNodes.h"
-#include "app/desktop/roadkit/ServerControl.h"
 #include "app/desktop/roadkit/Visit.h"
 #include "app/desktop/visits/EquipSteps.h"
 #include "app/desktop/visits/SamuraiNodes.h"
@@ -96,10 +95,10 @@ void queueEquipmentByButton(VisitQueue& tour, CCNode* hud, CMMain* form)
                     " -> " + state->item + " -> " + after);
                 if (after != "none")
                     return Visit::fail("the unload button left " + after + " in slot " + state->slot);
-                JsonValue record;
-                const std::string uid = playerData()["user"]["uid"].stringOrEmpty();
-                if (!ServerControl::fromEnvironment().playerRecord(uid, record))
+                const std::shared_ptr<JsonValue> read = serverRecord();
+                if (!read)
                     return Visit::fail("the server's record cannot be read");
+                const JsonValue& record = *read;
                 const JsonValue& samurai = samuraiOf(state->key);
                 const std::string path = "samuri." + state->key + ".";
                 for (const char* figure : {"atk", "def", "hp"})

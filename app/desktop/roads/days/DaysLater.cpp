@@ -79,13 +79,13 @@ void queueFlipCardsPaid(VisitQueue& tour)
     action->then(
         "the flips the server counts",
         [self = action.get()](double) {
-            JsonValue record;
-            if (!ServerControl::fromEnvironment().playerRecord(
-                    playerData()["user"]["uid"].stringOrEmpty(), record))
+            const std::shared_ptr<JsonValue> record = serverRecord();
+            if (!record)
                 return Visit::fail("the server's record cannot be read");
-            const long long granted = record["can_get_daily_bonus_num"].intOrZero();
-            const long long used = record["daily_bonus_num"].intOrZero();
-            const long long waiting = static_cast<long long>(record["tmp_backpack"].objectOrEmpty().size());
+            const long long granted = (*record)["can_get_daily_bonus_num"].intOrZero();
+            const long long used = (*record)["daily_bonus_num"].intOrZero();
+            const long long waiting =
+                static_cast<long long>((*record)["tmp_backpack"].objectOrEmpty().size());
             self->setFigures(std::to_string(used) + " of " + std::to_string(granted) + " flips used, " +
                 std::to_string(waiting) + " rewards waiting");
             if (granted < 1)
@@ -152,12 +152,11 @@ void queueFlipRewardsTaken(VisitQueue& tour, CMMain* form)
                 CCNode* take = panel ? boundButton(panel, "onButtonTake") : nullptr;
                 if (!take)
                     return Visit::fail("the temporary backpack shows no take button");
-                JsonValue record;
-                if (!ServerControl::fromEnvironment().playerRecord(
-                        playerData()["user"]["uid"].stringOrEmpty(), record))
+                const std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
                     return Visit::fail("the server's record cannot be read");
-                state->taken = itemCountsOf(entriesOf(record["tmp_backpack"], state->keys));
-                state->bag = itemCountsOf(record["item"]);
+                state->taken = itemCountsOf(entriesOf((*record)["tmp_backpack"], state->keys));
+                state->bag = itemCountsOf((*record)["item"]);
                 tour.lookAt("temporary backpack: the day's flip rewards picked", panel);
                 tap(take);
                 return Visit::next();
@@ -165,13 +164,12 @@ void queueFlipRewardsTaken(VisitQueue& tour, CMMain* form)
             kPanelSeconds)
         .then("the server's reply",
             replyStep<CMBagReward>([&tour, self = action.get(), state](CMBagReward* panel) {
-                JsonValue record;
-                if (!ServerControl::fromEnvironment().playerRecord(
-                        playerData()["user"]["uid"].stringOrEmpty(), record))
+                const std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
                     return Visit::fail("the server's record cannot be read");
                 const long long left = static_cast<long long>(
-                    entriesOf(record["tmp_backpack"], state->keys).objectOrEmpty().size());
-                const ItemCounts gained = itemGains(state->bag, itemCountsOf(record["item"]));
+                    entriesOf((*record)["tmp_backpack"], state->keys).objectOrEmpty().size());
+                const ItemCounts gained = itemGains(state->bag, itemCountsOf((*record)["item"]));
                 self->setFigures(std::to_string(state->keys.size()) + " rewards picked, " +
                     std::to_string(left) + " still waiting; the bag gained " + itemCountsText(gained) +
                     ", the rewards held " + itemCountsText(state->taken));

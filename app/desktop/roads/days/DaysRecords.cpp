@@ -23,8 +23,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/city/buildings/BuildingPanel.h"
-#include "game/city/hud/CMMain.h"
-#include "game/city/hud/CityHud.h"
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
@@ -57,34 +55,10 @@ std::string textOf(CCLabelTTF* label)
     return label && label->getString() ? label->getString() : "";
 }
 
-// Whether the HUD still counts a figure up to what a reply brought: a
-// picture taken meanwhile shows the old figure beside the panel's new one.
-bool hudCounting(CCNode* hud)
-{
-    auto* form = dynamic_cast<CMMain*>(hud ? hud->getChildByTag(CityHud::kMainFormTag) : nullptr);
-    if (!form)
-        return false;
-    for (CCLabelTTF* label :
-        {form->getLabelCoin(), form->getLabelGold(), form->getLabelPopulation(), form->getLabelKizuna()})
-        if (label && label->numberOfRunningActions() > 0)
-            return true;
-    return false;
-}
-
 long long numberIn(const std::string& text, long long otherwise)
 {
     long long value = 0;
     return ledgerNumberShown(text, value) ? value : otherwise;
-}
-
-// The player's record as the server keeps it now; null when it cannot be read.
-std::shared_ptr<JsonValue> serverRecord()
-{
-    auto record = std::make_shared<JsonValue>();
-    const std::string uid = playerData()["user"]["uid"].stringOrEmpty();
-    if (!ServerControl::fromEnvironment().playerRecord(uid, *record))
-        return nullptr;
-    return record;
 }
 
 std::shared_ptr<JsonValue> recordAfterReply(Result& ended)

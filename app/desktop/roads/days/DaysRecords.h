@@ -26,13 +26,8 @@ using Result = Visit::Result;
 // The building `key` the city shows, null when none.
 BuildingUnit* unitOf(CityCore* core, const std::string& key);
 std::string textOf(engine::CCLabelTTF* label);
-// Whether the HUD still counts a figure up to what a reply brought: a
-// picture taken meanwhile shows the old figure beside the panel's new one.
-bool hudCounting(engine::CCNode* hud);
 // The number `text` shows, `otherwise` when it shows none.
 long long numberIn(const std::string& text, long long otherwise = -1);
-// The player's record as the server keeps it now; null when it cannot be read.
-std::shared_ptr<JsonBox::JsonValue> serverRecord();
 // The server's record once a reply came; null, with `ended` the step's end,
 // when a box shows a refusal or the record cannot be read.
 std::shared_ptr<JsonBox::JsonValue> recordAfterReply(Result& ended);

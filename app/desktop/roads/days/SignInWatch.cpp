@@ -1,6 +1,7 @@
 #include "app/desktop/roads/days/SignInWatch.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "app/desktop/roadkit/LedgerWatch.h"
 #include "app/desktop/roadkit/SceneNodes.h"
@@ -87,12 +88,12 @@ std::string SignInWatch::after()
     if (!m_read)
         return "";
     m_read = false;
-    JsonValue record;
-    if (!ServerControl::fromEnvironment().playerRecord(
-            roadkit::playerData()["user"]["uid"].stringOrEmpty(), record)) {
+    const std::shared_ptr<JsonValue> read = roadkit::serverRecord();
+    if (!read) {
         runLedger().note("the sign-in", "the server gives no record of the player once the city shows");
         return "";
     }
+    const JsonValue& record = *read;
     long long days = 0;
     ledgerFigureAt(record, "signin.num", days);
     const ItemCounts gained = itemGains(m_items, itemCountsOf(record["item"]));

@@ -105,11 +105,6 @@ bool FaultsRoad::isTitleAction() const
         action == "configuration" || action == "install report" || action == "visitor check";
 }
 
-bool FaultsRoad::isPanelAction() const
-{
-    return faultPanelOf(m_case.action) != nullptr;
-}
-
 namespace {
 
 // The title's first requests go out as it enters: their fault is set before

@@ -125,7 +125,6 @@ private:
     void finishCase(const std::string& outcome, bool fault);
     void armTitleFault();
     // The city's panels: opened under the fault, made to ask the server.
-    bool isPanelAction() const;
     void openCasePanel(engine::CCScene* running, double now);
     // The end of a case whose failure the player is owed words for: the
     // message's text checked for the server it names.
@@ -158,11 +157,10 @@ private:
     int m_casesRun = 0;
     double m_leapt = 0;
     engine::CCNode* m_panel = nullptr;  // retained while the case watches it
-    double m_swipedAt = -1;
+    double m_swipedAt = -1;  // the main form's pages, swiped to the store's button
     std::string m_savedGatewayUrl;  // the game server's address while "refused" points elsewhere
     bool m_gatewayMoved = false;
     bool m_retried = false;
     std::unique_ptr<LedgerWatch> m_ledger;  // the purchase's comparison with the server's record
-    std::string
-        m_message;  // the text of the message the road stopped at  // the main form's pages, swiped to the store's button
+    std::string m_message;  // the text of the message the road stopped at
 };

@@ -23,10 +23,8 @@ bool FaultsRoad::comparesPurchaseLedger() const
 // Phase 10: the purchase's figures against the server's record.
 void FaultsRoad::purchaseLedgerPhase(CCScene* running, double now)
 {
-    bool settled = true;
-    shownFigures(running, settled);
     const bool quiet = !roadkit::replyPending() && extension::CCHttpClient::pendingCount() == 0;
-    if ((!settled || !quiet || now - m_phaseSince < LedgerWatch::kQuietSeconds) &&
+    if ((roadkit::hudCounting(running) || !quiet || now - m_phaseSince < LedgerWatch::kQuietSeconds) &&
         now - m_phaseSince < kAnswerSeconds + 10)
         return;
     if (!m_ledger)

@@ -30,6 +30,20 @@ using roadkit::findFirst;
 using roadkit::gameSeconds;
 using roadkit::shown;
 
+namespace {
+
+// The flip cards' close once a flip was refused (the close shows while
+// flips are left): a refused flip may be refused again, so the player
+// leaves by the close. Null for any other dialog, and while flips go on.
+CCNode* refusedFlipsClose(CCNode* dialog)
+{
+    auto* cards = dynamic_cast<CMDailyFlipCards*>(dialog);
+    CCNode* close = cards ? cards->getMenuItemClose() : nullptr;
+    return cards && cards->getFlipsLeft() > 0 && close && shown(close) ? close : nullptr;
+}
+
+}  // namespace
+
 void ScreenDriver::playStart(CCScene* running)
 {
     // The title's panels are looked for among its children only; the
@@ -134,8 +148,11 @@ bool ScreenDriver::closeEntryDialog(CCScene* running)
         return true;
     }
     // The entry dialogs close with the first button they show (the friends'
-    // help report with its OK).
-    CCNode* button = roadkit::firstButton(dialog);
+    // help report with its OK); the flip cards left after a refused flip
+    // with their close.
+    CCNode* button = refusedFlipsClose(dialog);
+    if (!button)
+        button = roadkit::firstButton(dialog);
     if (!button) {
         fail("an entry dialog in the city has no button to close it");
         return true;
@@ -155,13 +172,9 @@ bool ScreenDriver::tapFlipCards(CCNode* dialog)
     CMDailyFlipCards* cards = dynamic_cast<CMDailyFlipCards*>(dialog);
     if (!cards)
         return false;
-    // A close shown while flips are left says a flip was refused: a refused
-    // flip may be refused again, so the player leaves by the close.
-    CCNode* close = cards->getMenuItemClose();
-    if (cards->getFlipsLeft() > 0 && close && shown(close)) {
-        tapWhenSettled(close);
-        return true;
-    }
+    // A refused flip: the dialog is closed as every entry dialog is.
+    if (refusedFlipsClose(dialog))
+        return false;
     CCNode* card = nullptr;
     bool allTurned = true;
     for (int i = 0; i < CMDailyFlipCards::kCardCount; ++i) {

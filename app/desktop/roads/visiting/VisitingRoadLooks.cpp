@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/CCAction.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
-#include "engine/text/CCLabelTTF.h"
 #include "game/city/hud/CMMain.h"
 #include "game/city/hud/CityHud.h"
 #include "game/city/scene/CityCore.h"
-#include "game/ui/actions/CCLabelCountTo.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "tools/looks/MapUnderHud.h"
 #include "tools/looks/PanelCheck.h"
@@ -51,30 +48,13 @@ std::string fileNameOf(const std::string& name)
     return file.empty() ? "panel" : file;
 }
 
-// The main form's figures count up to a new value over a second and a
-// half; the look is taken of them settled, as the player reads them once
-// the count is over: each count still running is brought to its end.
-void settleHudCounters()
-{
-    CMMain* form = findFirst<CMMain>(runningScene());
-    if (!form)
-        return;
-    for (CCLabelTTF* label :
-        {form->getLabelCoin(), form->getLabelGold(), form->getLabelPopulation(), form->getLabelKizuna()}) {
-        auto* count =
-            label ? dynamic_cast<CCLabelCountTo*>(label->getActionByTag(kCCActionTagInvalid)) : nullptr;
-        if (!count)
-            continue;
-        count->update(1.0f);
-        label->stopAction(count);
-    }
-}
-
 }  // namespace
 
 void VisitingRoad::lookAt(const std::string& name, CCNode* panel, std::size_t logFrom)
 {
-    settleHudCounters();
+    // The main form's figures count up to a new value over a second and a
+    // half; the look is taken of them settled.
+    roadkit::settleHudCounters(runningScene());
     LookedPanel record;
     record.name = name;
     for (const PanelFault& fault : checkPanel(panel, panelDesignSize(), roadkit::checkOptions()))

@@ -1,9 +1,12 @@
 // The rankings: the request the opener's mode asks for, the own row, the
 // ranking rows filled one per tick, the reward rows with their range texts
-// and items, and the item tip that a touch outside closes.
+// and items, the own row clear of the league's box, and the item tip that a
+// touch outside closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/CCPointExtension.h"
@@ -128,6 +131,37 @@ TEST_F(ArenaRankingTest, OverTheLeagueItRanksByScoreAndCountsPlacesDownTheList)
     EXPECT_EQ(text(second->getChildByTag(ArenaRow::kPlace)), "2");
     EXPECT_FALSE(second->getChildByTag(ArenaRow::kInfo)->isVisible());
     EXPECT_FALSE(ranking->m_pLabelUserListTips->isVisible());
+}
+
+// The own row's board stands whole between the ranking list's board and the
+// league's box the arena keeps showing below it: neither covers its edge.
+TEST_F(ArenaRankingTest, TheOwnRowStandsClearAboveTheLeaguesBox)
+{
+    CMArenaRanking* ranking = openOver(ArenaLayer::kModeLeague);
+    ASSERT_NE(ranking, nullptr) << allLines();
+    CMArenaMain* main = dynamic_cast<CMArenaMain*>(ranking->getParent()->getChildByTag(ArenaHub::kMainTag));
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->m_pNodeBottomLeague, nullptr);
+    ASSERT_TRUE(main->m_pNodeBottomLeague->isVisible());
+    float leagueTop = 0;
+    CCObject* child = nullptr;
+    CCARRAY_FOREACH(main->m_pNodeBottomLeague->getChildren(), child)
+    {
+        CCNode* node = static_cast<CCNode*>(child);
+        leagueTop = std::max(leagueTop,
+            main->m_pNodeBottomLeague->convertToWorldSpace(CCPoint(0, node->boundingBox().getMaxY())).y);
+    }
+    ASSERT_GT(leagueTop, 0);
+    const auto worldBox = [](CCNode* node) {
+        const CCRect box = node->boundingBox();
+        const CCPoint low = node->getParent()->convertToWorldSpace(CCPoint(box.getMinX(), box.getMinY()));
+        const CCPoint high = node->getParent()->convertToWorldSpace(CCPoint(box.getMaxX(), box.getMaxY()));
+        return std::make_pair(low.y, high.y);
+    };
+    const auto own = worldBox(ranking->m_pBgPlayerTag);
+    const auto list = worldBox(ranking->m_pBgUserList);
+    EXPECT_GE(own.first, leagueTop) << "the league's box covers the own row's foot";
+    EXPECT_LE(own.second, list.first + 0.5f) << "the own row reaches into the list's board";
 }
 
 TEST_F(ArenaRankingTest, OverTheChallengeItShowsReputationsTitlesAndTheServersRanks)

@@ -301,6 +301,33 @@ TEST_F(DatModuleTest, LanguageSuffixFontAndLifeCycle)
     EXPECT_STREQ(DatModule::intToString(42, buffer), "42");
 }
 
+TEST_F(DatModuleTest, TheLoginUidReadsAsTextWhateverKindItCameAs)
+{
+    const struct {
+        const char* uid;  // the login's "uid", as JSON; null for none
+        const char* text;
+    } cases[] = {
+        {R"("u-10001")", "u-10001"},
+        {"10001", "10001"},
+        {"4294967296", "4294967296"},  // past 32 bits: held as a Double
+        {"-7", "-7"},
+        {"null", ""},
+        {"true", ""},
+        {R"({"id": 1})", ""},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uid ? c.uid : "(no uid)");
+        data()->_loginData = JsonValue();
+        if (c.uid)
+            data()->_loginData["data"]["player_data"]["uid"] = JsonValue::parseString(c.uid);
+        EXPECT_EQ(data()->getLoginUid(), c.text);
+    }
+    data()->_loginData = JsonValue();
+    EXPECT_EQ(data()->getLoginUid(), "");
+    EXPECT_TRUE(data()->_loginData.holdsNull()) << "read without inserting";
+}
+
 TEST_F(DatModuleTest, DownloadPathIsInTheWritableFolder)
 {
     EXPECT_EQ(getDownloadPath("json/task.json"), writable() + "/download/json/task.json");

@@ -1,6 +1,7 @@
 // The temporary backpack: the list built on the next tick with the first
 // entry picked, picks toggling in pick order, the take's parameters and its
-// reply, and the tutorial's hints from picking to taking to closing.
+// reply, the empty backpack's note, and the tutorial's hints from picking to
+// taking to closing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +12,9 @@
 #include "game/shop/shop_test.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/ui/lists/HGVList.h"
+#include "support/node_search.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -114,6 +117,25 @@ TEST_F(BagRewardTest, ARefusalKeepsThePicksAndNothingPickedSendsNothing)
     panel->onButtonTake();
     deliverReplies();
     EXPECT_EQ(gatewayRequests().size(), 1u);
+}
+
+TEST_F(BagRewardTest, AnEmptiedBackpackSaysSoAndDescribesNoEntryItNoLongerHolds)
+{
+    const std::string note = getLocalizedString("ui_bag_reward_empty");
+    ASSERT_FALSE(note.empty());
+    ASSERT_NE(openPanel(1), nullptr);
+    EXPECT_EQ(vmtest::labelsText(panel).find(note), std::string::npos);
+    EXPECT_FALSE(panel->m_pLabelPropItem->getString().empty());
+    panel->onButtonTake();
+    deliverReplies();
+    ASSERT_EQ(gatewayRequests().size(), 1u);
+    EXPECT_EQ(playerData()["tmp_backpack"].size(), 0u);
+    EXPECT_NE(vmtest::labelsText(panel).find(note), std::string::npos);
+    EXPECT_EQ(panel->m_pLabelPropItem->getString(), std::string());
+    EXPECT_TRUE(panel->getSelectedKeys().empty());
+    panel->onButtonTake();
+    deliverReplies();
+    EXPECT_EQ(gatewayRequests().size(), 1u) << "nothing left to take sends nothing";
 }
 
 TEST_F(BagRewardTest, TheTutorialsHintsLeadFromPickingToTakingToClosing)
