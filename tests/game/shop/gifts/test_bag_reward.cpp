@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/menus/CCMenuItem.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/shop/gifts/CMBagReward.h"
 #include "game/shop/shop_test.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
-#include "game/foundation/data/TableLookups.h"
 #include "game/ui/lists/HGVList.h"
 #include "support/node_search.h"
 #include "tools/devserver/HandlerKit.h"
