@@ -30,16 +30,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # then comes from the checked heap), so the kit's tests run once more in an
 # optimised build without them, where the pool hands out every block. That
 # build is the release one ./run.sh and the benchmarks use (the test
-# executable is added to it). The new player's quick tour plays there too
-# once the tests are done: the game, its content and the development server
-# are built with the JSON tests. It is built while the tests run: they leave
+# executable is added to it). It is built while the tests run: they leave
 # the cores idle at times (a test waiting for its server's reply, a file
 # synced to disk), which the build takes up.
 pool_log=build/pool-tests-build.log
 mkdir -p build
 ( cmake --preset release -DVM_TESTS=ON >/dev/null &&
-  cmake --build --preset release --target game_foundation_pool_tests vastmerel devserver vm_game_content ) \
-  >"$pool_log" 2>&1 &
+  cmake --build --preset release --target game_foundation_pool_tests ) >"$pool_log" 2>&1 &
 pool_build=$!
 # One CTest test per test executable; each writes a JUnit report, from which
 # the tests that ran are added up below. Two processes more than the cores,
@@ -52,32 +49,15 @@ pool_status=0
 wait "$pool_build" || pool_status=$?
 if [ "$pool_status" -ne 0 ]; then
   cat "$pool_log"
-  echo "the release build (the optimised JSON tests, the game, the server) failed"
+  echo "the release build of the optimised JSON tests failed"
   status=1
 elif [ "$status" -eq 0 ]; then
   build/release/tests/game_foundation_pool_tests --gtest_brief=1 || status=$?
 fi
 pooled=$SECONDS
-# The new player's tour with its waits leapt: every panel on its way opened,
-# checked and closed, the HUD compared with the server's record. A panel
-# fault, a check that tells what is not there, or a difference ends the run
-# with a failure here, where the change that made it is.
-tour_log=build/tour-test.log
-if [ "$pool_status" -eq 0 ]; then
-  tour_status=0
-  ./run.sh --road tour --skip-waits --headless >"$tour_log" 2>&1 || tour_status=$?
-  if [ "$tour_status" -ne 0 ]; then
-    grep -E '^tour: ([0-9]+ faults?|action failed)|^        - ' "$tour_log" || true
-    tail -n 5 "$tour_log"
-    echo "the new player's quick tour failed (exit status $tour_status); its whole output is in $tour_log"
-    status=1
-  fi
-  grep -E '^tour: [0-9]+ panels looked at|^ledger: ' "$tour_log" || true
-fi
 seed=$(sed -n 's/^VM_TEST_SEED:STRING=//p' build/dev/CMakeCache.txt)
 echo "dev build: $(minutes $((built - start))), tests: $(minutes $((tested - built)))," \
-  "optimised JSON tests (built while the tests ran): $(minutes $((pooled - tested)))," \
-  "the new player's quick tour: $(minutes $((SECONDS - pooled)));" \
+  "optimised JSON tests (built while the tests ran): $(minutes $((pooled - tested)));" \
   "tests shuffled with seed $seed"
 python3 - build/dev/test-results <<'COUNT'
 import glob, sys, xml.etree.ElementTree as ET

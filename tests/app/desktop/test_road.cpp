@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -300,3 +301,36 @@ TEST(Road, TheLevelRoadPlaysTheFirstStageUpToItsResult)
 }
 
 }  // namespace
+
+// The new player's quick tour, waits leapt: every panel on its way opened,
+// checked and closed, the HUD compared with the server's record. Played here
+// on the sanitizers' build, so a panel fault, a check that tells what is not
+// there, a difference, or a fault of memory fails the tests where the change
+// that made it is.
+TEST(Road, TheNewPlayersQuickTourFindsNoFaultAndNoDifference)
+{
+    fixtures::TempDir dir;
+    ServerProcess server(dir.file("server.log"));
+    ASSERT_FALSE(server.url().empty()) << read(dir.file("server.log"));
+
+    std::string printed;
+    const int status =
+        runGame(dir, server, "--road tour --skip-waits --time-limit 600 --tour-dir " + dir.file("tour"), printed);
+    std::istringstream lines(printed);
+    std::string faults;
+    int panels = -1, withFaults = -1, count = -1, skipped = -1;
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_search(line, std::regex("^tour: ([0-9]+ faults? |action failed)|^        - ")))
+            faults += line + "\n";
+        std::sscanf(line.c_str(), "tour: %d panels looked at, %d with faults, %d faults; %d skipped", &panels,
+            &withFaults, &count, &skipped);
+    }
+    EXPECT_EQ(status, 0) << faults << tail(printed);
+    // The new player's way reaches the city's panels that are open at the
+    // start: some sixty of them.
+    EXPECT_GT(panels, 40) << tail(printed);
+    EXPECT_EQ(withFaults, 0) << faults;
+    EXPECT_EQ(count, 0) << faults;
+    expectACleanLog(printed);
+    expectALedgerWithoutDifferences(printed);
+}

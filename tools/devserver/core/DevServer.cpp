@@ -55,7 +55,7 @@ DevServer::DevServer(DevServerOptions options)
       replyMode_(options_.replyMode)
 {
     for (const auto& f : options_.faults)
-        faults_[f.first] = FaultSetting {f.second, -1};
+        faults_[f.first] = FaultSetting {f.second, -1, {}};
 }
 
 DevServer::~DevServer()

@@ -125,13 +125,13 @@ TEST_F(BagRewardTest, AnEmptiedBackpackSaysSoAndDescribesNoEntryItNoLongerHolds)
     ASSERT_FALSE(note.empty());
     ASSERT_NE(openPanel(1), nullptr);
     EXPECT_EQ(vmtest::labelsText(panel).find(note), std::string::npos);
-    EXPECT_FALSE(panel->m_pLabelPropItem->getString().empty());
+    EXPECT_FALSE(std::string(panel->m_pLabelPropItem->getString()).empty());
     panel->onButtonTake();
     deliverReplies();
     ASSERT_EQ(gatewayRequests().size(), 1u);
     EXPECT_EQ(playerData()["tmp_backpack"].size(), 0u);
     EXPECT_NE(vmtest::labelsText(panel).find(note), std::string::npos);
-    EXPECT_EQ(panel->m_pLabelPropItem->getString(), std::string());
+    EXPECT_EQ(std::string(panel->m_pLabelPropItem->getString()), std::string());
     EXPECT_TRUE(panel->getSelectedKeys().empty());
     panel->onButtonTake();
     deliverReplies();
