@@ -314,8 +314,8 @@ TEST(Road, TheNewPlayersQuickTourFindsNoFaultAndNoDifference)
     ASSERT_FALSE(server.url().empty()) << read(dir.file("server.log"));
 
     std::string printed;
-    const int status =
-        runGame(dir, server, "--road tour --skip-waits --time-limit 600 --tour-dir " + dir.file("tour"), printed);
+    const int status = runGame(
+        dir, server, "--road tour --skip-waits --time-limit 600 --tour-dir " + dir.file("tour"), printed);
     std::istringstream lines(printed);
     std::string faults;
     int panels = -1, withFaults = -1, count = -1, skipped = -1;
