@@ -233,7 +233,7 @@ bool collectImages(
                 return false;
             const bool jpeg = !endsWith(lower(name), ".png");
             outputs->push_back({name, source, [=](const std::string& full, std::string*) {
-                                    const fixtures::Image image = drawPicture(picture);
+                                    const fixtures::Image& image = drawPicture(picture);
                                     return jpeg ? fixtures::writeJpeg(full, image, 90)
                                                 : fixtures::writePng(full, image);
                                 }});
@@ -302,11 +302,12 @@ bool collectSheets(
                 {imageName, source, [=](const std::string& full, std::string*) {
                      fixtures::Image sheet = fixtures::Image::solid(width, height, {0, 0, 0, 0});
                      for (size_t k = 0; k < frames.size(); ++k) {
-                         const fixtures::Image piece = drawPicture(pictures[k]);
-                         const int left = static_cast<int>(frames[k].x);
+                         const fixtures::Image& piece = drawPicture(pictures[k]);
+                         const size_t left = static_cast<size_t>(frames[k].x);
+                         const size_t rowBytes = static_cast<size_t>(piece.width) * 4;
                          for (int y = 0; y < piece.height; ++y)
-                             for (int x = 0; x < piece.width; ++x)
-                                 sheet.set(left + x, y, piece.at(x, y));
+                             std::copy_n(&piece.pixels[y * rowBytes], rowBytes,
+                                 &sheet.pixels[(y * static_cast<size_t>(sheet.width) + left) * 4]);
                      }
                      return fixtures::writePng(full, sheet);
                  }});
