@@ -90,7 +90,10 @@ endfunction()
 # share a unit. Turned off, each file is its own unit and nothing is
 # precompiled (quicker when one file is edited again and again).
 option(VM_UNITY_BUILD "Compile the libraries and the tests in batches, with common headers precompiled" ON)
-set(VM_UNITY_BATCH 8 CACHE STRING "Sources per unit of a batched target")
+# Thirty-two: a cold sanitized build on two cores took 932 CPU seconds at 8,
+# 866 at 16 and, in a second pair of runs, 813 at 16 and 760 at 32
+# (2026-12-15): a unit pays the headers and the templates it shares once.
+set(VM_UNITY_BATCH 32 CACHE STRING "Sources per unit of a batched target")
 
 # vm_unity_build(<targets...>): the targets that exist are compiled in batches.
 function(vm_unity_build)
