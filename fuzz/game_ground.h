@@ -52,6 +52,8 @@
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
@@ -168,6 +170,25 @@ inline void holdSheets(const std::string& root, const std::string& folder)
     }
 }
 
+// Holds the texture of every picture of `root` + `folder` (added by the name
+// the game gives it: `folder` + file name), those of no sheet too: a panel
+// naming one (the battle result's particles) would otherwise have it read
+// and decoded anew by every input, on a thread started for it.
+inline void holdImages(const std::string& root, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    engine::CCTextureCache* textures = engine::CCTextureCache::sharedTextureCache();
+    for (fs::directory_iterator it(root + folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string extension = it->path().extension().string();
+        if (extension != ".png" && extension != ".jpg")
+            continue;
+        const std::string name = folder + it->path().filename().string();
+        if (engine::CCTexture2D* texture = textures->addImage(name.c_str()))
+            heldPictures().addObject(texture);
+    }
+}
+
 // Held in set-up, before libFuzzer counts: an input that kept memory would
 // be checked for leaks, and holding them in one would make it so.
 inline void holdPictures()
@@ -176,8 +197,10 @@ inline void holdPictures()
     const std::string content = std::string(VM_GAME_CONTENT_DIR) + "/";
     holdHierarchySprites(download + "anim/");
     holdHierarchySprites(content + "anim/");
-    for (const char* folder : {"ui/", "city/"})
+    for (const char* folder : {"ui/", "city/"}) {
         holdSheets(content, folder);
+        holdImages(content, folder);
+    }
 }
 
 // Draws the next frame into one pixel (a clipping node sets a box of its
