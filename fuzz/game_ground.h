@@ -171,9 +171,10 @@ inline void holdSheets(const std::string& root, const std::string& folder)
 }
 
 // Holds the texture of every picture of `root` + `folder` (added by the name
-// the game gives it: `folder` + file name), those of no sheet too: a panel
-// naming one (the battle result's particles) would otherwise have it read
-// and decoded anew by every input, on a thread started for it.
+// the game gives it: `folder` + file name), those of no sheet too: a
+// screen's purge would otherwise drop what the last input showed, and every
+// input would read and decode it again (a panel naming one, as the battle
+// result's particles, on a thread started for it).
 inline void holdImages(const std::string& root, const std::string& folder)
 {
     namespace fs = std::filesystem;
@@ -201,6 +202,13 @@ inline void holdPictures()
         holdSheets(content, folder);
         holdImages(content, folder);
     }
+    // The pictures of the hierarchical sheets (a sheet's name need not be
+    // its animation's: the troops' lines) and the samurai's icons a battle
+    // shows by the record's ids, by their full paths as the game names what
+    // it downloaded.
+    for (const char* folder : {"anim/", "char/"})
+        holdImages("", download + folder);
+    holdImages(content, "anim/");
 }
 
 // Draws the next frame into one pixel (a clipping node sets a box of its
