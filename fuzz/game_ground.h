@@ -209,6 +209,11 @@ inline void holdPictures()
     for (const char* folder : {"anim/", "char/"})
         holdImages("", download + folder);
     holdImages(content, "anim/");
+    // The pictures of the panels a new player's city opens on its own (the
+    // name entry, the tutorial's, a building's, an alert): the content's
+    // own, at its root.
+    for (const char* folder : {"", "entry/", "tutorial/", "equipment/", "buildings/"})
+        holdImages(content, folder);
 }
 
 // Draws the next frame into one pixel (a clipping node sets a box of its
