@@ -13,8 +13,9 @@
 // process (each is read and parsed once here, as the game reads it; an
 // input's sprites take it from the cache, as the game's second battle does)
 // with a sprite of each animation, so that the frames built once stay
-// built, and every sprite sheet with its frames and picture, so that no
-// screen's purge of unused pictures makes the next input read them again.
+// built, every sprite sheet with its frames and picture, and every picture
+// the battle and the city show with its texture, so that no screen's purge
+// of unused pictures makes the next input read and decode them again.
 // An input leaves nothing allocated behind it, so libFuzzer's leak check
 // runs only where an input really keeps memory. Frames are drawn through
 // a scissor box of one pixel: every draw call is made as in the game, but
