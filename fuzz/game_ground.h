@@ -211,8 +211,8 @@ inline void holdPictures()
         holdImages("", download + folder);
     holdImages(content, "anim/");
     // The pictures of the panels a new player's city opens on its own (the
-    // name entry, the tutorial's, a building's, an alert): the content's
-    // own, at its root.
+    // name entry, the tutorial's, a building's, an alert), those at the
+    // content's root (an alert's frame, the title plates, the buttons) too.
     for (const char* folder : {"", "entry/", "tutorial/", "equipment/", "buildings/"})
         holdImages(content, folder);
 }
