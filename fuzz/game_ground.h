@@ -13,8 +13,9 @@
 // process (each is read and parsed once here, as the game reads it; an
 // input's sprites take it from the cache, as the game's second battle does)
 // with a sprite of each animation, so that the frames built once stay
-// built, and every sprite sheet with its frames and picture, so that no
-// screen's purge of unused pictures makes the next input read them again.
+// built, every sprite sheet with its frames and picture, and every picture
+// the battle and the city show with its texture, so that no screen's purge
+// of unused pictures makes the next input read and decode them again.
 // An input leaves nothing allocated behind it, so libFuzzer's leak check
 // runs only where an input really keeps memory. Frames are drawn through
 // a scissor box of one pixel: every draw call is made as in the game, but
@@ -52,6 +53,8 @@
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
+#include "engine/render/CCTexture2D.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
@@ -168,6 +171,26 @@ inline void holdSheets(const std::string& root, const std::string& folder)
     }
 }
 
+// Holds the texture of every picture of `root` + `folder` (added by the name
+// the game gives it: `folder` + file name), those of no sheet too: a
+// screen's purge would otherwise drop what the last input showed, and every
+// input would read and decode it again (a panel naming one, as the battle
+// result's particles, on a thread started for it).
+inline void holdImages(const std::string& root, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    engine::CCTextureCache* textures = engine::CCTextureCache::sharedTextureCache();
+    for (fs::directory_iterator it(root + folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string extension = it->path().extension().string();
+        if (extension != ".png" && extension != ".jpg")
+            continue;
+        const std::string name = folder + it->path().filename().string();
+        if (engine::CCTexture2D* texture = textures->addImage(name.c_str()))
+            heldPictures().addObject(texture);
+    }
+}
+
 // Held in set-up, before libFuzzer counts: an input that kept memory would
 // be checked for leaks, and holding them in one would make it so.
 inline void holdPictures()
@@ -176,8 +199,22 @@ inline void holdPictures()
     const std::string content = std::string(VM_GAME_CONTENT_DIR) + "/";
     holdHierarchySprites(download + "anim/");
     holdHierarchySprites(content + "anim/");
-    for (const char* folder : {"ui/", "city/"})
+    for (const char* folder : {"ui/", "city/"}) {
         holdSheets(content, folder);
+        holdImages(content, folder);
+    }
+    // The pictures of the hierarchical sheets (a sheet's name need not be
+    // its animation's: the troops' lines) and the samurai's icons a battle
+    // shows by the record's ids, by their full paths as the game names what
+    // it downloaded.
+    for (const char* folder : {"anim/", "char/"})
+        holdImages("", download + folder);
+    holdImages(content, "anim/");
+    // The pictures of the panels a new player's city opens on its own (the
+    // name entry, the tutorial's, a building's, an alert), those at the
+    // content's root (an alert's frame, the title plates, the buttons) too.
+    for (const char* folder : {"", "entry/", "tutorial/", "equipment/", "buildings/"})
+        holdImages(content, folder);
 }
 
 // Draws the next frame into one pixel (a clipping node sets a box of its

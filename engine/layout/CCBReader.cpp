@@ -124,24 +124,36 @@ std::vector<std::string> CCBReader::namesEndingIn(
     CCData* data = new CCData(bytes, size);
     CCBReader* reader = new CCBReader(static_cast<CCNodeLoaderLibrary*>(nullptr));
     reader->bindData(data, nullptr);
-    auto lowerCase = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
+    std::vector<std::string> lowerEndings;
+    for (std::string ending : endings) {
+        std::transform(ending.begin(), ending.end(), ending.begin(),
             [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
+        lowerEndings.push_back(ending);
+    }
+    // Each name is looked at where the file holds it: a panel's table names
+    // every property and class too, and none of those is copied.
+    auto endsIn = [](const char* text, std::size_t length, const std::string& end) {
+        if (length <= end.size())
+            return false;
+        const char* tail = text + length - end.size();
+        for (std::size_t i = 0; i < end.size(); ++i)
+            if (static_cast<char>(std::tolower(static_cast<unsigned char>(tail[i]))) != end[i])
+                return false;
+        return true;
     };
-    if (reader->checkHeader() && reader->loadStringTable()) {
-        for (CCString* text : reader->m_stringCache) {
-            const std::string lower = lowerCase(text->getCString());
-            for (const std::string& ending : endings) {
-                const std::string end = lowerCase(ending);
-                if (lower.size() > end.size() &&
-                    lower.compare(lower.size() - end.size(), end.size(), end) == 0) {
-                    names.push_back(text->getCString());
+    const bool read =
+        reader->checkHeader() && reader->readStringTable([&](const char* text, unsigned long length) {
+            // A name is the text before a zero byte, as a loaded string gives it.
+            const std::size_t shown = strnlen(text, length);
+            for (const std::string& end : lowerEndings) {
+                if (endsIn(text, shown, end)) {
+                    names.emplace_back(text, shown);
                     break;
                 }
             }
-        }
-    }
+        });
+    if (!read)
+        names.clear();
     reader->release();
     data->release();
     return names;
@@ -465,7 +477,7 @@ bool CCBReader::checkHeader()
     return true;
 }
 
-bool CCBReader::loadStringTable()
+bool CCBReader::readStringTable(const std::function<void(const char*, unsigned long)>& take)
 {
     const unsigned int count = readPackedUInt();
     for (unsigned int i = 0; i < count && !m_bFailed; ++i) {
@@ -476,11 +488,17 @@ bool CCBReader::loadStringTable()
         m_nCurrentByte += 2;
         if (!need(length))
             return false;
-        m_stringCache.push_back(
-            new CCString(std::string(reinterpret_cast<const char*>(m_pBytes + m_nCurrentByte), length)));
+        take(reinterpret_cast<const char*>(m_pBytes + m_nCurrentByte), length);
         m_nCurrentByte += length;
     }
     return !m_bFailed;
+}
+
+bool CCBReader::loadStringTable()
+{
+    return readStringTable([this](const char* text, unsigned long length) {
+        m_stringCache.push_back(new CCString(std::string(text, length)));
+    });
 }
 
 bool CCBReader::loadSequences()

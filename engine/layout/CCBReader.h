@@ -2,6 +2,7 @@
 #define ENGINE_LAYOUT_CCBREADER_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -149,6 +150,10 @@ public:
 
 private:
     bool checkHeader();
+    // Hands each string of the table to `take` (its bytes, as the file
+    // writes them, and their count) as it is read; false when the table
+    // ends early.
+    bool readStringTable(const std::function<void(const char*, unsigned long)>& take);
     bool loadStringTable();
     bool loadSequences();
     CCNode* loadNodeTree(CCNode* parent, int depth);

@@ -536,6 +536,28 @@ TEST_F(LayoutReaderTest, NamesEndingInListsTheFilesOwnNamesOfThoseKinds)
     EXPECT_TRUE(CCBReader::namesEndingIn("panels/text.ccbi", {".png"}).empty());
 }
 
+TEST_F(LayoutReaderTest, NamesEndingInNamesNothingOfAFileCutInsideItsTable)
+{
+    const Bytes bytes = encode(R"({"root": {"class": "CCSprite", "properties": [
+        {"type": "SpriteFrame", "name": "displayFrame", "value": ["ui/sheet.plist", "frame.png"]}]}})");
+    const std::string whole(bytes.begin(), bytes.end());
+    // The table holds these; before the last of them ends, it goes on.
+    std::size_t tableEnd = 0;
+    for (const std::string text : {"ui/sheet.plist", "frame.png", "displayFrame", "CCSprite"}) {
+        const std::size_t at = whole.find(text);
+        ASSERT_NE(at, std::string::npos) << text;
+        tableEnd = std::max(tableEnd, at + text.size());
+    }
+    ASSERT_TRUE(fixtures::writeFile(dir.file("panels/whole.ccbi"), whole));
+    EXPECT_EQ(CCBReader::namesEndingIn("panels/whole.ccbi", {".png", ".plist"}).size(), 2u);
+    // Names read before the table ends early are not handed out either.
+    for (std::size_t cut = 4; cut < tableEnd; ++cut) {
+        const std::string name = "panels/cut" + std::to_string(cut) + ".ccbi";
+        ASSERT_TRUE(fixtures::writeFile(dir.file(name), whole.substr(0, cut)));
+        EXPECT_TRUE(CCBReader::namesEndingIn(name.c_str(), {".png", ".plist"}).empty()) << "cut at " << cut;
+    }
+}
+
 TEST_F(LayoutReaderTest, BrokenFilesYieldNullWithOneLogLine)
 {
     write("loop.ccbi", R"({"root": {"class": "CCBFile",
