@@ -53,6 +53,29 @@ TEST(PasswordHash, AKeptFormIsSaltedAndChecksOnlyItsPassword)
     EXPECT_FALSE(devserver::isPasswordHash("secret9"));
 }
 
+// Kept forms made by another PBKDF2 with HMAC-SHA-256 (Python's hashlib):
+// a password longer than the hash's block is hashed into its key, an empty
+// one is a key of zeros, one round is the first alone.
+TEST(PasswordHash, KeptFormsMadeElsewhereAreChecked)
+{
+    const struct {
+        std::string password;
+        std::string kept;
+    } forms[] = {
+        {"secret9",
+            "pbkdf2-sha256$1000$00112233445566778899aabbccddeeff$"
+            "185f950f5dd8900c17388c28773ed8e65128bb0ea4e4203bfde1a009b47f17b3"},
+        {std::string(70, 'x'),
+            "pbkdf2-sha256$3$0f0e0d0c0b0a09080706050403020100$"
+            "329f79602c33a1674ce5594eb30f18bdef4055090ce37c51c71dd05d07176277"},
+        {"", "pbkdf2-sha256$1$ab$36082b413853542afd6adfbf591ac3a1947ddf3a0797fbc929bcdd47fb0a002b"},
+    };
+    for (const auto& form : forms) {
+        EXPECT_TRUE(devserver::passwordMatches(form.password, form.kept)) << form.kept;
+        EXPECT_FALSE(devserver::passwordMatches(form.password + "!", form.kept)) << form.kept;
+    }
+}
+
 TEST(AccountQuota, AnAddressMakesItsBoundInAnyMinute)
 {
     using Clock = devserver::AccountQuota::Clock;

@@ -86,6 +86,10 @@ bool isTimeMember(const std::string& key)
 void wrongTimes(const JsonValue& before, const JsonValue& after, long long now, const std::string& path,
     std::vector<std::string>& found)
 {
+    // Only a member that changed can be wrong: a part the request left as it
+    // was is passed over whole.
+    if (after == before)
+        return;
     if (after.holdsObject()) {
         for (const auto& member : after.objectOrEmpty()) {
             const std::string key = member.first;

@@ -20,6 +20,7 @@
 #include "tools/devserver/InputRules.h"
 
 using JsonBox::JsonArray;
+using JsonBox::JsonObject;
 using JsonBox::JsonValue;
 
 namespace {
@@ -51,6 +52,64 @@ void figuresOf(const JsonValue& value, const std::string& path, std::map<std::st
         for (size_t i = 0; i < elements.size(); ++i)
             figuresOf(elements[i], path + "/" + std::to_string(i), out);
     }
+}
+
+// The value at `key` among the members from `at` on (members run in key
+// order), `at` moved up to it; null where there is none.
+const JsonValue* memberAt(
+    JsonObject::const_iterator& at, JsonObject::const_iterator end, std::string_view key)
+{
+    while (at != end && std::string_view(at->first) < key)
+        ++at;
+    return at != end && std::string_view(at->first) == key ? &at->second : nullptr;
+}
+
+// Calls `visit(path, figure, was, once)` for every whole number of `after`
+// by its path, `was` and `once` the values at the same place in two other
+// records (null where a record has none there), until a visit gives true,
+// which the walk then gives. Records are walked side by side in their keys'
+// order, where a table of figures by path (figuresOf) cost most of the sweep.
+template <typename Visit>
+bool walkFigures(const JsonValue& after, const JsonValue* was, const JsonValue* once, std::string& path,
+    const Visit& visit)
+{
+    if (after.holdsInt())
+        return visit(path, after.intOrZero(), was, once);
+    const size_t length = path.size();
+    bool stopped = false;
+    if (after.holdsObject()) {
+        static const JsonValue none;
+        const JsonObject& wasMembers = (was ? *was : none).objectOrEmpty();
+        const JsonObject& onceMembers = (once ? *once : none).objectOrEmpty();
+        JsonObject::const_iterator wasAt = wasMembers.begin(), onceAt = onceMembers.begin();
+        for (const auto& member : after.objectOrEmpty()) {
+            const std::string_view key = member.first;
+            path.append("/").append(key.data(), key.size());
+            stopped = walkFigures(member.second, memberAt(wasAt, wasMembers.end(), key),
+                memberAt(onceAt, onceMembers.end(), key), path, visit);
+            path.resize(length);
+            if (stopped)
+                break;
+        }
+    } else if (after.holdsArray()) {
+        const JsonArray& elements = after.arrayOrEmpty();
+        const auto elementOf = [](const JsonValue* value, size_t i) {
+            return value && value->holdsArray() && i < value->arrayOrEmpty().size()
+                ? &value->arrayOrEmpty()[i]
+                : nullptr;
+        };
+        for (size_t i = 0; i < elements.size() && !stopped; ++i) {
+            path += "/" + std::to_string(i);
+            stopped = walkFigures(elements[i], elementOf(was, i), elementOf(once, i), path, visit);
+            path.resize(length);
+        }
+    }
+    return stopped;
+}
+
+long long figureOr(const JsonValue* value, long long otherwise)
+{
+    return value && value->holdsInt() ? value->intOrZero() : otherwise;
 }
 
 // The entries a record holds, all kinds together.
@@ -101,8 +160,7 @@ TEST_F(HostilePlayersTest, NoRequestCountsAnEntryNamedTwiceTwice)
     int compared = 0;
     for (const char* start : {"veteran", "road"}) {
         const JsonValue record = startRecord(start);
-        std::map<std::string, long long> before;
-        figuresOf(record, "", before);
+        std::string path;
         std::vector<std::string> keys;
         for (const char* part : {"samuri", "tmp_backpack", "family"})
             for (const std::string& key : leadingKeys(record[part], 2))
@@ -139,27 +197,26 @@ TEST_F(HostilePlayersTest, NoRequestCountsAnEntryNamedTwiceTwice)
                             // Only a figure above the record's own, or more
                             // entries than it held, can have risen further
                             // for the sixteen than for the one.
-                            std::map<std::string, long long> single, repeated;
-                            figuresOf(afterOften, "", repeated);
-                            bool rose = entryCount(afterOften) > entryCount(record);
-                            for (const auto& figure : repeated) {
-                                const auto was = before.find(figure.first);
-                                rose = rose || figure.second > (was == before.end() ? 0 : was->second);
-                            }
+                            const bool rose = entryCount(afterOften) > entryCount(record) ||
+                                walkFigures(afterOften, &record, nullptr, path,
+                                    [](const std::string&, long long figure, const JsonValue* was,
+                                        const JsonValue*) { return figure > figureOr(was, 0); });
                             if (!rose)
                                 continue;
                             JsonValue afterOnce;
                             send(record, "[" + jsonText(name) + ", " + target + list(1) + tail + "]",
                                 afterOnce);
-                            figuresOf(afterOnce, "", single);
-                            for (const auto& figure : repeated) {
-                                const long long was = before.count(figure.first) ? before[figure.first] : 0;
-                                const long long one = single.count(figure.first) ? single[figure.first] : was;
-                                if (figure.second > was && figure.second > one)
-                                    ADD_FAILURE() << start << " " << often << ": " << figure.first
-                                                  << " rose to " << figure.second << ", named once to " << one
-                                                  << " (from " << was << ")";
-                            }
+                            walkFigures(afterOften, &record, &afterOnce, path,
+                                [&](const std::string& at, long long figure, const JsonValue* was,
+                                    const JsonValue* once) {
+                                    const long long before = figureOr(was, 0);
+                                    const long long one = figureOr(once, before);
+                                    if (figure > before && figure > one)
+                                        ADD_FAILURE()
+                                            << start << " " << often << ": " << at << " rose to " << figure
+                                            << ", named once to " << one << " (from " << before << ")";
+                                    return false;
+                                });
                             EXPECT_LE(
                                 entryCount(afterOften), std::max(entryCount(afterOnce), entryCount(record)))
                                 << start << " " << often;
