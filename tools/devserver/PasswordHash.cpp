@@ -1,11 +1,10 @@
 #include "tools/devserver/PasswordHash.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -75,60 +74,12 @@ bool readKeptPassword(const std::string& kept, KeptPassword& out)
         passwordUnhex(kept.substr(saltEnd + 1), out.digest) && out.digest.size() == kPasswordDigestBytes;
 }
 
-// PBKDF2 with HMAC-SHA-256 for a digest of one block (32 bytes). The keyed
-// hash's two padded key blocks are hashed once and every round starts from
-// copies of those contexts; OpenSSL's PKCS5_PBKDF2_HMAC copies a context
-// through the heap each round, which the address checker's heap made the
-// slowest part of a login in the tests. The hash's own steps are declared
-// deprecated since OpenSSL 3, but their context is a plain value, copied
-// without the heap.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 bool derivePassword(const std::string& password, const std::vector<unsigned char>& salt, long iterations,
     unsigned char* digest)
 {
-    static_assert(kPasswordDigestBytes == SHA256_DIGEST_LENGTH, "one block of the hash");
-    constexpr size_t kBlock = SHA256_CBLOCK;
-    unsigned char key[kBlock] = {};
-    if (password.size() > kBlock)
-        SHA256(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key);
-    else
-        std::memcpy(key, password.data(), password.size());
-    unsigned char pad[kBlock];
-    SHA256_CTX inner, outer, round;
-    bool ok = true;
-    for (size_t i = 0; i < kBlock; ++i)
-        pad[i] = key[i] ^ 0x36;
-    ok = ok && SHA256_Init(&inner) == 1 && SHA256_Update(&inner, pad, kBlock) == 1;
-    for (size_t i = 0; i < kBlock; ++i)
-        pad[i] = key[i] ^ 0x5c;
-    ok = ok && SHA256_Init(&outer) == 1 && SHA256_Update(&outer, pad, kBlock) == 1;
-    // The first round hashes the salt and the block's number (1, big-endian).
-    const unsigned char blockNumber[4] = {0, 0, 0, 1};
-    unsigned char u[SHA256_DIGEST_LENGTH];
-    round = inner;
-    ok = ok && SHA256_Update(&round, salt.data(), salt.size()) == 1 &&
-        SHA256_Update(&round, blockNumber, sizeof blockNumber) == 1 && SHA256_Final(u, &round) == 1;
-    round = outer;
-    ok = ok && SHA256_Update(&round, u, sizeof u) == 1 && SHA256_Final(u, &round) == 1;
-    std::memcpy(digest, u, sizeof u);
-    for (long r = 1; ok && r < iterations; ++r) {
-        round = inner;
-        ok = SHA256_Update(&round, u, sizeof u) == 1 && SHA256_Final(u, &round) == 1;
-        round = outer;
-        ok = ok && SHA256_Update(&round, u, sizeof u) == 1 && SHA256_Final(u, &round) == 1;
-        for (size_t i = 0; i < sizeof u; ++i)
-            digest[i] ^= u[i];
-    }
-    OPENSSL_cleanse(key, sizeof key);
-    OPENSSL_cleanse(pad, sizeof pad);
-    OPENSSL_cleanse(u, sizeof u);
-    OPENSSL_cleanse(&inner, sizeof inner);
-    OPENSSL_cleanse(&outer, sizeof outer);
-    OPENSSL_cleanse(&round, sizeof round);
-    return ok && iterations > 0;
+    return PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), salt.data(), int(salt.size()),
+               int(iterations), EVP_sha256(), int(kPasswordDigestBytes), digest) == 1;
 }
-#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -1,9 +1,8 @@
 #pragma once
 // Passwords as the server keeps them: never the password itself, a slow
-// salted hash of it (PBKDF2 with HMAC-SHA-256, on OpenSSL's SHA-256),
-// written in one field with its algorithm, its iterations and its salt, so a
-// later server can raise the iterations and still check the hashes of
-// earlier ones:
+// salted hash of it (PBKDF2 with HMAC-SHA-256, OpenSSL's), written in one
+// field with its algorithm, its iterations and its salt, so a later server
+// can raise the iterations and still check the hashes of earlier ones:
 //   pbkdf2-sha256$<iterations>$<salt, hex>$<hash, hex>
 
 #include <string>
