@@ -5,6 +5,7 @@
 
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/data/DatModule.h"
+#include "support/control_token.h"
 #include "tools/devserver/HandlerKit.h"
 
 using JsonBox::JsonArray;
@@ -54,6 +55,7 @@ GameServer::GameServer()
     // joined for every panel test (under the sanitizers, a thread's stacks
     // and their shadow are mapped and unmapped each time).
     options.workerThreads = 4;
+    options.passwordHashIterations = vmtest::kTestPasswordHashIterations;
     m_server.reset(new devserver::DevServer(options));
     // The test player has signed in today already: the sessions a panel
     // test starts pay no sign-in stamp into the bag the test seeds.

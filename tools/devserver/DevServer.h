@@ -2,6 +2,7 @@
 
 #include "tools/devserver/AccountQuota.h"
 #include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/PasswordHash.h"
 #include "tools/devserver/core/StoreUnit.h"
 
 #include "game/foundation/json/JsonBox.h"
@@ -194,6 +195,13 @@ struct DevServerOptions {
     // channel token's first login past it is refused with
     // kErrorTooManyAccounts and makes nothing. A reset forgets the counts.
     int accountsPerMinute = kAccountsPerMinute;
+    // Iterations of the hash of a password this server keeps (a new
+    // account's, a content account's) and checks an unknown address
+    // against. A hash names its own count, so a server checks those made
+    // at any other. Tests lower it: under the address checker each of the
+    // hash's rounds costs checked allocations, and every test that logs in
+    // paid for 50,000 of them.
+    int passwordHashIterations = kPasswordHashIterations;
 };
 
 // The store the `devserver` executable keeps its players in when no

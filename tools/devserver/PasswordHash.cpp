@@ -94,17 +94,29 @@ std::string hashPassword(const std::string& password, int iterations)
         passwordHex(salt.data(), salt.size()) + "$" + passwordHex(digest, sizeof digest);
 }
 
-std::string keptContentPassword(const std::string& password)
+namespace {
+
+std::string keptOnce(const std::string& password, int iterations)
 {
-    if (password.empty())
-        return std::string();
     static std::mutex mutex;
-    static std::map<std::string, std::string> kept;
+    static std::map<std::pair<std::string, int>, std::string> kept;
     std::lock_guard<std::mutex> lock(mutex);
-    std::string& form = kept[password];
+    std::string& form = kept[{password, iterations}];
     if (form.empty())
-        form = hashPassword(password);
+        form = hashPassword(password, iterations);
     return form;
+}
+
+}  // namespace
+
+std::string keptContentPassword(const std::string& password, int iterations)
+{
+    return password.empty() ? std::string() : keptOnce(password, iterations);
+}
+
+std::string keptUnknownPassword(int iterations)
+{
+    return keptOnce(std::string(), iterations);
 }
 
 bool isPasswordHash(const std::string& kept)

@@ -19,10 +19,14 @@ constexpr int kPasswordHashIterations = 50000;
 std::string hashPassword(const std::string& password, int iterations = kPasswordHashIterations);
 // The kept form of a password the content's accounts name in clear (they
 // are the tests' and the roads' own, public in content/accounts.json),
-// hashed once a process: every server a test starts and every reset makes
-// those accounts again. Empty for an empty password (an account without
-// one).
-std::string keptContentPassword(const std::string& password);
+// hashed once a process for each count of iterations: every server a test
+// starts and every reset makes those accounts again. Empty for an empty
+// password (an account without one).
+std::string keptContentPassword(const std::string& password, int iterations = kPasswordHashIterations);
+// The kept form a login by an unknown address is checked against, so that
+// it costs as much as a wrong password: the empty password's, hashed once a
+// process for each count of iterations.
+std::string keptUnknownPassword(int iterations = kPasswordHashIterations);
 // Whether `kept` is a kept form (hashPassword's), not a password in clear.
 bool isPasswordHash(const std::string& kept);
 // Whether `password` is the one `kept` was made from, compared in constant

@@ -7,6 +7,7 @@
 #include "tools/devserver/PasswordHash.h"
 
 #include "game/foundation/json/JsonBox.h"
+#include "support/control_token.h"
 #include "support/http_client.h"
 
 #include <curl/curl.h>
@@ -107,6 +108,7 @@ protected:
         options.replyMode = devserver::ReplyMode::Plain;
         options.controlToken = "account-guards-control-token";
         options.accountsPerMinute = accountsPerMinute;
+        options.passwordHashIterations = vmtest::kTestPasswordHashIterations;
         options.logSink = [this](const std::string& line) { lines_.push_back(line); };
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start());

@@ -220,6 +220,7 @@ protected:
         options.stallMilliseconds = 60000;  // ended early when the server stops
         if (options.controlToken.empty())
             options.controlToken = vmtest::kControlToken;
+        options.passwordHashIterations = vmtest::kTestPasswordHashIterations;
         options.logSink = [](const std::string&) {};
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start());

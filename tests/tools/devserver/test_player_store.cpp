@@ -182,6 +182,7 @@ protected:
         options.storePath = storeFile_;
         options.replyMode = devserver::ReplyMode::Plain;
         options.controlToken = vmtest::kControlToken;
+        options.passwordHashIterations = vmtest::kTestPasswordHashIterations;
         options.logSink = [this](const std::string& line) { lines_.push_back(line); };
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start()) << (lines_.empty() ? "" : lines_.back());
@@ -771,6 +772,7 @@ void writeStore(const std::string& file)
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.storePath = file;
         options.replyMode = devserver::ReplyMode::Plain;
+        options.passwordHashIterations = vmtest::kTestPasswordHashIterations;
         options.logSink = [](const std::string&) {};
         devserver::DevServer server(options);
         ASSERT_TRUE(server.start());
@@ -944,6 +946,12 @@ TEST(PlayerStoreSecrets, TheFilesArePrivateAndPasswordsKeptAsSaltedHashes)
     EXPECT_EQ(countOnDisk(file, "SELECT COUNT(DISTINCT password) FROM accounts WHERE password != ''"),
         countOnDisk(file, "SELECT COUNT(*) FROM accounts WHERE password != ''"))
         << "each salted on its own";
+    EXPECT_EQ(countOnDisk(file,
+                  "SELECT COUNT(*) FROM accounts WHERE email = 'private@example.com' AND password LIKE "
+                  "'pbkdf2-sha256$" +
+                      std::to_string(devserver::kPasswordHashIterations) + "$%'"),
+        1)
+        << "the server's own count of iterations";
 
     ::chmod(file.c_str(), 0644);
     ServerProcess again(file, dir.file("again.log"));

@@ -466,7 +466,9 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     // A password is hashed or checked before the server's lock is taken: it
     // is slow on purpose, and other players' requests go on meanwhile.
     if (name == "register")
-        form[kKeptPasswordField] = form["password"].empty() ? std::string() : hashPassword(form["password"]);
+        form[kKeptPasswordField] = form["password"].empty()
+            ? std::string()
+            : hashPassword(form["password"], options_.passwordHashIterations);
     if (name == "login") {
         std::string uid, kept;
         {
@@ -479,9 +481,9 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         // An unknown address, or an account without a password (a social
         // or channel login's), costs as much as a wrong password and
         // matches no password, the empty one neither.
-        static const std::string unknown = hashPassword("");
         const bool keeps = !uid.empty() && !kept.empty();
-        const bool matches = passwordMatches(form["password"], keeps ? kept : unknown);
+        const bool matches = passwordMatches(
+            form["password"], keeps ? kept : keptUnknownPassword(options_.passwordHashIterations));
         form[kPasswordMatchedField] = keeps && matches ? uid : "";
     }
 

@@ -170,7 +170,8 @@ void DevServer::contentStore(StoreContents& contents)
     for (const JsonValue& a : accounts.arrayOrEmpty()) {
         Account account;
         account.email = a["email"].stringOrEmpty();
-        account.password = keptContentPassword(a["password"].stringOrEmpty());
+        account.password =
+            keptContentPassword(a["password"].stringOrEmpty(), options_.passwordHashIterations);
         account.uid = a["uid"].stringOrEmpty();
         account.mac = a["mac"].stringOrEmpty();
         account.visitor = a["visitor"].boolOrFalse();
