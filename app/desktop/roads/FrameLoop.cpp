@@ -1,11 +1,13 @@
 #include "app/desktop/roads/FrameLoop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <GLES2/gl2.h>
@@ -64,6 +66,11 @@ bool saveScreenshot(CCDesktopWindow* window, const std::string& path, ContactShe
     const int height = window->getDrawableHeight();
     if (width <= 0 || height <= 0)
         return false;
+    // A road's frames leave the pixels out (playRoad): the picture is drawn
+    // in full for the shot.
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director->isPictureStale())
+        director->drawCurrentPicture();
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     std::vector<unsigned char> rows(rowBytes * height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -123,8 +130,31 @@ int playRoad(const RoadRun& run, Road& road, FramePace pace)
     // and no frame is drawn meanwhile, as none would be needed to wait
     // (unless the road's pace asks for them).
     constexpr double kLeapSeconds = 0.5;
+    // At the real pace frames come as a display would ask for them, one
+    // every frame interval of 1/60 s (as runMainLoop ticks): back to back
+    // they drew the same moments again and again, on every core the
+    // software GL driver finds, which other work on the machine needed.
+    const Clock::duration displayInterval = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::max(1, driver->getFrameInterval()) / 60.0));
+    Clock::time_point nextFrame = start;
+    // Nobody sees a road's frames: they step the game and visit every node,
+    // which draws as always, but leave the pixels out (the software GL
+    // driver filled them on every core); a screenshot draws the picture in
+    // full, and the panels' looks are checked on pictures of their own.
+    CCDirector* director = CCDirector::sharedDirector();
+    const bool rasterized = director->isRasterizingFrames();
+    director->setRasterizesFrames(false);
+    struct RasterizingAgain {
+        CCDirector* director;
+        bool rasterized;
+        ~RasterizingAgain() { director->setRasterizesFrames(rasterized); }
+    } again {director, rasterized};
     driver->setManualMode(true, 0.0);
     for (int frame = 0; !driver->isQuitRequested() && !endSignalled(); ++frame) {
+        if (!skipWaits) {
+            std::this_thread::sleep_until(nextFrame);
+            nextFrame = std::max(nextFrame + displayInterval, Clock::now());
+        }
         const bool replyDue =
             extension::CCHttpClient::pendingCount() > 0 && extension::CCHttpClient::readyResponseCount() == 0;
         // While a reply is on its way the frames would only spin: wait for
@@ -152,7 +182,6 @@ int playRoad(const RoadRun& run, Road& road, FramePace pace)
         }
         // A frame that starts with a finished reply is there to take it.
         const bool takesReply = skipWaits && !leaping && extension::CCHttpClient::readyResponseCount() > 0;
-        CCDirector* director = CCDirector::sharedDirector();
         const double drawnBefore = director->getDrawingSeconds();
         driver->stepFrame();
         if (leaping)
