@@ -95,15 +95,36 @@ option(VM_UNITY_BUILD "Compile the libraries and the tests in batches, with comm
 # (2026-12-15): a unit pays the headers and the templates it shares once.
 set(VM_UNITY_BATCH 32 CACHE STRING "Sources per unit of a batched target")
 
-# vm_unity_build(<targets...>): the targets that exist are compiled in batches.
+# A target whose units take much longer than their files' share: cut into
+# this many units at least (<target>=<units>). The development server's tests
+# were one unit of 25 s that a cold build on two cores began last and waited
+# for alone.
+set(VM_UNITY_UNITS tools_devserver_tests=2)
+
+# vm_unity_build(<targets...>): the targets that exist are compiled in batches,
+# as many as VM_UNITY_BATCH calls for (or VM_UNITY_UNITS names), the files
+# shared out evenly among them: 39 files made a unit of 32, which the rest of
+# the build waited for, and one of 7.
 function(vm_unity_build)
   if(NOT VM_UNITY_BUILD)
     return()
   endif()
   foreach(target IN LISTS ARGN)
     if(TARGET ${target})
+      get_target_property(sources ${target} SOURCES)
+      list(LENGTH sources count)
+      math(EXPR units "(${count} + ${VM_UNITY_BATCH} - 1) / ${VM_UNITY_BATCH}")
+      foreach(entry IN LISTS VM_UNITY_UNITS)
+        if(entry MATCHES "^${target}=([0-9]+)$" AND CMAKE_MATCH_1 GREATER units)
+          set(units ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+      if(units LESS 1)
+        set(units 1)
+      endif()
+      math(EXPR batch "(${count} + ${units} - 1) / ${units}")
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                            UNITY_BUILD_BATCH_SIZE ${VM_UNITY_BATCH})
+                            UNITY_BUILD_BATCH_SIZE ${batch})
     endif()
   endforeach()
 endfunction()
