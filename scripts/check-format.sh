@@ -30,7 +30,12 @@ if [ $fix -eq 1 ]; then
 fi
 existing=()
 for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done
-mapfile -t bad < <(clang-format --dry-run -Werror "${existing[@]}" 2>&1 |
+# The files shared out among the cores, one clang-format each: one over
+# them all took seven seconds in which ./test.sh built nothing.
+cores=$(nproc 2>/dev/null || echo 2)
+per=$(((${#existing[@]} + cores - 1) / cores))
+mapfile -t bad < <(printf '%s\0' "${existing[@]}" |
+                   xargs -0 -n "$per" -P "$cores" clang-format --dry-run -Werror 2>&1 |
                    grep -oE '^[^:]+:[0-9]+:[0-9]+: error' | cut -d: -f1 | sort -u || true)
 if [ ${#bad[@]} -gt 0 ]; then
   printf '%s\n' "${bad[@]}"
