@@ -120,8 +120,8 @@ int playRoad(const RoadRun& run, Road& road, FramePace pace)
     const Clock::time_point start = Clock::now();
     // The road is timed as a player waits for it: the game's clock follows
     // the real time (each frame sees the moment it starts), so timelines and
-    // fades last as long as in a window, while frames run back to back
-    // because no display paces them.
+    // fades last as long as in a window, and frames come at a display's pace
+    // (below).
     // Skipping the waits, the clock runs ahead of the real time by a leap
     // for each frame that starts with no reply outstanding: what the game
     // then does is done on time, and what it only waits for (timelines,
