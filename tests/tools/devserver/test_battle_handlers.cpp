@@ -69,7 +69,7 @@ TEST_F(BattleHandlersTest, TheChapterIsWonPositionByPositionAndEachBossOpensTheN
     world = JsonValue::parseString("{}");
     player = JsonValue::parseFile(VM_SOURCE_DIR "/tools/devserver/content/players/chapter.json");
     ASSERT_TRUE(player.holdsObject());
-    const std::map<std::string, std::string> files = fixtures::campaignLevelFiles();
+    const std::map<std::string, std::string>& files = fixtures::campaignLevelFiles();
     int battles = 0;
     for (int level = 1; level <= fixtures::kChapterLevels; ++level) {
         const std::string id = std::to_string(level);
