@@ -1,5 +1,16 @@
 # Helpers that keep the per-folder libraries uniform.
 
+# The project's libraries are static, but shared in the sanitized test build
+# (VM_SHARED_LIBS, the dev preset): there sixty test executables each linked
+# the whole game, instrumented and with its line tables (66 MB, 1.2 CPU
+# seconds a link); against shared libraries a test links its own code only
+# (7 MB, 0.5 s), and runs as fast.
+if(VM_SHARED_LIBS)
+  set(VM_LIBRARY_KIND SHARED)
+else()
+  set(VM_LIBRARY_KIND STATIC)
+endif()
+
 # Warnings for our own code.
 add_library(vm_warnings INTERFACE)
 target_compile_options(vm_warnings INTERFACE -Wall -Wextra)
@@ -20,7 +31,7 @@ function(vm_module target folder)
   if(NOT srcs)
     return()
   endif()
-  add_library(${target} STATIC ${srcs})
+  add_library(${target} ${VM_LIBRARY_KIND} ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC vm_deps PRIVATE vm_warnings)
   vm_existing_dependencies(links ${ARG_DEPENDS})
@@ -191,6 +202,12 @@ function(vm_use_pch pch)
   endif()
   foreach(target IN LISTS ARGN)
     if(TARGET ${target})
+      # A shared library's units are position-independent, and so must be
+      # the header they read.
+      get_target_property(kind ${target} TYPE)
+      if(kind STREQUAL "SHARED_LIBRARY")
+        set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      endif()
       target_precompile_headers(${target} REUSE_FROM ${pch})
       vm_ccache_with_pch(${target})
     endif()
