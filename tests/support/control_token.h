@@ -14,7 +14,7 @@ constexpr const char kControlToken[] = "test-control-token-0123456789";
 // DevServerOptions::passwordHashIterations of the servers tests log in to:
 // the hash and its check run as they do at the server's own count, while a
 // login costs a fiftieth of the checked allocations. One test keeps the
-// server's count (PlayerStoreSecrets.TheFilesArePrivateAndPasswordsKeptAsSaltedHashes)..
+// server's count (PlayerStoreSecrets.TheFilesArePrivateAndPasswordsKeptAsSaltedHashes).
 constexpr int kTestPasswordHashIterations = 1000;
 
 inline std::string controlTokenLine(const std::string& token = kControlToken)
