@@ -283,7 +283,9 @@ TEST_F(PlayerStoreTest, ASessionRunsOutADayAfterItsLastRequest)
     startServer();
     client_->logIn("visitor_login.php", "mac=device%2D4");
     const std::string sid = client_->sid();
-    const std::string ofSid = " FROM sessions WHERE sid = '" + sid + "'";
+    // The store knows the session by its id's digest.
+    const std::string whereSid = " WHERE sid = '" + devserver::keptDigest(sid) + "'";
+    const std::string ofSid = " FROM sessions" + whereSid;
     const long long expires = countOnDisk(storeFile_, "SELECT expires" + ofSid);
     const long long now = (long long)std::time(nullptr);
     EXPECT_GE(expires, now + devserver::kSessionSeconds - 5);
@@ -293,8 +295,7 @@ TEST_F(PlayerStoreTest, ASessionRunsOutADayAfterItsLastRequest)
     // The day passes while no server runs.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(storeFile_.c_str(), &db), SQLITE_OK);
-    const std::string ranOut =
-        "UPDATE sessions SET expires = " + std::to_string(now - 1) + " WHERE sid = '" + sid + "'";
+    const std::string ranOut = "UPDATE sessions SET expires = " + std::to_string(now - 1) + whereSid;
     ASSERT_EQ(sqlite3_exec(db, ranOut.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     startServer();
@@ -406,16 +407,18 @@ TEST_F(PlayerStoreTest, AWriteTheStoreRefusesChangesNothingAndTheSameBatchApplie
     EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), onDisk) << "the store as it was";
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
     // A new account refused the same way is not made in memory either.
+    const std::string refusedDevice =
+        "SELECT COUNT(*) FROM accounts WHERE mac = '" + devserver::keptDigest("refused-device") + "'";
     EXPECT_EQ(
         vmtest::httpPost(server_->baseUrl() + "/account/visitor_login.php", "mac=refused%2Ddevice").status,
         503);
-    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
+    EXPECT_EQ(countOnDisk(storeFile_, refusedDevice), 0);
     // Nor does a later write carry any of it to the store.
     refuseWrites(storeFile_, false);
     const std::string other = Client(server_->baseUrl()).logIn("visitor_login.php", "mac=other%2Ddevice");
     EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), onDisk);
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
-    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
+    EXPECT_EQ(countOnDisk(storeFile_, refusedDevice), 0);
     EXPECT_EQ(std::stoll(other), std::stoll(uid) + 1) << "the refused account's uid is handed out again";
 
     // The same batch, sent again, applies once; a third time credits nothing
