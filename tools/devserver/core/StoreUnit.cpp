@@ -190,23 +190,6 @@ void StoreUnit::startSession(const std::string& sid, Session session, long long 
     sessions_.put(kept, session);
 }
 
-struct StoreUnit::Writes {
-    struct Record {
-        std::string uid;
-        std::string text;
-    };
-    std::vector<Account> accounts;
-    std::vector<Record> records;
-    std::vector<std::pair<std::string, std::optional<Session>>> sessions;  // none: dropped
-    std::vector<std::pair<std::string, std::string>> receipts;
-    std::vector<std::pair<std::string, long long>> settings;
-    bool empty() const
-    {
-        return accounts.empty() && records.empty() && sessions.empty() && receipts.empty() &&
-            settings.empty();
-    }
-};
-
 std::unique_ptr<StoreUnit::Writes> StoreUnit::prepare()
 {
     // What the unit took and changed, compared with what it was: memory

@@ -25,6 +25,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace devserver {
 
@@ -96,7 +98,22 @@ public:
     // unit writes, taken from memory; the writing, which touches the store
     // alone; and memory brought in line with the outcome (the unit forgotten,
     // or undone), a new unit begun.
-    struct Writes;
+    struct Writes {
+        struct Record {
+            std::string uid;
+            std::string text;
+        };
+        std::vector<Account> accounts;
+        std::vector<Record> records;
+        std::vector<std::pair<std::string, std::optional<Session>>> sessions;  // none: dropped
+        std::vector<std::pair<std::string, std::string>> receipts;
+        std::vector<std::pair<std::string, long long>> settings;
+        bool empty() const
+        {
+            return accounts.empty() && records.empty() && sessions.empty() && receipts.empty() &&
+                settings.empty();
+        }
+    };
     std::unique_ptr<Writes> prepare();
     bool write(const Writes& writes, std::string& why);
     void finish(const Writes& writes, bool written);
