@@ -33,15 +33,12 @@
 //                   [--purchases_per_batch=3] [--purchases_only=0]
 #include "tools/devserver/DevServer.h"
 
+#include "bench/support/devserver_clients.h"
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/json/JsonBox.h"
-#include "game/foundation/net/NetModule.h"
 #include "support/gateway_body.h"
-#include "support/store_receipt.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -57,7 +54,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,11 +61,19 @@
 using JsonBox::JsonArray;
 using JsonBox::JsonValue;
 using Clock = std::chrono::steady_clock;
+using benchsupport::buyGold;
+using benchsupport::converse;
+using benchsupport::fetch;
+using benchsupport::logInToGame;
+using benchsupport::percentile;
+using benchsupport::percentiles;
+using benchsupport::postRequest;
+using benchsupport::Purchases;
+using benchsupport::startConnect;
 
 namespace {
 
-// Longest wait for any one answer; past it a request counts as failed.
-constexpr int kGiveUpMilliseconds = 20000;
+constexpr int kGiveUpMilliseconds = benchsupport::kDevServerGiveUpMilliseconds;
 
 struct Settings {
     int seconds = 12;
@@ -91,28 +95,6 @@ struct Settings {
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// A non-blocking socket from loopback address `from`, connecting to the
-// server; -1 when it cannot even start.
-int startConnect(const char* from, int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in source {};
-    source.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &source.sin_addr);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(port));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-        (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // What a client keeps of an answer: its head and the count of its bytes (a
@@ -152,33 +134,6 @@ struct Exchange {
     double ms = 0;
 };
 
-// Sends `request` on the connecting socket `fd`, then hands what comes back
-// to `take(data, size)` until the server closes, the socket fails or `until`.
-template <class Take> void converse(int fd, const std::string& request, Clock::time_point until, Take take)
-{
-    size_t sent = 0;
-    char buffer[65536];
-    while (Clock::now() < until) {
-        pollfd p {fd, short(sent < request.size() ? POLLOUT : POLLIN), 0};
-        const int left =
-            int(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
-        if (::poll(&p, 1, std::max(left, 1)) <= 0)
-            continue;
-        if (sent < request.size()) {
-            const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno != EAGAIN)
-                break;
-            sent += size_t(std::max<ssize_t>(n, 0));
-            continue;
-        }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN))
-            break;
-        if (n > 0)
-            take(buffer, size_t(n));
-    }
-}
-
 Exchange exchange(const char* from, int port, const std::string& request)
 {
     Exchange result;
@@ -195,20 +150,6 @@ Exchange exchange(const char* from, int port, const std::string& request)
     return result;
 }
 
-std::string percentiles(std::vector<double> values)
-{
-    if (values.empty())
-        return "none";
-    std::sort(values.begin(), values.end());
-    auto at = [&](double q) {
-        return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
-    };
-    char text[160];
-    std::snprintf(text, sizeof text, "p50 %.1f  p90 %.1f  p99 %.1f  max %.1f ms", at(0.5), at(0.9), at(0.99),
-        values.back());
-    return text;
-}
-
 std::string statusCounts(const std::map<int, int>& counts)
 {
     std::string text;
@@ -218,50 +159,6 @@ std::string statusCounts(const std::map<int, int>& counts)
                     : c.first == 0 ? std::string("without an answer")
                                    : std::string("not connected"));
     return text.empty() ? "none" : text;
-}
-
-std::string postRequest(const std::string& path, const std::string& body)
-{
-    return "POST " + path +
-        " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n" +
-        "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
-
-std::string bodyOf(const std::string& answer)
-{
-    const size_t end = answer.find("\r\n\r\n");
-    return end == std::string::npos ? std::string() : answer.substr(end + 4);
-}
-
-// A blocking exchange that keeps the answer, for the logins.
-std::string fetch(int port, const std::string& request)
-{
-    const int fd = startConnect("127.0.0.1", port);
-    if (fd < 0)
-        return "";
-    std::string answer;
-    converse(fd, request, Clock::now() + std::chrono::milliseconds(kGiveUpMilliseconds),
-        [&](const char* data, size_t size) { answer.append(data, size); });
-    ::close(fd);
-    return answer;
-}
-
-// The session on game server 1 of the account an account endpoint's reply
-// names: the content's tester, or a visitor of device `mac`.
-std::string logIn(int port, const char* mac = nullptr)
-{
-    const JsonValue login = JsonValue::parseString(bodyOf(fetch(port,
-        mac ? postRequest("/account/visitor_login.php",
-                  std::string("mac=") + mac + "&platform=appstore&machine=pc&idfa=0&from_third_platform=0")
-            : postRequest("/account/login.php",
-                  "email=tester%40example.com&password=secret1&mac=bench&platform=appstore&machine=pc&idfa=0"
-                  "&from_third_platform=0"))));
-    const JsonValue& server = login["data"]["game_server"][0];
-    const std::string body = "select_token=" + NetModule::urlEncode(server["select_token"].stringOrEmpty()) +
-        "&sns_url=" + NetModule::urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
-        "&player_data=" + NetModule::urlEncode(login["data"]["player_data"].toCompactString());
-    const JsonValue game = JsonValue::parseString(bodyOf(fetch(port, postRequest("/game/1/", body))));
-    return game["data"]["sid"].stringOrEmpty();
 }
 
 // The envelope the game posts: `count` "player.getinfo", signed and encoded.
@@ -435,14 +332,6 @@ void probe(int port, const std::vector<std::string>& requests, int seconds, Prob
     }
 }
 
-double percentile(std::vector<double> values, double q)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
-}
-
 // The burst: every client connects at the same moment and sends its whole
 // request as soon as it is connected.
 struct Burst {
@@ -518,21 +407,11 @@ void burst(int count, int port, const std::vector<std::string>& requests, Burst&
             finish(c);
 }
 
-// What the purchasing players got from one server.
-struct Purchases {
-    int batches = 0;
-    int purchases = 0;  // exchanges credited
-    int failed = 0;  // batches not answered 200, or an exchange not credited
-    std::vector<double> ms;  // each batch, from connecting to the whole answer
-    double seconds = 0;
-};
-
 // `buyers` players, a thread each, post batches of `perBatch` purchases
 // (the order of package 1, then its receipt's exchange) for `seconds` to a
 // server on `storePath`.
 Purchases purchase(const std::string& contentDir, const std::string& storePath, const Settings& settings)
 {
-    Purchases out;
     devserver::DevServerOptions options;
     options.contentDir = contentDir;
     options.storePath = storePath;
@@ -540,56 +419,9 @@ Purchases purchase(const std::string& contentDir, const std::string& storePath, 
     options.logSink = [](const std::string&) {};
     devserver::DevServer server(options);
     if (!server.start())
-        return out;
-    const int port = server.port();
-    std::mutex mutex;
-    std::vector<std::thread> buyers;
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::seconds(settings.purchaseSeconds);
-    for (int b = 0; b < settings.buyers; ++b)
-        buyers.emplace_back([&, b] {
-            const std::string name = "bench-buyer-" + std::to_string(b);
-            const std::string sid = logIn(port, name.c_str());
-            Purchases mine;
-            for (int order = 1; Clock::now() < end;) {
-                JsonArray requests;
-                for (int p = 0; p < settings.purchasesPerBatch; ++p, ++order) {
-                    JsonArray place;
-                    place.push_back("shop.place_order");
-                    place.push_back("1");
-                    requests.push_back(JsonValue(place));
-                    JsonValue parameters;
-                    parameters["receipt"] = vmtest::storeReceipt(name + "-" + std::to_string(order));
-                    parameters["transaction_id"] = "T" + std::to_string(order);
-                    JsonArray exchange;
-                    exchange.push_back("shop.buy_exchange");
-                    exchange.push_back(parameters);
-                    requests.push_back(JsonValue(exchange));
-                }
-                const auto sent = Clock::now();
-                const std::string answer = fetch(port,
-                    postRequest("/game/1/gateway.php",
-                        vmtest::gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt)));
-                mine.ms.push_back(msSince(sent));
-                ++mine.batches;
-                const JsonValue reply = JsonValue::parseString(bodyOf(answer));
-                const JsonBox::JsonArray& results = reply["result"].arrayOrEmpty();
-                int credited = 0;
-                for (size_t i = 1; i < results.size(); i += 2)
-                    credited += results[i]["data"]["result"].intOrZero() == 1 ? 1 : 0;
-                mine.purchases += credited;
-                if (answer.compare(0, 12, "HTTP/1.1 200") != 0 || credited != settings.purchasesPerBatch)
-                    ++mine.failed;
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            out.batches += mine.batches;
-            out.purchases += mine.purchases;
-            out.failed += mine.failed;
-            out.ms.insert(out.ms.end(), mine.ms.begin(), mine.ms.end());
-        });
-    for (std::thread& buyer : buyers)
-        buyer.join();
-    out.seconds = msSince(start) / 1000;
+        return Purchases();
+    const Purchases out = buyGold(
+        server.port(), settings.buyers, settings.purchaseSeconds, settings.purchasesPerBatch, "bench-buyer-");
     server.stop();
     return out;
 }
@@ -704,7 +536,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int port = server.port();
-    const std::string sid = logIn(port);
+    const std::string sid = logInToGame(port);
     if (sid.empty()) {
         std::fprintf(stderr, "bench_devserver: no session from the server\n");
         return 1;
@@ -810,7 +642,7 @@ int main(int argc, char** argv)
 
     // The hostile batch. The other player's requests are the gateway probe
     // alone, first with nothing else going on, then beside the batches.
-    const std::string visitor = logIn(port, "bench-hostile");
+    const std::string visitor = logInToGame(port, "bench-hostile");
     const std::string hostile = postRequest("/game/1/gateway.php", gatewayBody(visitor, settings.batch));
     const std::vector<std::string> ordinary = {requests[0], requests[0]};
     Probes alone;

@@ -3,6 +3,7 @@
 #include "tools/devserver/AccountQuota.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/PasswordHash.h"
+#include "tools/devserver/core/StoreTurns.h"
 #include "tools/devserver/core/StoreUnit.h"
 
 #include "game/foundation/json/JsonBox.h"
@@ -371,11 +372,13 @@ private:
 
     JsonBox::JsonValue loginReply(const Account& account);
     JsonBox::JsonValue& playerRecord(const std::string& uid);
-    Account* findAccountByEmail(const std::string& email);
-    Account* findVisitor(const std::string& mac);
-    Account* findAccountByUid(const std::string& uid);
+    // The accounts found through the store's indexes; a change to one goes
+    // through store_.putAccount.
+    const Account* findAccountByEmail(const std::string& email) const;
+    const Account* findVisitor(const std::string& mac) const;
+    const Account* findAccountByUid(const std::string& uid) const;
     // The account of a social or channel token, made at its first login.
-    Account& accountOfToken(const std::string& platform, const std::string& token);
+    const Account& accountOfToken(const std::string& platform, const std::string& token);
     // The login reply of a social or channel token; null with `why` set when
     // the request is malformed. A token seen the first time makes an
     // account, within `peer`'s quota.
@@ -423,20 +426,18 @@ private:
     ReplyMode replyMode_;
     JsonBox::JsonValue world_;
     JsonBox::JsonValue playerTemplate_;
-    std::vector<Account> accounts_;
     std::map<std::string, std::string> selectTokens_;  // token -> uid
     std::map<std::string, HotFile> hotFiles_;  // list path -> file
     std::vector<std::string> hotOrder_;
-    long long nextUid_ = 20001;
     std::atomic<long long> clockOffset_ {0};
     std::deque<std::string> gatewayBodies_;
     std::string lastGatewayStamp_;  // the stamp of the last batch answered, for OtherReply
     std::deque<FormPost> formPosts_;
     std::map<std::string, FormHandler> formHandlers_;
-    // The players, sessions and receipts, and the unit of work that takes
-    // a request's changes to the store.
+    // The accounts, players, sessions and receipts, and the unit of work
+    // that takes a request's changes to the store.
     AccountQuota accountQuota_ {options_.accountsPerMinute};
-    StoreUnit store_ {accounts_, nextUid_, clockOffset_};
+    StoreUnit store_ {clockOffset_};
     StoreTurns turns_ {mutex_, store_};
     // By uid: what the server changed of its own accord (a finished
     // upgrade's level) that no reply has carried yet.

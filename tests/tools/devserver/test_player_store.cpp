@@ -20,6 +20,7 @@
 #include "support/gateway_body.h"
 #include "support/http_client.h"
 #include "support/store_receipt.h"
+#include "tests/tools/devserver/store_test_kit.h"
 #include "tools/fixtures/Files.h"
 
 #include <curl/curl.h>
@@ -52,122 +53,6 @@ using JsonBox::JsonValue;
 extern char** environ;
 
 namespace storetest {
-
-JsonValue postJson(const std::string& url, const std::string& body)
-{
-    const vmtest::HttpReply reply = vmtest::httpPost(url, body);
-    EXPECT_EQ(reply.status, 200) << url << " " << body << ": " << reply.body;
-    return JsonValue::parseString(reply.body);
-}
-
-// A client of one server at `base`: the account endpoints, the game-server
-// login and gateway batches (the server answers plain JSON).
-class Client {
-public:
-    explicit Client(std::string base) : base_(std::move(base)), gameBase_(base_ + "/game/1/") { }
-
-    // Logs the account of `endpoint` ("visitor_login.php", "login.php") in
-    // to game server 1; its uid.
-    std::string logIn(const std::string& endpoint, const std::string& form)
-    {
-        JsonValue login = postJson(base_ + "/account/" + endpoint, form);
-        EXPECT_EQ(login["result"].intOrZero(), 1) << endpoint << " " << form;
-        JsonValue& server = login["data"]["game_server"][0];
-        std::ostringstream playerData;
-        playerData << login["data"]["player_data"];
-        gameBase_ = server["game_base_url"].stringOrEmpty();
-        const JsonValue game = postJson(gameBase_,
-            "select_token=" + NetModule::urlEncode(server["select_token"].stringOrEmpty()) +
-                "&sns_url=" + NetModule::urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
-                "&player_data=" + NetModule::urlEncode(playerData.str()));
-        sid_ = game["data"]["sid"].stringOrEmpty();
-        EXPECT_FALSE(sid_.empty()) << game;
-        return login["data"]["player_data"]["uid"].stringOrEmpty();
-    }
-
-    // The "data" of each request of the batch, in order.
-    std::vector<JsonValue> batch(const std::vector<std::string>& requests)
-    {
-        const JsonValue results = reply(requests)["result"];
-        std::vector<JsonValue> out;
-        for (const JsonValue& result : results.arrayOrEmpty())
-            out.push_back(result["data"]);
-        EXPECT_EQ(out.size(), requests.size()) << results;
-        out.resize(requests.size());
-        return out;
-    }
-    JsonValue one(const std::string& request) { return batch({request})[0]; }
-
-    // The gateway's whole reply to a batch.
-    JsonValue reply(const std::vector<std::string>& requests)
-    {
-        JsonArray list;
-        for (const std::string& request : requests)
-            list.push_back(JsonValue::parseString(request));
-        const vmtest::HttpReply reply = vmtest::httpPost(
-            gameBase_ + "gateway.php", vmtest::gatewayBody(sid_, list, GatewaySecrets::kSignatureSalt));
-        EXPECT_EQ(reply.status, 200) << reply.body;
-        return JsonValue::parseString(reply.body);
-    }
-
-    // An order of package 1 exchanged for `receipt`: the exchange's reply.
-    JsonValue buy(const std::string& receipt)
-    {
-        const std::string order = one(R"(["shop.place_order", "1"])")["transaction_id"].stringOrEmpty();
-        return one(R"(["shop.buy_exchange", {"receipt": ")" + receipt + R"(", "transaction_id": ")" + order +
-            R"("}])");
-    }
-
-    const std::string& sid() const { return sid_; }
-    void useSid(const std::string& sid) { sid_ = sid; }
-
-private:
-    std::string base_;
-    std::string gameBase_;
-    std::string sid_;
-};
-
-// The player's record as the store file holds it, read through a second
-// connection of its own (null when the file has none).
-JsonValue recordOnDisk(const std::string& file, const std::string& uid)
-{
-    sqlite3* db = nullptr;
-    JsonValue record;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT record FROM players WHERE uid = ?", -1, &statement, nullptr);
-        sqlite3_bind_text(statement, 1, uid.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(statement) == SQLITE_ROW)
-            record = JsonValue::parseString(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return record;
-}
-
-// One number a query on the store file answers, through a second connection.
-long long countOnDisk(const std::string& file, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    long long value = -1;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            value = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
-bool hasMailTitled(const JsonValue& record, const std::string& title)
-{
-    for (const JsonValue& mail : record["mail"].arrayOrEmpty())
-        if (mail["title"].stringOrEmpty() == title)
-            return true;
-    return false;
-}
 
 class PlayerStoreTest : public ::testing::Test {
 protected:
@@ -283,7 +168,9 @@ TEST_F(PlayerStoreTest, ASessionRunsOutADayAfterItsLastRequest)
     startServer();
     client_->logIn("visitor_login.php", "mac=device%2D4");
     const std::string sid = client_->sid();
-    const std::string ofSid = " FROM sessions WHERE sid = '" + sid + "'";
+    // The store knows the session by its id's digest.
+    const std::string whereSid = " WHERE sid = '" + devserver::keptDigest(sid) + "'";
+    const std::string ofSid = " FROM sessions" + whereSid;
     const long long expires = countOnDisk(storeFile_, "SELECT expires" + ofSid);
     const long long now = (long long)std::time(nullptr);
     EXPECT_GE(expires, now + devserver::kSessionSeconds - 5);
@@ -293,8 +180,7 @@ TEST_F(PlayerStoreTest, ASessionRunsOutADayAfterItsLastRequest)
     // The day passes while no server runs.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(storeFile_.c_str(), &db), SQLITE_OK);
-    const std::string ranOut =
-        "UPDATE sessions SET expires = " + std::to_string(now - 1) + " WHERE sid = '" + sid + "'";
+    const std::string ranOut = "UPDATE sessions SET expires = " + std::to_string(now - 1) + whereSid;
     ASSERT_EQ(sqlite3_exec(db, ranOut.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     startServer();
@@ -406,16 +292,18 @@ TEST_F(PlayerStoreTest, AWriteTheStoreRefusesChangesNothingAndTheSameBatchApplie
     EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), onDisk) << "the store as it was";
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
     // A new account refused the same way is not made in memory either.
+    const std::string refusedDevice =
+        "SELECT COUNT(*) FROM accounts WHERE mac = '" + devserver::keptDigest("refused-device") + "'";
     EXPECT_EQ(
         vmtest::httpPost(server_->baseUrl() + "/account/visitor_login.php", "mac=refused%2Ddevice").status,
         503);
-    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
+    EXPECT_EQ(countOnDisk(storeFile_, refusedDevice), 0);
     // Nor does a later write carry any of it to the store.
     refuseWrites(storeFile_, false);
     const std::string other = Client(server_->baseUrl()).logIn("visitor_login.php", "mac=other%2Ddevice");
     EXPECT_EQ(recordOnDisk(storeFile_, uid).toCompactString(), onDisk);
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts"), 0);
-    EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE mac = 'refused-device'"), 0);
+    EXPECT_EQ(countOnDisk(storeFile_, refusedDevice), 0);
     EXPECT_EQ(std::stoll(other), std::stoll(uid) + 1) << "the refused account's uid is handed out again";
 
     // The same batch, sent again, applies once; a third time credits nothing
@@ -750,17 +638,6 @@ unsigned modeOf(const std::string& file)
 {
     struct stat status { };
     return ::stat(file.c_str(), &status) == 0 ? unsigned(status.st_mode & 07777) : 0u;
-}
-
-void runSql(const std::string& file, const std::string& text)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << text << ": " << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
 }
 
 // A store as the server leaves it: the content's accounts, a visitor with

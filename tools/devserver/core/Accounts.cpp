@@ -5,6 +5,9 @@
 #include "tools/devserver/InputRules.h"
 #include "tools/devserver/PasswordHash.h"
 
+#include <climits>
+#include <cstdlib>
+
 namespace devserver {
 
 using JsonBox::JsonArray;
@@ -86,50 +89,38 @@ void DevServer::handleConfig(const httplib::Request& req, httplib::Response& res
 
 // ---------------------------------------------------------------- accounts
 
-DevServer::Account* DevServer::findAccountByEmail(const std::string& email)
+const DevServer::Account* DevServer::findAccountByEmail(const std::string& email) const
 {
-    for (Account& a : accounts_)
-        if (!a.visitor && a.email == email)
-            return &a;
-    return nullptr;
+    return store_.accounts().byEmail(email);
 }
 
-DevServer::Account* DevServer::findVisitor(const std::string& mac)
+const DevServer::Account* DevServer::findVisitor(const std::string& mac) const
 {
-    for (Account& a : accounts_)
-        if (a.visitor && a.mac == mac)
-            return &a;
-    return nullptr;
+    return store_.accounts().byDevice(keptDigest(mac));
 }
 
-DevServer::Account* DevServer::findAccountByUid(const std::string& uid)
+const DevServer::Account* DevServer::findAccountByUid(const std::string& uid) const
 {
-    for (Account& a : accounts_)
-        if (a.uid == uid)
-            return &a;
-    return nullptr;
+    return store_.accounts().byUid(uid);
 }
 
-DevServer::Account& DevServer::accountOfToken(const std::string& platform, const std::string& token)
+const DevServer::Account& DevServer::accountOfToken(const std::string& platform, const std::string& token)
 {
-    const std::string key = platform + ":" + token;
-    for (Account& a : accounts_)
-        if (a.thirdParty == key)
-            return a;
+    const std::string key = keptThirdParty(platform + ":" + token);
+    if (const Account* known = store_.accounts().byThirdParty(key))
+        return *known;
     Account fresh;
-    fresh.uid = std::to_string(nextUid_++);
+    fresh.uid = store_.newUid();
     fresh.thirdParty = key;
-    accounts_.push_back(fresh);
-    return accounts_.back();
+    return store_.putAccount(fresh);
 }
 
 bool DevServer::hasSession(const std::string& uid, const std::string& serverId, const std::string& peer) const
 {
-    for (const auto& session : store_.sessions())
-        if (session.second.uid == uid && std::to_string(session.second.serverId) == serverId &&
-            session.second.peer == peer)
-            return true;
-    return false;
+    // The server named by its decimal text alone ("07" names none).
+    const long long id = std::strtoll(serverId.c_str(), nullptr, 10);
+    return id >= 0 && id <= INT_MAX && std::to_string(id) == serverId &&
+        store_.sessions().holds(uid, int(id), peer);
 }
 
 const JsonValue* DevServer::findServer(int serverId) const
@@ -211,16 +202,17 @@ JsonValue DevServer::tokenLogin(const std::string& platform, const std::string& 
         why = "empty token";
         return JsonValue();
     }
-    bool known = false;
-    for (const Account& a : accounts_)
-        known = known || a.thirdParty == platform + ":" + token;
+    const bool known = store_.accounts().byThirdParty(keptThirdParty(platform + ":" + token)) != nullptr;
     if (!known && !accountQuota_.take(peer))
         return tooManyAccounts(peer);
-    Account& account = accountOfToken(platform, token);
-    if (account.mac.empty())
-        account.mac = mac;
-    t_note += "uid " + account.uid + " (" + platform + ")";
-    return loginReply(account);
+    const Account* account = &accountOfToken(platform, token);
+    if (account->mac.empty() && !mac.empty()) {
+        Account withDevice = *account;
+        withDevice.mac = keptDigest(mac);
+        account = &store_.putAccount(withDevice);
+    }
+    t_note += "uid " + account->uid + " (" + platform + ")";
+    return loginReply(*account);
 }
 
 namespace {
@@ -318,7 +310,7 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
             }},
         {"login", {"email", "password", "mac"},
             [](DevServer& server, Form& form, const std::string&, std::string&) {
-                Account* account = server.findAccountByEmail(form["email"]);
+                const Account* account = server.findAccountByEmail(form["email"]);
                 if (!account || account->uid != form[kPasswordMatchedField]) {
                     t_note += "wrong e-mail or password";
                     return accountFailure("data", kLoginWrongCredentials);
@@ -332,16 +324,15 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                     why = "empty device id";
                     return JsonValue();
                 }
-                Account* account = server.findVisitor(form["mac"]);
+                const Account* account = server.findVisitor(form["mac"]);
                 if (!account) {
                     if (!server.accountQuota_.take(peer))
                         return tooManyAccounts(peer);
                     Account fresh;
-                    fresh.uid = std::to_string(server.nextUid_++);
-                    fresh.mac = form["mac"];
+                    fresh.uid = server.store_.newUid();
+                    fresh.mac = keptDigest(form["mac"]);
                     fresh.visitor = true;
-                    server.accounts_.push_back(fresh);
-                    account = &server.accounts_.back();
+                    account = &server.store_.putAccount(fresh);
                 }
                 t_note += "uid " + account->uid;
                 return server.loginReply(*account);
@@ -373,29 +364,30 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                     return accountFailure("data", kRegisterBadEmail);
                 if (password.size() < kMinimumPasswordLength)
                     return accountFailure("data", kRegisterShortPassword);
-                Account* account = bindVisitor ? server.findVisitor(form["mac"]) : nullptr;
-                if (bindVisitor && !account)
+                const Account* visitor = bindVisitor ? server.findVisitor(form["mac"]) : nullptr;
+                if (bindVisitor && !visitor)
                     return accountFailure("data", kRegisterNoVisitorToBind);
                 if (form[kKeptPasswordField].empty()) {
                     why = "the password could not be hashed";
                     return JsonValue();
                 }
-                if (!account) {
+                Account account;
+                if (visitor) {
+                    account = *visitor;
+                } else {
                     if (!server.accountQuota_.take(peer))
                         return tooManyAccounts(peer);
-                    Account fresh;
-                    fresh.uid = std::to_string(server.nextUid_++);
-                    server.accounts_.push_back(fresh);
-                    account = &server.accounts_.back();
+                    account.uid = server.store_.newUid();
                 }
-                account->email = email;
-                account->password = form[kKeptPasswordField];
-                account->visitor = false;
-                account->mac = form["mac"];
+                account.email = email;
+                account.password = form[kKeptPasswordField];
+                account.visitor = false;
+                account.mac = keptDigest(form["mac"]);
+                server.store_.putAccount(account);
                 JsonValue reply;
                 reply["result"] = 1;
-                reply["data"]["uid"] = account->uid;
-                t_note += "uid " + account->uid + (bindVisitor ? " (bound)" : "");
+                reply["data"]["uid"] = account.uid;
+                t_note += "uid " + account.uid + (bindVisitor ? " (bound)" : "");
                 return reply;
             }},
         {"forgot_password", {"email"},
@@ -418,14 +410,14 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
             [](DevServer& server, Form& form, const std::string& peer, std::string&) {
                 if (form["uid"].empty() || form["email"].empty())
                     return accountFailure("err_id", kVerifyMissingField);
-                Account* account = server.findAccountByUid(form["uid"]);
+                const Account* account = server.findAccountByUid(form["uid"]);
                 if (!account || !server.hasSession(form["uid"], form["server_id"], peer)) {
                     t_note += "no session of uid " + form["uid"] + " from " + peer;
                     return accountFailure("err_id", kVerifyNoAccount);
                 }
                 if (form["email"].size() > kMaxEmailBytes || !isStrictUtf8(form["email"]))
                     return accountFailure("err_id", kVerifyMissingField);
-                Account* other = server.findAccountByEmail(form["email"]);
+                const Account* other = server.findAccountByEmail(form["email"]);
                 if (account->verified)
                     return accountFailure("err_id", kVerifyAlreadyVerified);
                 if (other && other != account)
@@ -433,7 +425,9 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 if (account->pendingEmail == form["email"] ||
                     (account->email == form["email"] && !account->visitor))
                     return accountFailure("err_id", kVerifyAlreadyWaiting);
-                account->pendingEmail = form["email"];
+                Account waiting = *account;
+                waiting.pendingEmail = form["email"];
+                server.store_.putAccount(waiting);
                 JsonValue reply;
                 reply["result"] = 1;
                 return reply;

@@ -173,7 +173,7 @@ void DevServer::contentStore(StoreContents& contents)
         account.password =
             keptContentPassword(a["password"].stringOrEmpty(), options_.passwordHashIterations);
         account.uid = a["uid"].stringOrEmpty();
-        account.mac = a["mac"].stringOrEmpty();
+        account.mac = keptDigest(a["mac"].stringOrEmpty());
         account.visitor = a["visitor"].boolOrFalse();
         account.verified = a["verified"].boolOrFalse();
         if (!account.uid.empty())

@@ -1,7 +1,9 @@
 // The players on disk: SQLite, one transaction per change set.
 #include "tools/devserver/core/PlayerStore.h"
 
-#include "tools/devserver/PasswordHash.h"
+#include "tools/devserver/InputRules.h"
+#include "tools/devserver/core/StoreSql.h"
+#include "tools/devserver/core/StoreSteps.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -19,8 +21,6 @@ namespace devserver {
 using JsonBox::JsonValue;
 
 namespace {
-
-bool hashClearPasswords(sqlite3* db, std::string& why);
 
 // The steps that bring a store from one schema version to the next: the
 // step at index v turns version v into v + 1, its statements first, then its
@@ -42,6 +42,8 @@ const struct StoreMigration {
         nullptr},
     // 1 -> 2: passwords kept as salted hashes (PasswordHash.h), never in clear.
     {"", hashClearPasswords},
+    // 2 -> 3: session ids, device ids and tokens kept as their digests.
+    {"", digestKeptSecrets},
 };
 static_assert(sizeof kStoreMigrations / sizeof kStoreMigrations[0] == PlayerStore::kSchemaVersion,
     "one migration step per schema version");
@@ -76,94 +78,6 @@ std::string accountColumnList(bool marks)
 // The settings every store the server wrote holds from its first commit on:
 // a store with players but without them lost them, and is not taken as new.
 const char* const kStoreSettings[] = {"seeded", "next_uid", "clock_offset"};
-
-std::string storeErrorOf(sqlite3* db)
-{
-    return db ? sqlite3_errmsg(db) : "out of memory";
-}
-
-bool storeExecute(sqlite3* db, const char* sql, std::string& why)
-{
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    why = message ? message : storeErrorOf(db);
-    sqlite3_free(message);
-    return false;
-}
-
-std::string storeText(sqlite3_stmt* statement, int column)
-{
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    return text
-        ? std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(statement, column)))
-        : std::string();
-}
-
-void storeBindText(sqlite3_stmt* statement, int index, const std::string& text)
-{
-    sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-// Runs `sql` row by row; false with `why` when it fails.
-template <typename Row> bool storeRows(sqlite3* db, const char* sql, std::string& why, Row row)
-{
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-        why = storeErrorOf(db);
-        return false;
-    }
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        if (!row(statement)) {
-            sqlite3_finalize(statement);
-            return false;
-        }
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE) {
-        why = storeErrorOf(db);
-        return false;
-    }
-    return true;
-}
-
-bool hashClearPasswords(sqlite3* db, std::string& why)
-{
-    std::vector<std::pair<std::string, std::string>> clear;  // uid, password
-    if (!storeRows(
-            db, "SELECT uid, password FROM accounts WHERE password != ''", why, [&](sqlite3_stmt* row) {
-                const std::string password = storeText(row, 1);
-                if (!isPasswordHash(password))
-                    clear.emplace_back(storeText(row, 0), password);
-                return true;
-            }))
-        return false;
-    sqlite3_stmt* update = nullptr;
-    if (sqlite3_prepare_v2(db, "UPDATE accounts SET password = ? WHERE uid = ?", -1, &update, nullptr) !=
-        SQLITE_OK) {
-        why = storeErrorOf(db);
-        return false;
-    }
-    bool ok = true;
-    for (const auto& account : clear) {
-        const std::string kept = hashPassword(account.second);
-        if (kept.empty()) {
-            why = "a password could not be hashed";
-            ok = false;
-            break;
-        }
-        storeBindText(update, 1, kept);
-        storeBindText(update, 2, account.first);
-        if (sqlite3_step(update) != SQLITE_DONE) {
-            why = storeErrorOf(db);
-            ok = false;
-            break;
-        }
-        sqlite3_reset(update);
-    }
-    sqlite3_finalize(update);
-    return ok;
-}
 
 // The folders of `folder` that are missing made, each 0700: the store's
 // folder holds the players' secrets. False with `why` when one cannot be.
@@ -625,6 +539,18 @@ bool PlayerStore::Transaction::commit(std::string& why)
 }
 
 // ---------------------------------------------------------------- records
+
+std::string keptDigest(const std::string& secret)
+{
+    return secret.empty() ? std::string() : sha256Hex(secret);
+}
+
+std::string keptThirdParty(const std::string& key)
+{
+    const size_t colon = key.find(':');
+    return colon == std::string::npos ? keptDigest(key)
+                                      : key.substr(0, colon + 1) + keptDigest(key.substr(colon + 1));
+}
 
 bool moveRecordReceipts(
     const std::string& uid, JsonValue& record, std::map<std::string, std::string>& receipts)

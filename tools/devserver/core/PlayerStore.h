@@ -16,9 +16,11 @@
 // read-only one are refused with the file's name and what is wrong, and left
 // as they were. One server holds a store at a time (a lock on the file
 // itself, whatever name or link reaches it). The store's files are the
-// owner's alone (0600; a folder it makes, 0700), and its passwords are kept
-// as salted hashes (PasswordHash.h). ":memory:" is a store that lives as
-// long as the server (the tests').
+// owner's alone (0600; a folder it makes, 0700), its passwords are kept
+// as salted hashes (PasswordHash.h) and the secrets it only needs to
+// recognise (session ids, device ids, social and channel tokens) as their
+// digests. ":memory:" is a store that lives as long as the server (the
+// tests').
 
 #include "game/foundation/json/JsonBox.h"
 
@@ -39,8 +41,10 @@ struct StoredAccount {
     std::string email;
     std::string password;  // its kept form (PasswordHash.h), never the password
     std::string uid;
+    // The device's id as kept (keptDigest).
     std::string mac;
-    // "<platform>:<token>" for an account a social or channel login made.
+    // For an account a social or channel login made: "<platform>:<token>",
+    // the token as kept (keptThirdParty).
     std::string thirdParty;
     bool visitor = false;
     bool verified = false;
@@ -51,6 +55,7 @@ struct StoredAccount {
     bool operator!=(const StoredAccount& other) const { return !(*this == other); }
 };
 
+// A game session, known by its id as kept (keptDigest).
 struct StoredSession {
     std::string uid;
     int serverId = 0;
@@ -62,7 +67,7 @@ struct StoredSession {
 struct StoreContents {
     std::vector<StoredAccount> accounts;
     std::map<std::string, JsonBox::JsonValue> players;  // uid -> record
-    std::map<std::string, StoredSession> sessions;  // sid -> session
+    std::map<std::string, StoredSession> sessions;  // the sid's digest -> session
     std::map<std::string, std::string> receipts;  // digest -> uid it was credited to
     std::map<std::string, long long> settings;  // "next_uid", "clock_offset", "seeded"
 };
@@ -70,7 +75,7 @@ struct StoreContents {
 class PlayerStore {
 public:
     // The schema this server writes.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // Opens (creating when missing, with its folders) the store at `path`,
     // or one in memory for ":memory:", and brings its schema up to date.
@@ -144,6 +149,15 @@ private:
     sqlite3_stmt* putReceipt_ = nullptr;
     sqlite3_stmt* putSetting_ = nullptr;
 };
+
+// The form a secret the store only needs to recognise is kept in (a
+// session id, a device id, a social or channel token): its SHA-256 in
+// hexadecimal, so a copy of the store opens no session and names no device.
+// Empty stays empty (no device, no token).
+std::string keptDigest(const std::string& secret);
+// A social or channel login's "<platform>:<token>" as kept: the token's
+// digest after the platform.
+std::string keptThirdParty(const std::string& key);
 
 // Moves the receipts an older record kept in its "credited_receipts" member
 // (digest -> 1) into `receipts` as credited to `uid`, and removes the member:

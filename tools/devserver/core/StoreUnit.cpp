@@ -4,24 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
+#include <vector>
 
 namespace devserver {
 
 using JsonBox::JsonValue;
 
-namespace {
-
-size_t textHash(const std::string& text)
-{
-    return std::hash<std::string>()(text);
-}
-
-}  // namespace
-
-StoreUnit::StoreUnit(std::vector<Account>& accounts, long long& nextUid, std::atomic<long long>& clockOffset)
-    : accounts_(accounts), nextUid_(nextUid), clockOffset_(clockOffset)
+StoreUnit::StoreUnit(std::atomic<long long>& clockOffset) : clockOffset_(clockOffset)
 { }
 
 StoreUnit::~StoreUnit() = default;
@@ -91,7 +81,6 @@ bool StoreUnit::load(
 
     // The store first, in one transaction: a fresh start empties it as the
     // content comes in; otherwise only what loading changed is written.
-    std::map<std::string, size_t> hashes;
     {
         PlayerStore::Transaction transaction(*store_);
         if (fresh)
@@ -99,12 +88,9 @@ bool StoreUnit::load(
         for (const Account& account : contents.accounts)
             if (fresh)
                 transaction.putAccount(account);
-        for (const auto& player : contents.players) {
-            const std::string text = player.second.toCompactString();
-            hashes[player.first] = textHash(text);
+        for (const auto& player : contents.players)
             if (fresh || moved.count(player.first))
-                transaction.putPlayer(player.first, text);
-        }
+                transaction.putPlayer(player.first, player.second.toCompactString());
         for (const auto& session : contents.sessions)
             if (fresh)
                 transaction.putSession(session.first, session.second);
@@ -124,14 +110,10 @@ bool StoreUnit::load(
     }
 
     // Memory takes what the store holds now.
-    storedAccounts_.clear();
-    for (const Account& account : contents.accounts)
-        storedAccounts_[account.uid] = account;
-    storedRecords_ = std::move(hashes);
     storedSettings_ = settings;
-    accounts_ = std::move(contents.accounts);
+    accounts_.replace(std::move(contents.accounts));
     players_ = std::move(contents.players);
-    sessions_ = std::move(contents.sessions);
+    sessions_.replace(contents.sessions);
     receipts_.replace(std::move(contents.receipts));
     nextUid_ = nextUid;
     clockOffset_ = settings.at("clock_offset");
@@ -139,95 +121,95 @@ bool StoreUnit::load(
     return true;
 }
 
+const StoreUnit::Account& StoreUnit::putAccount(const Account& account)
+{
+    if (!accountsBefore_.count(account.uid)) {
+        const Account* held = accounts_.byUid(account.uid);
+        accountsBefore_.emplace(account.uid, held ? std::optional<Account>(*held) : std::nullopt);
+    }
+    return accounts_.put(account);
+}
+
+std::string StoreUnit::newUid()
+{
+    return std::to_string(nextUid_++);
+}
+
 JsonValue& StoreUnit::player(const std::string& uid)
 {
     auto found = players_.find(uid);
-    if (!playersBefore_.count(uid)) {
-        Before before;
-        before.existed = found != players_.end();
-        if (before.existed)
-            before.record = found->second;
-        playersBefore_.emplace(uid, std::move(before));
-    }
+    if (!playersBefore_.count(uid))
+        playersBefore_.emplace(
+            uid, found != players_.end() ? std::optional<JsonValue>(found->second) : std::nullopt);
     return found != players_.end() ? found->second : players_[uid];
+}
+
+void StoreUnit::takeSession(const std::string& keptSid)
+{
+    if (sessionsBefore_.count(keptSid))
+        return;
+    const Session* held = sessions_.find(keptSid);
+    sessionsBefore_.emplace(keptSid, held ? std::optional<Session>(*held) : std::nullopt);
 }
 
 const StoreUnit::Session* StoreUnit::useSession(const std::string& sid, int serverId, long long machineNow)
 {
-    auto session = sessions_.find(sid);
-    if (session == sessions_.end() || session->second.serverId != serverId)
+    const std::string kept = keptDigest(sid);
+    const Session* session = sessions_.find(kept);
+    if (!session || session->serverId != serverId)
         return nullptr;
-    const bool ranOut = session->second.expires <= machineNow;
+    const bool ranOut = session->expires <= machineNow;
     // Renewed, and so written, at most once a minute.
-    const bool renewed = !ranOut && session->second.expires - machineNow < kSessionSeconds - 60;
+    const bool renewed = !ranOut && session->expires - machineNow < kSessionSeconds - 60;
     if (ranOut || renewed)
-        sessionsBefore_.emplace(sid, std::unique_ptr<Session>(new Session(session->second)));
+        takeSession(kept);
     if (ranOut) {
-        sessions_.erase(session);
+        sessions_.erase(kept);
         return nullptr;
     }
-    if (renewed)
-        session->second.expires = machineNow + kSessionSeconds;
-    return &session->second;
+    if (renewed) {
+        Session longer = *session;
+        longer.expires = machineNow + kSessionSeconds;
+        sessions_.put(kept, longer);
+    }
+    return sessions_.find(kept);
 }
 
 void StoreUnit::startSession(const std::string& sid, Session session, long long machineNow)
 {
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (it->second.expires <= machineNow) {
-            sessionsBefore_.emplace(it->first, std::unique_ptr<Session>(new Session(it->second)));
-            it = sessions_.erase(it);
-        } else {
-            ++it;
-        }
+    for (int swept = 0; swept < kSessionsSweptPerLogin; ++swept) {
+        const std::string ranOut = sessions_.firstRunOut(machineNow);
+        if (ranOut.empty())
+            break;
+        takeSession(ranOut);
+        sessions_.erase(ranOut);
     }
-    auto held = sessions_.find(sid);
-    sessionsBefore_.emplace(
-        sid, held == sessions_.end() ? nullptr : std::unique_ptr<Session>(new Session(held->second)));
+    const std::string kept = keptDigest(sid);
+    takeSession(kept);
     session.expires = machineNow + kSessionSeconds;
-    sessions_[sid] = std::move(session);
+    sessions_.put(kept, session);
 }
-
-struct StoreUnit::Writes {
-    struct Record {
-        std::string uid;
-        std::string text;
-        size_t hash;
-    };
-    std::vector<Account> accounts;
-    std::vector<Record> records;
-    std::vector<std::pair<std::string, std::unique_ptr<Session>>> sessions;  // null: dropped
-    std::vector<std::pair<std::string, std::string>> receipts;
-    std::vector<std::pair<std::string, long long>> settings;
-    bool empty() const
-    {
-        return accounts.empty() && records.empty() && sessions.empty() && receipts.empty() &&
-            settings.empty();
-    }
-};
 
 std::unique_ptr<StoreUnit::Writes> StoreUnit::prepare()
 {
+    // What the unit took and changed, compared with what it was: memory
+    // held what the store holds when the unit began.
     std::unique_ptr<Writes> writes(new Writes());
-    for (const Account& account : accounts_) {
-        auto stored = storedAccounts_.find(account.uid);
-        if (stored == storedAccounts_.end() || stored->second != account)
-            writes->accounts.push_back(account);
+    for (const auto& taken : accountsBefore_) {
+        const Account* account = accounts_.byUid(taken.first);
+        if (account && (!taken.second || *taken.second != *account))
+            writes->accounts.push_back(*account);
     }
     for (const auto& taken : playersBefore_) {
         auto player = players_.find(taken.first);
         if (player == players_.end())
             continue;
-        std::string text = player->second.toCompactString();
-        const size_t hash = textHash(text);
-        auto stored = storedRecords_.find(taken.first);
-        if (stored == storedRecords_.end() || stored->second != hash)  // read, not changed: not written
-            writes->records.push_back(Writes::Record {taken.first, std::move(text), hash});
+        if (!taken.second || !(*taken.second == player->second))  // read, not changed: not written
+            writes->records.push_back(Writes::Record {taken.first, player->second.toCompactString()});
     }
     for (const auto& taken : sessionsBefore_) {
-        auto session = sessions_.find(taken.first);
-        writes->sessions.emplace_back(taken.first,
-            session == sessions_.end() ? nullptr : std::unique_ptr<Session>(new Session(session->second)));
+        const Session* session = sessions_.find(taken.first);
+        writes->sessions.emplace_back(taken.first, session ? std::optional<Session>(*session) : std::nullopt);
     }
     writes->receipts = receipts_.added();
     for (const auto& setting : settings()) {
@@ -264,10 +246,6 @@ void StoreUnit::finish(const Writes& writes, bool written)
 {
     if (!written)
         return undo();
-    for (const Account& account : writes.accounts)
-        storedAccounts_[account.uid] = account;
-    for (const Writes::Record& record : writes.records)
-        storedRecords_[record.uid] = record.hash;
     for (const auto& setting : writes.settings)
         storedSettings_[setting.first] = setting.second;
     forgetUnit();
@@ -284,24 +262,24 @@ bool StoreUnit::commit(std::string& why)
 void StoreUnit::undo()
 {
     for (auto& taken : playersBefore_) {
-        if (taken.second.existed)
-            players_[taken.first] = std::move(taken.second.record);
+        if (taken.second)
+            players_[taken.first] = std::move(*taken.second);
         else
             players_.erase(taken.first);
     }
-    for (auto& taken : sessionsBefore_) {
+    for (const auto& taken : sessionsBefore_) {
         if (taken.second)
-            sessions_[taken.first] = *taken.second;
+            sessions_.put(taken.first, *taken.second);
         else
             sessions_.erase(taken.first);
     }
+    for (const auto& taken : accountsBefore_) {
+        if (taken.second)
+            accounts_.put(*taken.second);
+        else
+            accounts_.erase(taken.first);
+    }
     receipts_.takeBack(0);
-    // The accounts as the store holds them: new ones go, changed ones come back.
-    accounts_.erase(std::remove_if(accounts_.begin(), accounts_.end(),
-                        [&](const Account& account) { return !storedAccounts_.count(account.uid); }),
-        accounts_.end());
-    for (Account& account : accounts_)
-        account = storedAccounts_.at(account.uid);
     nextUid_ = storedSettings_.at("next_uid");
     clockOffset_ = storedSettings_.at("clock_offset");
     forgetUnit();
@@ -309,62 +287,10 @@ void StoreUnit::undo()
 
 void StoreUnit::forgetUnit()
 {
+    accountsBefore_.clear();
     playersBefore_.clear();
     sessionsBefore_.clear();
     receipts_.forgetAdded();
-}
-
-// ---------------------------------------------------------------- turns
-
-StoreTurns::Turn::Turn(StoreTurns& turns) : turns_(turns), lock_(turns.mutex_)
-{
-    ++turns_.waiting_;
-    turns_.changed_.wait(lock_, [this] { return !turns_.writing_; });
-    --turns_.waiting_;
-}
-
-StoreTurns::Turn::~Turn()
-{
-    // The last turn of a unit others wait on writes it, whatever it did.
-    if (!committed_ && turns_.joined_ && turns_.waiting_ == 0) {
-        std::string why;
-        turns_.writeUnit(lock_, why);
-    }
-}
-
-bool StoreTurns::Turn::commit(std::string& why)
-{
-    committed_ = true;
-    if (turns_.waiting_ == 0)
-        return turns_.writeUnit(lock_, why);
-    // More turns wait to join this unit: the last of them writes it.
-    std::shared_ptr<Outcome> outcome = turns_.outcome_;
-    turns_.joined_ = true;
-    turns_.changed_.wait(lock_, [&] { return outcome->done; });
-    why = outcome->why;
-    return outcome->written;
-}
-
-bool StoreTurns::writeUnit(std::unique_lock<std::mutex>& lock, std::string& why)
-{
-    std::shared_ptr<Outcome> outcome = outcome_;
-    outcome_ = std::make_shared<Outcome>();
-    joined_ = false;
-    writing_ = true;
-    const std::unique_ptr<StoreUnit::Writes> writes = unit_.prepare();
-    // Written without the lock: what does not change the players (logs,
-    // faults, snapshots) goes on meanwhile, and the turns that come gather
-    // for the next unit.
-    lock.unlock();
-    const bool written = unit_.write(*writes, why);
-    lock.lock();
-    unit_.finish(*writes, written);
-    writing_ = false;
-    outcome->done = true;
-    outcome->written = written;
-    outcome->why = why;
-    changed_.notify_all();
-    return written;
 }
 
 }  // namespace devserver

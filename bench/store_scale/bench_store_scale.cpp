@@ -1,0 +1,352 @@
+// The development server's store as it grows: stores of 10, 10,000 and
+// 100,000 accounts (visitors, as the account endpoint makes them), made
+// through the store's own interface, each then served by a server in this
+// process and measured through its HTTP endpoints on 127.0.0.1:
+//   purchases     players buying gold in gateway batches, as bench_devserver's
+//                 (benchsupport::buyGold): purchases a second and a batch's p99;
+//   new accounts  clients making visitors of new devices (the account
+//                 endpoint), a second;
+//   logins        clients logging known visitors in (the account endpoint and
+//                 the game-server login, a session each), a second, and p99;
+//   memory        the heap the server holds with its store loaded, and per
+//                 account beyond the smallest store's.
+// Prints the stores side by side, and the largest store's purchases beside
+// the smallest's: the store's work follows the request, so they should stay
+// within 0.8 × the purchases a second and 1.5 × the p99.
+//
+//   bench_store_scale [--sizes=10,10000,100000] [--purchase_seconds=6] [--buyers=4]
+//                     [--purchases_per_batch=3] [--account_seconds=3] [--login_seconds=3]
+//                     [--clients=4]
+#include "tools/devserver/DevServer.h"
+#include "tools/devserver/core/PlayerStore.h"
+
+#include "bench/support/devserver_clients.h"
+#include "game/foundation/json/JsonBox.h"
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+using JsonBox::JsonValue;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Settings {
+    std::vector<long> sizes = {10, 10000, 100000};
+    int purchaseSeconds = 6;
+    int buyers = 4;
+    int purchasesPerBatch = 3;
+    int accountSeconds = 3;
+    int loginSeconds = 3;
+    int clients = 4;
+};
+
+// The first uid of the store's visitors.
+constexpr long kFirstUid = 100000;
+// Known visitors the login clients log in, spread over the store.
+constexpr long kLoggedInVisitors = 256;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string deviceOf(long visitor)
+{
+    return "scale-device-" + std::to_string(visitor);
+}
+
+// Bytes of heap in use, every thread's (one arena: M_ARENA_MAX is 1).
+double heapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+// A store of `count` visitors, written in one transaction as a server
+// would have written them one by one. False with a line on stderr when the
+// store cannot be made.
+bool makeStore(const std::string& file, long count)
+{
+    std::string why;
+    std::unique_ptr<devserver::PlayerStore> store = devserver::PlayerStore::open(file, why);
+    if (!store) {
+        std::fprintf(stderr, "bench_store_scale: %s\n", why.c_str());
+        return false;
+    }
+    devserver::PlayerStore::Transaction transaction(*store);
+    for (long i = 0; i < count; ++i) {
+        devserver::StoredAccount visitor;
+        visitor.uid = std::to_string(kFirstUid + i);
+        visitor.mac = devserver::keptDigest(deviceOf(i));
+        visitor.visitor = true;
+        transaction.putAccount(visitor);
+    }
+    transaction.putSetting("seeded", 1);
+    transaction.putSetting("next_uid", kFirstUid + count);
+    transaction.putSetting("clock_offset", 0);
+    if (!transaction.commit(why)) {
+        std::fprintf(stderr, "bench_store_scale: %s\n", why.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Requests of one kind from `clients` threads, each one after the other,
+// for `seconds`: `request(client, n)` makes the n-th of a client and says
+// whether it was answered as it should be.
+struct Rate {
+    long done = 0;
+    long failed = 0;
+    std::vector<double> ms;
+    double seconds = 0;
+    double perSecond() const { return seconds > 0 ? done / seconds : 0; }
+};
+
+template <typename Request> Rate measure(int clients, int seconds, Request request)
+{
+    Rate out;
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&, c] {
+            Rate mine;
+            for (long n = 0; Clock::now() < end; ++n) {
+                const auto sent = Clock::now();
+                const bool ok = request(c, n);
+                mine.ms.push_back(secondsSince(sent) * 1000);
+                ++(ok ? mine.done : mine.failed);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            out.done += mine.done;
+            out.failed += mine.failed;
+            out.ms.insert(out.ms.end(), mine.ms.begin(), mine.ms.end());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    out.seconds = secondsSince(start);
+    return out;
+}
+
+// What one store size gave.
+struct Figures {
+    long accounts = 0;
+    double madeSeconds = 0;
+    double loadSeconds = 0;
+    double heap = 0;  // bytes the server holds with its store loaded
+    benchsupport::Purchases purchases;
+    Rate newAccounts;
+    Rate logins;
+    bool whole = false;
+};
+
+Figures run(const std::string& contentDir, const fs::path& folder, long count, const Settings& settings)
+{
+    Figures figures;
+    figures.accounts = count;
+    const std::string file = (folder / ("players-" + std::to_string(count) + ".sqlite")).string();
+    const auto making = Clock::now();
+    if (!makeStore(file, count))
+        return figures;
+    figures.madeSeconds = secondsSince(making);
+
+    devserver::DevServerOptions options;
+    options.contentDir = contentDir;
+    options.storePath = file;
+    options.replyMode = devserver::ReplyMode::Plain;
+    options.accountsPerMinute = 0;  // the new accounts' clients make thousands
+    options.logSink = [](const std::string&) {};
+    const double heapBefore = heapBytes();
+    const auto loading = Clock::now();
+    devserver::DevServer server(options);
+    if (!server.start()) {
+        std::fprintf(stderr, "bench_store_scale: the server did not start on %s\n", file.c_str());
+        return figures;
+    }
+    figures.loadSeconds = secondsSince(loading);
+    figures.heap = heapBytes() - heapBefore;
+    const int port = server.port();
+
+    figures.purchases = benchsupport::buyGold(port, settings.buyers, settings.purchaseSeconds,
+        settings.purchasesPerBatch, "scale-buyer-" + std::to_string(count) + "-");
+
+    // Known visitors, spread over the store; each logged in once first, so
+    // that every timed login finds its record made.
+    const long logged = std::min(count, kLoggedInVisitors);
+    const auto visitor = [&](long n) { return deviceOf(n % logged * (count / logged)); };
+    bool warm = true;
+    for (long n = 0; n < logged; ++n)
+        warm = !benchsupport::logInToGame(port, visitor(n).c_str()).empty() && warm;
+    figures.logins = measure(settings.clients, settings.loginSeconds, [&](int client, long n) {
+        return !benchsupport::logInToGame(port, visitor(n * settings.clients + client).c_str()).empty();
+    });
+
+    const std::string fresh = "scale-new-" + std::to_string(count) + "-";
+    figures.newAccounts = measure(settings.clients, settings.accountSeconds, [&](int client, long n) {
+        const std::string answer = benchsupport::fetch(port,
+            benchsupport::postRequest("/account/visitor_login.php",
+                "mac=" + fresh + std::to_string(client) + "-" + std::to_string(n) +
+                    "&platform=appstore&machine=pc&idfa=0&from_third_platform=0"));
+        return JsonValue::parseString(benchsupport::bodyOf(answer))["result"].intOrZero() == 1;
+    });
+    server.stop();
+    figures.whole = warm && figures.purchases.batches > 0 && figures.purchases.failed == 0 &&
+        figures.logins.failed == 0 && figures.newAccounts.failed == 0;
+    return figures;
+}
+
+bool readFlag(const char* arg, const char* name, int& value)
+{
+    const size_t length = std::strlen(name);
+    if (std::strncmp(arg, name, length) != 0 || arg[length] != '=')
+        return false;
+    value = std::atoi(arg + length + 1);
+    return true;
+}
+
+bool readSizes(const char* arg, std::vector<long>& sizes)
+{
+    const char* flag = "--sizes=";
+    if (std::strncmp(arg, flag, std::strlen(flag)) != 0)
+        return false;
+    sizes.clear();
+    for (const char* at = arg + std::strlen(flag); *at;) {
+        char* end = nullptr;
+        const long size = std::strtol(at, &end, 10);
+        if (end == at || size < 1)
+            return false;
+        sizes.push_back(size);
+        at = *end == ',' ? end + 1 : end;
+    }
+    return !sizes.empty();
+}
+
+void printRow(
+    const char* what, const std::vector<Figures>& all, double (*figure)(const Figures&), const char* format)
+{
+    std::printf("  %-22s", what);
+    for (const Figures& f : all) {
+        char cell[32];
+        std::snprintf(cell, sizeof cell, format, figure(f));
+        std::printf(" %16s", cell);
+    }
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    for (int i = 1; i < argc; ++i) {
+        if (!readSizes(argv[i], settings.sizes) &&
+            !readFlag(argv[i], "--purchase_seconds", settings.purchaseSeconds) &&
+            !readFlag(argv[i], "--buyers", settings.buyers) &&
+            !readFlag(argv[i], "--purchases_per_batch", settings.purchasesPerBatch) &&
+            !readFlag(argv[i], "--account_seconds", settings.accountSeconds) &&
+            !readFlag(argv[i], "--login_seconds", settings.loginSeconds) &&
+            !readFlag(argv[i], "--clients", settings.clients)) {
+            std::fprintf(stderr,
+                "usage: bench_store_scale [--sizes=10,10000,100000] [--purchase_seconds=6] [--buyers=4] "
+                "[--purchases_per_batch=3] [--account_seconds=3] [--login_seconds=3] [--clients=4]\n");
+            return 2;
+        }
+    }
+    // As the devserver executable runs: one heap arena for every thread,
+    // which is also what lets mallinfo2 count the whole heap.
+    mallopt(M_ARENA_MAX, 1);
+    rlimit files {};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+
+    const fs::path folder = fs::temp_directory_path() / ("bench-store-scale-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::printf("store scale: stores of visitors made through the store, each served in-process on 127.0.0.1 "
+                "(store in %s)\n",
+        folder.c_str());
+    std::printf(
+        "  purchases: %d players, a thread each, batches of %d (order and exchange) for %d s; logins: %d "
+        "clients for %d s; new accounts: %d clients for %d s\n",
+        settings.buyers, settings.purchasesPerBatch, settings.purchaseSeconds, settings.clients,
+        settings.loginSeconds, settings.clients, settings.accountSeconds);
+    std::vector<Figures> all;
+    for (long size : settings.sizes) {
+        all.push_back(run(VM_DEVSERVER_CONTENT_DIR, folder, size, settings));
+        std::fflush(stdout);
+    }
+    fs::remove_all(folder);
+
+    std::printf("  %-22s", "accounts in the store");
+    for (const Figures& f : all)
+        std::printf(" %16ld", f.accounts);
+    std::printf("\n");
+    printRow(
+        "store made (s)", all, [](const Figures& f) { return f.madeSeconds; }, "%.2f");
+    printRow(
+        "server started (s)", all, [](const Figures& f) { return f.loadSeconds; }, "%.2f");
+    printRow(
+        "purchases/s", all, [](const Figures& f) { return f.purchases.perSecond(); }, "%.1f");
+    printRow(
+        "purchase batch p50 ms", all,
+        [](const Figures& f) { return benchsupport::percentile(f.purchases.ms, 0.5); }, "%.1f");
+    printRow(
+        "purchase batch p99 ms", all,
+        [](const Figures& f) { return benchsupport::percentile(f.purchases.ms, 0.99); }, "%.1f");
+    printRow(
+        "new accounts/s", all, [](const Figures& f) { return f.newAccounts.perSecond(); }, "%.1f");
+    printRow(
+        "new account p99 ms", all,
+        [](const Figures& f) { return benchsupport::percentile(f.newAccounts.ms, 0.99); }, "%.1f");
+    printRow(
+        "logins/s", all, [](const Figures& f) { return f.logins.perSecond(); }, "%.1f");
+    printRow(
+        "login p99 ms", all, [](const Figures& f) { return benchsupport::percentile(f.logins.ms, 0.99); },
+        "%.1f");
+    printRow(
+        "server heap (MB)", all, [](const Figures& f) { return f.heap / 1048576; }, "%.1f");
+    std::printf("  %-22s", "heap per account (B)");
+    for (const Figures& f : all) {
+        const Figures& least = all.front();
+        if (f.accounts > least.accounts)
+            std::printf(" %16.0f", (f.heap - least.heap) / double(f.accounts - least.accounts));
+        else
+            std::printf(" %16s", "-");
+    }
+    std::printf("\n");
+
+    bool whole = true;
+    for (const Figures& f : all)
+        whole = whole && f.whole;
+    std::printf("%s\n", whole ? "every request answered as it should be" : "REQUESTS FAILED");
+    if (all.size() >= 2) {
+        const Figures& least = all.front();
+        const Figures& most = all.back();
+        const double rate = most.purchases.perSecond() / std::max(least.purchases.perSecond(), 0.001);
+        const double p99 = benchsupport::percentile(most.purchases.ms, 0.99) /
+            std::max(benchsupport::percentile(least.purchases.ms, 0.99), 0.001);
+        std::printf(
+            "with %ld accounts beside %ld: purchases/s %.2f x (at least 0.8), p99 %.2f x (at most 1.5): "
+            "%s\n",
+            most.accounts, least.accounts, rate, p99, rate >= 0.8 && p99 <= 1.5 ? "met" : "NOT MET");
+    }
+    return whole ? 0 : 1;
+}

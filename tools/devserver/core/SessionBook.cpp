@@ -1,0 +1,73 @@
+// The game sessions in memory and their indexes.
+#include "tools/devserver/core/SessionBook.h"
+
+namespace devserver {
+
+const SessionBook::Session* SessionBook::find(const std::string& keptSid) const
+{
+    auto found = sessions_.find(keptSid);
+    return found == sessions_.end() ? nullptr : &found->second;
+}
+
+void SessionBook::put(const std::string& keptSid, const Session& session)
+{
+    auto held = sessions_.find(keptSid);
+    if (held == sessions_.end()) {
+        held = sessions_.emplace(keptSid, session).first;
+    } else {
+        unindex(*held);
+        held->second = session;
+    }
+    index(*held);
+}
+
+void SessionBook::erase(const std::string& keptSid)
+{
+    auto held = sessions_.find(keptSid);
+    if (held == sessions_.end())
+        return;
+    unindex(*held);
+    sessions_.erase(held);
+}
+
+void SessionBook::replace(const std::map<std::string, Session>& sessions)
+{
+    byExpiry_.clear();
+    byUid_.clear();
+    sessions_.clear();
+    sessions_.reserve(sessions.size());
+    for (const auto& session : sessions)
+        index(*sessions_.emplace(session.first, session.second).first);
+}
+
+std::string SessionBook::firstRunOut(long long machineNow) const
+{
+    if (byExpiry_.empty() || byExpiry_.begin()->key > machineNow)
+        return std::string();
+    return byExpiry_.begin()->session->first;
+}
+
+bool SessionBook::holds(const std::string& uid, int serverId, const std::string& peer) const
+{
+    const auto ofUid = byUid_.equal_range(std::string_view(uid));
+    for (auto entry = ofUid.first; entry != ofUid.second; ++entry) {
+        const Session& session = entry->session->second;
+        if (session.serverId == serverId && session.peer == peer)
+            return true;
+    }
+    return false;
+}
+
+void SessionBook::index(const Sessions::value_type& session)
+{
+    byExpiry_.insert({session.second.expires, &session});
+    byUid_.insert({std::string_view(session.second.uid), &session});
+}
+
+void SessionBook::unindex(const Sessions::value_type& session)
+{
+    byExpiry_.erase({session.second.expires, &session});
+    byUid_.erase({std::string_view(session.second.uid), &session});
+}
+
+}  // namespace devserver
