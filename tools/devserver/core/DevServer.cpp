@@ -204,7 +204,10 @@ bool DevServer::loadContentLocked(bool anew)
         return false;
     }
     std::string why;
-    if (!store_.isOpen() && !store_.open(options_.storePath, why)) {
+    StoreOpening how;
+    how.fresh = options_.freshStore;
+    how.note = [this](const std::string& line) { log(line); };
+    if (!store_.isOpen() && !store_.open(options_.storePath, why, how)) {
         log(why);
         return false;
     }
