@@ -3,8 +3,12 @@
 #
 #   start_devserver LOG PORT COMMAND...   COMMAND in the background, its
 #                                         output into LOG, its process id in
-#                                         $server_pid; returns once
-#                                         127.0.0.1:PORT accepts connections
+#                                         $server_pid; returns once it says
+#                                         it listens on 127.0.0.1:PORT
+#
+# Its own line is waited for, not only a connection to the port: another
+# program that answers there (a port taken after it was chosen) is not the
+# server, which then stops at start.
 #
 # The wait lasts for as long as the server lives and its last line says it
 # is migrating its store ("migrating the store ...": the first start after
@@ -17,18 +21,13 @@
 # Needs: say, fail, and a $server_pid to set (run.sh's stops the server
 # when the script ends).
 
-# Something accepts connections on 127.0.0.1:$1.
-port_open() {
-  timeout 2 bash -c "exec 3<>/dev/tcp/127.0.0.1/$1" 2>/dev/null
-}
-
 start_devserver() {
   local log=$1 port=$2 limit=${devserver_quiet_limit:-10}
   shift 2
   "$@" >"$log" 2>&1 &
   server_pid=$!
   local quiet_since=$SECONDS migrating='' line
-  while ! port_open "$port"; do
+  while ! grep -q -F "] listening on http://127.0.0.1:$port " "$log"; do
     if ! kill -0 "$server_pid" 2>/dev/null; then
       server_pid=
       tail -n 10 "$log" >&2
@@ -44,8 +43,6 @@ start_devserver() {
     fi
     sleep 0.1
   done
-  kill -0 "$server_pid" 2>/dev/null ||
-    fail "the development server stopped at start, and another program answers on port $port (see $log)"
   if [ -n "$migrating" ]; then
     line=$(grep -m 1 -F '] migrated the store ' "$log" || true)
     [ -z "$line" ] || say "the development server ${line#*] }"

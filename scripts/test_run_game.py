@@ -11,7 +11,8 @@ start-devserver.sh (what run.sh starts the development server with) against
 a stand-in server: it waits for the port for as long as the server says it
 is migrating its store, past the time a silent server gets, and says so;
 it gives up with a line of its own when the server ends first (the
-server's own line above it) or stays silent."""
+server's own line above it; also while another program answers on the
+port) or stays silent."""
 import os
 import signal
 import socket
@@ -136,7 +137,7 @@ SERVER = textwrap.dedent('''\
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     sock.bind(('127.0.0.1', int(os.environ['PORT'])))
     sock.listen(8)
-    say('listening')
+    say(f'listening on http://127.0.0.1:{os.environ["PORT"]} with content /c, players in /s/players.sqlite')
     time.sleep(60)
     ''')
 
@@ -199,7 +200,16 @@ class StartDevserverTest(unittest.TestCase):
                 ('silent', [], silent),
                 ('migrating then silent', [migrating], silent)):
             with self.subTest(mode=mode):
-                status, said, err = self.start(mode)
+                if mode == 'refused':
+                    # Another program answers on the port meanwhile: it is
+                    # not taken for the server.
+                    with socket.socket() as other:
+                        other.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                        other.bind(('127.0.0.1', int(port)))
+                        other.listen(8)
+                        status, said, err = self.start(mode)
+                else:
+                    status, said, err = self.start(mode)
                 self.assertEqual((status, said), (1, out), err)
                 self.assertEqual(err[-1], last)
                 if mode == 'refused':
