@@ -4,9 +4,11 @@
 // is migrated or refused, a record an older server filled with receipts
 // loads, a server killed with SIGKILL loses no answered request, a store
 // the server cannot take whole is refused at start and left as it was (also
-// one another server holds, through a link), the files are private and keep
-// no password in clear, and times and receipts go out and are known in one
-// form.
+// one another server holds, through a link; one that cannot be written, for
+// its own cause), a fresh start is refused while another server holds the
+// store and otherwise empties it, the files are private and keep no password
+// in clear (not even after a migration killed at any step), and times and
+// receipts go out and are known in one form.
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/InputRules.h"
 #include "tools/devserver/PasswordHash.h"

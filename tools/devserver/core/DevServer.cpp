@@ -300,6 +300,8 @@ bool DevServer::run()
     }
     if (!bind())
         return false;
+    // ./run.sh (scripts/start-devserver.sh) takes the server as ready at
+    // this line, and the tests' server processes read their address in it.
     log("listening on " + baseUrl() + " with content " + options_.contentDir + ", players in " +
         store_.path());
     return server_->serve();
