@@ -266,7 +266,7 @@ else
   # it and that server's process) and nothing of it is removed.
   if [ -n "$fresh_store" ]; then
     server_args+=(--fresh-store)
-    [ -n "$road" ] || say "the development server's store starts anew: $store"
+    [ -n "$road" ] || say "the development server starts its store anew once it holds it: $store"
   fi
   [ -n "$road" ] || say "the development server keeps the players in $store (--fresh-store starts it anew)"
   [ -z "$player" ] || server_args+=(--new-player "$player")
