@@ -1306,6 +1306,8 @@ TEST(PlayerStoreSecrets, NoPasswordInClearOutlivesAMigrationKilledAtAnyStep)
     // file, as it did before the open made the file clean: the fault the test
     // is about, met.
     bool leftInClear = false;
+    // Every step a version-1 store (the first to hold passwords) runs, to
+    // whatever version this server writes.
     for (int version = 2; version <= devserver::PlayerStore::kSchemaVersion; ++version)
         for (bool committed : {false, true}) {
             const std::string point =
