@@ -14,8 +14,11 @@
 # keeps its players between runs in the game's writable folder
 # (~/.local/share/vastmerel/devserver-players.sqlite, or
 # devserver-players-NAME.sqlite for --player NAME); --fresh-store starts that
-# store anew, and the roads play on a fresh store of their own in the build
-# folder. The other
+# store anew (the server does, once it holds the store: while another run's
+# server holds it, the start is refused and nothing is removed), and the
+# roads play on a fresh store of their own in the build folder. A server
+# that migrates its store (the first start after an update that changed its
+# schema) is waited for as long as it says so. The other
 # arguments go to the game: --frames N, --screenshot PATH, --headless,
 # --window, --time-limit S, --road level (on from the city to a played first
 # stage; a picture of the battle itself is written beside the screenshot,
@@ -61,11 +64,6 @@ fail() {
   exit 1
 }
 
-# Something accepts connections on 127.0.0.1:$1.
-port_open() {
-  timeout 2 bash -c "exec 3<>/dev/tcp/127.0.0.1/$1" 2>/dev/null
-}
-
 # The roads the game plays headless (its --road).
 roads="city level chapter tour faults days"
 
@@ -84,7 +82,9 @@ run.sh's own options:
                   chapter (the default of --road chapter), ...
   --fresh-store   the development server's store of players starts anew (the
                   device's visitor and every account made before are gone);
-                  without it the players of earlier runs come back. The store
+                  refused, and nothing removed, while the server of another
+                  run holds the store; without it the players of earlier
+                  runs come back. The store
                   is ~/.local/share/vastmerel/devserver-players.sqlite (under
                   \$XDG_DATA_HOME when set, beside the game's own files); a
                   record --player names has devserver-players-NAME.sqlite
@@ -260,12 +260,15 @@ else
   fi
   # The store holds the players' secrets: its folder is the owner's alone.
   (umask 077 && mkdir -p -- "$(dirname -- "$store")")
+  server_args=(--port "$port" --store "$store")
+  # The server starts the store anew once it holds the store's lock: a
+  # store another run's server holds is refused (the server's line names
+  # it and that server's process) and nothing of it is removed.
   if [ -n "$fresh_store" ]; then
-    rm -f -- "$store" "$store-wal" "$store-shm"
-    [ -n "$road" ] || say "the development server's store starts anew: $store"
+    server_args+=(--fresh-store)
+    [ -n "$road" ] || say "the development server starts its store anew once it holds it: $store"
   fi
   [ -n "$road" ] || say "the development server keeps the players in $store (--fresh-store starts it anew)"
-  server_args=(--port "$port" --store "$store")
   [ -z "$player" ] || server_args+=(--new-player "$player")
   # The faults road cuts replies off after a few seconds: a stall need not
   # hold a server worker much longer.
@@ -287,20 +290,11 @@ else
     unset VM_CONTROL_TOKEN
   fi
   say "starting the development server on 127.0.0.1:$port${player:+, new players as '$player'}${VM_CONTROL_TOKEN:+, its control endpoints on for the road} (log: $log)"
-  "$build/tools/devserver/devserver" "${server_args[@]}" >"$log" 2>&1 &
-  server_pid=$!
-  # Wait until it accepts connections; if it ends first, its log says why.
-  for _ in $(seq 100); do
-    if ! kill -0 "$server_pid" 2>/dev/null; then
-      server_pid=
-      tail -n 10 "$log" >&2
-      fail "the development server stopped at start; the lines above are the end of $log"
-    fi
-    port_open "$port" && break
-    sleep 0.1
-  done
-  port_open "$port" && kill -0 "$server_pid" 2>/dev/null ||
-    fail "the development server did not open port $port within 10 s (see $log)"
+  # It is waited for until it accepts connections, for as long as it says
+  # it is migrating its store; if it ends first, its log says why.
+  # shellcheck source=scripts/start-devserver.sh
+  . scripts/start-devserver.sh
+  start_devserver "$log" "$port" "$build/tools/devserver/devserver" "${server_args[@]}"
   export VM_SERVER_URL="http://127.0.0.1:$port/router.php"
 fi
 

@@ -5,9 +5,17 @@ the script is passed on to the game and the run says it was stopped, with
 128 + the signal's number, whether the game ends on it as a headless road
 does (its own status 128 + 15, its line "stopped by signal 15" filtered out)
 or as a window does (status 0, "stopped"); a game a signal ended by itself
-is named so."""
+is named so.
+
+start-devserver.sh (what run.sh starts the development server with) against
+a stand-in server: it waits for the port for as long as the server says it
+is migrating its store, past the time a silent server gets, and says so;
+it gives up with a line of its own when the server ends first (the
+server's own line above it; also while another program answers on the
+port) or stays silent."""
 import os
 import signal
+import socket
 import subprocess
 import tempfile
 import textwrap
@@ -106,6 +114,107 @@ class RunGameTest(unittest.TestCase):
         self.assertEqual(status, 128 + 9)
         self.assertTrue(lines[-1].startswith('run.sh: the game was ended by signal 9'), lines)
 
+
+# The stand-in development server: says what its mode says, on stderr as
+# the server does, and listens on $PORT once it is done (or never).
+SERVER = textwrap.dedent('''\
+    import os, socket, sys, time
+    mode = sys.argv[1]
+    def say(line):
+        print('[devserver] ' + line, file=sys.stderr, flush=True)
+    if mode == 'refused':
+        say('the store /s/players.sqlite is in use by another development server, process 7 (devserver)')
+        sys.exit(1)
+    if mode.startswith('migrating'):
+        say('migrating the store /s/players.sqlite from version 1 to 2 (1000 accounts); '
+            'the port opens when it is done')
+        time.sleep(float(os.environ['MIGRATION']))
+        say('migrated the store /s/players.sqlite to version 2 in 3.0 s')
+    if mode in ('silent', 'migrating then silent'):
+        time.sleep(60)
+        sys.exit(0)
+    sock = socket.socket()
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind(('127.0.0.1', int(os.environ['PORT'])))
+    sock.listen(8)
+    say(f'listening on http://127.0.0.1:{os.environ["PORT"]} with content /c, players in /s/players.sqlite')
+    time.sleep(60)
+    ''')
+
+START = textwrap.dedent('''\
+    set -euo pipefail
+    say() { echo "run.sh: $*"; }
+    fail() {
+      echo "run.sh: $*" >&2
+      exit 1
+    }
+    server_pid=
+    trap '[ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true' EXIT
+    devserver_quiet_limit=$LIMIT
+    . "$HERE/start-devserver.sh"
+    start_devserver "$LOG" "$PORT" python3 "$SERVER" "$1"
+    echo "serving"
+    ''')
+
+
+class StartDevserverTest(unittest.TestCase):
+    LIMIT = 1  # seconds a silent server gets
+    MIGRATION = 3  # seconds the stand-in migrates: past the limit
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.server = os.path.join(self.dir.name, 'server.py')
+        with open(self.server, 'w') as f:
+            f.write(SERVER)
+        with socket.socket() as sock:
+            sock.bind(('127.0.0.1', 0))
+            port = sock.getsockname()[1]
+        self.env = dict(os.environ, HERE=HERE, SERVER=self.server, PORT=str(port), LIMIT=str(self.LIMIT),
+                        MIGRATION=str(self.MIGRATION), LOG=os.path.join(self.dir.name, 'devserver.log'))
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def start(self, mode):
+        result = subprocess.run(['bash', '-c', START, 'run.sh', mode], env=self.env, capture_output=True,
+                                text=True, timeout=60)
+        return result.returncode, result.stdout.splitlines(), result.stderr.splitlines()
+
+    def test_a_migrating_server_is_waited_for_past_the_limit_and_said_so(self):
+        status, out, err = self.start('migrating')
+        self.assertEqual((status, err), (0, []))
+        self.assertEqual(out, [
+            'run.sh: the development server is migrating the store /s/players.sqlite from version 1 to 2 '
+            '(1000 accounts); the port opens when it is done',
+            'run.sh: the development server migrated the store /s/players.sqlite to version 2 in 3.0 s',
+            'serving'])
+
+    def test_a_server_that_ends_or_stays_silent_is_given_up_with_a_line(self):
+        log, port = self.env['LOG'], self.env['PORT']
+        migrating = ('run.sh: the development server is migrating the store /s/players.sqlite from version 1 '
+                     'to 2 (1000 accounts); the port opens when it is done')
+        silent = f'run.sh: the development server did not open port {port} and said nothing for 1 s (see {log})'
+        for mode, out, last in (
+                ('refused', [], f'run.sh: the development server stopped at start; the lines above are the end '
+                                f'of {log}'),
+                ('silent', [], silent),
+                ('migrating then silent', [migrating], silent)):
+            with self.subTest(mode=mode):
+                if mode == 'refused':
+                    # Another program answers on the port meanwhile: it is
+                    # not taken for the server.
+                    with socket.socket() as other:
+                        other.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                        other.bind(('127.0.0.1', int(port)))
+                        other.listen(8)
+                        status, said, err = self.start(mode)
+                else:
+                    status, said, err = self.start(mode)
+                self.assertEqual((status, said), (1, out), err)
+                self.assertEqual(err[-1], last)
+                if mode == 'refused':
+                    # The server's own line comes before.
+                    self.assertIn('in use by another development server, process 7', err[0])
 
 if __name__ == '__main__':
     unittest.main()

@@ -182,6 +182,11 @@ struct DevServerOptions {
     // default, keeps them as long as the server runs. A new file starts from
     // the content's accounts and numbered player records.
     std::string storePath = ":memory:";
+    // The store started anew at start (devserver --fresh-store, which
+    // ./run.sh --fresh-store passes): emptied once the server holds its
+    // lock, so a store another server holds is refused, with the holder
+    // named, and nothing of it is removed.
+    bool freshStore = false;
     // The control endpoints (/_control/*) are served only with a token:
     // empty, they answer 404. With one, a control post is taken only when
     // it carries the token in kControlTokenHeader, a JSON body

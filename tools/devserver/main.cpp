@@ -1,7 +1,7 @@
 // The development server executable:
 //   devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]
-//             [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]
-//             [--control-token TOKEN] [--accounts-per-minute N]
+//             [--fresh-store] [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]...
+//             [--stall-ms N] [--control-token TOKEN] [--accounts-per-minute N]
 //   devserver [--new-player NAME] [--store PATH] --print-store-path
 // The control endpoints are served only with a control token, given by
 // --control-token or, kept out of the process list, by the environment's
@@ -12,6 +12,8 @@
 // the store in the game's writable folder (defaultStorePath) unless --store
 // names another file (":memory:": none kept); --print-store-path prints the
 // store the other options name and ends, which is how ./run.sh finds it.
+// --fresh-store starts the store anew once the server holds it: a store
+// another server holds is refused (exit status 1) and nothing of it removed.
 #include "tools/devserver/DevServer.h"
 
 #include <csignal>
@@ -30,6 +32,7 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]\n"
+        "                 [--fresh-store]  (the store emptied, once no other server holds it)\n"
         "                 [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
         "                 [--control-token TOKEN]  (or VM_CONTROL_TOKEN; none: no /_control/)\n"
         "                 [--accounts-per-minute N]  (one address; 0: no bound)\n"
@@ -71,6 +74,9 @@ int main(int argc, char** argv)
         if (arg == "--print-store-path") {
             printStorePath = true;
             --i;  // it takes no value
+        } else if (arg == "--fresh-store") {
+            options.freshStore = true;
+            --i;
         } else if (arg == "--port" && value) {
             if (!parseInt(value, 0, 65535, options.port))
                 return usage();

@@ -4,11 +4,14 @@
 // is migrated or refused, a record an older server filled with receipts
 // loads, a server killed with SIGKILL loses no answered request, a store
 // the server cannot take whole is refused at start and left as it was (also
-// one another server holds, through a link), the files are private and keep
-// no password in clear, and times and receipts go out and are known in one
-// form.
+// one another server holds, through a link; one that cannot be written, for
+// its own cause), a fresh start is refused while another server holds the
+// store and otherwise empties it, the files are private and keep no password
+// in clear (not even after a migration killed at any step), and times and
+// receipts go out and are known in one form.
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/InputRules.h"
+#include "tools/devserver/PasswordHash.h"
 #include "tools/devserver/core/PlayerStore.h"
 
 #include "game/foundation/crypto/GatewaySecrets.h"
@@ -26,9 +29,11 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -435,9 +440,10 @@ TEST(PlayerStoreSchema, AnOlderStoreIsMigratedAndANewerOrForeignOneRefused)
     EXPECT_NE(why.find("in use by another development server"), std::string::npos) << why;
 }
 
-// The `devserver` executable started on `store`, its stderr written to
-// `log`; its process id, or -1 when it could not be started.
-pid_t spawnServer(const std::string& store, const std::string& log)
+// The `devserver` executable started on `store` with the options `more`,
+// its stderr written to `log`; its process id, or -1 when it could not be
+// started.
+pid_t spawnServer(const std::string& store, const std::string& log, const std::vector<std::string>& more = {})
 {
     const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
     posix_spawn_file_actions_t files;
@@ -445,6 +451,7 @@ pid_t spawnServer(const std::string& store, const std::string& log)
     posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = {program, "--port", "0", "--reply", "plain", "--store", store};
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(&arg[0]);
@@ -460,9 +467,9 @@ pid_t spawnServer(const std::string& store, const std::string& log)
 // started again on the file, it has every change those replies told of.
 class ServerProcess {
 public:
-    ServerProcess(const std::string& store, const std::string& log)
+    ServerProcess(const std::string& store, const std::string& log, const std::vector<std::string>& more = {})
     {
-        pid_ = spawnServer(store, log);
+        pid_ = spawnServer(store, log, more);
         const std::string marker = "listening on ";
         for (int i = 0; pid_ > 0 && i < 3000 && url_.empty(); ++i) {
             const std::string text = fixtures::readText(log);
@@ -485,6 +492,7 @@ public:
         pid_ = -1;
     }
     const std::string& url() const { return url_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -640,6 +648,19 @@ unsigned modeOf(const std::string& file)
     return ::stat(file.c_str(), &status) == 0 ? unsigned(status.st_mode & 07777) : 0u;
 }
 
+// The tables of a version-1 store, as the server that wrote them made them
+// (its passwords in clear).
+const char* const kVersionOneTables =
+    "CREATE TABLE store_version (version INTEGER NOT NULL); INSERT INTO store_version VALUES (1);"
+    "CREATE TABLE accounts (uid TEXT PRIMARY KEY, email TEXT NOT NULL, password TEXT NOT NULL,"
+    " mac TEXT NOT NULL, third_party TEXT NOT NULL, visitor INTEGER NOT NULL,"
+    " verified INTEGER NOT NULL, pending_email TEXT NOT NULL);"
+    "CREATE TABLE sessions (sid TEXT PRIMARY KEY, uid TEXT NOT NULL, server_id INTEGER NOT NULL,"
+    " peer TEXT NOT NULL, expires INTEGER NOT NULL);"
+    "CREATE TABLE players (uid TEXT PRIMARY KEY, record TEXT NOT NULL);"
+    "CREATE TABLE receipts (digest TEXT PRIMARY KEY, uid TEXT NOT NULL);"
+    "CREATE TABLE settings (name TEXT PRIMARY KEY, value INTEGER NOT NULL);";
+
 // A store as the server leaves it: the content's accounts, a visitor with
 // mail and a registered e-mail account, every write folded into the file.
 void writeStore(const std::string& file)
@@ -668,9 +689,10 @@ struct Exit {
     int status = -1;
     std::string said;
 };
-Exit runServerUntilItEnds(const std::string& store, const std::string& log)
+Exit runServerUntilItEnds(
+    const std::string& store, const std::string& log, const std::vector<std::string>& more = {})
 {
-    pid_t pid = spawnServer(store, log);
+    pid_t pid = spawnServer(store, log, more);
     Exit exit;
     int status = 0;
     for (int i = 0; pid > 0 && i < 2000; ++i) {
@@ -790,6 +812,240 @@ TEST(PlayerStoreRefusals, ASecondServerThroughALinkIsRefused)
     EXPECT_FALSE(Client(first.url()).logIn("visitor_login.php", "mac=held%2Ddevice").empty());
 }
 
+// The causes of a store the server cannot write, each named as it is: the
+// first of them that holds, whatever else holds too.
+TEST(PlayerStoreRefusals, AStoreThatCannotBeWrittenIsRefusedForItsOwnCause)
+{
+    const std::string file = "/data/players.sqlite";
+    using Facts = devserver::StoreWriteFacts;
+    const auto with = [](std::function<void(Facts&)> set) {
+        Facts facts;
+        set(facts);
+        return facts;
+    };
+    const struct {
+        const char* name;
+        Facts facts;
+        const char* said;  // empty: taken
+    } cases[] = {
+        {"writable", Facts(), ""},
+        {"absent, in a writable folder", with([](Facts& f) { f.exists = false; }), ""},
+        {"a read-only mount", with([](Facts& f) { f.readOnlyMount = true; }),
+            "the file system holding it is mounted read-only"},
+        {"a read-only mount before the mode and the flags", with([](Facts& f) {
+             f.readOnlyMount = f.immutable = true;
+             f.mode = 0444;
+             f.writable = f.folderWritable = false;
+         }),
+            "the file system holding it is mounted read-only"},
+        {"absent, on a read-only mount", with([](Facts& f) {
+             f.exists = false;
+             f.readOnlyMount = true;
+             f.folderWritable = false;
+         }),
+            "the file system holding its folder /data is mounted read-only"},
+        {"immutable", with([](Facts& f) { f.immutable = true; }), "the file is immutable (chattr +i)"},
+        {"immutable before the mode", with([](Facts& f) {
+             f.immutable = true;
+             f.mode = 0400;
+             f.writable = false;
+         }),
+            "the file is immutable (chattr +i)"},
+        {"append-only", with([](Facts& f) { f.appendOnly = true; }), "the file is append-only (chattr +a)"},
+        {"a mode without a write", with([](Facts& f) { f.mode = 0444; }),
+            "the file is read-only (mode 0444)"},
+        {"another user's", with([](Facts& f) {
+             f.mode = 0644;
+             f.owner = 1234;
+             f.user = 1000;
+             f.writable = false;
+         }),
+            "the server's user (uid 1000) may not write it (mode 0644, owner uid 1234)"},
+        {"an immutable folder", with([](Facts& f) {
+             f.folderImmutable = true;
+             f.folderWritable = false;
+         }),
+            "its folder /data is immutable"},
+        {"a read-only folder", with([](Facts& f) { f.folderWritable = false; }),
+            "its folder /data is read-only (the store writes its -wal and -shm files there)"},
+        {"absent, in a read-only folder", with([](Facts& f) {
+             f.exists = false;
+             f.folderWritable = false;
+         }),
+            "its folder /data is read-only"},
+        {"absent: the file's own facts do not count", with([](Facts& f) {
+             f.exists = false;
+             f.immutable = true;
+             f.mode = 0;
+             f.writable = false;
+         }),
+            ""},
+    };
+    for (const auto& c : cases) {
+        const std::string why = devserver::storeWriteRefusal(file, c.facts);
+        if (!*c.said) {
+            EXPECT_EQ(why, "") << c.name;
+            continue;
+        }
+        EXPECT_NE(why.find(c.said), std::string::npos) << c.name << ": " << why;
+        EXPECT_NE(why.find("; name another with --store"), std::string::npos) << c.name << ": " << why;
+    }
+}
+
+// An immutable flag on the store or its folder, set on real files (root
+// may set it; elsewhere the test is skipped), is named as the cause, and
+// the file is left as it was; so is a read-only mount, made for the server
+// alone in a mount namespace of its own.
+TEST(PlayerStoreRefusals, AnImmutableFileOrFolderAndAReadOnlyMountAreNamed)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    fixtures::TempDir dir;
+    const std::string folder = dir.file("kept");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string file = folder + "/players.sqlite";
+    writeStore(file);
+    const std::string before = fixtures::readText(file);
+    EXPECT_EQ(devserver::storeWriteRefusal(file, devserver::storeWriteFacts(file)), "");
+
+    // Sets or lifts the immutable flag; false when this machine does not let it.
+    const auto immutable = [](const std::string& path, bool on) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    };
+    const struct {
+        std::string flagged;
+        const char* said;
+    } cases[] = {
+        {file, "the file is immutable (chattr +i)"},
+        {folder, "is immutable (chattr +i; the store makes its -wal and -shm files there)"},
+    };
+    bool flagged = false;
+    for (const auto& c : cases) {
+        if (!immutable(c.flagged, true))
+            continue;
+        flagged = true;
+        const Exit exit = runServerUntilItEnds(file, dir.file("immutable.log"));
+        // Lifted before anything can stop the test, or the folder stays.
+        ASSERT_TRUE(immutable(c.flagged, false));
+        EXPECT_EQ(exit.status, 1) << c.flagged << ": " << exit.said;
+        EXPECT_NE(exit.said.find("the store " + file + " cannot be used: "), std::string::npos) << exit.said;
+        EXPECT_NE(exit.said.find(c.said), std::string::npos) << c.flagged << ": " << exit.said;
+        EXPECT_TRUE(fixtures::readText(file) == before) << c.flagged;
+        EXPECT_FALSE(fileExists(file + "-wal")) << c.flagged;
+    }
+
+    // The folder mounted read-only over itself, seen by the server alone.
+    const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
+    const std::string script = "mount --bind '" + folder + "' '" + folder +
+        "' && mount -o remount,bind,ro '" + folder + "' '" + folder + "' || exit 99; exec '" + program +
+        "' --port 0 --store '" + file + "'";
+    const std::string command = "unshare --mount sh -c \"" + script + "\" 2>'" + dir.file("mount.log") + "'";
+    const int status = std::system(command.c_str());
+    const std::string said = fixtures::readText(dir.file("mount.log"));
+    std::string skipped;
+    if (!flagged)
+        skipped = "this machine lets no immutable flag be set (not root, or the file system keeps none); ";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 99 || said.find("unshare:") != std::string::npos) {
+        skipped += "no mount namespace to mount the folder read-only in: " + said;
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+        EXPECT_NE(said.find("the store " + file +
+                      " cannot be used: the file system holding it is mounted read-only"),
+            std::string::npos)
+            << said;
+        EXPECT_TRUE(fixtures::readText(file) == before);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
+}
+
+// ---------------------------------------------------------------- starting anew
+
+// A fresh start is the server's, under the store's lock: while another
+// server holds the store, another process or another server of this one,
+// it is refused with the holder named, nothing of the store is removed, and
+// the holder goes on writing into the file.
+TEST(PlayerStoreFresh, AFreshStartWhileAnotherServerHoldsTheStoreIsRefusedAndRemovesNothing)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    fixtures::TempDir dir;
+    const std::string file = dir.file("players.sqlite");
+    ServerProcess holder(file, dir.file("holder.log"));
+    ASSERT_FALSE(holder.url().empty());
+    Client client(holder.url());
+    const std::string uid = client.logIn("visitor_login.php", "mac=holder%2Ddevice");
+    ASSERT_EQ(client.one(R"(["mail.send_mail", "before", "held"])")["result"].intOrZero(), 1);
+    const std::string before = fixtures::readText(file);
+    const std::string logBefore = fixtures::readText(file + "-wal");
+    ASSERT_FALSE(logBefore.empty());
+    ASSERT_TRUE(fileExists(file + "-shm"));
+    const std::string said = "the store " + file + " is in use by another development server, process " +
+        std::to_string(holder.pid()) + " (devserver); it was not started anew";
+
+    const Exit exit = runServerUntilItEnds(file, dir.file("fresh.log"), {"--fresh-store"});
+    EXPECT_EQ(exit.status, 1) << exit.said;
+    EXPECT_NE(exit.said.find(said), std::string::npos) << exit.said;
+    std::vector<std::string> lines;
+    {
+        devserver::DevServerOptions options;
+        options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+        options.storePath = file;
+        options.freshStore = true;
+        options.logSink = [&lines](const std::string& line) { lines.push_back(line); };
+        devserver::DevServer second(options);
+        EXPECT_FALSE(second.start());
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(said), std::string::npos) << lines.back();
+    EXPECT_TRUE(fixtures::readText(file) == before) << "the store changed";
+    EXPECT_TRUE(fixtures::readText(file + "-wal") == logBefore) << "its log changed";
+    EXPECT_TRUE(fileExists(file + "-shm"));
+
+    // What the holder answers after is in the file.
+    ASSERT_EQ(client.one(R"(["mail.send_mail", "after", "held"])")["result"].intOrZero(), 1);
+    holder.kill(SIGKILL);
+    const JsonValue record = recordOnDisk(file, uid);
+    EXPECT_TRUE(hasMailTitled(record, "before")) << record;
+    EXPECT_TRUE(hasMailTitled(record, "after")) << record;
+}
+
+// Held by no other, a fresh start empties the store, whatever it held (the
+// players of earlier runs, or a file no server can take) and whatever log
+// was left beside it, and starts from the content; the server after it
+// finds the new store.
+TEST(PlayerStoreFresh, AFreshStartEmptiesTheStoreAndItsLogsAndStartsFromTheContent)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    fixtures::TempDir dir;
+    const std::string kept = dir.file("kept.sqlite");
+    writeStore(kept);
+    const std::string damaged = dir.file("damaged.sqlite");
+    std::ofstream(damaged) << std::string(8192, 'x');
+    std::ofstream(damaged + "-wal") << std::string(4096, 'y');
+    for (const std::string& file : {kept, damaged}) {
+        {
+            ServerProcess server(file, file + ".log", {"--fresh-store"});
+            ASSERT_FALSE(server.url().empty()) << file << ": " << fixtures::readText(file + ".log");
+            EXPECT_EQ(countOnDisk(file, "SELECT COUNT(*) FROM accounts WHERE email = 'kept@example.com'"), 0)
+                << file;
+            EXPECT_GT(countOnDisk(file, "SELECT COUNT(*) FROM accounts"), 0) << file << ": the content's";
+            EXPECT_EQ(fixtures::readText(file + "-wal").find("yyyy"), std::string::npos) << file;
+            EXPECT_EQ(modeOf(file), 0600u) << file;
+            Client(server.url()).logIn("visitor_login.php", "mac=after%2Dfresh");
+        }
+        // A start without it keeps what the fresh one began.
+        ServerProcess again(file, file + ".again.log");
+        ASSERT_FALSE(again.url().empty()) << file << ": " << fixtures::readText(file + ".again.log");
+        EXPECT_EQ(countOnDisk(file, "SELECT COUNT(*) FROM accounts WHERE mac = 'after-fresh'"), 1) << file;
+    }
+}
+
 // ---------------------------------------------------------------- secrets
 
 // The store's folder, made by the server, is 0700 and its files 0600 (an
@@ -848,19 +1104,11 @@ TEST(PlayerStoreSecrets, TheFilesArePrivateAndPasswordsKeptAsSaltedHashes)
 TEST_F(PlayerStoreTest, AStoreOfTheLastVersionKeepsItsPlayersAndTheirLogins)
 {
     runSql(storeFile_,
-        "CREATE TABLE store_version (version INTEGER NOT NULL); INSERT INTO store_version VALUES (1);"
-        "CREATE TABLE accounts (uid TEXT PRIMARY KEY, email TEXT NOT NULL, password TEXT NOT NULL,"
-        " mac TEXT NOT NULL, third_party TEXT NOT NULL, visitor INTEGER NOT NULL,"
-        " verified INTEGER NOT NULL, pending_email TEXT NOT NULL);"
-        "CREATE TABLE sessions (sid TEXT PRIMARY KEY, uid TEXT NOT NULL, server_id INTEGER NOT NULL,"
-        " peer TEXT NOT NULL, expires INTEGER NOT NULL);"
-        "CREATE TABLE players (uid TEXT PRIMARY KEY, record TEXT NOT NULL);"
-        "CREATE TABLE receipts (digest TEXT PRIMARY KEY, uid TEXT NOT NULL);"
-        "CREATE TABLE settings (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-        "INSERT INTO accounts VALUES ('30001', 'old@example.com', 'oldsecret1', 'm1', '', 0, 0, '');"
-        "INSERT INTO accounts VALUES ('30002', '', '', 'old-device', '', 1, 0, '');"
-        "INSERT INTO players VALUES ('30001', '{\"user\":{\"uid\":\"30001\",\"gold\":4321}}');"
-        "INSERT INTO settings VALUES ('seeded', 1), ('next_uid', 30003), ('clock_offset', 0);");
+        std::string(kVersionOneTables) +
+            "INSERT INTO accounts VALUES ('30001', 'old@example.com', 'oldsecret1', 'm1', '', 0, 0, '');"
+            "INSERT INTO accounts VALUES ('30002', '', '', 'old-device', '', 1, 0, '');"
+            "INSERT INTO players VALUES ('30001', '{\"user\":{\"uid\":\"30001\",\"gold\":4321}}');"
+            "INSERT INTO settings VALUES ('seeded', 1), ('next_uid', 30003), ('clock_offset', 0);");
     startServer();
     // The file itself holds only the hash from the start on, as a server
     // killed now would leave it.
@@ -875,6 +1123,111 @@ TEST_F(PlayerStoreTest, AStoreOfTheLastVersionKeepsItsPlayersAndTheirLogins)
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE password = 'oldsecret1'"), 0);
     EXPECT_EQ(
         countOnDisk(storeFile_, "SELECT COUNT(*) FROM accounts WHERE password LIKE 'pbkdf2-sha256$%'"), 1);
+}
+
+// A version-1 store as a server of that version left it when it was killed:
+// e-mail accounts with their passwords in clear, each written and then
+// written again (a verification) in transactions of their own, the last of
+// them still in the write-ahead log.
+void writeVersionOneStore(const std::string& file, const std::vector<std::string>& passwords)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const auto run = [db](const std::string& sql) {
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+            << sql << ": " << (message ? message : "");
+        sqlite3_free(message);
+    };
+    run(std::string("PRAGMA journal_mode=WAL;") + kVersionOneTables +
+        "INSERT INTO settings VALUES ('seeded', 1), ('next_uid', 40000), ('clock_offset', 0);");
+    for (size_t i = 0; i < passwords.size(); ++i) {
+        const std::string uid = std::to_string(30000 + i);
+        run("INSERT INTO accounts VALUES ('" + uid + "', 'p" + uid + "@example.com', '" + passwords[i] +
+            "', 'm" + uid + "', '', 0, 0, '');");
+        run("INSERT INTO players VALUES ('" + uid + "', '{\"user\":{\"uid\":\"" + uid + "\"}}');");
+    }
+    run("PRAGMA wal_checkpoint(TRUNCATE);");
+    for (size_t i = 0; i < passwords.size(); ++i)
+        run("INSERT OR REPLACE INTO accounts VALUES ('" + std::to_string(30000 + i) + "', 'p" +
+            std::to_string(30000 + i) + "@example.com', '" + passwords[i] + "', 'm', '', 0, 1, '');");
+    sqlite3_close(db);
+    ASSERT_TRUE(fileExists(file + "-wal"));
+}
+
+// Whether any of `passwords` is in the store file or its log, byte for byte.
+std::string clearPasswordIn(const std::string& file, const std::vector<std::string>& passwords)
+{
+    for (const char* suffix : {"", "-wal"}) {
+        const std::string bytes = fixtures::readText(file + suffix);
+        for (const std::string& password : passwords)
+            if (bytes.find(password) != std::string::npos)
+                return password + " in " + file + suffix;
+    }
+    return std::string();
+}
+
+// A migration killed with SIGKILL at each point of each of its steps (the
+// step's work done but not committed, and committed) leaves no password in
+// clear once the store is opened again: not in the file, not in its log,
+// even while that server runs (and could be killed in turn); and every
+// account keeps its password.
+TEST(PlayerStoreSecrets, NoPasswordInClearOutlivesAMigrationKilledAtAnyStep)
+{
+    fixtures::TempDir dir;
+    std::vector<std::string> passwords;
+    for (int i = 0; i < 3; ++i)
+        passwords.push_back("ClearSecret" + std::to_string(1000 + i));
+    // Whether a kill after the hashes' commit left a password in clear in the
+    // file, as it did before the open made the file clean: the fault the test
+    // is about, met.
+    bool leftInClear = false;
+    // Every step a version-1 store (the first to hold passwords) runs, to
+    // whatever version this server writes.
+    for (int version = 2; version <= devserver::PlayerStore::kSchemaVersion; ++version)
+        for (bool committed : {false, true}) {
+            const std::string point =
+                "version " + std::to_string(version) + (committed ? ", committed" : ", before its commit");
+            const std::string file =
+                dir.file("killed-" + std::to_string(version) + (committed ? "c" : "w") + ".sqlite");
+            writeVersionOneStore(file, passwords);
+            ASSERT_FALSE(clearPasswordIn(file, passwords).empty())
+                << "the fixture keeps its passwords in clear";
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                devserver::StoreOpening how;
+                how.atMigrationPoint = [version, committed](int at, bool done) {
+                    if (at == version && done == committed)
+                        ::raise(SIGKILL);
+                };
+                std::string why;
+                devserver::PlayerStore::open(file, why, how);
+                ::_exit(3);  // the point never came
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << point << ": status " << status;
+            EXPECT_EQ(
+                countOnDisk(file, "SELECT version FROM store_version"), committed ? version : version - 1)
+                << point;
+            leftInClear = leftInClear || (committed && !clearPasswordIn(file, passwords).empty());
+
+            std::string why;
+            std::unique_ptr<devserver::PlayerStore> store = devserver::PlayerStore::open(file, why);
+            ASSERT_TRUE(store) << point << ": " << why;
+            EXPECT_EQ(store->schemaVersion(), devserver::PlayerStore::kSchemaVersion) << point;
+            EXPECT_EQ(clearPasswordIn(file, passwords), "") << point;
+            devserver::StoreContents contents;
+            ASSERT_TRUE(store->load(contents, why)) << point << ": " << why;
+            ASSERT_EQ(contents.accounts.size(), passwords.size()) << point;
+            for (const devserver::StoredAccount& account : contents.accounts)
+                EXPECT_TRUE(devserver::passwordMatches(
+                    passwords.at(std::stoul(account.uid) - 30000), account.password))
+                    << point << ": " << account.uid;
+        }
+    EXPECT_TRUE(leftInClear) << "no kill left a password in clear: the test shows nothing";
 }
 
 // ---------------------------------------------------------------- one form

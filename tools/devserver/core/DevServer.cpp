@@ -204,7 +204,10 @@ bool DevServer::loadContentLocked(bool anew)
         return false;
     }
     std::string why;
-    if (!store_.isOpen() && !store_.open(options_.storePath, why)) {
+    StoreOpening how;
+    how.fresh = options_.freshStore;
+    how.note = [this](const std::string& line) { log(line); };
+    if (!store_.isOpen() && !store_.open(options_.storePath, why, how)) {
         log(why);
         return false;
     }
@@ -297,6 +300,8 @@ bool DevServer::run()
     }
     if (!bind())
         return false;
+    // ./run.sh (scripts/start-devserver.sh) takes the server as ready at
+    // this line, and the tests' server processes read their address in it.
     log("listening on " + baseUrl() + " with content " + options_.contentDir + ", players in " +
         store_.path());
     return server_->serve();

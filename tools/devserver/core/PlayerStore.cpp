@@ -6,15 +6,22 @@
 #include "tools/devserver/core/StoreSteps.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 namespace devserver {
 
@@ -104,22 +111,109 @@ std::string storeFolderOf(const std::string& path)
                                       : path.substr(0, slash);
 }
 
-// Why the existing file `path` cannot be written by this server; empty when
-// it can. A file whose mode grants nobody a write is read-only even to
-// root, who could write it anyway: its owner made it so.
-std::string storeReadOnly(const std::string& path, const struct stat& file)
+// The process that holds the lock on the file open at `fd`, as the kernel
+// lists it ("process 1234 (devserver)"); empty when it lists none.
+std::string storeHolder(int fd)
 {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", unsigned(file.st_mode & 07777));
-    if ((file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
-        return std::string("the file is read-only (mode ") + mode + ")";
-    const std::string folder = storeFolderOf(path);
-    if (::access(folder.c_str(), W_OK) != 0)
-        return "its folder " + folder + " is read-only (the store writes its -wal and -shm files there)";
+    struct stat file { };
+    if (::fstat(fd, &file) != 0)
+        return std::string();
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10953991 0 EOF"; a lock waited
+    // for reads "1: -> FLOCK ...".
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+        static_cast<unsigned long long>(file.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream words(line);
+        std::string number, kind, advisory, access, pid, where;
+        if (!(words >> number >> kind >> advisory >> access >> pid >> where) || kind != "FLOCK" ||
+            where != id || pid.find_first_not_of("0123456789") != std::string::npos || pid == "0")
+            continue;
+        std::string name;
+        std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
+        std::string holder = "process " + pid;
+        if (std::to_string(::getpid()) == pid)
+            holder += " (this process)";
+        else if (!name.empty())
+            holder += " (" + name + ")";
+        return holder;
+    }
     return std::string();
 }
 
+// The flags (FS_IOC_GETFLAGS) of the file or folder at `path`; 0 when the
+// file system keeps none.
+int storeFileFlags(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int flags = 0;
+    if (fd >= 0) {
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+            flags = 0;
+        ::close(fd);
+    }
+    return flags;
+}
+
 }  // namespace
+
+StoreWriteFacts storeWriteFacts(const std::string& path)
+{
+    StoreWriteFacts facts;
+    const std::string folder = storeFolderOf(path);
+    struct stat file { };
+    facts.exists = ::stat(path.c_str(), &file) == 0;
+    struct statvfs system { };
+    facts.readOnlyMount =
+        ::statvfs(facts.exists ? path.c_str() : folder.c_str(), &system) == 0 && (system.f_flag & ST_RDONLY);
+    if (facts.exists) {
+        const int flags = storeFileFlags(path);
+        facts.immutable = flags & FS_IMMUTABLE_FL;
+        facts.appendOnly = flags & FS_APPEND_FL;
+        facts.mode = unsigned(file.st_mode & 07777);
+        facts.owner = unsigned(file.st_uid);
+        facts.user = unsigned(::geteuid());
+        facts.writable = ::access(path.c_str(), W_OK) == 0;
+    }
+    facts.folderImmutable = storeFileFlags(folder) & FS_IMMUTABLE_FL;
+    facts.folderWritable = ::access(folder.c_str(), W_OK) == 0;
+    return facts;
+}
+
+std::string storeWriteRefusal(const std::string& path, const StoreWriteFacts& facts)
+{
+    const std::string folder = storeFolderOf(path);
+    const std::string another = "; name another with --store";
+    if (facts.readOnlyMount)
+        return std::string("the file system holding ") + (facts.exists ? "it" : "its folder " + folder) +
+            " is mounted read-only; mount it read-write" + another;
+    if (facts.exists) {
+        if (facts.immutable)
+            return "the file is immutable (chattr +i); lift the flag (chattr -i)" + another;
+        if (facts.appendOnly)
+            return "the file is append-only (chattr +a); lift the flag (chattr -a)" + another;
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", facts.mode & 07777);
+        if ((facts.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return std::string("the file is read-only (mode ") + mode + "); make it writable" + another;
+        if (!facts.writable)
+            return "the server's user (uid " + std::to_string(facts.user) + ") may not write it (mode " +
+                mode + ", owner uid " + std::to_string(facts.owner) + "); make it writable" + another;
+    }
+    if (facts.folderImmutable)
+        return "its folder " + folder +
+            " is immutable (chattr +i; the store makes its -wal and -shm files"
+            " there); lift the flag (chattr -i)" +
+            another;
+    if (!facts.folderWritable)
+        return "its folder " + folder +
+            " is read-only (the store writes its -wal and -shm files there);"
+            " make it writable" +
+            another;
+    return std::string();
+}
 
 bool StoredAccount::operator==(const StoredAccount& other) const
 {
@@ -129,7 +223,8 @@ bool StoredAccount::operator==(const StoredAccount& other) const
     return true;
 }
 
-std::unique_ptr<PlayerStore> PlayerStore::open(const std::string& path, std::string& why)
+std::unique_ptr<PlayerStore> PlayerStore::open(
+    const std::string& path, std::string& why, const StoreOpening& how)
 {
     std::unique_ptr<PlayerStore> store(new PlayerStore());
     store->path_ = path;
@@ -137,7 +232,8 @@ std::unique_ptr<PlayerStore> PlayerStore::open(const std::string& path, std::str
     // Every refusal names the file and what is wrong with it, and leaves it
     // as it was: nothing of it is written before it is taken.
     const std::string refused = "the store " + path + " cannot be used: ";
-    const std::string fresh = "; remove it (./run.sh --fresh-store does) to start a new one";
+    const std::string fresh =
+        "; start it anew (./run.sh --fresh-store, devserver --fresh-store) or remove it";
     if (!inMemory) {
         std::string detail;
         if (!makeStoreFolder(storeFolderOf(path), detail)) {
@@ -145,16 +241,14 @@ std::unique_ptr<PlayerStore> PlayerStore::open(const std::string& path, std::str
             return nullptr;
         }
         struct stat file { };
-        if (::stat(path.c_str(), &file) == 0) {
-            if (!S_ISREG(file.st_mode)) {
-                why = refused + "it is not a file";
-                return nullptr;
-            }
-            detail = storeReadOnly(path, file);
-            if (!detail.empty()) {
-                why = refused + detail + "; make it writable or name another with --store";
-                return nullptr;
-            }
+        if (::stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode)) {
+            why = refused + "it is not a file";
+            return nullptr;
+        }
+        detail = storeWriteRefusal(path, storeWriteFacts(path));
+        if (!detail.empty()) {
+            why = refused + detail;
+            return nullptr;
         }
         // One server a store: a second would keep its own view in memory
         // and write over the first's. The lock is on the file itself, so a
@@ -167,8 +261,33 @@ std::unique_ptr<PlayerStore> PlayerStore::open(const std::string& path, std::str
             return nullptr;
         }
         if (::flock(store->lockFd_, LOCK_EX | LOCK_NB) != 0) {
-            why = "the store " + path + " is in use by another development server";
+            const std::string holder = storeHolder(store->lockFd_);
+            why = "the store " + path + " is in use by another development server" +
+                (holder.empty() ? "" : ", " + holder) +
+                (how.fresh ? "; it was not started anew and nothing of it was removed" : "");
             return nullptr;
+        }
+        // Started anew only now, under the lock: no other server has the
+        // files open, and none can take them until this one has made the
+        // new store. The log files go first: a log left beside an emptied
+        // file would be read as part of it. The file is emptied where it
+        // is, so the lock held stays the store's.
+        if (how.fresh) {
+            for (const char* suffix : {"-wal", "-shm"})
+                if (::unlink((path + suffix).c_str()) != 0 && errno != ENOENT) {
+                    why = refused + "cannot remove " + path + suffix +
+                        " to start anew: " + std::strerror(errno);
+                    return nullptr;
+                }
+            const int emptied = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            const bool done = emptied >= 0 && ::ftruncate(emptied, 0) == 0;
+            const int error = errno;
+            if (emptied >= 0)
+                ::close(emptied);
+            if (!done) {
+                why = refused + "cannot empty it to start anew: " + std::strerror(error);
+                return nullptr;
+            }
         }
     }
     if (!inMemory && ::access((path + "-wal").c_str(), F_OK) != 0) {
@@ -186,7 +305,9 @@ std::unique_ptr<PlayerStore> PlayerStore::open(const std::string& path, std::str
     sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(store->db_, 5000);
     if (!inMemory && sqlite3_db_readonly(store->db_, "main") == 1) {
-        why = refused + "the file is read-only" + "; make it writable or name another with --store";
+        const std::string cause = storeWriteRefusal(path, storeWriteFacts(path));
+        why = refused +
+            (cause.empty() ? "the file is read-only; make it writable or name another with --store" : cause);
         return nullptr;
     }
     std::string detail;
@@ -199,9 +320,19 @@ std::unique_ptr<PlayerStore> PlayerStore::open(const std::string& path, std::str
     }
     // Every commit is on disk before the reply it belongs to goes out.
     const char* setup = inMemory ? "" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
-    if (!storeExecute(store->db_, setup, detail) || !store->migrate(versioned, detail) ||
+    if (!storeExecute(store->db_, setup, detail) || !store->migrate(versioned, how, detail) ||
         !store->prepareStatements(detail)) {
         why = "the store " + path + " cannot be used: " + detail;
+        return nullptr;
+    }
+    // Taken: whatever a killed server left in the write-ahead log is folded
+    // into the file and the log emptied, whether or not this server had a
+    // step to run. A migration killed after its commit left the new version
+    // in the log and what it replaced (passwords in clear) in the file's
+    // pages; the next server finds no step to run, and without this the
+    // file would keep them until a server stopped cleanly.
+    if (!inMemory && !store->checkpoint(detail)) {
+        why = refused + "its write-ahead log cannot be folded into it: " + detail;
         return nullptr;
     }
     sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -326,7 +457,7 @@ bool PlayerStore::inspect(bool& versioned, std::string& why)
     return true;
 }
 
-bool PlayerStore::migrate(bool versioned, std::string& why)
+bool PlayerStore::migrate(bool versioned, const StoreOpening& how, std::string& why)
 {
     if (!versioned &&
         !storeExecute(db_,
@@ -335,32 +466,72 @@ bool PlayerStore::migrate(bool versioned, std::string& why)
             why))
         return false;
     int version = schemaVersion();
-    const bool steps = version < kSchemaVersion;
+    const int from = version;
+    if (version >= kSchemaVersion)
+        return true;
+    // A new file (version 0) is made, not migrated: only a store that holds
+    // players is said to be.
+    const bool said = from > 0 && how.note;
+    const auto start = std::chrono::steady_clock::now();
+    if (said) {
+        long long accounts = 0;
+        std::string ignored;
+        storeRows(db_, "SELECT COUNT(*) FROM accounts", ignored, [&](sqlite3_stmt* row) {
+            accounts = sqlite3_column_int64(row, 0);
+            return true;
+        });
+        how.note("migrating the store " + path_ + " from version " + std::to_string(from) + " to " +
+            std::to_string(kSchemaVersion) + " (" + std::to_string(accounts) +
+            " accounts); the port opens when it is done");
+    }
     // What a step replaces is zeroed where it was, not left in the pages'
     // free space: a password in clear does not outlive its hash.
-    if (steps && !storeExecute(db_, "PRAGMA secure_delete = ON;", why))
+    if (!storeExecute(db_, "PRAGMA secure_delete = ON;", why))
         return false;
     for (; version < kSchemaVersion; ++version) {
         // Each step and its new version in one transaction: a step is done
         // whole or not at all.
         const StoreMigration& step = kStoreMigrations[version];
         const std::string bump = "UPDATE store_version SET version = " + std::to_string(version + 1) + ";";
-        if (!storeExecute(db_, "BEGIN IMMEDIATE;", why) || !storeExecute(db_, step.sql, why) ||
-            (step.rows && !step.rows(db_, why)) || !storeExecute(db_, bump.c_str(), why) ||
-            !storeExecute(db_, "COMMIT;", why)) {
+        const bool done = storeExecute(db_, "BEGIN IMMEDIATE;", why) && storeExecute(db_, step.sql, why) &&
+            (!step.rows || step.rows(db_, why)) && storeExecute(db_, bump.c_str(), why);
+        if (done && how.atMigrationPoint)
+            how.atMigrationPoint(version + 1, false);
+        if (!done || !storeExecute(db_, "COMMIT;", why)) {
             std::string ignored;
             storeExecute(db_, "ROLLBACK;", ignored);
             why = "migrating from version " + std::to_string(version) + ": " + why;
             return false;
         }
+        if (how.atMigrationPoint)
+            how.atMigrationPoint(version + 1, true);
     }
-    // The steps folded into the file now: until then the file itself still
-    // holds what they replaced (a server killed before its first checkpoint
-    // would leave the passwords in clear there). A checkpoint that cannot be
-    // made now is made later (at the latest when the server stops).
-    if (steps) {
-        std::string ignored;
-        storeExecute(db_, "PRAGMA secure_delete = OFF; PRAGMA wal_checkpoint(TRUNCATE);", ignored);
+    if (!storeExecute(db_, "PRAGMA secure_delete = OFF;", why))
+        return false;
+    if (said) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char took[32];
+        std::snprintf(took, sizeof took, "%.1f", seconds);
+        how.note("migrated the store " + path_ + " to version " + std::to_string(kSchemaVersion) + " in " +
+            took + " s");
+    }
+    return true;
+}
+
+bool PlayerStore::checkpoint(std::string& why)
+{
+    // The first column says whether a reader kept the checkpoint from
+    // finishing.
+    int busy = 0;
+    if (!storeRows(db_, "PRAGMA wal_checkpoint(TRUNCATE)", why, [&](sqlite3_stmt* row) {
+            busy = sqlite3_column_int(row, 0);
+            return true;
+        }))
+        return false;
+    if (busy != 0) {
+        why = "another program is reading it";
+        return false;
     }
     return true;
 }

@@ -15,15 +15,18 @@
 // integrity check, one that holds players but lost its settings, and a
 // read-only one are refused with the file's name and what is wrong, and left
 // as they were. One server holds a store at a time (a lock on the file
-// itself, whatever name or link reaches it). The store's files are the
-// owner's alone (0600; a folder it makes, 0700), its passwords are kept
-// as salted hashes (PasswordHash.h) and the secrets it only needs to
-// recognise (session ids, device ids, social and channel tokens) as their
+// itself, whatever name or link reaches it); a store is started anew only
+// under that lock. Once taken, whatever a killed server left in the
+// write-ahead log is folded into the file and the log emptied. The store's
+// files are the owner's alone (0600; a folder it makes, 0700), its passwords
+// are kept as salted hashes (PasswordHash.h) and the secrets it only needs
+// to recognise (session ids, device ids, social and channel tokens) as their
 // digests. ":memory:" is a store that lives as long as the server (the
 // tests').
 
 #include "game/foundation/json/JsonBox.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +75,47 @@ struct StoreContents {
     std::map<std::string, long long> settings;  // "next_uid", "clock_offset", "seeded"
 };
 
+// How a store is opened.
+struct StoreOpening {
+    // The store started anew: its file emptied and its -wal and -shm files
+    // removed once its lock is held, so a store another server holds is
+    // refused like any other start and nothing of it is removed. A store
+    // that cannot be written is refused as ever.
+    bool fresh = false;
+    // Told a line when a migration begins and when it is done (the server's
+    // log: ./run.sh waits for as long as the server says it is migrating).
+    std::function<void(const std::string&)> note;
+    // Called at each point of a migration where a killed server leaves the
+    // file in another state: after a step's work, before its commit
+    // (`committed` false), and after its commit (true); `version` is the
+    // one the step brings the store to. The tests' fault injection.
+    std::function<void(int version, bool committed)> atMigrationPoint;
+};
+
+// What keeps the server from writing a store's file, or the -wal and -shm
+// files beside it in its folder, as open() finds it.
+struct StoreWriteFacts {
+    bool exists = true;  // the file is there (else only the folder counts)
+    bool readOnlyMount = false;  // the file system holding it is mounted read-only
+    bool immutable = false;  // the file's immutable flag (chattr +i)
+    bool appendOnly = false;  // its append-only flag (chattr +a)
+    unsigned mode = 0600;  // its permission bits
+    bool writable = true;  // the server's user may write it
+    unsigned owner = 0;  // its owner's uid
+    unsigned user = 0;  // the server's uid
+    bool folderImmutable = false;  // the folder's immutable flag
+    bool folderWritable = true;  // the server's user may make files in the folder
+};
+// What is wrong, named by its cause, with a store at `path` whose facts are
+// `facts`: the first that holds of a read-only mount, an immutable or an
+// append-only file, a mode that grants no write (read-only even to root, who
+// could write it anyway: its owner made it so), a file the server's user may
+// not write, an immutable folder and a folder it may not write. Empty when
+// none holds.
+std::string storeWriteRefusal(const std::string& path, const StoreWriteFacts& facts);
+// The facts of the store at `path` as the system has them now.
+StoreWriteFacts storeWriteFacts(const std::string& path);
+
 class PlayerStore {
 public:
     // The schema this server writes.
@@ -82,9 +126,11 @@ public:
     // Null, with one line naming the file and what is wrong in `why`, for a
     // file that is no database or no store of ours, a schema newer than this
     // server's, a damaged file, a store with players but without its
-    // settings, a store another server holds, or one that cannot be written;
-    // such a file is left byte for byte as it was.
-    static std::unique_ptr<PlayerStore> open(const std::string& path, std::string& why);
+    // settings, a store another server holds (naming the process), or one
+    // that cannot be written (naming why); such a file is left byte for byte
+    // as it was. `how.fresh` empties the store first, once it is held.
+    static std::unique_ptr<PlayerStore> open(
+        const std::string& path, std::string& why, const StoreOpening& how = StoreOpening());
     ~PlayerStore();
     PlayerStore(const PlayerStore&) = delete;
     PlayerStore& operator=(const PlayerStore&) = delete;
@@ -132,7 +178,10 @@ private:
     // version table.
     bool inspect(bool& versioned, std::string& why);
     // Brings the schema up to date, a step a transaction.
-    bool migrate(bool versioned, std::string& why);
+    bool migrate(bool versioned, const StoreOpening& how, std::string& why);
+    // The write-ahead log folded into the file and emptied; false with
+    // `why` when it cannot be, whole.
+    bool checkpoint(std::string& why);
 
     std::string path_;
     sqlite3* db_ = nullptr;

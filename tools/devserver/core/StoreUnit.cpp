@@ -16,11 +16,11 @@ StoreUnit::StoreUnit(std::atomic<long long>& clockOffset) : clockOffset_(clockOf
 
 StoreUnit::~StoreUnit() = default;
 
-bool StoreUnit::open(const std::string& path, std::string& why)
+bool StoreUnit::open(const std::string& path, std::string& why, const StoreOpening& how)
 {
     // The store makes its own folder, the owner's alone.
     const std::string where = path.empty() ? std::string(":memory:") : path;
-    store_ = PlayerStore::open(where, why);
+    store_ = PlayerStore::open(where, why, how);
     return store_ != nullptr;
 }
 

@@ -49,8 +49,9 @@ public:
     StoreUnit& operator=(const StoreUnit&) = delete;
 
     // Opens the store at `path` (":memory:" or empty: one in memory), its
-    // folder made when missing; false with the reason in `why`.
-    bool open(const std::string& path, std::string& why);
+    // folder made when missing, as `how` says (PlayerStore::open); false
+    // with the reason in `why`.
+    bool open(const std::string& path, std::string& why, const StoreOpening& how = StoreOpening());
     bool isOpen() const { return store_ != nullptr; }
     const std::string& path() const;
 

@@ -1,0 +1,50 @@
+# Sourced by run.sh: starts the development server and waits until it
+# accepts connections.
+#
+#   start_devserver LOG PORT COMMAND...   COMMAND in the background, its
+#                                         output into LOG, its process id in
+#                                         $server_pid; returns once it says
+#                                         it listens on 127.0.0.1:PORT
+#
+# Its own line is waited for, not only a connection to the port: another
+# program that answers there (a port taken after it was chosen) is not the
+# server, which then stops at start.
+#
+# The wait lasts for as long as the server lives and its last line says it
+# is migrating its store ("migrating the store ...": the first start after
+# an update that changed the store's schema; a store of 1,000 e-mail
+# accounts takes some 20 s, each password hashed), and the script says so
+# once. Otherwise the server has $devserver_quiet_limit seconds (10) from
+# its start, or from its last word of a migration: a server that ends
+# first, or stays silent longer, ends the script with a line saying so
+# (fail), after the end of its log.
+# Needs: say, fail, and a $server_pid to set (run.sh's stops the server
+# when the script ends).
+
+start_devserver() {
+  local log=$1 port=$2 limit=${devserver_quiet_limit:-10}
+  shift 2
+  "$@" >"$log" 2>&1 &
+  server_pid=$!
+  local quiet_since=$SECONDS migrating='' line
+  while ! grep -q -F "] listening on http://127.0.0.1:$port " "$log"; do
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+      server_pid=
+      tail -n 10 "$log" >&2
+      fail "the development server stopped at start; the lines above are the end of $log"
+    fi
+    line=$(tail -n 1 "$log")
+    if [[ "$line" == *"] migrating the store "* ]]; then
+      [ -n "$migrating" ] || say "the development server is ${line#*] }"
+      migrating=1
+      quiet_since=$SECONDS
+    elif ((SECONDS - quiet_since >= limit)); then
+      fail "the development server did not open port $port and said nothing for $limit s (see $log)"
+    fi
+    sleep 0.1
+  done
+  if [ -n "$migrating" ]; then
+    line=$(grep -m 1 -F '] migrated the store ' "$log" || true)
+    [ -z "$line" ] || say "the development server ${line#*] }"
+  fi
+}
