@@ -34,6 +34,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/ScreenRef.h"
 #include "game/ui/text/HGNativeTextField.h"
@@ -374,6 +375,20 @@ std::string PanelTest::textOf(engine::CCNode* node)
 {
     engine::CCLabelProtocol* label = dynamic_cast<engine::CCLabelProtocol*>(node);
     return label && label->getString() ? label->getString() : "<none>";
+}
+
+std::string PanelTest::listSays(engine::CCNode* list)
+{
+    engine::CCLabelTTF* note = listEmptyNote(list);
+    if (!note)
+        return "";
+    for (engine::CCNode* node = note; node; node = node->getParent())
+        if (!node->isVisible())
+            return "";
+    const engine::CCRect box = list->boundingBox();
+    if (!box.containsPoint(note->getPosition()) || note->getParent() != list->getParent())
+        return "";
+    return note->getString() ? note->getString() : "";
 }
 
 const std::vector<std::string> PanelTest::logLines()

@@ -232,6 +232,10 @@ protected:
 
     // The text of a label of any kind; "<none>" for anything else.
     static std::string textOf(engine::CCNode* node);
+    // What an empty list says to the player (showListEmptyNote): the note's
+    // text while it shows over the list, the note and every node above it
+    // visible and its middle inside the list's rectangle; "" for none.
+    static std::string listSays(engine::CCNode* list);
 
     // --- The log ---
 

@@ -166,6 +166,9 @@ void CMStatueArenaMain::onCountryInitResponse(NetModule*, JsonValue& reply)
         m_pBattleList->setClippingEnabled(true);
     refreshPage(1);
     refreshPage(2);
+    // An empty war read from a failed exchange is no war without battles.
+    if (!step.succeeded())
+        showListEmptyNote(m_pBattleList, true, "statue_war_unread");
     refreshFormation();
     showView(m_pSamuriList);
     step.mergeBaseData();
@@ -278,6 +281,7 @@ void CMStatueArenaMain::refreshPage(int view)
         return;
     const CCSize rowSize = sample->getContentSize();
     sample->cleanup();
+    int battles = 0;
     for (const auto& entry : r["battle_list"]["last"].objectOrEmpty()) {
         if (!filled(entry.second))
             continue;
@@ -286,7 +290,9 @@ void CMStatueArenaMain::refreshPage(int view)
         placeholder->setShowCallback(this, CC_CALLFUNCN_HANDLER(CMStatueArenaMain::buildBattleRow));
         placeholder->setUserObject(CCString::create(entry.first));
         m_pBattleList->addItem(placeholder);
+        ++battles;
     }
+    showListEmptyNote(m_pBattleList, battles == 0, "statue_past_battles_empty");
 }
 
 void CMStatueArenaMain::refreshFormation()

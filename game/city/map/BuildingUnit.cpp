@@ -18,11 +18,14 @@
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCTouch.h"
 #include "engine/scene/CCDirector.h"
+#include "engine/scene/CCLayer.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/map/CityMapFiles.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/actions/CCRemove.h"
@@ -37,6 +40,11 @@ namespace {
 
 const char kDummyFrame[] = "ui__app__dummy.png";
 const float kNameFontSize = 24.0f;
+const float kUpgradeFontSize = 20.0f;
+// The upgrade plate's margin around its text, and its gap under the name.
+const float kUpgradePlateMarginX = 8.0f;
+const float kUpgradePlateMarginY = 2.0f;
+const float kUpgradePlateGap = 2.0f;
 // The label and the badges keep one size on screen whatever the zoom.
 const float kLabelScreenScale = 0.75f;
 const float kBadgeScreenScale = 2.0f * 0.384f;
@@ -151,6 +159,20 @@ bool BuildingUnit::initWithData(const JsonValue& entry)
         }
         addChild(nameLabel, kNameLabelTag, kNameLabelTag);
         shownText = text;
+    }
+    // A dark plate under a light text, so that the time reads on any ground
+    // of the map.
+    upgradePlate = CCLayerColor::create(ccColor4B {28, 20, 12, 200}, 0.0f, 0.0f);
+    if (upgradePlate) {
+        upgradePlate->ignoreAnchorPointForPosition(false);
+        upgradePlate->setAnchorPoint(CCPoint(0.5f, 1.0f));
+        upgradePlate->setVisible(false);
+        upgradeLabel = CCLabelTTF::create("", font.c_str(), kUpgradeFontSize);
+        if (upgradeLabel) {
+            upgradeLabel->setColor(ccc3(255, 216, 120));
+            upgradePlate->addChild(upgradeLabel);
+        }
+        addChild(upgradePlate, kUpgradePlateTag, kUpgradePlateTag);
     }
 
     setPosition(CCPoint(std::floor(static_cast<float>(x) / s), std::floor(static_cast<float>(y) / s)));
@@ -304,6 +326,52 @@ void BuildingUnit::setLabelText(const std::string& text)
         light->setString(text.c_str());
 }
 
+bool BuildingUnit::isUpgradeShown() const
+{
+    return upgradePlate && upgradePlate->isVisible();
+}
+
+void BuildingUnit::showUpgradeTime(long long remaining)
+{
+    if (!upgradePlate || !upgradeLabel)
+        return;
+    if (remaining <= 0) {
+        shownRemaining = 0;
+        if (upgradePlate->isVisible())
+            upgradePlate->setVisible(false);
+        return;
+    }
+    // The text changes once a second; only then is it drawn anew.
+    if (remaining != shownRemaining) {
+        shownRemaining = remaining;
+        const std::string text = fillTextTemplate(
+            getLocalizedString("city_upgrading"), {formatTimeHMS(static_cast<double>(remaining))});
+        upgradeLabel->setString(text.c_str());
+        const CCSize size = upgradeLabel->getContentSize();
+        const CCSize plate(
+            size.width + 2.0f * kUpgradePlateMarginX, size.height + 2.0f * kUpgradePlateMarginY);
+        upgradePlate->setContentSize(plate);
+        upgradeLabel->setPosition(CCPoint(plate.width * 0.5f, plate.height * 0.5f));
+    }
+    upgradePlate->setVisible(true);
+    placeUpgradePlate();
+}
+
+void BuildingUnit::placeUpgradePlate()
+{
+    if (!nameLabel) {
+        upgradePlate->setPosition(CCPoint(0.0f, 0.0f));
+        return;
+    }
+    const float sx = nameLabel->getScaleX();
+    const float sy = nameLabel->getScaleY();
+    const CCPoint& at = nameLabel->getPosition();
+    const float nameBottom = at.y - nameLabel->getContentSize().height * nameLabel->getAnchorPoint().y * sy;
+    upgradePlate->setScaleX(sx);
+    upgradePlate->setScaleY(sy);
+    upgradePlate->setPosition(CCPoint(at.x, nameBottom - kUpgradePlateGap * sy));
+}
+
 void BuildingUnit::showBadge(bool show, bool& shownFlag, const char* effect)
 {
     if (!show) {
@@ -356,6 +424,9 @@ void BuildingUnit::onFrameUpdate(float)
         nameLabel->setScaleX(kLabelScreenScale / world.width);
         nameLabel->setScaleY(kLabelScreenScale / world.height);
     }
+    // "estimated" is when the running upgrade ends; one long past, or none,
+    // shows no plate.
+    showUpgradeTime(-getSecondsSinceServerTime(city[buildingKey]["estimated"].wholeOrZero()));
 
     // The effects' badges keep their size on screen: one pass over the
     // children (this runs every frame for every building), the first child

@@ -12,14 +12,16 @@
 namespace engine {
 class CCHierarchiesSprite;
 class CCLabelTTF;
+class CCLayerColor;
 class CCSprite;
 }  // namespace engine
 
 class NUIEffectsView;
 
 // One building of the castle town on the city map: its picture, its name and
-// level, a badge once a collection or upgrade time has passed, and the tap
-// that opens the building's panel on the city HUD.
+// level, a badge once a collection or upgrade time has passed, while an
+// upgrade runs a plate under the name with the time it has left, and the
+// tap that opens the building's panel on the city HUD.
 //
 // The unit listens to touches without swallowing them, so the map under it
 // still pans and zooms with the same fingers; a tap only counts as a click
@@ -30,6 +32,7 @@ public:
     static constexpr int kOpenBuildingPanelTag = 100001;
     static constexpr int kNameLabelTag = 10000;
     static constexpr int kLevelUpEffectTag = 100000;
+    static constexpr int kUpgradePlateTag = 10001;
     // The longest press that still counts as a tap, in seconds.
     static constexpr double kMaxTapSeconds = 0.2;
 
@@ -91,6 +94,12 @@ public:
     engine::CCHierarchiesSprite* getSprite() const { return sprite; }
     engine::CCSprite* getImage() const { return image; }
     engine::CCLabelTTF* getNameLabel() const { return nameLabel; }
+    // The running upgrade's plate and its text ("升级中 00:59:59"); the
+    // plate shows only while the building's "estimated" lies ahead on the
+    // server's clock.
+    engine::CCLayerColor* getUpgradePlate() const { return upgradePlate; }
+    engine::CCLabelTTF* getUpgradeLabel() const { return upgradeLabel; }
+    bool isUpgradeShown() const;
     NUIEffectsView* getBadgeEffects() const { return badgeEffects; }
     NUIEffectsView* getImageEffects() const { return imageEffects; }
     const engine::CCPoint& getClickPoint() const { return clickPoint; }
@@ -106,6 +115,11 @@ private:
     // The name with " Lv." and the level once the building is built.
     std::string labelText(int level) const;
     void setLabelText(const std::string& text);
+    // The plate of a running upgrade, shown with `remaining` seconds, or
+    // hidden for none (0 or less).
+    void showUpgradeTime(long long remaining);
+    // Keeps the plate under the name, at the name's scale.
+    void placeUpgradePlate();
     engine::CCNode* panZoomLayer() { return getParent(); }
 
     engine::CCHierarchiesSprite* sprite = nullptr;  // child
@@ -130,4 +144,7 @@ private:
     NUIEffectsView* badgeEffects = nullptr;  // child
     NUIEffectsView* imageEffects = nullptr;  // child of the picture
     std::string shownText;
+    engine::CCLayerColor* upgradePlate = nullptr;  // child
+    engine::CCLabelTTF* upgradeLabel = nullptr;  // child of the plate
+    long long shownRemaining = 0;
 };

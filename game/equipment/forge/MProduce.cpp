@@ -17,7 +17,7 @@ MProduce* MProduce::create()
 
 const ProducePanel::Design& MProduce::design() const
 {
-    static const Design kForge = {"blacksmith", 1800, "1", 1, 4, true};
+    static const Design kForge = {"blacksmith", 1800, "1", 1, 4, true, "forge_list_empty"};
     return kForge;
 }
 

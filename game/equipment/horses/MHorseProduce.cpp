@@ -17,7 +17,7 @@ MHorseProduce* MHorseProduce::create()
 
 const ProducePanel::Design& MHorseProduce::design() const
 {
-    static const Design kFeeding = {"samuri", 3600, "20", 5, 5, false};
+    static const Design kFeeding = {"samuri", 3600, "20", 5, 5, false, "horse_feed_list_empty"};
     return kFeeding;
 }
 

@@ -184,14 +184,16 @@ void ProducePanel::fillItemList()
     if (!m_pItemList)
         return;
     ItemCells cells(m_pItemList, this);
+    int listed = 0;
     for (const auto& member : items().objectOrEmpty()) {
         const std::string& uuid = member.first;
         const JsonValue& row = itemRow(member.second["iid"].stringOrEmpty());
         if (row["type"].stringOrEmpty() != kind.itemType)
             continue;
+        ++listed;
         const bool worn = equipped.count(uuid) > 0;
         // Filled when the row is read: the figures are the item's then.
-        const bool listed = cells.add(uuid, [this, uuid, worn](CCNode* cell) {
+        const bool read = cells.add(uuid, [this, uuid, worn](CCNode* cell) {
             const JsonValue& owned = item(uuid);
             setLabel(cell->getChildByTag(1), localized(itemRow(owned["iid"].stringOrEmpty()), "name"));
             if (HGDroppableMenuItemImage* button = cellDroppable(cell)) {
@@ -203,9 +205,10 @@ void ProducePanel::fillItemList()
             if (worn)
                 showNode(cell->getChildByTag(5), true);
         });
-        if (!listed)
+        if (!read)
             return;
     }
+    showListEmptyNote(m_pItemList, listed == 0, kind.emptyNote);
 }
 
 std::set<std::string> ProducePanel::wornItems(int firstArm, int lastArm)

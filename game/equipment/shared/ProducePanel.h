@@ -134,6 +134,7 @@ protected:
         const char* itemType;  // the item-table "type" listed
         int firstArm, lastArm;  // the samurai's "arm" members that equip such an item
         bool blacksmithIntroduction;
+        const char* emptyNote;  // the string-table key the list shows while it lists nothing
     };
     virtual const Design& design() const = 0;
     // The slot's figures of the item; `row` is its item-table row.

@@ -99,8 +99,12 @@ std::vector<std::string> MSacrifice::candidates()
 
 void MSacrifice::fillCandidates()
 {
-    fillCandidateRows(m_pVListSamuri, m_pHListSamuri, candidates(), this,
-        CC_CALLFUNCN_HANDLER(MSacrifice::buildCandidateRow));
+    const std::vector<std::string> found = candidates();
+    fillCandidateRows(
+        m_pVListSamuri, m_pHListSamuri, found, this, CC_CALLFUNCN_HANDLER(MSacrifice::buildCandidateRow));
+    // A new player's samurai all stand in the formation; a sacrifice may
+    // also have used the last candidate up.
+    showListEmptyNote(m_pVListSamuri, found.empty(), "sacrifice_list_empty");
 }
 
 void MSacrifice::buildCandidateRow(CCNode* row)

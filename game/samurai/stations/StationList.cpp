@@ -7,6 +7,7 @@
 #include "engine/sprites/CCSprite.h"
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
 
 using namespace engine;
@@ -121,6 +122,9 @@ int buildSamuraiList(HGVList* list, const std::string& building, CCObject* targe
     for (int rest = n % 3; row && rest > 0 && rest < 3; ++rest)
         if (CCNode* cell = row->getChildByTag(rest))
             cell->setVisible(false);
+    // A new player's samurai all stand in the formation: the list says why
+    // it is empty rather than leave the board bare.
+    showListEmptyNote(list, n == 0, "station_list_empty");
     return n;
 }
 

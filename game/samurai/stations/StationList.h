@@ -45,8 +45,8 @@ engine::CCNode* cellOf(engine::CCNode* slot);
 // Fills `list` with the samurai that may be posted to `building`: every
 // samurai outside formation places "1" to "9" that is free or posted to
 // `building`. Those posted there are marked and cannot be dragged. Every
-// cell's droppable answers drops through `accept` on `target`. Returns how
-// many samurai were listed.
+// cell's droppable answers drops through `accept` on `target`. An empty
+// list says why it is. Returns how many samurai were listed.
 int buildSamuraiList(
     HGVList* list, const std::string& building, engine::CCObject* target, HGDropAcceptHandler accept);
 

@@ -25,6 +25,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/SndModule.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/shop/shared/CardReveal.h"
@@ -78,7 +79,7 @@ PANEL_BINDINGS(CMBag, PanelBinding, PANEL_MEMBER(CMBag, m_pItemList),
     PANEL_MEMBER(CMBag, m_pLabelDesc), PANEL_MEMBER(CMBag, m_pMenuItemImageDiscard),
     PANEL_MEMBER(CMBag, m_pMenuItemImageUse), PANEL_MEMBER(CMBag, m_pMenuItemImageProduce),
     PANEL_MEMBER(CMBag, m_pNodePropEquip), PANEL_MEMBER(CMBag, m_pLabelPropItem),
-    PANEL_MENU(CMBag, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MEMBER(CMBag, m_pLabelSlots), PANEL_MENU(CMBag, "onButtonCloseForm", onButtonCloseForm),
     PANEL_MENU(CMBag, "onButtonDiscard", onButtonDiscard),
     PANEL_MENU(CMBag, "onButtonDisplayAll", onButtonDisplayAll),
     PANEL_MENU(CMBag, "onButtonDisplayItem", onButtonDisplayItem),
@@ -138,6 +139,9 @@ void CMBag::onButtonCloseForm(CCObject*)
 
 void CMBag::refreshItemList()
 {
+    setLabel(m_pLabelSlots,
+        fillTextTemplate(getLocalizedString("bag_slots"),
+            {std::to_string(playerData()["item"].objectOrEmpty().size()), std::to_string(capacity())}));
     if (!m_pItemList)
         return;
     m_pItemList->removeAllItems();
@@ -502,7 +506,10 @@ void CMBag::onUnlockResponse(NetModule*, JsonValue& reply)
     if (step.succeeded()) {
         step.mergeBaseData();
         refreshHud();
-        refreshKeepingScroll();
+        // The lock was tapped at the grid's end, among empty slots: the bag
+        // goes back to the player's items, and the count under the grid
+        // names the slots it has now.
+        refreshItemList();
     } else if (NUIAlert* alert = step.showError(this, ReplyStep::kDefaultErrorKey, 1, kAlertTag)) {
         alert->setPosition(CCPoint(0, 0));
     }

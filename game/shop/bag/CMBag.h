@@ -74,6 +74,8 @@ public:
     // The revealed samurai's card over the bag, null while none shows.
     engine::CCNode* revealedCard() { return getChildByTag(kCardTag); }
 
+    // Rebuilds the grid from its top, the first item selected, and the
+    // count of slots under it.
     void refreshItemList();
     void buildItemRow(engine::CCNode* row);
     void showItemDetail(const std::string& key);
@@ -118,6 +120,8 @@ public:
     engine::CCMenuItemImage* m_pMenuItemImageProduce = nullptr;
     engine::CCNode* m_pNodePropEquip = nullptr;
     engine::CCLabelTTF* m_pLabelPropItem = nullptr;
+    // The stacks held against the slots unlocked, under the grid.
+    engine::CCLabelTTF* m_pLabelSlots = nullptr;
 
 private:
     void switchTab(int mode);

@@ -93,8 +93,17 @@ void Announcement::onBoardResponse(NetModule*, JsonValue& reply)
         DatModule::sharedDatModule()->_boardData = step.response()["board"];
         step.mergeBaseData();
         showBoard();
-    } else if (NUIAlert* alert = step.showError(this, ReplyStep::kDefaultErrorKey, kAlertTag, kAlertTag)) {
-        alert->setPosition(ccp(0, 0));
+    } else {
+        if (NUIAlert* alert = step.showError(this, ReplyStep::kDefaultErrorKey, kAlertTag, kAlertTag))
+            alert->setPosition(ccp(0, 0));
+        // Once the message is answered the board stays: it says what
+        // became of the read rather than stand empty under its title.
+        if (m_pContentPane) {
+            m_pContentPane->removeAllItems();
+            showListEmptyNote(m_pContentPane, true, "announcement_unread", kListEmptyNoteOnLight);
+        }
+        show(m_pButtonBack, false);
+        showTitle(m_title);
     }
     step.takeNews();
 }
@@ -115,6 +124,7 @@ void Announcement::build(JsonValue& table, bool boardMode)
     if (!m_pContentPane)
         return;
     m_pContentPane->removeAllItems();
+    showListEmptyNote(m_pContentPane, false, nullptr);
     const std::string suffix = languageSuffix();
     const JsonValue& posts = static_cast<const JsonValue&>(table)["base"]["base"];
     if (!m_boardId.empty()) {
@@ -138,6 +148,7 @@ void Announcement::build(JsonValue& table, bool boardMode)
     }
     m_pContentPane->pagingEnabled = true;
     const bool hideAccountNotice = boardMode && DatModule::sharedDatModule()->isNotificationUnverified();
+    int listed = 0;
     for (const JsonValue& post : posts.arrayOrEmpty()) {
         const std::string id = post["id"].stringOrEmpty();
         const bool accountNotice = boardMode && id == kAccountNoticeId;
@@ -156,11 +167,20 @@ void Announcement::build(JsonValue& table, bool boardMode)
             item->setUserObject(CCString::create(id));
         }
         m_pContentPane->addItem(row);
+        ++listed;
     }
+    showListEmptyNote(m_pContentPane, listed == 0, "announcement_empty", kListEmptyNoteOnLight);
     show(m_pButtonBack, false);
-    setLabel(m_pLabelTitle, m_title);
+    showTitle(m_title);
     if (table.holdsObject())
         table["_visited"] = 1;
+}
+
+void Announcement::showTitle(const std::string& title)
+{
+    // Without a title of the opener's the plaque keeps the layout's own.
+    if (!title.empty())
+        setLabel(m_pLabelTitle, title);
 }
 
 void Announcement::onPostClicked(CCObject* sender)

@@ -60,12 +60,14 @@ public:
 private:
     // The one builder of both modes over `posts` ("base" → "base").
     void build(JsonBox::JsonValue& table, bool boardMode);
+    void showTitle(const std::string& title);
 
     HGVList* m_pContentPane = nullptr;
     engine::CCMenuItemImage* m_pButtonBack = nullptr;
     engine::CCLabelTTF* m_pLabelTitle = nullptr;
     std::string m_boardId;
-    std::string m_title = "公告";
+    // The opener's title; "" keeps the layout's ("公告").
+    std::string m_title;
     int m_nBoardMode = 1;
     JsonBox::JsonValue* m_pBoardSource = nullptr;
 };

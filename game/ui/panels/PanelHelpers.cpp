@@ -74,19 +74,27 @@ constexpr int kListEmptyNoteTag = 0x454d5054;
 
 }  // namespace
 
-void showListEmptyNote(CCNode* list, bool empty, const char* key)
+CCLabelTTF* listEmptyNote(CCNode* list)
+{
+    CCNode* parent = list ? list->getParent() : nullptr;
+    CCArray* siblings = parent ? parent->getChildren() : nullptr;
+    for (unsigned int i = 0; siblings && i < siblings->count(); ++i) {
+        CCNode* sibling = static_cast<CCNode*>(siblings->objectAtIndex(i));
+        if (sibling->getTag() == kListEmptyNoteTag && sibling->getUserData() == list)
+            return dynamic_cast<CCLabelTTF*>(sibling);
+    }
+    return nullptr;
+}
+
+void showListEmptyNote(CCNode* list, bool empty, const char* key, const ccColor3B& colour)
 {
     CCNode* parent = list ? list->getParent() : nullptr;
     if (!parent)
         return;
     // A parent may hold several lists: a note is known by its tag and by the
     // list it stands for.
-    CCArray* siblings = parent->getChildren();
-    for (unsigned int i = siblings ? siblings->count() : 0; i > 0; --i) {
-        CCNode* sibling = static_cast<CCNode*>(siblings->objectAtIndex(i - 1));
-        if (sibling->getTag() == kListEmptyNoteTag && sibling->getUserData() == list)
-            sibling->removeFromParentAndCleanup(true);
-    }
+    while (CCLabelTTF* old = listEmptyNote(list))
+        old->removeFromParentAndCleanup(true);
     if (!empty)
         return;
     const CCRect box = list->boundingBox();
@@ -96,7 +104,7 @@ void showListEmptyNote(CCNode* list, bool empty, const char* key)
         kCCTextAlignmentCenter);
     if (!note)
         return;
-    note->setColor(ccc3(246, 235, 208));
+    note->setColor(colour);
     note->setPosition(ccp(box.getMidX(), box.getMidY()));
     note->setUserData(list);
     parent->addChild(note, list->getZOrder() + 1, kListEmptyNoteTag);

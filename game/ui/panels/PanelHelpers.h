@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/render/ccTypes.h"
+
 namespace engine {
 class CCLabelTTF;
 class CCMenuItem;
@@ -13,6 +15,10 @@ class CCNodeLoaderLibrary;
 }  // namespace engine
 
 // Small steps nearly every panel takes.
+
+// The colours of a list's empty note: on a dark board, on a light one.
+inline constexpr engine::ccColor3B kListEmptyNoteOnDark = {246, 235, 208};
+inline constexpr engine::ccColor3B kListEmptyNoteOnLight = {74, 48, 24};
 
 // The sprite sheet of the interface's own pictures.
 inline constexpr char kUiSheet[] = "ui/programmable.plist";
@@ -39,6 +45,12 @@ void dropUnusedPictures();
 void askFirst(engine::extension::CCControlButton* button);
 // Says where a list stands that it lists nothing: a label of the string
 // table's `key`, centred over `list` on the list's parent, while `empty`;
-// taken away again once the list holds something. Nothing for a null list
-// or one without a parent.
-void showListEmptyNote(engine::CCNode* list, bool empty, const char* key);
+// taken away again once the list holds something. Every panel whose list
+// may come up empty says why this way, so the note looks alike everywhere.
+// Cream by default, for the dark boards most lists lie on; a list on a
+// light ground gives a dark `colour`. Nothing for a null list or one
+// without a parent.
+void showListEmptyNote(engine::CCNode* list, bool empty, const char* key,
+    const engine::ccColor3B& colour = kListEmptyNoteOnDark);
+// The note showListEmptyNote put up for `list`; null while none stands.
+engine::CCLabelTTF* listEmptyNote(engine::CCNode* list);

@@ -344,6 +344,36 @@ TEST_F(StatueArenaTest, ViewsSwitchAndRowsAreBuiltOnlyWhenTheyComeIntoView)
     EXPECT_TRUE(onlyShown(panel, panel->m_pSamuriList));
 }
 
+// No past battle yet (a record without content counts for none): the list
+// says so on its own view, and says nothing once the war brings battles; a
+// war that could not be read says that instead.
+TEST_F(StatueArenaTest, WithoutPastBattlesTheListSaysWhyOnItsView)
+{
+    const std::string why = getLocalizedString("statue_past_battles_empty");
+    const std::string unread = getLocalizedString("statue_war_unread");
+    ASSERT_FALSE(why.empty());
+    ASSERT_FALSE(unread.empty());
+    CMStatueArenaMain* panel = showCountry(
+        R"({"result": 1, "battle_list": {"current": {"is_attack": 0, "rank": 0}, "last": {"c": {}}}})");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(placeholdersOf(panel->m_pBattleList).empty());
+    EXPECT_EQ(listSays(panel->m_pBattleList), "") << "the players' view shows";
+    panel->onButtonMyBattle();
+    EXPECT_EQ(listSays(panel->m_pBattleList), why);
+    panel->onButtonJoin();
+    EXPECT_EQ(listSays(panel->m_pBattleList), "");
+
+    answer(panel, countryText(2));
+    panel->onButtonMyBattle();
+    EXPECT_EQ(placeholdersOf(panel->m_pBattleList).size(), 2u);
+    EXPECT_EQ(listSays(panel->m_pBattleList), "");
+
+    answer(panel, R"({"result": 0})");
+    panel->onButtonMyBattle();
+    EXPECT_TRUE(placeholdersOf(panel->m_pBattleList).empty());
+    EXPECT_EQ(listSays(panel->m_pBattleList), unread);
+}
+
 TEST_F(StatueArenaTest, TheFormationShowsItsCellsWithTheLockBeyondItsLevel)
 {
     CMStatueArenaMain* panel = showCountry(countryText(0));

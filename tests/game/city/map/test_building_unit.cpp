@@ -12,11 +12,14 @@
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/platform/CCTouch.h"
+#include "engine/scene/CCLayer.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/CityNavigation.h"
 #include "game/city/city_map_kit.h"
 #include "game/city/map/AnimModel.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -263,6 +266,60 @@ TEST_F(BuildingUnitTest, AnUpgradeThatEndsAsksNothingAndTheLevelRisesWithALaterR
     DatModule::mergeJson(player(), JsonValue::parseString(R"({"city": {"hq": {"lv": 3}}})"));
     frames(1);
     EXPECT_NE(label().find("Lv.3"), std::string::npos) << label();
+}
+
+// A running upgrade shows under the building's name with the time it has
+// left on the server's clock, counts down as the seconds pass, keeps its
+// size on screen, and goes when the upgrade ends; a building without one
+// shows nothing.
+TEST_F(BuildingUnitTest, ARunningUpgradeShowsItsTimeLeftUnderTheNameUntilItEnds)
+{
+    DatModule::sharedDatModule()->_serverLoginData["time_diff"] = JsonValue(-100);  // the server runs ahead
+    player()["city"]["barrack"]["estimated"] = JsonValue(static_cast<int>(now() + 100 + 3725));
+    player()["city"]["house"]["estimated"] = JsonValue(static_cast<int>(now() + 100 - 5));
+    ASSERT_NE(startCity(), nullptr);
+    finishSetup();
+    BuildingUnit* barrack = unit("barrack");
+    const auto says = [barrack] {
+        return barrack->getUpgradeLabel() ? std::string(barrack->getUpgradeLabel()->getString()) : "<none>";
+    };
+    const auto upgrading = [](const char* time) {
+        return fillTextTemplate(getLocalizedString("city_upgrading"), {time});
+    };
+    ASSERT_EQ(upgrading("01:02:05"), "升级中 01:02:05");
+    EXPECT_TRUE(barrack->isUpgradeShown());
+    EXPECT_EQ(says(), upgrading("01:02:05"));
+    for (const char* key : {"house", "hq", "temple", "statue"})
+        EXPECT_FALSE(unit(key)->isUpgradeShown()) << key;
+
+    // Under the name, its text on the plate, at the name's scale whatever the zoom.
+    CCLayerColor* plate = barrack->getUpgradePlate();
+    CCLabelTTF* name = barrack->getNameLabel();
+    const CCRect nameBox = name->boundingBox();
+    const CCRect plateBox = plate->boundingBox();
+    EXPECT_LE(plateBox.getMaxY(), nameBox.getMinY());
+    EXPECT_NEAR(plateBox.getMidX(), nameBox.getMidX(), 0.5f);
+    const CCSize text = barrack->getUpgradeLabel()->getContentSize();
+    EXPECT_GT(plate->getContentSize().width, text.width);
+    map()->setScale(0.5f);
+    frame();
+    EXPECT_FLOAT_EQ(plate->getScaleX(), name->getScaleX());
+    EXPECT_FLOAT_EQ(plate->getScaleY(), name->getScaleY());
+
+    CCClock::advance(5.0);
+    frame();
+    EXPECT_EQ(says(), upgrading("01:02:00"));
+    CCClock::advance(3720.0);
+    frame();
+    EXPECT_FALSE(barrack->isUpgradeShown()) << "the upgrade has ended";
+
+    // Sped up to its end by a reply: gone at once.
+    player()["city"]["hq"]["estimated"] = JsonValue(static_cast<int>(now() + 100 + 60));
+    frame();
+    EXPECT_TRUE(unit("hq")->isUpgradeShown());
+    player()["city"]["hq"]["estimated"] = JsonValue(static_cast<int>(now() + 100));
+    frame();
+    EXPECT_FALSE(unit("hq")->isUpgradeShown());
 }
 
 TEST_F(BuildingUnitTest, TheLabelKeepsItsScreenSizeAndShowsTheLevel)

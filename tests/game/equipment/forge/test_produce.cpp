@@ -144,6 +144,35 @@ TEST_F(ProduceTest, EachPanelListsItsOwnKindInKeyOrderWithTheWornMarked)
     EXPECT_EQ(shown("m_pLabelUpgrade", feeding), "喂养");
 }
 
+// A new player holds no arm and no horse: each list is empty and says why,
+// and says nothing while it lists something.
+TEST_F(ProduceTest, AnEmptyListSaysWhyItIsEmpty)
+{
+    const std::string noArms =
+        R"({"item": {"p1": {"iid": "7001", "num": 3}}, "tutorial": {"blacksmith": 1}})";
+    const auto openPanel = [this](bool forge, const std::string& seed) -> ProducePanel* {
+        if (forge)
+            return open<MProduce>("menu_produce.ccbi", seed);
+        return open<MHorseProduce>("menu_horse_produce.ccbi", seed);
+    };
+    const struct {
+        bool forge;
+        const char* key;
+    } panels[] = {{true, "forge_list_empty"}, {false, "horse_feed_list_empty"}};
+    for (const auto& each : panels) {
+        const std::string why = getLocalizedString(each.key);
+        ASSERT_FALSE(why.empty()) << each.key;
+        ProducePanel* empty = openPanel(each.forge, noArms);
+        ASSERT_NE(empty, nullptr) << each.key;
+        EXPECT_TRUE(listed(empty).empty()) << each.key;
+        EXPECT_EQ(listSays(empty->getItemList()), why) << each.key;
+        ProducePanel* full = openPanel(each.forge, armoury(0, 0, 0, 0));
+        ASSERT_NE(full, nullptr) << each.key;
+        EXPECT_FALSE(listed(full).empty()) << each.key;
+        EXPECT_EQ(listSays(full->getItemList()), "") << each.key;
+    }
+}
+
 // A long bag: only the rows in view are read; an item further down is found
 // (its row read then) and shows its own level, and a forge updates its cell.
 TEST_F(ProduceTest, ALongListReadsOnlyTheRowsItShowsAndFindsTheOthersWhenAsked)

@@ -136,17 +136,35 @@ TEST_F(SacrificeTest, CandidatesAreTheFreeUnlockedSamuraiInKeyOrderThreeToARow)
     EXPECT_EQ(text("m_pLabelSore", panel), "0");
 }
 
-TEST_F(SacrificeTest, NoFreeSamuraiNoRows)
+TEST_F(SacrificeTest, NoFreeSamuraiNoRowsAndTheListSaysWhy)
 {
     MSacrifice* panel = open(R"({"samuri": {"busy": {"sid": "7", "lv": 1, "duty": "dojo"},
         "locked": {"sid": "7", "lv": 1, "duty": "", "is_locked": 1}}})");
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getCandidateList()->getContainer()->getChildrenCount(), 0u);
+    ASSERT_FALSE(getLocalizedString("sacrifice_list_empty").empty());
+    EXPECT_EQ(listSays(panel->getCandidateList()), getLocalizedString("sacrifice_list_empty"));
     panel->onOneButton(nullptr);
     panel->onButtonConfirm(nullptr);
     deliverReplies();
     EXPECT_TRUE(gatewayRequests().empty());
     EXPECT_EQ(panel->getChildByTag(128), nullptr);
+}
+
+// The one button uses the last candidate up: once the lists are built
+// again the empty list says why, where it said nothing before.
+TEST_F(SacrificeTest, TheLastCandidateSacrificedLeavesTheListSayingWhy)
+{
+    MSacrifice* panel = open(R"({"samuri": {"c": {"sid": "7", "lv": 1, "duty": ""},
+        "busy": {"sid": "7", "lv": 1, "duty": "dojo"}}})");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(listSays(panel->getCandidateList()), "");
+    panel->onOneButton(nullptr);
+    deliverReplies();
+    ASSERT_FALSE(playerData()["samuri"].hasMember("c"));
+    stepSeconds(2.1);
+    EXPECT_EQ(panel->getCandidateList()->getContainer()->getChildrenCount(), 0u);
+    EXPECT_EQ(listSays(panel->getCandidateList()), getLocalizedString("sacrifice_list_empty"));
 }
 
 TEST_F(SacrificeTest, TheLatestChoiceLeadsTheStripAndUnchoosingGlidesItBack)

@@ -163,6 +163,30 @@ TEST_F(StationTest, ListsFreeAndOwnSamuraiThreeToARowWithTheOnePostedHereMarked)
     EXPECT_TRUE(marked(cellSlot(barrack, "c")));
 }
 
+// A new player's samurai all stand in the formation: the list is empty and
+// says why, for either building, and says nothing once a samurai is free.
+TEST_F(StationTest, AnEmptyListSaysWhyItIsEmpty)
+{
+    const std::string why = getLocalizedString("station_list_empty");
+    ASSERT_FALSE(why.empty());
+    setPlayer(R"({"samuri": {"a": {"sid": "2", "lv": 1, "duty": ""}, "b": {"sid": "3", "lv": 1, "duty": ""}},
+        "corp": {"leader": "a", "1": "a", "2": "b", "3": "", "4": "", "5": "", "6": "", "7": "", "8": "", "9": ""},
+        "city": {"house": {"lv": 1}, "barrack": {"lv": 1}}})");
+    for (const char* building : {"house", "barrack"}) {
+        MStation* station = open(building);
+        ASSERT_NE(station, nullptr);
+        EXPECT_TRUE(listed(station).empty()) << building;
+        EXPECT_EQ(listSays(station->getList()), why) << building;
+        hud->removeAllChildrenWithCleanup(true);
+    }
+
+    playerData()["corp"]["2"] = JsonValue("");
+    MStation* house = open("house");
+    ASSERT_NE(house, nullptr);
+    EXPECT_EQ(listed(house), (std::vector<std::string> {"b"}));
+    EXPECT_EQ(listSays(house->getList()), "");
+}
+
 TEST_F(StationTest, ThePostShowsTheBuildingsCaptionsAndTruncatedFigures)
 {
     MStation* house = open("house");

@@ -9,6 +9,7 @@
 
 #include "engine/menus/CCMenuItem.h"
 #include "engine/render/CCProtocols.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/shop/bag/CMBag.h"
 #include "game/shop/shop_test.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -283,6 +284,39 @@ TEST_F(BagTest, ASaleAndAnUnlockChangeTheServersFiguresAndKeepTheScroll)
     EXPECT_NE(bag->getChildByTag(CMBag::kAlertTag), nullptr);
     EXPECT_EQ(playerData()["user"]["bag"].intOrZero(), 21);
     EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 6320);
+}
+
+// The lock stands at the grid's end, below the empty slots: once it is
+// bought the bag shows the player's items again, the first described, and
+// the count under the grid names the new slot, where it stayed among empty
+// cells before.
+TEST_F(BagTest, AnUnlockBringsBackTheItemsAndCountsTheNewSlot)
+{
+    ASSERT_NE(openBag(fiveItems(20, 30000)), nullptr);
+    const auto slots = [](int held, int unlocked) {
+        return fillTextTemplate(
+            getLocalizedString("bag_slots"), {std::to_string(held), std::to_string(unlocked)});
+    };
+    ASSERT_EQ(slots(5, 20), "背包格子：5/20");
+    EXPECT_EQ(labelOf(bag->m_pLabelSlots), slots(5, 20));
+    bag->m_pItemList->scrollItemIntoView(row(5));
+    frames(2);
+    ASSERT_FALSE(row(0)->isVisible());
+    ASSERT_TRUE(row(5)->isVisible());
+    tapCell(20);
+    ASSERT_NO_FATAL_FAILURE(confirm());
+    deliverReplies();
+    frames(2);
+    ASSERT_EQ(playerData()["user"]["bag"].intOrZero(), 21);
+    EXPECT_TRUE(row(0)->isVisible()) << "the items' row is in view";
+    EXPECT_FALSE(row(5)->isVisible());
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_TRUE(shows(cell(slot), 6)) << slot;
+    EXPECT_EQ(labelOf(cell(0)->getChildByTag(2)), "长枪");
+    EXPECT_EQ(bag->getSelectedKey(), bagKey(1));
+    EXPECT_EQ(labelOf(bag->m_pLabelSlots), slots(5, 21));
+    EXPECT_FALSE(shows(cell(20), 7)) << "the slot bought is open";
+    EXPECT_TRUE(shows(cell(21), 7));
 }
 
 TEST_F(BagTest, ASalesOrAnUnlocksReplyAfterTheBagLeftTouchesNothingFreed)

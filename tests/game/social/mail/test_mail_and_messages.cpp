@@ -390,6 +390,8 @@ TEST_F(MailAndMessagesTest, TheBoardIsFetchedOnceThenTakenFromTheCache)
     EXPECT_EQ(names(), (std::vector<std::string> {"player.get_board"}));
     EXPECT_EQ(board->pane()->getContainer()->getChildrenCount(), 3u)
         << "the welcome post, the maintenance and the account notice";
+    EXPECT_EQ(listSays(board->pane()), "");
+    EXPECT_EQ(text(member("m_pLabelTitle", board)), localized("ui_board"));
     board->onButtonCloseForm(nullptr);
     EXPECT_EQ(playerData()["new_board"].intOrZero(), 2);
 
@@ -400,6 +402,60 @@ TEST_F(MailAndMessagesTest, TheBoardIsFetchedOnceThenTakenFromTheCache)
     deliverReplies();
     EXPECT_TRUE(gatewayRequests().empty());
     EXPECT_EQ(board->pane()->getContainer()->getChildrenCount(), 3u);
+}
+
+// A board that cannot be read, or has nothing on it: once the failure's
+// message is answered the board keeps its title and says what became of
+// the read, where it stood blank before.
+TEST_F(MailAndMessagesTest, AFailedOrEmptyBoardSaysSoUnderItsTitle)
+{
+    seedPlayer(R"({"new_board": 0})");
+    startServer();
+    const std::string title = localized("ui_board");
+    ASSERT_FALSE(title.empty());
+    const struct {
+        const char* name;
+        devserver::Fault fault;
+        const char* reply;  // the handler's own reply, when no fault
+        const char* says;
+    } cases[] = {
+        {"garbage", devserver::Fault::Garbage, nullptr, "announcement_unread"},
+        {"a refusal with a code", devserver::Fault::None, R"({"result": 0, "data": 1300})",
+            "announcement_unread"},
+        {"a board without posts", devserver::Fault::None, R"({"result": 1, "board": {"base": {"base": []}}})",
+            "announcement_empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(localized(c.says).empty());
+        server().server().clearFaults();
+        if (c.fault != devserver::Fault::None)
+            ASSERT_TRUE(server().server().setFault("gateway", c.fault, 1));
+        const std::string reply = c.reply ? c.reply : R"({"result": 1, "board": {}})";
+        handleRequest("player.get_board",
+            [reply](devserver::GatewayContext&) { return JsonValue::parseString(reply); });
+        DatModule::sharedDatModule()->_boardData = JsonValue();
+        playerData()["new_board"] = JsonValue(0);
+        holder = CCLayer::create();
+        run(holder);
+        Announcement* board = loadPanel<Announcement>("menu_announcement.ccbi", holder);
+        ASSERT_NE(board, nullptr) << allLines();
+        holder->addChild(board, 1000, 1000);
+        frames(2);
+        deliverReplies();
+        if (std::string(c.says) == "announcement_unread") {
+            NUIAlert* alert = dynamic_cast<NUIAlert*>(board->getChildByTag(128));
+            ASSERT_NE(alert, nullptr) << allLines();
+            alert->onButtonOk(nullptr);
+            frames(2);
+            EXPECT_EQ(board->getChildByTag(128), nullptr);
+        }
+        EXPECT_EQ(holder->getChildByTag(1000), board) << "the board stays";
+        EXPECT_EQ(text(member("m_pLabelTitle", board)), title);
+        EXPECT_EQ(board->pane()->getContainer()->getChildrenCount(), 0u);
+        EXPECT_EQ(listSays(board->pane()), localized(c.says));
+        EXPECT_FALSE(visible(member("m_pButtonBack", board)));
+    }
 }
 
 TEST_F(MailAndMessagesTest, TheFaqOpensInTableModeWithoutARequest)
