@@ -1042,7 +1042,11 @@ TEST(PlayerStoreFresh, AFreshStartEmptiesTheStoreAndItsLogsAndStartsFromTheConte
         // A start without it keeps what the fresh one began.
         ServerProcess again(file, file + ".again.log");
         ASSERT_FALSE(again.url().empty()) << file << ": " << fixtures::readText(file + ".again.log");
-        EXPECT_EQ(countOnDisk(file, "SELECT COUNT(*) FROM accounts WHERE mac = 'after-fresh'"), 1) << file;
+        EXPECT_EQ(
+            countOnDisk(file,
+                "SELECT COUNT(*) FROM accounts WHERE mac = '" + devserver::keptDigest("after-fresh") + "'"),
+            1)
+            << file;
     }
 }
 
