@@ -13,8 +13,12 @@
 # reports a program that signal ended (128 + its number), whatever the game
 # made of the signal: headless it ends as a finished road does, in a window
 # as a closed window does. A game that a signal ended by itself (not
-# through the script) is named so too.
-# Needs: say, $game_log, $shown.
+# through the script) is named so too. The stop's line names only what the
+# run started: the development server when it started one (its EXIT trap
+# ends it), and the server VM_SERVER_URL names, when it started none, as
+# left running.
+# Needs: say, $game_log, $shown, $server_pid (the development server the
+# run started; empty when it started none).
 
 game_pid=
 stop_signal=
@@ -55,7 +59,10 @@ run_game() {
 finish_run() {
   local status=$1
   if [ -n "$stop_signal" ]; then
-    say "stopped by signal $stop_number (SIG$stop_signal): the game and the development server were ended before the run's end; the game's whole output is in $game_log"
+    local ended="the game was ended before the run's end, and the development server this run started ends with it"
+    [ -n "${server_pid:-}" ] ||
+      ended="the game was ended before the run's end; the server at ${VM_SERVER_URL:-(none named)} is not this run's and was left running"
+    say "stopped by signal $stop_number (SIG$stop_signal): $ended; the game's whole output is in $game_log"
     exit $((128 + stop_number))
   fi
   if [ "$status" -gt 128 ] && [ "$status" -lt 160 ]; then

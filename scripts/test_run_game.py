@@ -4,8 +4,10 @@ run ends with the game's status and the line naming its output; a signal to
 the script is passed on to the game and the run says it was stopped, with
 128 + the signal's number, whether the game ends on it as a headless road
 does (its own status 128 + 15, its line "stopped by signal 15" filtered out)
-or as a window does (status 0, "stopped"); a game a signal ended by itself
-is named so.
+or as a window does (status 0, "stopped"); the stop's line names the
+development server only when the run started one, and otherwise the server
+VM_SERVER_URL names as left running; a game a signal ended by itself is
+named so.
 
 start-devserver.sh (what run.sh starts the development server with) against
 a stand-in server: it waits for the port for as long as the server says it
@@ -46,6 +48,7 @@ DRIVER = textwrap.dedent('''\
     say() { echo "run.sh: $*"; }
     game_log=$LOG
     shown='^(road: )'
+    server_pid=${SERVER_PID:-}
     . "$HERE/run-game.sh"
     status=0
     run_game "$GAME" "$1" || status=$?
@@ -108,6 +111,25 @@ class RunGameTest(unittest.TestCase):
                     with open(self.env['LOG']) as log:
                         # The game was told (TERM) and ended as it does.
                         self.assertIn('stopped', log.read())
+
+    def test_the_stops_line_names_the_development_server_only_when_the_run_started_one(self):
+        other = 'http://192.0.2.7:9000/router.php'
+        for started in (True, False):
+            with self.subTest(started=started):
+                if os.path.exists(self.ready):
+                    os.remove(self.ready)
+                self.env.pop('SERVER_PID', None)
+                if started:
+                    self.env['SERVER_PID'] = '4242'
+                self.env['VM_SERVER_URL'] = other
+                status, lines = self.run_to_end('headless', signal.SIGTERM)
+                self.assertEqual(status, 128 + 15, lines)
+                last = lines[-1]
+                self.assertTrue(last.startswith('run.sh: stopped by signal 15 (SIGTERM): the game was ended'), last)
+                self.assertEqual('development server' in last, started, last)
+                self.assertEqual(f'the server at {other} is not this run\'s and was left running' in last,
+                                 not started, last)
+                self.assertIn("the game's whole output is in ", last)
 
     def test_a_game_a_signal_ended_by_itself_is_named_so(self):
         status, lines = self.run_to_end('killed')

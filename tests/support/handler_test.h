@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/foundation/json/JsonBox.h"
 #include "tools/devserver/GatewayHandlers.h"
@@ -43,6 +44,38 @@ protected:
     }
     // The player's record, read only.
     const JsonBox::JsonValue& view() const { return player; }
+
+    // The parameter lists of the sweeps that send every request the server
+    // answers (each list "" or ", a, b", to follow the name): missing, wrong
+    // kinds, negative, zero, huge, INT_MAX, keys named twice, unknown ids,
+    // and the record's own keys, so that known ids meet hostile companions.
+    static std::vector<std::string> sweepParameterLists(const JsonBox::JsonValue& record)
+    {
+        const auto firstKey = [](const JsonBox::JsonValue& object) {
+            return object.objectOrEmpty().empty() ? std::string() : object.objectOrEmpty().begin()->first;
+        };
+        const std::string item = "\"" + firstKey(record["item"]) + "\"";
+        const std::string samurai = "\"" + firstKey(record["samuri"]) + "\"";
+        const std::string waiting = "\"" + firstKey(record["tmp_backpack"]) + "\"";
+        const std::vector<std::string> values = {"null", "true", "1.5", "\"\"", "\"nosuch\"", "0", "-1", "1",
+            "2147483647", "-2147483648", "\"2147483647\"", "\"-5\"", "\"99999999999999999999\"", "{}", "[]",
+            "{\"0\": " + item + ", \"1\": " + item + "}", "[" + samurai + ", " + samurai + "]",
+            "{\"0\": " + waiting + ", \"1\": " + waiting + "}", item, samurai, waiting};
+        const std::vector<std::string> companions = {"-1", "0", "2147483647", "\"x\"", "{}", item, samurai};
+        std::vector<std::string> lists = {""};
+        for (const std::string& value : values)
+            lists.push_back(", " + value);
+        for (const std::string& first : {item, samurai})
+            for (const std::string& second : companions)
+                lists.push_back(", " + first + ", " + second);
+        // A known id (the first level, row or slot of most tables) with
+        // hostile companions.
+        lists.push_back(", \"1\", 2147483647");
+        lists.push_back(", 1, -1, \"x\"");
+        lists.push_back(", " + samurai + ", " + item + ", -1");
+        lists.push_back(", " + item + ", 2147483647, 2147483647");
+        return lists;
+    }
 
     devserver::GatewayHandlerTable table;
     JsonBox::JsonValue world, player;

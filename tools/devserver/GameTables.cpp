@@ -124,4 +124,9 @@ int GameTables::samuraiLevel(const std::string& sid, int experience) const
     return levels;
 }
 
+int GameTables::samuraiTopLevel() const
+{
+    return static_cast<int>(rows("samuri_exp").size());
+}
+
 }  // namespace devserver

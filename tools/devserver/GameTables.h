@@ -42,6 +42,9 @@ public:
     // rule over samuri_exp ("NeedExp" of row n is the experience level n + 1
     // needs) scaled by the kind's "ExpAdd".
     int samuraiLevel(const std::string& sid, int experience) const;
+    // The highest level samuraiLevel gives: no experience raises a samurai
+    // beyond it.
+    int samuraiTopLevel() const;
 
     // A table to change (a test's own figures); made when missing.
     JsonBox::JsonValue& edit(const std::string& name) { return tables_[name]; }

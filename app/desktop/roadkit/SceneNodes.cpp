@@ -499,6 +499,15 @@ std::string shownAlertText(CCNode* root, CCNode** alertNode)
     return text.empty() ? "(no text)" : text;
 }
 
+CCNode* alertAnswer(CCNode* root, CCNode** box)
+{
+    CCNode* alert = nullptr;
+    shownAlertText(root, &alert);
+    if (box)
+        *box = alert;
+    return alert ? firstButton(alert) : nullptr;
+}
+
 const PanelCheckOptions& checkOptions()
 {
     static PanelCheckOptions options;

@@ -193,6 +193,12 @@ engine::CCNode* shownAlert(std::string* text = nullptr);
 // The text of the message box shown at or under `root`, "" when none is;
 // the box in `alertNode`.
 std::string shownAlertText(engine::CCNode* root, engine::CCNode** alertNode = nullptr);
+// The button a player taps first when a message box or alert view shows at
+// or under `root` (the running scene): the box keeps every touch from what
+// lies beneath it, a panel's close included, until it is answered. Its
+// first button (a message box's OK); null when no box shows. The box in
+// `box`, null when none shows.
+engine::CCNode* alertAnswer(engine::CCNode* root, engine::CCNode** box = nullptr);
 // What the panel check knows of the content's words: the Latin words it
 // declares ("json/panel_words.json", "latin") and the refusals (every
 // "sys_error…" row of the string table and the rows "refusals" names), for

@@ -84,6 +84,12 @@ bool playVisit(VisitQueue& tour, Visit& visit)
 
 Visit::Result tapClose(CCNode* panel, const char* selector)
 {
+    // A message box over the panel is answered first: it keeps every touch
+    // from the close beneath it.
+    if (CCNode* answer = alertAnswer(runningScene())) {
+        tap(answer);
+        return Visit::wait();
+    }
     CCNode* close = boundButton(panel, selector);
     if (!close)
         return Visit::fail("no close button");

@@ -151,7 +151,9 @@ StepPoll pickSamuraiStep(std::function<bool(const std::string& key)> eligible,
     ListStrokes* strokes, const std::string& none, const std::string& neverInView = "");
 
 // Taps the close button of `panel` bound to `selector`: the step is done;
-// it fails when the panel shows none.
+// it fails when the panel shows none. A message box over the panel is
+// answered first (roadkit::alertAnswer), and the step waits for the next
+// frame's tap of the close.
 Visit::Result tapClose(engine::CCNode* panel, const char* selector = "onButtonCloseForm");
 
 // Closes the panel P with its button bound to `selector`; done at once when

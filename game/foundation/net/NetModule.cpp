@@ -12,6 +12,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
+#include "game/foundation/net/QuietRequests.h"
 
 #include "engine/base/CCNotificationCenter.h"
 
@@ -59,17 +60,6 @@ JsonValue errorReply(const JsonValue& request, int code)
     reply["response"]["err"] = code;
     return reply;
 }
-
-// The requests that neither spend nor grant (they read, or mark messages
-// read): a failure of any other (a purchase, a reward taken, an upgrade, a
-// name given) may hide a change of the player's record the server made.
-const char* const kReadingRequests[] = {"message.mark_as_read", "player.init", "player.getinfo",
-    "player.get_player_info", "player.player_detail", "player.get_board", "player.get_rand_name",
-    "player.get_gold_rank_list", "player.get_population_rank_list", "player.get_coin_rank_list",
-    "hq.get_rank_list", "mail.get_all_mail", "friends.get_friends_info", "friends.search",
-    "arena.get_battle_history", "arena.refresh_rank_list", "arena.refresh_challenge_rank_list",
-    "arena.refresh_friend_list", "country.init", "country.player_detail", "country.view_battle",
-    "notification.get_current_notification", "task.get_task_list", "achievement.get_all"};
 
 }  // namespace
 
@@ -404,10 +394,7 @@ void NetModule::onPlayerInfoResponse(NetModule* module, JsonValue& reply)
 
 bool NetModule::mayChangeRecord(const std::string& requestName)
 {
-    for (const char* reading : kReadingRequests)
-        if (requestName == reading)
-            return false;
-    return true;
+    return !findQuietRequest(requestName);
 }
 
 bool NetModule::holdsPlayerData(const JsonValue& response)

@@ -104,8 +104,9 @@ public:
     static constexpr int kRecordUnknown = -3;
     static bool isExchangeFailure(int code) { return code < 0; }
     // Whether the request of that name may spend or grant anything (change
-    // the player's record): every request but those known to only read or
-    // mark messages read.
+    // the player's record): every request but the quiet ones, which only
+    // read or bring up to date what is neither spent nor granted
+    // (QuietRequests.h).
     static bool mayChangeRecord(const std::string& requestName);
     // Posted (without a sender) once the player's data, read again after an
     // unread reply to a change, replaced the game's: what shows the player's

@@ -118,6 +118,7 @@ bool MMerge::isCandidate(const std::string& uuid, const std::string& target)
 void MMerge::setSamurai(const std::string& uuid)
 {
     m_target = uuid;
+    m_report = MergeReport();
     showSamurai(uuid);
     showNode(m_pLock, samuraiOf(uuid)["is_locked"].intOrZero() == 1);
     refreshCandidates();
@@ -153,6 +154,7 @@ void MMerge::buildCandidateRow(CCNode* row)
 void MMerge::onCandidateTapped(CCObject* sender)
 {
     const std::string uuid = userText(sender);
+    m_report.shown = false;
     CCNode* mark = candidateMark(sender);
     if (isShown(mark)) {
         removeMaterial(uuid);
@@ -179,12 +181,17 @@ void MMerge::onMaterialTapped(CCObject* sender)
 
 void MMerge::removeMaterial(const std::string& uuid)
 {
+    m_report.shown = false;
     removeFromStrip(m_pHListSamuri, m_pVListSamuri, uuid);
     refreshPreview();
 }
 
 void MMerge::refreshPreview()
 {
+    if (m_report.shown && stripKeys(m_pHListSamuri).empty()) {
+        showFedResult(m_target, m_report.gained, m_report.levelBefore);
+        return;
+    }
     const int rank = previewRank(kindRowOf(m_target)["Rare"].stringOrEmpty());
     int total = 0;
     for (const std::string& uuid : stripKeys(m_pHListSamuri)) {
@@ -230,18 +237,29 @@ void MMerge::send(const JsonValue& materials, bool all)
 
 void MMerge::mergeReply(JsonValue& reply, bool all)
 {
+    // The target as it stood: the report holds it against what the server made of it.
+    const int experienceBefore = samuraiOf(m_target)["exp"].intOrZero();
+    const int levelBefore = samuraiOf(m_target)["lv"].intOrZero();
     ReplyStep step(reply);
-    if (step.succeeded()) {
+    const bool merged = step.succeeded();
+    if (merged) {
         playUseUpEffects(m_pEffectsView, m_pHListSamuri, all, {"fx1", "fx2"});
         if (m_pSpriteRareBg)
             playCardEffect(m_pEffectsView, m_pSpriteRareBg->getPosition(), "run");
         afterCardEffects(this, CC_CALLFUNC_HANDLER(MMerge::onEffectsFinished));
-        // The cards fade away; the player is told what the merge did.
-        if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
-            hud->showMessage(fillTextTemplate(
-                getLocalizedString("ui_merge_done"), {localized(kindRowOf(m_target), "Name")}));
     }
     finishUseUp(this, step, m_waiting, 2);
+    if (merged) {
+        // The cards fade away; the player is told what the merge did.
+        const JsonValue& target = samuraiOf(m_target);
+        m_report.shown = true;
+        m_report.gained = target["exp"].intOrZero() - experienceBefore;
+        m_report.levelBefore = levelBefore;
+        if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
+            hud->showMessage(fillTextTemplate(getLocalizedString("ui_merge_done"),
+                {localized(kindRowOf(m_target), "Name"), std::to_string(m_report.gained),
+                    std::to_string(levelBefore), std::to_string(target["lv"].intOrZero())}));
+    }
     if (!all && m_tutorialMode) {
         for (CCNode* hint : {m_pNodeTutorial0, m_pNodeTutorial1, m_pNodeTutorial2})
             showNode(hint, false);

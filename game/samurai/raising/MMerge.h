@@ -13,7 +13,10 @@ class NetModule;
 // Feeds chosen samurai (the materials) into one samurai (the target) for
 // experience. Candidates are the free samurai, three to a row; the newest
 // choice leads the strip of materials; the preview shows the experience and
-// the level they give. Leads on to the evolution panel for the same target.
+// the level they give. A merge done says what it did: the experience the
+// server gave and the level before and after, in the HUD's message and in
+// the preview's place until something is chosen again. Leads on to the
+// evolution panel for the same target.
 class MMerge : public SamuraiFeedPanel {
 public:
     PANEL_BINDINGS_DECLARE(MMerge)
@@ -58,7 +61,15 @@ private:
     void send(const JsonBox::JsonValue& materials, bool all);
     void mergeReply(JsonBox::JsonValue& reply, bool all);
 
+    // The last merge, told in the preview's place while nothing is chosen.
+    struct MergeReport {
+        bool shown = false;
+        int gained = 0;
+        int levelBefore = 0;
+    };
+
     std::string m_target;
+    MergeReport m_report;
     bool m_waiting = false;
     bool m_evolutionOpened = false;
     int m_returnPanel = -1;

@@ -59,10 +59,19 @@ void SamuraiFeedPanel::showSamurai(const std::string& uuid)
 void SamuraiFeedPanel::showPreview(const std::string& uuid, int gain)
 {
     const JsonValue& samurai = samuraiOf(uuid);
-    setLabel(m_pLabelExp, std::to_string(gain));
     const int reached =
         getSamuraiLevelForExp(samurai["sid"].stringOrEmpty(), samurai["exp"].intOrZero() + gain);
-    setLabel(m_pLabelLevelNext,
-        "Lv." + std::to_string(samurai["lv"].intOrZero()) + ">Lv." + std::to_string(reached));
+    showGain(uuid, gain, samurai["lv"].intOrZero(), reached);
+}
+
+void SamuraiFeedPanel::showFedResult(const std::string& uuid, int gained, int levelBefore)
+{
+    showGain(uuid, gained, levelBefore, samuraiOf(uuid)["lv"].intOrZero());
+}
+
+void SamuraiFeedPanel::showGain(const std::string& uuid, int gain, int levelFrom, int levelTo)
+{
+    setLabel(m_pLabelExp, std::to_string(gain));
+    setLabel(m_pLabelLevelNext, "Lv." + std::to_string(levelFrom) + ">Lv." + std::to_string(levelTo));
     setLabel(m_pLabelName2, localized(kindRowOf(uuid), "Name"));
 }

@@ -38,6 +38,10 @@ protected:
     // The preview for samurai `uuid` fed `gain` experience: the gain, its
     // level now and the level it reaches, and its name.
     void showPreview(const std::string& uuid, int gain);
+    // In the preview's place, what a feed did to samurai `uuid`: the
+    // experience the server gave it, the level it stood at before and the
+    // level it stands at now, and its name.
+    void showFedResult(const std::string& uuid, int gained, int levelBefore);
 
     NUIEffectsView* m_pEffectsView = nullptr;  // child of the panel, not retained
 
@@ -57,4 +61,8 @@ protected:
     engine::CCLabelTTF* m_pLabelName2 = nullptr;
     engine::CCSprite* m_pSpriteRareBg = nullptr;
     engine::CCLabelTTF* m_pLabelIntelligent = nullptr;
+
+private:
+    // The gain and "Lv.<from>>Lv.<to>" under the samurai's name.
+    void showGain(const std::string& uuid, int gain, int levelFrom, int levelTo);
 };

@@ -35,11 +35,6 @@ JsonValue readJson(const std::string& path)
     return JsonValue::parseString(text.str());
 }
 
-std::string firstKey(const JsonValue& object)
-{
-    return object.objectOrEmpty().empty() ? "" : object.objectOrEmpty().begin()->first;
-}
-
 // The paths of whole numbers below zero in `after` that `before` did not
 // hold with the same value.
 void newNegatives(
@@ -112,33 +107,6 @@ void wrongTimes(const JsonValue& before, const JsonValue& after, long long now, 
 
 class HandlerInvariantsTest : public vmtest::HandlerTest {
 protected:
-    // The parameter lists each request is sent with, built from the record's
-    // own keys so that known ids meet hostile companions.
-    std::vector<std::string> parameterLists(const JsonValue& record) const
-    {
-        const std::string item = "\"" + firstKey(record["item"]) + "\"";
-        const std::string samurai = "\"" + firstKey(record["samuri"]) + "\"";
-        const std::string waiting = "\"" + firstKey(record["tmp_backpack"]) + "\"";
-        const std::vector<std::string> values = {"null", "true", "1.5", "\"\"", "\"nosuch\"", "0", "-1", "1",
-            "2147483647", "-2147483648", "\"2147483647\"", "\"-5\"", "\"99999999999999999999\"", "{}", "[]",
-            "{\"0\": " + item + ", \"1\": " + item + "}", "[" + samurai + ", " + samurai + "]",
-            "{\"0\": " + waiting + ", \"1\": " + waiting + "}", item, samurai, waiting};
-        const std::vector<std::string> companions = {"-1", "0", "2147483647", "\"x\"", "{}", item, samurai};
-        std::vector<std::string> lists = {""};
-        for (const std::string& value : values)
-            lists.push_back(", " + value);
-        for (const std::string& first : {item, samurai})
-            for (const std::string& second : companions)
-                lists.push_back(", " + first + ", " + second);
-        // A known id (the first level, row or slot of most tables) with
-        // hostile companions.
-        lists.push_back(", \"1\", 2147483647");
-        lists.push_back(", 1, -1, \"x\"");
-        lists.push_back(", " + samurai + ", " + item + ", -1");
-        lists.push_back(", " + item + ", 2147483647, 2147483647");
-        return lists;
-    }
-
     // Sends `request` against `record` and checks the ledger; the failures
     // name the request.
     void check(const JsonValue& record, std::size_t recordSize, const std::string& request)
@@ -205,13 +173,13 @@ TEST_F(HandlerInvariantsTest, EveryRequestKeepsTheLedgerWhateverItIsSent)
         const JsonValue start = readJson(players + name + ".json");
         ASSERT_TRUE(start.holdsObject()) << name;
         const JsonValue record = devserver::startingRecord(start, "10001", vmtest::kHandlerNow);
-        const std::vector<std::string> lists = parameterLists(record);
+        const std::vector<std::string> lists = sweepParameterLists(record);
         const std::size_t size = record.toCompactString().size();
         for (const std::string& request : names)
             for (const std::string& parameters : lists)
                 check(record, size, "[\"" + request + "\"" + parameters + "]");
     }
-    EXPECT_EQ(checked, static_cast<int>(2 * names.size() * parameterLists(JsonValue()).size()));
+    EXPECT_EQ(checked, static_cast<int>(2 * names.size() * sweepParameterLists(JsonValue()).size()));
 }
 
 // In the year 2100 every time a record is given and every time a request
@@ -231,7 +199,7 @@ TEST_F(HandlerInvariantsTest, TimesWrittenPast2038StayWhole)
 
     int written = 0;
     for (const std::string& name : table.names()) {
-        for (const std::string& parameters : parameterLists(record)) {
+        for (const std::string& parameters : sweepParameterLists(record)) {
             player = record;
             const std::string request = "[\"" + name + "\"" + parameters + "]";
             call(request, now);

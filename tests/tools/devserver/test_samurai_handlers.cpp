@@ -323,12 +323,30 @@ TEST_F(SamuraiHandlersTest, MergingGivesThePreviewedExperienceAndUsesUpTheMateri
     EXPECT_FALSE(view()["samuri"].hasMember("n"));
     EXPECT_EQ(reply["base_data"]["samuri"]["a"]["exp"].intOrZero(), experience);
 
+    // Refused, changing nothing: a material locked, the target itself or of
+    // no level; no material; no target; a target at the top level, which
+    // the experience would not raise.
+    player["samuri"]["low"] = JsonValue::parseString(R"({"sid": "1", "lv": 2, "exp": 150, "duty": ""})");
+    player["samuri"]["top"] = JsonValue::parseString(R"({"sid": "1", "lv": 19, "exp": 4000, "duty": ""})");
+    player["samuri"]["unborn"] = JsonValue::parseString(R"({"sid": "1", "lv": 0, "duty": ""})");
     const JsonValue before = player;
-    for (const char* refused : {R"(["samuraibase.samurai_merge", "a", {"0": "held"}])",
-             R"(["samuraibase.samurai_merge", "a", {"0": "a"}])", R"(["samuraibase.samurai_merge", "a", {}])",
-             R"(["samuraibase.samurai_merge", "nobody", {"0": "b"}])"}) {
-        EXPECT_EQ(call(refused)["result"].intOrZero(), 0) << refused;
-        EXPECT_EQ(player, before) << refused;
+    const struct {
+        const char* request;
+        int code;
+    } refusals[] = {
+        {R"(["samuraibase.samurai_merge", "low", {"0": "held"}])", devserver::kErrorNotMaterial},
+        {R"(["samuraibase.samurai_merge", "low", {"0": "low"}])", devserver::kErrorNotMaterial},
+        {R"(["samuraibase.samurai_merge", "low", {"0": "unborn"}])", devserver::kErrorNotMaterial},
+        {R"(["samuraibase.samurai_merge", "low", {}])", devserver::kErrorBadRequest},
+        {R"(["samuraibase.samurai_merge", "nobody", {"0": "b"}])", devserver::kErrorBadRequest},
+        {R"(["samuraibase.samurai_merge", "top", {"0": "b"}])", devserver::kErrorSamuraiTopLevel},
+    };
+    ASSERT_EQ(tables.samuraiTopLevel(), 19);
+    for (const auto& refusal : refusals) {
+        const JsonValue reply = call(refusal.request);
+        EXPECT_EQ(reply["result"].intOrZero(), 0) << refusal.request;
+        EXPECT_EQ(reply["data"].intOrZero(), refusal.code) << refusal.request;
+        EXPECT_EQ(player, before) << refusal.request;
     }
 }
 

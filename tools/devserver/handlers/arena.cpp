@@ -323,7 +323,8 @@ JsonValue rankList(GatewayContext& context, bool challenge)
         }
         list.push_back(row);
     }
-    const JsonValue& arena = context.player["arena"];
+    // Read through a constant view: a record without "arena" stays without it.
+    const JsonValue& arena = static_cast<const JsonValue&>(context.player)["arena"];
     JsonValue player;
     player["score"] = intOf(arena["score"]);
     // The ranking shows the rate in whole percent.

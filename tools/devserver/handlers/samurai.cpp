@@ -380,7 +380,9 @@ int mergeRank(const GatewayContext& context, const std::string& sid)
 }
 
 // [target, {"0": material, ...}]: the materials' experience goes to the
-// target, and the materials are used up.
+// target, and the materials are used up. A target at the top level, which
+// no experience raises, is refused, and so is a material with no level:
+// nothing would be spent for nothing, and a merge done always gives.
 JsonValue mergeSamurai(GatewayContext& context)
 {
     const std::string target = context.request[1].stringOrEmpty();
@@ -390,10 +392,13 @@ JsonValue mergeSamurai(GatewayContext& context)
     if (target.empty() || record["samuri"][target].holdsNull() || !materials.holdsObject() ||
         materials.objectOrEmpty().empty())
         return failure(kErrorBadRequest);
+    if (intOf(record["samuri"][target]["lv"]) >= context.tables.samuraiTopLevel())
+        return failure(kErrorSamuraiTopLevel);
     std::vector<std::string> keys;
     for (const auto& material : materials.objectOrEmpty()) {
         const std::string key = material.second.stringOrEmpty();
-        if (key == target || !isFree(record, key))
+        // A samurai of no level has no experience to give.
+        if (key == target || !isFree(record, key) || intOf(record["samuri"][key]["lv"]) < 1)
             return failure(kErrorNotMaterial);
         keys.push_back(key);
     }

@@ -143,15 +143,20 @@ bool ScreenDriver::closeEntryDialog(CCScene* running)
         const std::string className = classOf(dialog);
         lookAtOnce("entry dialog" + (className.empty() ? "" : " " + className), dialog);
     }
-    if (tapFlipCards(dialog)) {
+    // A message box over the dialog (a refused flip's) is answered first,
+    // as a player must: it keeps every touch from the dialog's buttons.
+    CCNode* box = nullptr;
+    CCNode* button = roadkit::alertAnswer(running, &box);
+    if (!box && tapFlipCards(dialog)) {
         m_dialogTaps = 0;
         return true;
     }
     // The entry dialogs close with the first button they show (the friends'
     // help report with its OK); the flip cards left after a refused flip
     // with their close.
-    CCNode* button = refusedFlipsClose(dialog);
-    if (!button)
+    if (!box)
+        button = refusedFlipsClose(dialog);
+    if (!box && !button)
         button = roadkit::firstButton(dialog);
     if (!button) {
         fail("an entry dialog in the city has no button to close it");

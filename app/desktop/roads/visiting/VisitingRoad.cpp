@@ -32,8 +32,6 @@ using roadkit::logSince;
 using roadkit::logSize;
 using roadkit::newChild;
 using roadkit::runningScene;
-using roadkit::shownAlert;
-using roadkit::shownAlertText;
 using roadkit::tap;
 
 void VisitingRoad::markUnreachable(const std::string& name, std::function<std::string()> why)
@@ -290,13 +288,9 @@ void VisitingRoad::closeVisit()
     }
     // A message box over the panel is answered first, as a player must.
     CCNode* alert = nullptr;
-    shownAlertText(CCDirector::sharedDirector()->getRunningScene(), &alert);
-    CCNode* button = nullptr;
-    if (alert) {
-        button = roadkit::firstButton(alert);
-    } else {
+    CCNode* button = roadkit::alertAnswer(CCDirector::sharedDirector()->getRunningScene(), &alert);
+    if (!alert)
         button = closeButtonOf(m_visited);
-    }
     if (!button) {
         if (!alert && !m_closingLeftOver)
             addVisitFault("no close button");

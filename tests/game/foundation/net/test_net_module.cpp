@@ -441,6 +441,40 @@ TEST_F(NetModuleTest, AnUnreadReplyToAChangeReadsThePlayersDataAgainBeforeItsHan
         recorder, NetModule::kPlayerDataReplaced);
 }
 
+// Only a request that may spend or grant (QuietRequests.h) has the player's
+// data read again after a reply that cannot be read, and the words that it
+// may have gone through: a quiet one (a list of the arena, a mark of what
+// was seen, the background poll) fails as an exchange does.
+TEST_F(NetModuleTest, OnlyARequestThatMaySpendOrGrantHasThePlayersDataReadAgain)
+{
+    const struct {
+        const char* name;
+        bool reread;
+    } cases[] = {
+        {"arena.refresh_challenge_list", false},
+        {"arena.refresh_rank_list", false},
+        {"message.mark_as_read", false},
+        {"notification.get_current_notification", false},
+        {"arena.today_battle", true},
+        {"player.init", true},
+        {"tutorial.save_progress", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NetModule::mayChangeRecord(c.name), c.reread);
+        NetModule::create(owner, 1);  // no refresh pending
+        recorder->replies.clear();
+        fault("garbage");
+        batch({c.name})->send(0);
+        deliverAll();
+        ASSERT_EQ(recorder->replies.size(), 1u);
+        EXPECT_EQ(recorder->replies[0]["response"]["err"].intOrZero(),
+            c.reread ? NetModule::kRecordReread : NetModule::kFailedExchange);
+        EXPECT_EQ(lastRequests().toCompactString(),
+            c.reread ? std::string(R"([["player.getinfo"]])") : "[[\"" + std::string(c.name) + "\"]]");
+    }
+}
+
 TEST_F(NetModuleTest, RequestsWithoutAResultGetTheErrorReplyAndTheNextBatchRefreshes)
 {
     // Too few results: those there are go to their requests, the rest get

@@ -129,11 +129,14 @@ protected:
     }
 
     // What the HUD says after a success: the text of `key` with the name
-    // of samurai kind `sid`.
-    static std::string doneText(const char* key, const std::string& sid)
+    // of samurai kind `sid`, then `figures`.
+    static std::string doneText(
+        const char* key, const std::string& sid, const std::vector<std::string>& figures = {})
     {
-        return fillTextTemplate(getLocalizedString(key),
-            {samuraipanels::localized(samuraipanels::rowOf(samuraipanels::samuraiRows(), sid), "Name")});
+        std::vector<std::string> values = {
+            samuraipanels::localized(samuraipanels::rowOf(samuraipanels::samuraiRows(), sid), "Name")};
+        values.insert(values.end(), figures.begin(), figures.end());
+        return fillTextTemplate(getLocalizedString(key), values);
     }
 
     vmtest::RecordingHud* hud = nullptr;
@@ -199,14 +202,66 @@ TEST_F(MergeTest, ChosenMaterialsLeadTheStripAndTheMergeGoesWithTheTutorialSave)
     EXPECT_FALSE(playerData()["samuri"].hasMember("a"));
     EXPECT_FALSE(playerData()["samuri"].hasMember("b"));
     EXPECT_EQ(playerData()["samuri"]["t"]["exp"].intOrZero(), 330 + 2585);
-    // The merge says what it did, naming the samurai fed.
-    EXPECT_EQ(hud->messages, (std::vector<std::string> {doneText("ui_merge_done", "3")}));
+    // The merge says what it did: the samurai fed, the experience the
+    // server gave, its level before and after.
+    const std::string reached = std::to_string(playerData()["samuri"]["t"]["lv"].intOrZero());
+    ASSERT_GT(playerData()["samuri"]["t"]["lv"].intOrZero(), 4);
+    EXPECT_EQ(
+        hud->messages, (std::vector<std::string> {doneText("ui_merge_done", "3", {"2585", "4", reached})}));
+    EXPECT_NE(hud->messages[0].find("2585"), std::string::npos) << hud->messages[0];
     EXPECT_NE(merge->getChildByTag(128), nullptr) << "kept through the effects";
     stepSeconds(2.1);
     EXPECT_EQ(merge->getChildByTag(128), nullptr);
     EXPECT_TRUE(strip(merge).empty());
     EXPECT_EQ(merge->getCandidateList()->getContainer()->getChildrenCount(), 0u);
+    // So does the preview's place, until something is chosen again.
+    EXPECT_EQ(text("m_pLabelExp", merge), "2585");
+    EXPECT_EQ(text("m_pLabelLevelNext", merge), "Lv.4>Lv." + reached);
+}
+
+// What the merge tells follows the server's figures, not the preview's.
+TEST_F(MergeTest, TheReportFollowsTheServersFiguresUntilSomethingIsChosenAgain)
+{
+    MMerge* merge = openMerge();
+    ASSERT_NE(merge, nullptr);
+    handleRequest("samuraibase.samurai_merge", [](devserver::GatewayContext& context) {
+        devserver::Changes changes(context);
+        changes.set({"samuri", "t", "exp"}, 340);
+        changes.remove({"samuri", "a"});
+        return changes.reply();
+    });
+    candidate(merge, "a")->activate();
+    EXPECT_EQ(text("m_pLabelExp", merge), "289") << "the preview";
+    merge->onButtonConfirm(nullptr);
+    deliverReplies();
+    EXPECT_EQ(hud->messages, (std::vector<std::string> {doneText("ui_merge_done", "3", {"10", "4", "4"})}));
+    stepSeconds(2.1);
+    EXPECT_EQ(text("m_pLabelExp", merge), "10");
+    EXPECT_EQ(text("m_pLabelLevelNext", merge), "Lv.4>Lv.4");
+    // A choice brings the preview back, and taking it out again leaves it.
+    candidate(merge, "b")->activate();
+    EXPECT_EQ(text("m_pLabelExp", merge), std::to_string(MMerge::experienceGain(4, 5, 10)));
+    candidate(merge, "b")->activate();
     EXPECT_EQ(text("m_pLabelExp", merge), "0");
+}
+
+// The server refuses a target at the top level, which the experience would
+// not raise: the merge says so, and the material stays.
+TEST_F(MergeTest, ATargetAtTheTopLevelIsRefusedWithWordsSayingSo)
+{
+    JsonValue seeded = JsonValue::parseString(kMergeEvolutionPlayer);
+    seeded["samuri"]["t"]["lv"] = 19;
+    MMerge* merge = openMerge("t", seeded.toCompactString());
+    ASSERT_NE(merge, nullptr);
+    candidate(merge, "b")->activate();
+    merge->onButtonConfirm(nullptr);
+    deliverReplies();
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(merge->getChildByTag(1));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("sys_error5008"));
+    EXPECT_TRUE(hud->messages.empty());
+    EXPECT_TRUE(playerData()["samuri"].hasMember("b"));
+    EXPECT_EQ(strip(merge), (std::vector<std::string> {"b"}));
 }
 
 TEST_F(MergeTest, NothingChosenSendsNothingAndAFailureKeepsTheStrip)
