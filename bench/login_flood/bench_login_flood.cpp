@@ -1,6 +1,6 @@
 // Ordinary gateway batches beside a flood of wrong-password logins, the
 // development server in-process on 127.0.0.1 with the password hash's real
-// iterations (50,000, about 17 ms of CPU each).
+// iterations (50,000, tens of milliseconds of CPU each).
 //
 // Players, each on a thread of its own, post a gateway batch from 127.0.0.1
 // ("player.getinfo", as the game's) and think 50 ms before the next: first
@@ -10,9 +10,10 @@
 // runs with the server's failed-login bounds (10 an account, 30 an address a
 // minute) and again with none, where every login costs a hash. Prints, side
 // by side, the batches' p99 beside each flood over the p99 alone, what the
-// flood clients got and the hashes the server made a second.
+// flood clients got and the hashes the server made a second. A client
+// does not wait after a refusal: the server holds a refused login's answer.
 //
-//   bench_login_flood [--seconds=8] [--players=4] [--floods=32,200] [--accounts=64]
+//   bench_login_flood [--seconds=10] [--players=8] [--floods=32,200] [--accounts=64]
 #include "tools/devserver/DevServer.h"
 
 #include "bench/support/devserver_client.h"
@@ -41,8 +42,9 @@ using namespace benchsupport;
 namespace {
 
 struct FloodSettings {
-    int seconds = 8;
-    int players = 4;
+    // Some 1,500 batches a stretch: the p99 is not a handful of them.
+    int seconds = 10;
+    int players = 8;
     std::vector<int> floods = {32, 200};
     int accounts = 64;
 };
@@ -56,7 +58,7 @@ struct Batches {
 // What the flood clients got over one stretch.
 struct Flood {
     int clients = 0;
-    std::map<std::string, int> outcomes;  // "wrong password", "refused 1007", "busy 503", ...
+    std::map<std::string, int> outcomes;  // "wrong password", "refused 1007", "answered 503", ...
     int logins = 0;
     double seconds = 0;
     size_t hashes = 0;  // passwords the server checked meanwhile
@@ -263,7 +265,7 @@ int main(int argc, char** argv)
             }
         } else {
             std::fprintf(stderr,
-                "usage: bench_login_flood [--seconds=8] [--players=4] [--floods=32,200] [--accounts=64]\n");
+                "usage: bench_login_flood [--seconds=10] [--players=8] [--floods=32,200] [--accounts=64]\n");
             return 2;
         }
     }
