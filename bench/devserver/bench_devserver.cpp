@@ -33,12 +33,11 @@
 //                   [--purchases_per_batch=3] [--purchases_only=0]
 #include "tools/devserver/DevServer.h"
 
-#include "bench/support/devserver_clients.h"
+#include "bench/support/devserver_client.h"
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/json/JsonBox.h"
 #include "support/gateway_body.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -61,19 +60,9 @@
 using JsonBox::JsonArray;
 using JsonBox::JsonValue;
 using Clock = std::chrono::steady_clock;
-using benchsupport::buyGold;
-using benchsupport::converse;
-using benchsupport::fetch;
-using benchsupport::logInToGame;
-using benchsupport::percentile;
-using benchsupport::percentiles;
-using benchsupport::postRequest;
-using benchsupport::Purchases;
-using benchsupport::startConnect;
+using namespace benchsupport;
 
 namespace {
-
-constexpr int kGiveUpMilliseconds = benchsupport::kDevServerGiveUpMilliseconds;
 
 struct Settings {
     int seconds = 12;
@@ -91,86 +80,6 @@ struct Settings {
     int purchasesPerBatch = 3;
     int purchasesOnly = 0;
 };
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// What a client keeps of an answer: its head and the count of its bytes (a
-// client that kept the bodies would measure its own copying).
-struct Answer {
-    std::string head;
-    size_t bytes = 0;
-    void add(const char* data, size_t size)
-    {
-        if (head.size() < 4096)
-            head.append(data, std::min(size, 4096 - head.size()));
-        bytes += size;
-    }
-};
-
-// The status of an answer, 0 when there is no status line; `whole` tells
-// whether the body has the length its header announced.
-int statusOf(const Answer& answer, bool& whole)
-{
-    whole = false;
-    const std::string& head = answer.head;
-    if (head.compare(0, 9, "HTTP/1.1 ") != 0 || head.size() < 12)
-        return 0;
-    const size_t end = head.find("\r\n\r\n");
-    if (end != std::string::npos) {
-        const size_t at = head.substr(0, end).find("Content-Length: ");
-        if (at != std::string::npos)
-            whole = std::strtoull(head.c_str() + at + 16, nullptr, 10) == answer.bytes - end - 4;
-    }
-    return std::atoi(head.c_str() + 9);
-}
-
-// One request on a connection of its own: connect, send, read to the close.
-struct Exchange {
-    int status = 0;  // 0: no answer
-    bool whole = false;
-    double ms = 0;
-};
-
-Exchange exchange(const char* from, int port, const std::string& request)
-{
-    Exchange result;
-    const auto start = Clock::now();
-    const int fd = startConnect(from, port);
-    if (fd < 0)
-        return result;
-    Answer answer;
-    converse(fd, request, start + std::chrono::milliseconds(kGiveUpMilliseconds),
-        [&](const char* data, size_t size) { answer.add(data, size); });
-    ::close(fd);
-    result.ms = msSince(start);
-    result.status = statusOf(answer, result.whole);
-    return result;
-}
-
-std::string statusCounts(const std::map<int, int>& counts)
-{
-    std::string text;
-    for (const auto& c : counts)
-        text += (text.empty() ? "" : ", ") + std::to_string(c.second) + " " +
-            (c.first > 0           ? "answered " + std::to_string(c.first)
-                    : c.first == 0 ? std::string("without an answer")
-                                   : std::string("not connected"));
-    return text.empty() ? "none" : text;
-}
-
-// The envelope the game posts: `count` "player.getinfo", signed and encoded.
-std::string gatewayBody(const std::string& sid, int count = 1)
-{
-    JsonArray request;
-    request.push_back("player.getinfo");
-    JsonArray requests;
-    for (int i = 0; i < count; ++i)
-        requests.push_back(JsonValue(request));
-    return vmtest::gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt);
-}
 
 // Clients that come back: each reconnects once the server has ended its
 // connection, so the pressure holds for the whole run.
@@ -536,7 +445,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int port = server.port();
-    const std::string sid = logInToGame(port);
+    const std::string sid = logIn(port);
     if (sid.empty()) {
         std::fprintf(stderr, "bench_devserver: no session from the server\n");
         return 1;
@@ -642,7 +551,7 @@ int main(int argc, char** argv)
 
     // The hostile batch. The other player's requests are the gateway probe
     // alone, first with nothing else going on, then beside the batches.
-    const std::string visitor = logInToGame(port, "bench-hostile");
+    const std::string visitor = logIn(port, "bench-hostile");
     const std::string hostile = postRequest("/game/1/gateway.php", gatewayBody(visitor, settings.batch));
     const std::vector<std::string> ordinary = {requests[0], requests[0]};
     Probes alone;

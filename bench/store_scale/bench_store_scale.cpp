@@ -20,7 +20,7 @@
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/core/PlayerStore.h"
 
-#include "bench/support/devserver_clients.h"
+#include "bench/support/devserver_client.h"
 #include "game/foundation/json/JsonBox.h"
 
 #include <malloc.h>
@@ -193,9 +193,9 @@ Figures run(const std::string& contentDir, const fs::path& folder, long count, c
     const auto visitor = [&](long n) { return deviceOf(n % logged * (count / logged)); };
     bool warm = true;
     for (long n = 0; n < logged; ++n)
-        warm = !benchsupport::logInToGame(port, visitor(n).c_str()).empty() && warm;
+        warm = !benchsupport::logIn(port, visitor(n).c_str()).empty() && warm;
     figures.logins = measure(settings.clients, settings.loginSeconds, [&](int client, long n) {
-        return !benchsupport::logInToGame(port, visitor(n * settings.clients + client).c_str()).empty();
+        return !benchsupport::logIn(port, visitor(n * settings.clients + client).c_str()).empty();
     });
 
     const std::string fresh = "scale-new-" + std::to_string(count) + "-";

@@ -2,6 +2,8 @@
 
 #include "tools/devserver/AccountQuota.h"
 #include "tools/devserver/GatewayHandlers.h"
+#include "tools/devserver/HashingPool.h"
+#include "tools/devserver/LoginGuard.h"
 #include "tools/devserver/PasswordHash.h"
 #include "tools/devserver/core/StoreTurns.h"
 #include "tools/devserver/core/StoreUnit.h"
@@ -94,6 +96,17 @@ constexpr size_t kMinControlTokenLength = 16;
 // the roads and tests, which make a new player for each round, make a few
 // a minute between resets; a client making them in a loop is stopped.
 constexpr int kAccountsPerMinute = 120;
+// Failed logins one account, and one address, may make a minute
+// (DevServerOptions::failedLoginsPerAccount, failedLoginsPerAddress): a
+// player who mistypes a password a few times, or a few players behind one
+// address, never meet them; a client guessing passwords gets ten guesses an
+// account a minute, not a hundred a second.
+constexpr int kFailedLoginsPerAccount = 10;
+constexpr int kFailedLoginsPerAddress = 30;
+// How long the answer to a refused login (past a bound, or the hashing
+// queue full) is held before the client gets it
+// (DevServerOptions::refusedLoginHoldMilliseconds).
+constexpr int kRefusedLoginHoldMilliseconds = 1000;
 // The farthest the server's clock may be moved on, all leaps together: ten
 // years, more than any road needs and far from where a 32-bit time ends.
 constexpr long long kMostClockLeapSeconds = 10LL * 36525 * 86400 / 100;
@@ -201,6 +214,20 @@ struct DevServerOptions {
     // channel token's first login past it is refused with
     // kErrorTooManyAccounts and makes nothing. A reset forgets the counts.
     int accountsPerMinute = kAccountsPerMinute;
+    // Failed logins (a wrong password, or an e-mail address no account
+    // has) one account (the e-mail address a login names) and one address
+    // may make within any minute of the server's clock (0: no bound): a
+    // login past either is refused with kErrorTooManyFailedLogins before
+    // its password is checked, so it costs no hash. A login that succeeds
+    // does not count; a reset forgets the counts (LoginGuard.h).
+    int failedLoginsPerAccount = kFailedLoginsPerAccount;
+    int failedLoginsPerAddress = kFailedLoginsPerAddress;
+    // A refused login's answer (the bound above, or the hashing queue
+    // full) is held this long by the connection thread, which holds no
+    // worker: a client that posts again as soon as it is answered posts a
+    // few times a second, not thousands, and the player sees the refusal
+    // a moment later. 0: at once.
+    int refusedLoginHoldMilliseconds = kRefusedLoginHoldMilliseconds;
     // Iterations of the hash of a password this server keeps (a new
     // account's, a content account's) and checks an unknown address
     // against. A hash names its own count, so a server checks those made
@@ -208,6 +235,16 @@ struct DevServerOptions {
     // hash's rounds costs checked allocations, and every test that logs in
     // paid for 50,000 of them.
     int passwordHashIterations = kPasswordHashIterations;
+    // The threads that hash and check every password, apart from the
+    // workers (HashingPool.h), and the hashes that may wait for them: a
+    // login or registration that finds the queue full is answered 503 with
+    // an empty body (the game says the server cannot be reached now).
+    int passwordHashThreads = kPasswordHashThreads;
+    size_t passwordHashQueue = kPasswordHashQueue;
+    // A pool the server hashes in, shared with whoever made it (a test
+    // that holds it busy); null: the server makes its own from the two
+    // figures above.
+    std::shared_ptr<HashingPool> hashingPool;
 };
 
 // The store the `devserver` executable keeps its players in when no
@@ -442,6 +479,10 @@ private:
     // The accounts, players, sessions and receipts, and the unit of work
     // that takes a request's changes to the store.
     AccountQuota accountQuota_ {options_.accountsPerMinute};
+    // Its own lock: a login is refused or counted before mutex_ is taken.
+    LoginGuard loginGuard_ {options_.failedLoginsPerAccount, options_.failedLoginsPerAddress};
+    // Every password hashed or checked, off the workers.
+    std::shared_ptr<HashingPool> hashing_;
     StoreUnit store_ {clockOffset_};
     StoreTurns turns_ {mutex_, store_};
     // By uid: what the server changed of its own accord (a finished

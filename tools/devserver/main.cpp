@@ -2,6 +2,7 @@
 //   devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]
 //             [--fresh-store] [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]...
 //             [--stall-ms N] [--control-token TOKEN] [--accounts-per-minute N]
+//             [--failed-logins-per-account N] [--failed-logins-per-address N]
 //   devserver [--new-player NAME] [--store PATH] --print-store-path
 // The control endpoints are served only with a control token, given by
 // --control-token or, kept out of the process list, by the environment's
@@ -36,6 +37,8 @@ int usage()
         "                 [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
         "                 [--control-token TOKEN]  (or VM_CONTROL_TOKEN; none: no /_control/)\n"
         "                 [--accounts-per-minute N]  (one address; 0: no bound)\n"
+        "                 [--failed-logins-per-account N] [--failed-logins-per-address N]  (a minute; 0: no "
+        "bound)\n"
         "       devserver [--new-player NAME] [--store PATH] --print-store-path\n"
         "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
         "        result_not_array\n"
@@ -95,6 +98,12 @@ int main(int argc, char** argv)
                 return usage();
         } else if (arg == "--accounts-per-minute" && value) {
             if (!parseInt(value, 0, 1000000, options.accountsPerMinute))
+                return usage();
+        } else if (arg == "--failed-logins-per-account" && value) {
+            if (!parseInt(value, 0, 1000000, options.failedLoginsPerAccount))
+                return usage();
+        } else if (arg == "--failed-logins-per-address" && value) {
+            if (!parseInt(value, 0, 1000000, options.failedLoginsPerAddress))
                 return usage();
         } else if (arg == "--stall-ms" && value) {
             if (!parseInt(value, 0, 3600000, options.stallMilliseconds))

@@ -225,4 +225,10 @@ const char* registerRefusalKey(int data)
     return data >= 0 && data <= 4 ? keys[data] : "item_hint_090";
 }
 
+std::string refusalText(int code, const char* key)
+{
+    const std::string own = code > 0 ? getLocalizedString("sys_error" + std::to_string(code)) : std::string();
+    return own.empty() ? getLocalizedString(key) : own;
+}
+
 }  // namespace account

@@ -73,5 +73,10 @@ JsonBox::JsonValue readReply(engine::extension::CCHttpResponse* response, bool* 
 // The string-table keys of the refusals.
 const char* forgotPasswordKey(int result, int data);  // null: nothing to show
 const char* registerRefusalKey(int data);
+// The text of an account endpoint's refusal whose "data" is `code`: the
+// string table's "sys_error<code>" row when it has one (a refusal of the
+// server's own table: too many failed logins, too many accounts made from
+// one address), else the text of `key`, the endpoint's own word for it.
+std::string refusalText(int code, const char* key);
 
 }  // namespace account

@@ -92,7 +92,7 @@ LoginReplyOutcome handleLoginReply(CCHttpResponse* response, LoginReplyVariant v
     else if (reply.holdsNull() || !reply["result"].holdsInt())
         failure = getLocalizedString(isTitle ? "item_hint_082" : "item_hint_083");
     else if (reply["result"].intOrZero() != 1)
-        failure = getLocalizedString("item_hint_086");
+        failure = account::refusalText(reply["data"].intOrZero(), "item_hint_086");
     else
         failed = false;
     if (failed) {

@@ -191,8 +191,9 @@ void RegisterLayer::onRegisterReply(CCHttpClient*, CCHttpResponse* response)
     }
     hideFields();
     if (parent) {
+        const int code = reply["data"].intOrZero();
         if (NUIAlert* alert = NUIAlert::createWithText(this,
-                getLocalizedString(account::registerRefusalKey(reply["data"].intOrZero())).c_str(),
+                account::refusalText(code, account::registerRefusalKey(code)).c_str(),
                 getLocalizedString("globe_accpect").c_str())) {
             alert->setCallback(this, CC_MENU_HANDLER(RegisterLayer::showFields));
             parent->addChild(alert, kAlertZOrder, kAlertTag);

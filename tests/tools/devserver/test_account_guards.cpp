@@ -1,9 +1,12 @@
 // What guards the development server's accounts: passwords kept as salted,
 // slow hashes and checked in constant time, a bound on the accounts one
-// address makes a minute, and account posts a web page sent refused.
+// address makes a minute, a bound on the failed logins of an account and of
+// an address, and account posts a web page sent refused.
 #include "tools/devserver/AccountQuota.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/ErrorCodes.h"
+#include "tools/devserver/HashingPool.h"
+#include "tools/devserver/LoginGuard.h"
 #include "tools/devserver/PasswordHash.h"
 
 #include "game/foundation/json/JsonBox.h"
@@ -13,8 +16,12 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using JsonBox::JsonValue;
@@ -97,21 +104,124 @@ TEST(AccountQuota, AnAddressMakesItsBoundInAnyMinute)
         ASSERT_TRUE(unbounded.take("10.0.0.1", start));
 }
 
+// Each side counts on its own within any 60 seconds: an account's failures
+// from any address, an address's to any account; a login taken back (its
+// password matched) never counts; a key with nothing left in the window is
+// free again.
+TEST(LoginGuard, FailuresAreBoundedPerAccountAndPerAddressInAnyMinute)
+{
+    devserver::LoginGuard guard(3, 4);
+    const long long t = 1000000;
+    // Three to one account from three addresses: the fourth is refused from
+    // any address, another account is not.
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.1", t));
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.2", t + 10));
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.3", t + 20));
+    EXPECT_FALSE(guard.take("a@x", "10.0.0.9", t + 21));
+    EXPECT_TRUE(guard.take("b@x", "10.0.0.1", t + 21));
+    // 10.0.0.1 has two; two more to other accounts, then it is refused for
+    // every account, while 10.0.0.2 is not.
+    EXPECT_TRUE(guard.take("c@x", "10.0.0.1", t + 22));
+    EXPECT_TRUE(guard.take("d@x", "10.0.0.1", t + 23));
+    EXPECT_FALSE(guard.take("e@x", "10.0.0.1", t + 24));
+    EXPECT_TRUE(guard.take("e@x", "10.0.0.2", t + 24));
+    // A login forgiven (the right password) leaves the counts as they were.
+    EXPECT_TRUE(guard.take("f@x", "10.0.0.5", t + 25));
+    guard.forgive("f@x", "10.0.0.5", t + 25);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(guard.take("f@x", "10.0.0.5", t + 26)) << i;
+    EXPECT_FALSE(guard.take("f@x", "10.0.0.5", t + 26));
+    // The account's first failure leaves the minute at t + 60: one more.
+    EXPECT_FALSE(guard.take("a@x", "10.0.0.7", t + 59));
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.7", t + 60));
+    EXPECT_FALSE(guard.take("a@x", "10.0.0.8", t + 61));
+    EXPECT_TRUE(guard.take("e@x", "10.0.0.1", t + 82)) << "10.0.0.1's first two have left the minute";
+    guard.clear();
+    EXPECT_TRUE(guard.take("f@x", "10.0.0.5", t + 27)) << "a reset forgets the counts";
+
+    devserver::LoginGuard unbounded(0, 0);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(unbounded.take("a@x", "10.0.0.1", t));
+    EXPECT_EQ(unbounded.accountsKept() + unbounded.addressesKept(), 0u) << "nothing to remember";
+}
+
+// One client holds a whole IPv6 /64: its addresses count as one, an IPv4
+// address as itself however it is written.
+TEST(LoginGuard, AnIPv6AddressCountsWithItsSlash64)
+{
+    const struct {
+        const char* address;
+        const char* key;
+    } keys[] = {
+        {"10.0.0.1", "10.0.0.1"},
+        {"::ffff:10.0.0.1", "10.0.0.1"},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ(devserver::LoginGuard::addressKey(k.address), k.key) << k.address;
+
+    devserver::LoginGuard guard(0, 2);
+    EXPECT_TRUE(guard.take("a@x", "2001:db8:1:2::10", 100));
+    EXPECT_TRUE(guard.take("b@x", "2001:db8:1:2::11", 100));
+    EXPECT_FALSE(guard.take("c@x", "2001:db8:1:2:abcd::12", 100));
+    EXPECT_TRUE(guard.take("c@x", "2001:db8:1:3::12", 100));
+}
+
+// Failures from ever new addresses to ever new e-mail addresses keep the
+// guard within its keys, the one whose newest failure is oldest forgotten
+// first; a minute after the last failure the next one sweeps out the rest.
+TEST(LoginGuard, AFloodOfNewKeysKeepsTheGuardWithinItsKeys)
+{
+    devserver::LoginGuard guard(2, 2, 100);
+    const long long t = 5000;
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(guard.take("flood-" + std::to_string(i), "10.1." + std::to_string(i), t + i / 100));
+        ASSERT_LE(guard.accountsKept(), 100u);
+        ASSERT_LE(guard.addressesKept(), 100u);
+    }
+    EXPECT_EQ(guard.accountsKept(), 100u);
+    EXPECT_EQ(guard.addressesKept(), 100u);
+    // The newest is kept: one more failure fills its bound of two.
+    EXPECT_TRUE(guard.take("flood-999", "10.2.0.1", t + 9));
+    EXPECT_FALSE(guard.take("flood-999", "10.2.0.2", t + 9));
+    // The oldest was forgotten: it has its two again.
+    EXPECT_TRUE(guard.take("flood-0", "10.2.0.3", t + 9));
+    EXPECT_TRUE(guard.take("flood-0", "10.2.0.4", t + 9));
+    EXPECT_FALSE(guard.take("flood-0", "10.2.0.5", t + 9));
+    EXPECT_TRUE(guard.take("late", "10.4.0.1", t + 70));
+    EXPECT_EQ(guard.accountsKept(), 1u);
+    EXPECT_EQ(guard.addressesKept(), 1u);
+}
+
 class AccountGuardsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
-    void start(int accountsPerMinute)
+    void start(int accountsPerMinute, devserver::DevServerOptions options = {})
     {
-        devserver::DevServerOptions options;
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
         options.replyMode = devserver::ReplyMode::Plain;
         options.controlToken = "account-guards-control-token";
         options.accountsPerMinute = accountsPerMinute;
         options.passwordHashIterations = vmtest::kTestPasswordHashIterations;
-        options.logSink = [this](const std::string& line) { lines_.push_back(line); };
+        options.logSink = [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(linesMutex_);
+            lines_.push_back(line);
+        };
         server_.reset(new devserver::DevServer(options));
         ASSERT_TRUE(server_->start());
+    }
+
+    bool reset()
+    {
+        const std::string none = "{}";
+        return vmtest::httpTransfer(server_->baseUrl() + "/_control/reset", &none,
+                   {"Content-Type: application/json", "X-Control-Token: account-guards-control-token"})
+                   .status == 200;
     }
 
     vmtest::HttpReply post(
@@ -127,6 +237,16 @@ protected:
         return JsonValue::parseString(reply.body);
     }
 
+    bool logged(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(linesMutex_);
+        for (const std::string& line : lines_)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::mutex linesMutex_;
     std::vector<std::string> lines_;
     std::unique_ptr<devserver::DevServer> server_;
 };
@@ -167,12 +287,139 @@ TEST_F(AccountGuardsTest, AccountsPastTheBoundAreRefusedAndNoneMade)
     EXPECT_EQ(answer("forgot_password.php", "email=quota%40example.com")["data"].intOrZero(), 10001)
         << "no account of that address";
 
-    const std::string none = "{}";
-    ASSERT_EQ(vmtest::httpTransfer(server_->baseUrl() + "/_control/reset", &none,
-                  {"Content-Type: application/json", "X-Control-Token: account-guards-control-token"})
-                  .status,
-        200);
+    ASSERT_TRUE(reset());
     EXPECT_EQ(answer("visitor_login.php", "mac=quota-4")["result"].intOrZero(), 1);
+}
+
+// Past an account's bound a login is refused with the code whose row says
+// why, the right password too, and its password is not checked (no hash is
+// spent); logins that succeed never count; a minute of the server's clock,
+// or a reset, makes room again. An address's bound holds across accounts.
+TEST_F(AccountGuardsTest, FailedLoginsPastTheBoundAreRefusedWithoutAHash)
+{
+    auto pool = std::make_shared<devserver::HashingPool>(1, 4);
+    devserver::DevServerOptions options;
+    options.failedLoginsPerAccount = 3;
+    options.failedLoginsPerAddress = 5;
+    options.refusedLoginHoldMilliseconds = 0;  // held answers have their own test
+    options.hashingPool = pool;
+    start(0, options);
+    const std::string wrong = "email=tester%40example.com&password=wrong9&mac=t";
+    const std::string right = "email=tester%40example.com&password=secret1&mac=t";
+    auto code = [&](const std::string& form) {
+        const JsonValue reply = answer("login.php", form);
+        return reply["result"].intOrZero() == 1 ? 0 : reply["data"].intOrZero();
+    };
+    const int wrongCredentials = 1;
+    EXPECT_EQ(code(wrong), wrongCredentials);
+    EXPECT_EQ(code(wrong), wrongCredentials);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(code(right), 0) << "a login that succeeds does not count";
+    EXPECT_EQ(code(wrong), wrongCredentials);
+
+    const size_t hashes = pool->done();
+    EXPECT_EQ(code(wrong), devserver::kErrorTooManyFailedLogins);
+    EXPECT_EQ(code(right), devserver::kErrorTooManyFailedLogins) << "the bound holds for the owner too";
+    EXPECT_EQ(pool->done(), hashes) << "a refused login checks no password";
+    const devserver::ErrorCode* refusal = devserver::findErrorCode(devserver::kErrorTooManyFailedLogins);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_NE(std::string(refusal->text).find("登录"), std::string::npos) << refusal->text;
+
+    ASSERT_TRUE(server_->advanceClock(60));
+    EXPECT_EQ(code(right), 0) << "the failures left the minute of the server's clock";
+
+    // Five failures from this address, to three accounts (an unknown
+    // address among them), none past its own bound: the address is refused
+    // for every account.
+    for (const char* form : {"email=verified%40example.com&password=wrong9&mac=t",
+             "email=verified%40example.com&password=wrong8&mac=t",
+             "email=nobody%40example.com&password=x&mac=t", "email=nobody%40example.com&password=y&mac=t",
+             "email=tester%40example.com&password=z&mac=t"})
+        EXPECT_EQ(code(form), wrongCredentials) << form;
+    EXPECT_EQ(
+        code("email=verified%40example.com&password=secret2&mac=t"), devserver::kErrorTooManyFailedLogins);
+    ASSERT_TRUE(reset());
+    EXPECT_EQ(code("email=verified%40example.com&password=secret2&mac=t"), 0) << "a reset forgets the counts";
+}
+
+// A login or a registration that finds the hashing threads busy and their
+// queue full is answered 503 without a body and does nothing (it is not
+// counted as a failed login); once the threads are free the same posts go
+// through.
+TEST_F(AccountGuardsTest, PasswordsFindingTheHashingQueueFullAreAnsweredBusy)
+{
+    auto pool = std::make_shared<devserver::HashingPool>(1, 0);
+    devserver::DevServerOptions options;
+    options.failedLoginsPerAccount = 1;
+    options.refusedLoginHoldMilliseconds = 0;
+    options.hashingPool = pool;
+    start(0, options);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, release = false;
+    std::thread holder([&] {
+        pool->run([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            holding = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    const std::string login = "email=tester%40example.com&password=secret1&mac=t";
+    const std::string registration = "email=busy%40example.com&password=secret9&mac=busy";
+    for (int i = 0; i < 2; ++i) {
+        const vmtest::HttpReply busy = post("login.php", login);
+        EXPECT_EQ(busy.status, 503) << busy.body;
+        EXPECT_EQ(busy.body, "");
+    }
+    const vmtest::HttpReply busy = post("register.php", registration);
+    EXPECT_EQ(busy.status, 503) << busy.body;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    holder.join();
+
+    EXPECT_EQ(answer("forgot_password.php", "email=busy%40example.com")["data"].intOrZero(), 10001)
+        << "the busy registration made nothing";
+    EXPECT_EQ(answer("login.php", login)["result"].intOrZero(), 1) << "busy logins were not failures";
+    EXPECT_EQ(answer("register.php", registration)["result"].intOrZero(), 1);
+}
+
+// A refused login's answer is held by the connection thread, not by a
+// worker: with one worker, other posts are answered while it is held, and
+// it comes with its refusal (here when the server stops).
+TEST_F(AccountGuardsTest, ARefusedLoginsAnswerIsHeldWithoutAWorker)
+{
+    devserver::DevServerOptions options;
+    options.failedLoginsPerAccount = 1;
+    options.workerThreads = 1;
+    options.refusedLoginHoldMilliseconds = 600000;
+    start(0, options);
+    const std::string wrong = "email=tester%40example.com&password=wrong9&mac=t";
+    EXPECT_EQ(answer("login.php", wrong)["data"].intOrZero(), 1);
+    vmtest::HttpReply refused;
+    std::atomic<bool> answered {false};
+    std::thread client([&] {
+        refused = post("login.php", wrong);
+        answered = true;
+    });
+    // Logged as it is refused, before its answer is held.
+    while (!logged("too many failed logins"))
+        std::this_thread::yield();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(answer("forgot_password.php", "email=nobody%40example.com")["data"].intOrZero(), 10001);
+    EXPECT_FALSE(answered.load()) << "still held";
+    server_->stop();
+    client.join();
+    EXPECT_EQ(refused.status, 200);
+    EXPECT_EQ(JsonValue::parseString(refused.body)["data"].intOrZero(), devserver::kErrorTooManyFailedLogins)
+        << refused.body;
 }
 
 // An account without a password (a social or channel login's, which has

@@ -31,6 +31,30 @@ JsonValue tooManyAccounts(const std::string& peer)
     return reply;
 }
 
+// The reply to a login the failed-login bound refused, held `hold`
+// milliseconds: its password was not checked.
+JsonValue tooManyFailedLogins(const std::string& peer, int hold)
+{
+    t_note += "refused: too many failed logins from " + peer + " or for that account within a minute";
+    t_holdMilliseconds = hold;
+    JsonValue reply;
+    reply["result"] = 0;
+    reply["data"] = kErrorTooManyFailedLogins;
+    return reply;
+}
+
+// The reply to a login or registration whose password found the hashing
+// threads' queue full, held `hold` milliseconds: 503 without a body,
+// nothing done.
+void hashingBusy(httplib::Response& res, int hold)
+{
+    res.status = 503;
+    res.set_header("Retry-After", "1");
+    t_emptyBody = true;
+    t_holdMilliseconds = hold;
+    t_note += "refused: the password hashing queue is full";
+}
+
 }  // namespace
 
 bool DevServer::handleForm(const std::string& endpoint, FormHandler handler)
@@ -457,13 +481,24 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     // Every field an account keeps within what the game's own fields hold.
     if (!withinAccountBounds(form, why))
         return badRequest(res, why);
-    // A password is hashed or checked before the server's lock is taken: it
-    // is slow on purpose, and other players' requests go on meanwhile.
-    if (name == "register")
-        form[kKeptPasswordField] = form["password"].empty()
-            ? std::string()
-            : hashPassword(form["password"], options_.passwordHashIterations);
+    // A password is hashed or checked on the hashing threads, before the
+    // server's lock is taken: it is slow on purpose, and other players'
+    // requests go on meanwhile, on cores the hashing leaves them.
+    if (name == "register") {
+        std::string kept;
+        if (!form["password"].empty() &&
+            !hashing_->run([&] { kept = hashPassword(form["password"], options_.passwordHashIterations); }))
+            return hashingBusy(res, options_.refusedLoginHoldMilliseconds);
+        form[kKeptPasswordField] = kept;
+    }
     if (name == "login") {
+        // Counted as failed until the password matches: logins under way
+        // together cannot pass the bound, and a refused one costs no hash.
+        const std::string& email = form["email"];
+        const long long at = now();
+        if (!loginGuard_.take(email, req.remote_addr, at))
+            return replyJson(
+                res, tooManyFailedLogins(req.remote_addr, options_.refusedLoginHoldMilliseconds), fault);
         std::string uid, kept;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -476,8 +511,15 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         // or channel login's), costs as much as a wrong password and
         // matches no password, the empty one neither.
         const bool keeps = !uid.empty() && !kept.empty();
-        const bool matches = passwordMatches(
-            form["password"], keeps ? kept : keptUnknownPassword(options_.passwordHashIterations));
+        bool matches = false;
+        const bool checked = hashing_->run([&] {
+            matches = passwordMatches(
+                form["password"], keeps ? kept : keptUnknownPassword(options_.passwordHashIterations));
+        });
+        if (!checked || (keeps && matches))
+            loginGuard_.forgive(email, req.remote_addr, at);
+        if (!checked)
+            return hashingBusy(res, options_.refusedLoginHoldMilliseconds);
         form[kPasswordMatchedField] = keeps && matches ? uid : "";
     }
 

@@ -104,8 +104,15 @@ void addressOf(int sock, bool peer, std::string& ip, int& port)
 // instead of waiting on the socket).
 class ConnectionStream : public httplib::Stream {
 public:
-    ConnectionStream(int sock, const std::string& taken, time_t writeSeconds, time_t writeMicroseconds)
-        : sock_(sock), taken_(taken), writeSeconds_(writeSeconds), writeMicroseconds_(writeMicroseconds)
+    // An answer whose handler asked to hold it (t_holdMilliseconds) is
+    // written to `held` instead of the socket.
+    ConnectionStream(
+        int sock, const std::string& taken, time_t writeSeconds, time_t writeMicroseconds, std::string& held)
+        : sock_(sock),
+          taken_(taken),
+          writeSeconds_(writeSeconds),
+          writeMicroseconds_(writeMicroseconds),
+          held_(held)
     { }
 
     bool is_readable() const override { return at_ < taken_.size(); }
@@ -119,6 +126,10 @@ public:
     }
     ssize_t write(const char* ptr, size_t size) override
     {
+        if (t_holdMilliseconds > 0) {
+            held_.append(ptr, size);
+            return ssize_t(size);
+        }
         if (!is_writable())
             return -1;
         ssize_t n;
@@ -143,6 +154,7 @@ private:
     size_t at_ = 0;
     time_t writeSeconds_;
     time_t writeMicroseconds_;
+    std::string& held_;
 };
 
 // A connection whose request is still coming.
@@ -205,6 +217,8 @@ GuardedServer::~GuardedServer()
         ::close(wake_);
     for (int sock : handedBack_)
         ::close(sock);
+    for (const Held& h : held_)
+        ::close(h.sock);
 }
 
 int GuardedServer::bindExclusive(const std::string& host, int port, std::string& why)
@@ -309,15 +323,44 @@ std::vector<int> GuardedServer::takeHandedBack()
     return taken;
 }
 
+void GuardedServer::hold(int sock, std::string reply, Clock::time_point due)
+{
+    {
+        std::lock_guard<std::mutex> lock(handedBackMutex_);
+        held_.push_back(Held {sock, std::move(reply), due});
+    }
+    const uint64_t one = 1;
+    if (::write(wake_, &one, sizeof one) < 0) {
+        // The counter is full: the loop wakes anyway.
+    }
+}
+
+std::vector<GuardedServer::Held> GuardedServer::takeHeld()
+{
+    std::lock_guard<std::mutex> lock(handedBackMutex_);
+    std::vector<Held> taken;
+    taken.swap(held_);
+    return taken;
+}
+
 void GuardedServer::answer(Connection& connection)
 {
-    ConnectionStream stream(connection.sock, connection.taken, write_timeout_sec_, write_timeout_usec_);
+    t_holdMilliseconds = 0;
+    std::string held;
+    ConnectionStream stream(connection.sock, connection.taken, write_timeout_sec_, write_timeout_usec_, held);
     bool closed = false;
     process_request(stream, true, closed, [&](httplib::Request& req) {
         stream.get_remote_ip_and_port(req.remote_addr, req.remote_port);
         req.set_header("REMOTE_ADDR", req.remote_addr);
         req.set_header("REMOTE_PORT", std::to_string(req.remote_port));
     });
+    const int holdFor = t_holdMilliseconds;
+    t_holdMilliseconds = 0;
+    // A held answer waits in the connection thread, not on this worker.
+    if (!held.empty() && !stopping_)
+        return hold(connection.sock, std::move(held), Clock::now() + std::chrono::milliseconds(holdFor));
+    if (!held.empty())
+        stream.write(held.data(), held.size());
     // The worker is free as soon as its answer is written; a client that
     // keeps its connection open costs the connection thread a poll entry.
     if (stopping_)
@@ -333,6 +376,7 @@ bool GuardedServer::serve()
     std::unique_ptr<httplib::TaskQueue> workers(new_task_queue());
     std::vector<Waiting> waiting;
     std::vector<Closing> closing;
+    std::vector<Held> held;
     std::vector<pollfd> polled;
     Clock::time_point acceptResumes {};
     bool acceptFailing = false;
@@ -378,6 +422,8 @@ bool GuardedServer::serve()
             polled.push_back(pollfd {c.sock, POLLIN, 0});
             next = std::min(next, c.until);
         }
+        for (const Held& h : held)
+            next = std::min(next, h.due);
         const int timeout = next == Clock::time_point::max() ? -1 : millisecondsUntil(next, now);
         if (::poll(polled.data(), nfds_t(polled.size()), timeout) < 0 && errno != EINTR) {
             owner_.log(std::string("connections: poll failed: ") + std::strerror(errno));
@@ -514,6 +560,21 @@ bool GuardedServer::serve()
         closing.swap(open);
         for (int sock : takeHandedBack())
             closing.push_back(Closing {sock, now + std::chrono::milliseconds(kLingerMilliseconds)});
+        // Held answers that are due: small, into a socket that has sent
+        // nothing since, so they fit its buffer; then they end as answered.
+        for (Held& h : takeHeld())
+            held.push_back(std::move(h));
+        std::vector<Held> notDue;
+        for (Held& h : held) {
+            if (now < h.due) {
+                notDue.push_back(std::move(h));
+                continue;
+            }
+            ::send(h.sock, h.reply.data(), h.reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::shutdown(h.sock, SHUT_WR);
+            closing.push_back(Closing {h.sock, now + std::chrono::milliseconds(kLingerMilliseconds)});
+        }
+        held.swap(notDue);
 
         // New connections.
         if (accepting && (polled[1].revents & POLLIN)) {
@@ -562,10 +623,16 @@ bool GuardedServer::serve()
     }
     for (const Closing& c : closing)
         ::close(c.sock);
-    // Requests already handed over are answered first.
+    // Requests already handed over are answered first, held answers at once.
     workers->shutdown();
     for (int sock : takeHandedBack())
         ::close(sock);
+    for (Held& h : takeHeld())
+        held.push_back(std::move(h));
+    for (const Held& h : held) {
+        ::send(h.sock, h.reply.data(), h.reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(h.sock);
+    }
     return ok;
 }
 

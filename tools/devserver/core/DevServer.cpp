@@ -52,7 +52,10 @@ bool fileDigest(const fs::path& path, std::string& md5)
 DevServer::DevServer(DevServerOptions options)
     : options_(std::move(options)),
       server_(new GuardedServer(*this, options_)),
-      replyMode_(options_.replyMode)
+      replyMode_(options_.replyMode),
+      hashing_(options_.hashingPool
+              ? options_.hashingPool
+              : std::make_shared<HashingPool>(options_.passwordHashThreads, options_.passwordHashQueue))
 {
     for (const auto& f : options_.faults)
         faults_[f.first] = FaultSetting {f.second, -1, {}};
@@ -145,6 +148,7 @@ bool DevServer::reloadContent()
 {
     StoreTurns::Turn turn(turns_);
     accountQuota_.clear();
+    loginGuard_.clear();
     return loadContentLocked(true);
 }
 
@@ -170,8 +174,11 @@ void DevServer::contentStore(StoreContents& contents)
     for (const JsonValue& a : accounts.arrayOrEmpty()) {
         Account account;
         account.email = a["email"].stringOrEmpty();
-        account.password =
-            keptContentPassword(a["password"].stringOrEmpty(), options_.passwordHashIterations);
+        // Hashed once a process; on the hashing threads all the same.
+        hashing_->runWaiting([&] {
+            account.password =
+                keptContentPassword(a["password"].stringOrEmpty(), options_.passwordHashIterations);
+        });
         account.uid = a["uid"].stringOrEmpty();
         account.mac = keptDigest(a["mac"].stringOrEmpty());
         account.visitor = a["visitor"].boolOrFalse();

@@ -10,6 +10,7 @@ namespace devserver {
 
 thread_local std::string t_note;
 thread_local bool t_emptyBody = false;
+thread_local int t_holdMilliseconds = 0;
 
 long long nowSeconds()
 {

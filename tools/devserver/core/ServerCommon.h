@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -21,6 +22,11 @@ namespace devserver {
 extern thread_local std::string t_note;
 // Set by a handler whose error reply must go out without a body.
 extern thread_local bool t_emptyBody;
+// Set by a handler whose reply the client gets only this long after it is
+// made (a refused login): the connection thread holds it, no worker waits,
+// so a client that posts again as soon as it is answered is slowed down and
+// nothing else is.
+extern thread_local int t_holdMilliseconds;
 
 constexpr size_t kLogLineLength = 1024;
 constexpr size_t kLoggedPathLength = 200;
@@ -107,6 +113,12 @@ public:
 
 private:
     struct Connection;
+    // An answer the connection thread sends once it is due (t_holdMilliseconds).
+    struct Held {
+        int sock;
+        std::string reply;
+        std::chrono::steady_clock::time_point due;
+    };
     void answer(Connection& connection);
     // Counts a connection of `peer`; false when the peer holds its most.
     bool admit(const std::string& peer);
@@ -115,6 +127,10 @@ private:
     // closes it once the client has gone or the linger has passed.
     void handBack(int sock);
     std::vector<int> takeHandedBack();
+    // Hands over an answer the connection thread sends at `due`, then ends
+    // the connection as one handed back.
+    void hold(int sock, std::string reply, std::chrono::steady_clock::time_point due);
+    std::vector<Held> takeHeld();
 
     DevServer& owner_;
     const DevServerOptions& options_;
@@ -126,6 +142,7 @@ private:
     std::map<std::string, int> peers_;  // connections still arriving, by peer address
     std::mutex handedBackMutex_;
     std::vector<int> handedBack_;
+    std::vector<Held> held_;  // guarded by handedBackMutex_ too
 };
 
 }  // namespace devserver

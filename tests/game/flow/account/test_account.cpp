@@ -535,6 +535,11 @@ TEST_F(AccountTest, TheLoginReplyVariantsDifferOnlyWhereTheyShould)
             "item_hint_086", nullptr, 0},
         {"style, refused with another code", LoginReplyVariant::LoginStyle, false,
             R"({"result": 0, "data": 77})", -1, 0, "item_hint_086", nullptr, 0},
+        // A refusal of the server's own table says its own cause.
+        {"panel, too many failed logins", LoginReplyVariant::LoginPanel, false,
+            R"({"result": 0, "data": 1007})", -1, 0, "sys_error1007", nullptr, 0},
+        {"style, too many accounts made", LoginReplyVariant::LoginStyle, true,
+            R"({"result": 0, "data": 1006})", -1, 0, "sys_error1006", nullptr, 0},
         {"panel, transfer failed", LoginReplyVariant::LoginPanel, false, nullptr, -1, 0, "item_hint_082",
             nullptr, 0},
     };
@@ -710,6 +715,7 @@ TEST_F(RegisterTest, RepliesThatFailFollowTheirTable)
         {"data 0", R"({"result": 0, "data": 0})", 200, "item_hint_085", true},
         {"data 4", R"({"result": 0, "data": 4})", 200, "item_hint_089", true},
         {"data 7", R"({"result": 0, "data": 7})", 200, "item_hint_090", true},
+        {"too many accounts made", R"({"result": 0, "data": 1006})", 200, "sys_error1006", true},
         {"unreadable", "garbage", 200, "item_hint_083", false},
         {"transfer failed", "", 500, "item_hint_082", false},
     };

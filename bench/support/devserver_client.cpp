@@ -1,4 +1,4 @@
-#include "bench/support/devserver_clients.h"
+#include "bench/support/devserver_client.h"
 
 #include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/json/JsonBox.h"
@@ -15,14 +15,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
-namespace benchsupport {
-
-using Clock = std::chrono::steady_clock;
 using JsonBox::JsonArray;
 using JsonBox::JsonValue;
+using Clock = std::chrono::steady_clock;
+
+namespace benchsupport {
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 int startConnect(const char* from, int port)
 {
@@ -44,8 +50,30 @@ int startConnect(const char* from, int port)
     return fd;
 }
 
+void Answer::add(const char* data, size_t size)
+{
+    if (head.size() < 4096)
+        head.append(data, std::min(size, 4096 - head.size()));
+    bytes += size;
+}
+
+int statusOf(const Answer& answer, bool& whole)
+{
+    whole = false;
+    const std::string& head = answer.head;
+    if (head.compare(0, 9, "HTTP/1.1 ") != 0 || head.size() < 12)
+        return 0;
+    const size_t end = head.find("\r\n\r\n");
+    if (end != std::string::npos) {
+        const size_t at = head.substr(0, end).find("Content-Length: ");
+        if (at != std::string::npos)
+            whole = std::strtoull(head.c_str() + at + 16, nullptr, 10) == answer.bytes - end - 4;
+    }
+    return std::atoi(head.c_str() + 9);
+}
+
 void converse(int fd, const std::string& request, Clock::time_point until,
-    const std::function<void(const char* data, size_t size)>& take)
+    const std::function<void(const char*, size_t)>& take)
 {
     size_t sent = 0;
     char buffer[65536];
@@ -70,6 +98,34 @@ void converse(int fd, const std::string& request, Clock::time_point until,
     }
 }
 
+Exchange exchange(const char* from, int port, const std::string& request)
+{
+    Exchange result;
+    const auto start = Clock::now();
+    const int fd = startConnect(from, port);
+    if (fd < 0)
+        return result;
+    Answer answer;
+    converse(fd, request, start + std::chrono::milliseconds(kGiveUpMilliseconds),
+        [&](const char* data, size_t size) { answer.add(data, size); });
+    ::close(fd);
+    result.ms = msSince(start);
+    result.status = statusOf(answer, result.whole);
+    return result;
+}
+
+std::string fetch(int port, const std::string& request, const char* from)
+{
+    const int fd = startConnect(from, port);
+    if (fd < 0)
+        return "";
+    std::string answer;
+    converse(fd, request, Clock::now() + std::chrono::milliseconds(kGiveUpMilliseconds),
+        [&](const char* data, size_t size) { answer.append(data, size); });
+    ::close(fd);
+    return answer;
+}
+
 std::string postRequest(const std::string& path, const std::string& body)
 {
     return "POST " + path +
@@ -83,19 +139,7 @@ std::string bodyOf(const std::string& answer)
     return end == std::string::npos ? std::string() : answer.substr(end + 4);
 }
 
-std::string fetch(int port, const std::string& request)
-{
-    const int fd = startConnect("127.0.0.1", port);
-    if (fd < 0)
-        return "";
-    std::string answer;
-    converse(fd, request, Clock::now() + std::chrono::milliseconds(kDevServerGiveUpMilliseconds),
-        [&](const char* data, size_t size) { answer.append(data, size); });
-    ::close(fd);
-    return answer;
-}
-
-std::string logInToGame(int port, const char* mac)
+std::string logIn(int port, const char* mac)
 {
     const JsonValue login = JsonValue::parseString(bodyOf(fetch(port,
         mac ? postRequest("/account/visitor_login.php",
@@ -104,13 +148,21 @@ std::string logInToGame(int port, const char* mac)
                   "email=tester%40example.com&password=secret1&mac=bench&platform=appstore&machine=pc&idfa=0"
                   "&from_third_platform=0"))));
     const JsonValue& server = login["data"]["game_server"][0];
-    if (!server.holdsObject())
-        return "";
     const std::string body = "select_token=" + NetModule::urlEncode(server["select_token"].stringOrEmpty()) +
         "&sns_url=" + NetModule::urlEncode(login["data"]["sns_url"].stringOrEmpty()) +
         "&player_data=" + NetModule::urlEncode(login["data"]["player_data"].toCompactString());
     const JsonValue game = JsonValue::parseString(bodyOf(fetch(port, postRequest("/game/1/", body))));
     return game["data"]["sid"].stringOrEmpty();
+}
+
+std::string gatewayBody(const std::string& sid, int count)
+{
+    JsonArray request;
+    request.push_back("player.getinfo");
+    JsonArray requests;
+    for (int i = 0; i < count; ++i)
+        requests.push_back(JsonValue(request));
+    return vmtest::gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt);
 }
 
 double percentile(std::vector<double> values, double q)
@@ -135,14 +187,16 @@ std::string percentiles(std::vector<double> values)
     return text;
 }
 
-namespace {
-
-double devServerMsSince(Clock::time_point start)
+std::string statusCounts(const std::map<int, int>& counts)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::string text;
+    for (const auto& c : counts)
+        text += (text.empty() ? "" : ", ") + std::to_string(c.second) + " " +
+            (c.first > 0           ? "answered " + std::to_string(c.first)
+                    : c.first == 0 ? std::string("without an answer")
+                                   : std::string("not connected"));
+    return text.empty() ? "none" : text;
 }
-
-}  // namespace
 
 Purchases buyGold(int port, int buyers, int seconds, int perBatch, const std::string& devicePrefix)
 {
@@ -154,7 +208,7 @@ Purchases buyGold(int port, int buyers, int seconds, int perBatch, const std::st
     for (int b = 0; b < buyers; ++b)
         threads.emplace_back([&, b] {
             const std::string name = devicePrefix + std::to_string(b);
-            const std::string sid = logInToGame(port, name.c_str());
+            const std::string sid = logIn(port, name.c_str());
             Purchases mine;
             for (int order = 1; Clock::now() < end;) {
                 JsonArray requests;
@@ -175,7 +229,7 @@ Purchases buyGold(int port, int buyers, int seconds, int perBatch, const std::st
                 const std::string answer = fetch(port,
                     postRequest("/game/1/gateway.php",
                         vmtest::gatewayBody(sid, requests, GatewaySecrets::kSignatureSalt)));
-                mine.ms.push_back(devServerMsSince(sent));
+                mine.ms.push_back(msSince(sent));
                 ++mine.batches;
                 const JsonValue reply = JsonValue::parseString(bodyOf(answer));
                 const JsonBox::JsonArray& results = reply["result"].arrayOrEmpty();
@@ -194,7 +248,7 @@ Purchases buyGold(int port, int buyers, int seconds, int perBatch, const std::st
         });
     for (std::thread& thread : threads)
         thread.join();
-    out.seconds = devServerMsSince(start) / 1000;
+    out.seconds = msSince(start) / 1000;
     return out;
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+// The threads that hash and check passwords, apart from the workers that
+// answer requests. A password's hash is slow on purpose (tens of
+// milliseconds of CPU): on the request's own worker a crowd of logins took
+// the cores the gateway's batches needed. Here a few threads of their own,
+// each at a lowered priority, do every hash; the worker of a login waits
+// for its hash, and a login that finds `queued` hashes already waiting is
+// not queued at all (the endpoint answers it busy), so logins hold at most
+// threads + queued workers however many come.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace devserver {
+
+// Threads, waiting hashes and the niceness of the threads of a server's
+// pool (DevServerOptions): two threads check over a hundred passwords a
+// second at 50,000 iterations; sixteen waiting is a quarter of a second's
+// work, and a fourth of the server's workers.
+constexpr int kPasswordHashThreads = 2;
+constexpr int kPasswordHashQueue = 16;
+constexpr int kPasswordHashNiceness = 10;
+
+class HashingPool {
+public:
+    // At least one thread; `niceness` is added to each thread's own (a
+    // thread cannot lower it again, so 0 leaves them as they are).
+    HashingPool(int threads, std::size_t queued, int niceness = kPasswordHashNiceness);
+    ~HashingPool();
+    HashingPool(const HashingPool&) = delete;
+    HashingPool& operator=(const HashingPool&) = delete;
+
+    // Runs `job` on one of the pool's threads and returns once it has run.
+    // False at once, `job` not run, when `queued` jobs are already waiting
+    // for a thread.
+    bool run(const std::function<void()>& job);
+    // The same, queued whatever waits already (behind it): work the server
+    // cannot turn away, such as the content's accounts' passwords.
+    void runWaiting(const std::function<void()>& job);
+
+    // Jobs waiting for a thread now, and jobs run since the start.
+    std::size_t waiting() const;
+    std::size_t done() const;
+
+private:
+    struct Job;
+    void work();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;  // a thread: a job came, or stopping
+    std::condition_variable room_;  // a caller: a job ended
+    std::deque<Job*> waiting_;
+    std::size_t idle_ = 0;  // threads not running a job (a job waiting is theirs)
+    std::size_t queued_;
+    std::size_t done_ = 0;
+    int niceness_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace devserver
