@@ -11,6 +11,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/HGNativeFrame.h"
 #include "game/ui/text/HGNativeTextField.h"
 
 using namespace engine;
@@ -61,8 +62,9 @@ void slideForKeyboard(CCNode* panel, float direction)
 {
     if (!panel)
         return;
-    const float height = CCDirector::sharedDirector()->getWinSize().height;
-    panel->runAction(CCMoveBy::create(kCodeSlideSeconds, CCPoint(0, direction * height / 5)));
+    const float rise = hgKeyboardRise(CCDirector::sharedDirector()->getWinSize().height / 5);
+    if (rise > 0.0f)
+        panel->runAction(CCMoveBy::create(kCodeSlideSeconds, CCPoint(0, direction * rise)));
 }
 
 PANEL_BINDINGS(CodeEntryPanel, PanelBinding, PANEL_MEMBER(CodeEntryPanel, m_pLabelCode),

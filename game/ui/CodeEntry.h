@@ -37,7 +37,8 @@ NUIAlert* showCodeAlert(engine::CCNode* panel, const std::string& text, engine::
 void restoreCodeEntry(engine::CCLabelTTF* placeholder, HGNativeTextField* field);
 
 // Moves the panel a fifth of the window's height up (1) or back down (-1)
-// while the keyboard covers the lower part of the window.
+// while an on-screen keyboard covers the lower part of the window; no
+// further than it reaches (hgKeyboardRise), so not at all on the desktop.
 void slideForKeyboard(engine::CCNode* panel, float direction);
 
 // The panel of a typed code: the field over the placeholder `m_pLabelCode`,

@@ -15,6 +15,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/HGNativeFrame.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -159,10 +160,12 @@ void HudNameEntry::onRandomNameReply(NetModule*, JsonValue& reply)
 
 void HudNameEntry::slide(float direction)
 {
-    // The keyboard covers the lower part of the window; the dialog moves out
-    // of its way while the player types.
-    const float height = CCDirector::sharedDirector()->getWinSize().height;
-    runAction(CCMoveBy::create(kSlideSeconds, ccp(0, direction * height / 8)));
+    // An on-screen keyboard covers the lower part of the window; the dialog
+    // moves out of its way while the player types (not on the desktop, where
+    // none covers it).
+    const float rise = hgKeyboardRise(CCDirector::sharedDirector()->getWinSize().height / 8);
+    if (rise > 0.0f)
+        runAction(CCMoveBy::create(kSlideSeconds, ccp(0, direction * rise)));
 }
 
 void HudNameEntry::onTextFieldBeginEditing(HGNativeTextField*)

@@ -8,14 +8,15 @@ namespace engine {
 class CCNode;
 }
 
-// How an account panel makes room for the keyboard: while any of its fields
-// is being edited the panel stands a fifth of the window above its rest
-// position, or less where its frame would leave the window's top, and the
-// title's node an eighth above its own; when the last edit
-// ends both go back to rest. The rest positions are taken once, when the
-// first edit begins: moving from one field to the next ends one edit before
-// the next begins, while the panel is still up, so taking them again then
-// would raise the panel one more step each time.
+// How an account panel makes room for an on-screen keyboard: while any of
+// its fields is being edited the panel stands a fifth of the window above
+// its rest position, or less where its frame would leave the window's top,
+// and the title's node an eighth above its own (each no further than the
+// keyboard reaches, hgKeyboardRise: on the desktop neither moves); when the
+// last edit ends both go back to rest. The rest positions are taken once,
+// when the first edit begins: moving from one field to the next ends one
+// edit before the next begins, while the panel is still up, so taking them
+// again then would raise the panel one more step each time.
 class EditSlide {
 public:
     static constexpr float kSlideSeconds = 0.1f;
@@ -31,6 +32,8 @@ public:
 
 private:
     int32_t m_editing = 0;
+    // The edits under way raised the panel (a keyboard covers the window).
+    bool m_raised = false;
     bool m_panelRestKnown = false;
     bool m_titleRestKnown = false;
     engine::CCPoint m_panelRest;

@@ -11,7 +11,6 @@
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/shared/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -22,6 +21,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/HGNativeFrame.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -111,14 +111,14 @@ void MMail::onTextViewBeginEditing(HGNativeTextView*)
 {
     // Lifted over an on-screen keyboard only where there is one: the panel
     // stays inside the window.
-    const float lift = DesktopSystem::keyboardLift(CCDirector::sharedDirector()->getWinSize().height / 3);
+    const float lift = hgKeyboardRise(CCDirector::sharedDirector()->getWinSize().height / 3);
     if (lift > 0.0f)
         runAction(CCMoveBy::create(0.1f, ccp(0, lift)));
 }
 
 void MMail::onTextViewEndEditing(HGNativeTextView*)
 {
-    const float lift = DesktopSystem::keyboardLift(CCDirector::sharedDirector()->getWinSize().height / 3);
+    const float lift = hgKeyboardRise(CCDirector::sharedDirector()->getWinSize().height / 3);
     if (lift > 0.0f)
         runAction(CCMoveBy::create(0.1f, ccp(0, -lift)));
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/actions/CCActionInterval.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
@@ -47,15 +48,27 @@ public:
 };
 
 // Slides its panel up for the keyboard while its field holds it, as the
-// code entries do.
+// code entries do; or, `always`, a fifth of the window whatever keyboard
+// takes the keys, as if every keyboard covered the window's lower part.
 class Sliding : public HGNativeTextFieldDelegate {
 public:
-    explicit Sliding(CCNode* panel) : m_panel(panel) { }
-    void onTextFieldBeginEditing(HGNativeTextField*) override { slideForKeyboard(m_panel, 1); }
-    void onTextFieldEndEditing(HGNativeTextField*) override { slideForKeyboard(m_panel, -1); }
+    Sliding(CCNode* panel, bool always) : m_panel(panel), m_always(always) { }
+    void onTextFieldBeginEditing(HGNativeTextField*) override { slide(1); }
+    void onTextFieldEndEditing(HGNativeTextField*) override { slide(-1); }
 
 private:
+    void slide(float direction)
+    {
+        if (!m_always) {
+            slideForKeyboard(m_panel, direction);
+            return;
+        }
+        const float fifth = CCDirector::sharedDirector()->getWinSize().height / 5;
+        m_panel->runAction(CCMoveBy::create(0.1f, CCPoint(0, direction * fifth)));
+    }
+
     CCNode* m_panel;
+    bool m_always;
 };
 
 // The scratch panel: a cream frame 500 × 300 whose bottom lies at `frameY`
@@ -68,6 +81,8 @@ struct Scratch {
     std::vector<std::pair<std::string, CCPoint>> labels = {{"招募武将", CCPoint(480, 380)}};
     bool field = false;
     ccColor3B fieldColour = kBrown;
+    // The panel slides for any keyboard, the desktop's too.
+    bool slidesAlways = false;
     // A board drawn over the first label (an item's board opened over a list).
     bool covered = false;
     // Texts drawn after the board, on it (the item's name and its worth).
@@ -104,7 +119,7 @@ protected:
             HGNativeTextField* field = HGNativeTextField::create("", CCSize(300, 40), "", 20);
             field->setTextColor(scratch.fieldColour);
             field->setPosition(CCPoint(330, scratch.frameY + 60));
-            sliding.reset(new Sliding(panel));
+            sliding.reset(new Sliding(panel, scratch.slidesAlways));
             field->setDelegate(sliding.get());
             panel->addChild(field);
         }
@@ -201,6 +216,12 @@ TEST_F(PanelLooksTest, EachRuleTellsItsScratchPanelAndPassesTheSoundOne)
             },
             {"panel leaves the window on focus"}},
         {"a field whose panel slides and stays in", [](Scratch& s) { s.field = true; }, {}},
+        {"a field whose panel slides for the desktop's keyboard",
+            [](Scratch& s) {
+                s.field = true;
+                s.slidesAlways = true;
+            },
+            {"panel moves on focus"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
