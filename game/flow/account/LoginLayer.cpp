@@ -55,16 +55,9 @@ void LoginLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
         m_pSpriteChecked->setVisible(rememberPassword);
     passwordField = formfields::fieldOverLabel(m_pLabelPassword, this, true,
         rememberPassword ? defaults->getStringForKey("password", "") : std::string());
-    // The close button and the back key are the way to the title.
-    setKeypadEnabled(true);
 }
 
 void LoginLayer::onButtonClose(CCObject*)
-{
-    onBackKey();
-}
-
-void LoginLayer::onBackKey()
 {
     CCNode* parent = container();
     if (!parent || getChildByTag(kOverlayTag) || parent->getChildByTag(kQuestionTag) ||
