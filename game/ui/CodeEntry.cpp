@@ -2,16 +2,13 @@
 
 #include <cstring>
 
-#include "engine/actions/CCActionInterval.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
-#include "game/ui/text/HGNativeFrame.h"
 #include "game/ui/text/HGNativeTextField.h"
 
 using namespace engine;
@@ -56,15 +53,6 @@ void restoreCodeEntry(CCLabelTTF* placeholder, HGNativeTextField* field)
         field->setScaleX(1);
         field->setScaleY(1);
     }
-}
-
-void slideForKeyboard(CCNode* panel, float direction)
-{
-    if (!panel)
-        return;
-    const float rise = hgKeyboardRise(CCDirector::sharedDirector()->getWinSize().height / 5);
-    if (rise > 0.0f)
-        panel->runAction(CCMoveBy::create(kCodeSlideSeconds, CCPoint(0, direction * rise)));
 }
 
 PANEL_BINDINGS(CodeEntryPanel, PanelBinding, PANEL_MEMBER(CodeEntryPanel, m_pLabelCode),
@@ -121,14 +109,14 @@ void CodeEntryPanel::onTextFieldBeginEditing(HGNativeTextField*)
 {
     if (m_pLabelCode)
         m_pLabelCode->setString("");
-    slideForKeyboard(this, 1);
+    m_slide.begin(this);
 }
 
 void CodeEntryPanel::onTextFieldEndEditing(HGNativeTextField* sender)
 {
     if (m_pLabelCode && sender && std::strlen(sender->getText()) == 0)
         m_pLabelCode->setString(getLocalizedString("item_hint_105").c_str());
-    slideForKeyboard(this, -1);
+    m_slide.end(this);
 }
 
 void CodeEntryPanel::onTextFieldReturn(HGNativeTextField*)

@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "engine/actions/CCActionInterval.h"
-#include "engine/base/CCPointExtension.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/hud/HudInterfaces.h"
 #include "game/foundation/data/DatModule.h"
@@ -15,7 +12,6 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
-#include "game/ui/text/HGNativeFrame.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -23,7 +19,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr float kSlideSeconds = 0.1f;
 constexpr int kRandomNameAlertTag = 1001;
 constexpr int kRandomNameAlertZOrder = 1001;
 
@@ -158,25 +153,15 @@ void HudNameEntry::onRandomNameReply(NetModule*, JsonValue& reply)
     step.takeNews();
 }
 
-void HudNameEntry::slide(float direction)
-{
-    // An on-screen keyboard covers the lower part of the window; the dialog
-    // moves out of its way while the player types (not on the desktop, where
-    // none covers it).
-    const float rise = hgKeyboardRise(CCDirector::sharedDirector()->getWinSize().height / 8);
-    if (rise > 0.0f)
-        runAction(CCMoveBy::create(kSlideSeconds, ccp(0, direction * rise)));
-}
-
 void HudNameEntry::onTextFieldBeginEditing(HGNativeTextField*)
 {
-    slide(1);
+    m_slide.begin(this);
     showNode(_labelName, false);
 }
 
 void HudNameEntry::onTextFieldEndEditing(HGNativeTextField*)
 {
-    slide(-1);
+    m_slide.end(this);
     if (m_pNameField && std::strlen(m_pNameField->getText()) == 0)
         showNode(_labelName, true);
 }

@@ -2,11 +2,9 @@
 
 #include <ctime>
 
-#include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
@@ -21,7 +19,6 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
-#include "game/ui/text/HGNativeFrame.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -109,18 +106,12 @@ void MMail::onSceneExit()
 
 void MMail::onTextViewBeginEditing(HGNativeTextView*)
 {
-    // Lifted over an on-screen keyboard only where there is one: the panel
-    // stays inside the window.
-    const float lift = hgKeyboardRise(CCDirector::sharedDirector()->getWinSize().height / 3);
-    if (lift > 0.0f)
-        runAction(CCMoveBy::create(0.1f, ccp(0, lift)));
+    m_slide.begin(this);
 }
 
 void MMail::onTextViewEndEditing(HGNativeTextView*)
 {
-    const float lift = hgKeyboardRise(CCDirector::sharedDirector()->getWinSize().height / 3);
-    if (lift > 0.0f)
-        runAction(CCMoveBy::create(0.1f, ccp(0, -lift)));
+    m_slide.end(this);
 }
 
 void MMail::requestMailList(float)

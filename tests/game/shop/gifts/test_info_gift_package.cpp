@@ -137,14 +137,14 @@ TEST_F(GiftPackageTest, AnEmptyCodeSendsNothingAndCollapsesTheFieldUntilTheAlert
     EXPECT_FLOAT_EQ(panel->getCodeField()->getScaleY(), 1);
 }
 
-// Over a phone's on-screen keyboard the panel rises a fifth of the window
-// while the code is typed; the desktop's covers nothing, and the panel stays.
+// Over a phone's on-screen keyboard the panel rises a fifth of the window,
+// or to its top, while the code is typed; the desktop's covers nothing, and
+// the panel stays.
 TEST_F(GiftPackageTest, EditingSlidesThePanelAFifthOfTheWindowUpAndBack)
 {
     CMGiftPackage* panel = open();
     ASSERT_NE(panel, nullptr);
     const float start = panel->getPosition().y;
-    const float fifth = CCDirector::sharedDirector()->getWinSize().height / 5;
     for (bool phone : {false, true})
         for (int pass = 0; pass < 2; ++pass) {
             SCOPED_TRACE(phone ? "a phone's keyboard" : "the desktop's keyboard");
@@ -152,7 +152,10 @@ TEST_F(GiftPackageTest, EditingSlidesThePanelAFifthOfTheWindowUpAndBack)
                 phone ? new vmtest::OnScreenKeyboard() : nullptr);
             ASSERT_NO_FATAL_FAILURE(typeText(panel->getCodeField(), "X"));
             stepSeconds(0.2);
-            EXPECT_FLOAT_EQ(panel->getPosition().y, start + (phone ? fifth : 0));
+            if (phone)
+                EXPECT_EQ(vmtest::raisedForTheKeyboard(panel, CCPoint(panel->getPosition().x, start)), "");
+            else
+                EXPECT_FLOAT_EQ(panel->getPosition().y, start);
             panel->getCodeField()->closeKeyboard();
             stepSeconds(0.2);
             EXPECT_FLOAT_EQ(panel->getPosition().y, start);

@@ -161,14 +161,14 @@ TEST_F(RecommendTest, WithARecommenderThereIsNoFieldAndConfirmDoesNothing)
     EXPECT_EQ(panel->getChildByTag(128), nullptr);
 }
 
-// Over a phone's on-screen keyboard the panel rises a fifth of the window
-// while the code is typed; the desktop's covers nothing, and the panel stays.
+// Over a phone's on-screen keyboard the panel rises a fifth of the window,
+// or to its top, while the code is typed; the desktop's covers nothing, and
+// the panel stays.
 TEST_F(RecommendTest, EditingSlidesThePanelAFifthOfTheWindowUpAndBack)
 {
     CMRecommend* panel = open();
     ASSERT_NE(panel, nullptr);
     const CCPoint start = panel->getPosition();
-    const float fifth = CCDirector::sharedDirector()->getWinSize().height / 5;
     HGNativeTextField* field = panel->getCodeField();
     auto* placeholder = member<CCLabelTTF>("m_pLabelCode", panel);
     for (bool phone : {false, true})
@@ -180,7 +180,10 @@ TEST_F(RecommendTest, EditingSlidesThePanelAFifthOfTheWindowUpAndBack)
             field->setText("");
             ASSERT_NO_FATAL_FAILURE(typeText(field, typed));
             stepSeconds(0.2);
-            EXPECT_FLOAT_EQ(panel->getPosition().y, start.y + (phone ? fifth : 0));
+            if (phone)
+                EXPECT_EQ(vmtest::raisedForTheKeyboard(panel, start), "");
+            else
+                EXPECT_FLOAT_EQ(panel->getPosition().y, start.y);
             EXPECT_STREQ(placeholder->getString(), "");
             field->closeKeyboard();
             stepSeconds(0.2);

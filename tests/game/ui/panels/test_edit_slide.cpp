@@ -10,14 +10,14 @@
 
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/scene/CCLayer.h"
-#include "game/flow/account/EditSlide.h"
+#include "game/ui/panels/EditSlide.h"
 #include "support/panel_kit.h"
 
 using namespace engine;
 
 namespace {
 
-const ccColor4B kCream = {250, 240, 215, 255};
+const ccColor4B kEditSlideCream = {250, 240, 215, 255};
 
 class EditSlideTest : public vmtest::PanelTest { };
 
@@ -53,9 +53,10 @@ TEST_F(EditSlideTest, ThePanelRisesAFifthOrToTheWindowsTopAndNoFurther)
             CCLayer* panel = CCLayer::create();
             panel->setPosition(CCPoint(0, 0));
             if (c.shade)
-                panel->addChild(CCLayerColor::create(kCream, 960, 640));
+                panel->addChild(CCLayerColor::create(kEditSlideCream, 960, 640));
             if (c.frame.size.width > 0) {
-                CCLayerColor* frame = CCLayerColor::create(kCream, c.frame.size.width, c.frame.size.height);
+                CCLayerColor* frame =
+                    CCLayerColor::create(kEditSlideCream, c.frame.size.width, c.frame.size.height);
                 frame->setPosition(c.frame.origin);
                 panel->addChild(frame);
             }

@@ -1,11 +1,10 @@
-#include "game/flow/account/EditSlide.h"
+#include "game/ui/panels/EditSlide.h"
 
 #include <algorithm>
 
 #include "engine/actions/CCActionInterval.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCNode.h"
-#include "game/flow/account/TitleHost.h"
 #include "game/ui/panels/PanelNodes.h"
 #include "game/ui/text/HGNativeFrame.h"
 
@@ -48,7 +47,7 @@ void EditSlide::begin(CCNode* panel, CCNode* title)
     // A keyboard that covers none of the window (the desktop's) leaves the
     // panel where the player sees it, so a tap on the next field finds it
     // where it was.
-    const float rise = hgKeyboardRise(height / 5.0f);
+    const float rise = hgKeyboardRise(height * m_share);
     if (rise <= 0.0f)
         return;
     m_raised = true;
@@ -91,10 +90,4 @@ void EditSlide::leave(CCNode* title)
         title->stopAllActions();
         title->setPosition(m_titleRest);
     }
-}
-
-CCNode* titleNodeUnder(CCNode* container)
-{
-    TitleHost* title = titleHostIn(container);
-    return title ? title->getNodeTitle() : nullptr;
 }
