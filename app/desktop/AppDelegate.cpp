@@ -23,6 +23,7 @@
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolAnalytics.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
+#include "game/ui/dialogs/BackKey.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
@@ -97,6 +98,8 @@ bool AppDelegate::didFinishLaunching()
     CCDirector* director = CCDirector::sharedDirector();
     CCEGLView* view = CCEGLView::sharedGLView();
     director->setOpenGLView(view);
+    // Escape closes the panel on top, whatever the screen.
+    listenForBackKey();
 
     PluginManager* plugins = PluginManager::sharedPluginManager();
     if (auto* analytics =

@@ -47,6 +47,9 @@ public:
     virtual bool isViewReady() = 0;
     virtual void presentBuffer() = 0;
     virtual void setKeyboardVisible(bool visible) = 0;
+    // How far up from the view's bottom (view points) the keyboard covers
+    // while it shows; 0 where it covers none of the view.
+    virtual float getKeyboardHeight() const { return 0.0f; }
 
     // The design resolution size.
     virtual const CCSize& getSize() const;

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "engine/actions/CCActionInterval.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -55,14 +53,6 @@ void restoreCodeEntry(CCLabelTTF* placeholder, HGNativeTextField* field)
         field->setScaleX(1);
         field->setScaleY(1);
     }
-}
-
-void slideForKeyboard(CCNode* panel, float direction)
-{
-    if (!panel)
-        return;
-    const float height = CCDirector::sharedDirector()->getWinSize().height;
-    panel->runAction(CCMoveBy::create(kCodeSlideSeconds, CCPoint(0, direction * height / 5)));
 }
 
 PANEL_BINDINGS(CodeEntryPanel, PanelBinding, PANEL_MEMBER(CodeEntryPanel, m_pLabelCode),
@@ -119,14 +109,14 @@ void CodeEntryPanel::onTextFieldBeginEditing(HGNativeTextField*)
 {
     if (m_pLabelCode)
         m_pLabelCode->setString("");
-    slideForKeyboard(this, 1);
+    m_slide.begin(this);
 }
 
 void CodeEntryPanel::onTextFieldEndEditing(HGNativeTextField* sender)
 {
     if (m_pLabelCode && sender && std::strlen(sender->getText()) == 0)
         m_pLabelCode->setString(getLocalizedString("item_hint_105").c_str());
-    slideForKeyboard(this, -1);
+    m_slide.end(this);
 }
 
 void CodeEntryPanel::onTextFieldReturn(HGNativeTextField*)

@@ -5,6 +5,7 @@
 #include "engine/base/CCHandlers.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCNode.h"
+#include "game/ui/panels/EditSlide.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/text/HGNativeTextField.h"
 
@@ -20,7 +21,6 @@ class ReplyStep;
 // over the panel, and the slide out of the keyboard's way.
 
 constexpr int kCodeAlertTag = 127;
-constexpr float kCodeSlideSeconds = 0.1f;
 
 // An empty text field with the placeholder's size, font, place, anchor and
 // colour, added to the placeholder's parent at `zOrder` under `tag`, telling
@@ -35,10 +35,6 @@ NUIAlert* showCodeAlert(engine::CCNode* panel, const std::string& text, engine::
 // After an alert: the placeholder shows again, and the field, unless it
 // was hidden for good (its x scale at 0), comes back at full size.
 void restoreCodeEntry(engine::CCLabelTTF* placeholder, HGNativeTextField* field);
-
-// Moves the panel a fifth of the window's height up (1) or back down (-1)
-// while the keyboard covers the lower part of the window.
-void slideForKeyboard(engine::CCNode* panel, float direction);
 
 // The panel of a typed code: the field over the placeholder `m_pLabelCode`,
 // the confirm button that sends what was typed (an empty field gets
@@ -74,4 +70,5 @@ protected:
     engine::CCNode* m_pNodeInput = nullptr;
     engine::CCMenuItemImage* m_pButtonConfirm = nullptr;
     HGNativeTextField* m_pCodeField = nullptr;  // owned by m_pLabelCode's parent
+    EditSlide m_slide;
 };

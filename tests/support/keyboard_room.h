@@ -1,16 +1,38 @@
 #pragma once
-// Where a panel with text fields stands while the keyboard is up: raised from
+// Where a panel with text fields stands while the keyboard is up. The
+// desktop's keyboard covers none of the window, and the panel stays where it
+// was; over a phone's on-screen keyboard (OnScreenKeyboard) it is raised from
 // its rest to make room, a fifth of the window, or less where its frame (its
 // largest picture smaller than the window) would leave the window's top.
 
 #include <cmath>
 #include <string>
 
+#include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCNode.h"
 #include "game/ui/panels/PanelNodes.h"
 
 namespace vmtest {
+
+// For as long as it lives the window reports a phone's on-screen keyboard
+// over its lower half, so the panels make room as they would on a phone;
+// then the desktop's own keyboard, which covers nothing, again.
+class OnScreenKeyboard {
+public:
+    OnScreenKeyboard()
+    {
+        if (engine::CCDesktopWindow* window = engine::CCDesktopWindow::sharedWindow())
+            window->setKeyboardHeight(static_cast<float>(window->getHeight()) / 2);
+    }
+    ~OnScreenKeyboard()
+    {
+        if (engine::CCDesktopWindow* window = engine::CCDesktopWindow::sharedWindow())
+            window->setKeyboardHeight(0);
+    }
+    OnScreenKeyboard(const OnScreenKeyboard&) = delete;
+    OnScreenKeyboard& operator=(const OnScreenKeyboard&) = delete;
+};
 
 // Empty when `panel`, risen from `rest`, stands as told above; else what is
 // wrong with where it stands.

@@ -32,6 +32,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/ui/dialogs/BackKey.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/panels/PanelHelpers.h"
@@ -124,6 +125,8 @@ void PanelTest::SetUp()
     engine::CCFileUtils::setFailureAlertEnabled(false);
     m_files.reset(new PanelFiles(dir.path()));
     useWindow(engine::CCDevice::phoneProfile(), 960, 640, 1.0f);
+    // The back key reaches the screens as the game has it from its launch.
+    listenForBackKey();
 }
 
 void PanelTest::TearDown()

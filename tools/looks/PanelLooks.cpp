@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "engine/platform/CCImage.h"
+#include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/scene/CCActionManager.h"
 #include "engine/scene/CCDirector.h"
@@ -446,19 +447,48 @@ private:
         return m_frame;
     }
 
+    // The panel's frame while `field` holds the keyboard, its slide run to
+    // its end; the field gives the keyboard up after, and the panel's slide
+    // back runs too. Empty when the field does not take the keyboard.
+    CCRect frameWhileFocused(const Field& field)
+    {
+        if (!field.input->openKeyboard())
+            return CCRect();
+        runActions(1.0f);
+        const CCRect frame = frameNow();
+        field.input->closeKeyboard();
+        runActions(1.0f);
+        return frame;
+    }
+
+    // Each field given the keyboard twice: the desktop's, which covers
+    // nothing, so the panel stays where the player saw it; then a phone's
+    // on-screen one over the window's lower half, for which the panel may
+    // make room but stays inside the window.
     void checkFocus()
     {
+        CCDesktopWindow* window = CCDesktopWindow::sharedWindow();
+        const float keyboard = window ? window->getKeyboardHeight() : 0.0f;
         const std::vector<Field> fields = m_fields;
         for (const Field& field : fields) {
-            if (!field.input->openKeyboard())
-                continue;
-            runActions(1.0f);
-            const CCRect frame = frameNow();
-            field.input->closeKeyboard();
-            runActions(1.0f);
+            const CCRect rest = frameNow();
+            const CCRect still = frameWhileFocused(field);
+            if (keyboard <= 0.0f && area(rest) > 0 && area(still) > 0 &&
+                (std::fabs(still.origin.x - rest.origin.x) > kTolerance ||
+                    std::fabs(still.origin.y - rest.origin.y) > kTolerance))
+                tell("panel moves on focus", field.path,
+                    "the keyboard covers none of the window, yet with the field holding it the frame moved "
+                    "from " +
+                        formatRect(rest) + " to " + formatRect(still) +
+                        ": a tap on another field's place misses it");
+            if (window)
+                window->setKeyboardHeight(static_cast<float>(window->getHeight()) / 2);
+            const CCRect frame = frameWhileFocused(field);
+            if (window)
+                window->setKeyboardHeight(keyboard);
             if (area(frame) > 0 && !inside(frame, m_screen))
                 tell("panel leaves the window on focus", field.path,
-                    "with the field holding the keyboard the frame is at " + formatRect(frame) +
+                    "with the field holding a phone's keyboard the frame is at " + formatRect(frame) +
                         ", the window " + formatRect(m_screen));
         }
     }

@@ -2,10 +2,11 @@
 // What a player would see wrong on a panel beyond its boxes (checkPanel):
 // texts that cannot be read, texts that show a marker instead of what it
 // stands for, texts drawn over each other, a tap that goes through the panel,
-// and a panel that slides out of the window when a text field takes the
-// keyboard. The panel must be on the running scene, laid out and drawn at the
-// design size; the pictures are the running scene drawn again into a texture
-// and read back.
+// a panel that moves for the desktop's keyboard, which covers nothing, and
+// one that slides out of the window when a text field takes a phone's. The
+// panel must be on the running scene, laid out and drawn at the design size;
+// the pictures are the running scene drawn again into a texture and read
+// back.
 //
 // The kinds of fault:
 //   "text blends into its background"   the text's drawn pixels against what
@@ -56,11 +57,19 @@
 //                                       so nothing behind the panel acts.
 //                                       Looked at on a grid of points over the
 //                                       panel's largest picture
+//   "panel moves on focus"              with one of its text fields holding
+//                                       the desktop's keyboard, which covers
+//                                       none of the window (and the panel's
+//                                       actions run on), the panel's frame
+//                                       (its largest picture smaller than the
+//                                       screen) stands elsewhere than before:
+//                                       a tap on another field's place would
+//                                       miss it
 //   "panel leaves the window on focus"  with one of its text fields holding
-//                                       the keyboard (and the panel's slide
-//                                       for it run to its end), the panel's
-//                                       frame (its largest picture smaller
-//                                       than the screen) is partly outside the
+//                                       a phone's on-screen keyboard over the
+//                                       window's lower half (and the panel's
+//                                       slide for it run to its end), the
+//                                       panel's frame is partly outside the
 //                                       window; the field gives the keyboard
 //                                       up after and the panel slides back
 // A panel whose frame leaves the window when it opens is told by
@@ -101,8 +110,9 @@ std::vector<std::string> unfilledMarkers(const std::string& text);
 struct PanelLookOptions {
     // A panel over others: a tap on it must not reach them.
     bool modal = true;
-    // Each text field is given the keyboard in turn (and the panel's actions
-    // run on) to see where the panel slides.
+    // Each text field is given the keyboard in turn, the desktop's and a
+    // phone's (and the panel's actions run on), to see where the panel
+    // slides.
     bool focusFields = true;
 };
 

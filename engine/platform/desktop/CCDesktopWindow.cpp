@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
@@ -358,12 +359,18 @@ void CCDesktopWindow::sendKeyboardNotices(bool show)
     if (!notice) {
         return;
     }
-    // No on-screen keyboard covers the desktop view: a zero-height strip at
-    // its bottom edge, shown at once.
+    // The strip the keyboard covers at the view's bottom, shown at once
+    // from just below the edge: of no height on the desktop, whose keyboard
+    // covers none of the view.
+    const float width = static_cast<float>(m_nWidthPoints);
+    const float bottom = static_cast<float>(m_nHeightPoints);
     CCKeyboardFrameInfo info;
-    info.begin = CCRect(0.0f, static_cast<float>(m_nHeightPoints), static_cast<float>(m_nWidthPoints), 0.0f);
-    info.end = info.begin;
+    info.begin = CCRect(0.0f, bottom, width, m_fKeyboardHeight);
+    info.end = CCRect(0.0f, bottom - m_fKeyboardHeight, width, m_fKeyboardHeight);
     info.duration = 0.0f;
+    if (!show) {
+        std::swap(info.begin, info.end);
+    }
     notice(show ? kCCKeyboardWillShow : kCCKeyboardWillHide, info);
     notice(show ? kCCKeyboardDidShow : kCCKeyboardDidHide, info);
 }
@@ -401,6 +408,11 @@ void CCDesktopWindow::setKeyboardVisible(bool visible)
         SDL_StopTextInput();
     }
     sendKeyboardNotices(visible);
+}
+
+void CCDesktopWindow::setKeyboardHeight(float points)
+{
+    m_fKeyboardHeight = points > 0.0f ? points : 0.0f;
 }
 
 float CCDesktopWindow::pointsPerWindowUnitX() const

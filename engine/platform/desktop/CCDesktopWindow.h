@@ -63,6 +63,13 @@ public:
     // notices. Text still being composed is typed first.
     void setKeyboardVisible(bool visible);
     bool isKeyboardVisible() const { return m_bKeyboardVisible; }
+    // How far up from the window's bottom (points) the keyboard covers while
+    // it shows, the height its notices report. 0: a desktop's keyboard lies
+    // beside the screen, and nothing need make room for it. A phone's
+    // on-screen keyboard may be stood in for, to see what a panel does for
+    // one; a negative height counts as 0.
+    void setKeyboardHeight(float points);
+    float getKeyboardHeight() const { return m_fKeyboardHeight; }
     // What an input method is composing and has not yet typed ("" when nothing).
     const std::string& getMarkedText() const { return m_markedText; }
 
@@ -92,6 +99,7 @@ private:
     int m_nHeightPoints = 0;
     float m_fContentScale = 1.0f;
     bool m_bKeyboardVisible = false;
+    float m_fKeyboardHeight = 0.0f;
     std::string m_markedText;
     bool m_bMouseDown = false;
     bool m_bMinimized = false;

@@ -48,6 +48,12 @@ void CCEGLView::setKeyboardVisible(bool visible)
     }
 }
 
+float CCEGLView::getKeyboardHeight() const
+{
+    const CCDesktopWindow* window = CCDesktopWindow::sharedWindow();
+    return window != nullptr ? window->getKeyboardHeight() : 0.0f;
+}
+
 bool CCEGLView::setContentScaleFactor(float factor)
 {
     CCDesktopWindow* window = CCDesktopWindow::sharedWindow();

@@ -15,6 +15,8 @@ public:
     bool isViewReady() override;
     void presentBuffer() override;
     void setKeyboardVisible(bool visible) override;
+    // The window's (CCDesktopWindow::getKeyboardHeight).
+    float getKeyboardHeight() const override;
     bool setContentScaleFactor(float factor) override;
     bool supportsRetina() override;
 

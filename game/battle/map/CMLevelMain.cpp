@@ -28,11 +28,9 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
-#include "game/ui/dialogs/PanelWaits.h"
 #include "game/ui/guides/CMTutorialSingleFunc.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/RewardsLink.h"
-#include "game/ui/panels/PanelButtons.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -118,20 +116,7 @@ bool CMLevelMain::init()
     if (!CCLayer::init())
         return false;
     m_bHasIncompleteLevel = DatModule::sharedDatModule()->hasIncompleteInstance();
-    setKeypadEnabled(true);
     return true;
-}
-
-void CMLevelMain::onBackKey()
-{
-    // The back key (Escape on the desktop) closes the panel the map's menu
-    // opened, as its own close button would; nothing while it waits for a
-    // reply or holds a message box, or when none is open.
-    CCNode* parent = getParent();
-    CCNode* panel = parent ? parent->getChildByTag(kMenuPanelTag) : nullptr;
-    if (!panel || !panel->isVisible() || panelWaits(panel))
-        return;
-    pressButton(panelCloseButton(panel));
 }
 
 void CMLevelMain::setAnimationManager(CCBAnimationManager* manager)

@@ -53,7 +53,6 @@ public:
     void touchCancelled(engine::CCTouch* touch, engine::CCEvent* event) override;
     bool init() override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
-    void onBackKey() override;
 
     void setAnimationManager(engine::extension::CCBAnimationManager* manager);
     engine::extension::CCBAnimationManager* getAnimationManager() const { return m_pAnimationManager; }

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/layout/CCBAnimationManager.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
@@ -19,14 +18,12 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
-#include "game/ui/dialogs/PanelWaits.h"
 #include "game/ui/links/BattleLink.h"
 #include "game/ui/links/FlowLink.h"
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/links/ShopLink.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/panels/NUIEffectsView.h"
-#include "game/ui/panels/PanelButtons.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
@@ -119,30 +116,13 @@ bool CityHud::init()
     effectsView = NUIEffectsView::create(this);
     if (effectsView)
         addChild(effectsView, 0, 0);
-    setKeypadEnabled(true);
     return true;
 }
 
-void CityHud::onBackKey()
+bool CityHud::holdsBackKey()
 {
     CCNode* tutorial = getChildByTag(kTutorialTag);
-    if (tutorial && tutorial->isVisible())
-        return;
-    // The panel on top: the shown child drawn last above the main form,
-    // passing notices aside.
-    CCNode* top = nullptr;
-    CCArray* children = getChildren();
-    for (unsigned int i = 0; children && i < children->count(); ++i) {
-        CCNode* child = dynamic_cast<CCNode*>(children->objectAtIndex(i));
-        if (!child || !child->isVisible() || child->getTag() == kMessageStackTag ||
-            child->getZOrder() <= kMainFormZOrder)
-            continue;
-        if (!top || child->getZOrder() >= top->getZOrder())
-            top = child;
-    }
-    if (!top || panelWaits(top))
-        return;
-    pressButton(panelCloseButton(top));
+    return tutorial && tutorial->isVisible();
 }
 
 void CityHud::refreshUserInfo()

@@ -3,6 +3,7 @@
 #include "game/city/hud/HudInterfaces.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/store/PendingPurchases.h"
+#include "game/ui/dialogs/BackKey.h"
 #include "game/ui/panels/NUIHud.h"
 
 namespace engine {
@@ -16,7 +17,11 @@ class PendingPurchaseChain;
 // The layer over the city map: it holds the main form, hosts the panels the
 // city opens, runs the once-per-login entry dialogs one at a time, resumes an
 // unfinished tutorial and takes stored store purchases to the server.
-class CityHud : public NUIHud, public MainFormHost, public EntryDialogHost, public PendingPurchaseHost {
+class CityHud : public NUIHud,
+                public MainFormHost,
+                public EntryDialogHost,
+                public PendingPurchaseHost,
+                public BackKeyHolder {
 public:
     // Null when init fails.
     static CityHud* create();
@@ -27,11 +32,9 @@ public:
     // player's figures.
     void refreshUserInfo() override;
     bool init() override;
-    // The back key (Escape on the desktop) closes the panel on top as its
-    // own close button would; nothing while the tutorial leads, while that
-    // panel waits for a reply or a message box waits for an answer, or when
-    // no panel is open.
-    void onBackKey() override;
+    // The back key (Escape on the desktop, pressBackKey) closes nothing
+    // while the tutorial leads.
+    bool holdsBackKey() override;
 
     engine::CCNode* getCityCore() const { return cityCore; }
     void setCityCore(engine::CCNode* core) { cityCore = core; }

@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "engine/actions/CCActionInterval.h"
-#include "engine/base/CCPointExtension.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/city/hud/HudInterfaces.h"
 #include "game/foundation/data/DatModule.h"
@@ -22,7 +19,6 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr float kSlideSeconds = 0.1f;
 constexpr int kRandomNameAlertTag = 1001;
 constexpr int kRandomNameAlertZOrder = 1001;
 
@@ -157,23 +153,15 @@ void HudNameEntry::onRandomNameReply(NetModule*, JsonValue& reply)
     step.takeNews();
 }
 
-void HudNameEntry::slide(float direction)
-{
-    // The keyboard covers the lower part of the window; the dialog moves out
-    // of its way while the player types.
-    const float height = CCDirector::sharedDirector()->getWinSize().height;
-    runAction(CCMoveBy::create(kSlideSeconds, ccp(0, direction * height / 8)));
-}
-
 void HudNameEntry::onTextFieldBeginEditing(HGNativeTextField*)
 {
-    slide(1);
+    m_slide.begin(this);
     showNode(_labelName, false);
 }
 
 void HudNameEntry::onTextFieldEndEditing(HGNativeTextField*)
 {
-    slide(-1);
+    m_slide.end(this);
     if (m_pNameField && std::strlen(m_pNameField->getText()) == 0)
         showNode(_labelName, true);
 }

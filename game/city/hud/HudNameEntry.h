@@ -6,6 +6,7 @@
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/EditSlide.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 #include "game/ui/text/HGNativeTextField.h"
@@ -54,13 +55,14 @@ public:
 private:
     void showNameAlert(const std::string& text);
     void onAlertClosed(engine::CCObject* sender);
-    void slide(float direction);
 
     engine::CCLabelTTF* _labelTitle = nullptr;
     engine::CCLabelTTF* _labelTips = nullptr;
     engine::CCLabelTTF* _labelName = nullptr;
     engine::CCLabelTTF* _labelOK = nullptr;
     HGNativeTextField* m_pNameField = nullptr;  // owned by _labelName's parent
+    // Out of an on-screen keyboard's way while the name is typed.
+    EditSlide m_slide {1.0f / 8};
 };
 
 PANEL_LOADER(HudNameEntry, engine::extension::CCLayerLoader);

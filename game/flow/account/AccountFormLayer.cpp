@@ -1,6 +1,7 @@
 #include "game/flow/account/AccountFormLayer.h"
 
 #include "engine/text/CCLabelTTF.h"
+#include "game/flow/account/TitleHost.h"
 
 using namespace engine;
 using namespace engine::extension;

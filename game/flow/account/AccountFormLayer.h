@@ -4,7 +4,7 @@
 
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
-#include "game/flow/account/EditSlide.h"
+#include "game/ui/panels/EditSlide.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/text/HGNativeTextField.h"
 

@@ -11,7 +11,6 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/flow/account/AccountForms.h"
-#include "game/flow/account/EditSlide.h"
 #include "game/flow/account/FormFields.h"
 #include "game/flow/account/LoginReply.h"
 #include "game/flow/account/TitleHost.h"
@@ -55,16 +54,9 @@ void LoginLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
         m_pSpriteChecked->setVisible(rememberPassword);
     passwordField = formfields::fieldOverLabel(m_pLabelPassword, this, true,
         rememberPassword ? defaults->getStringForKey("password", "") : std::string());
-    // The close button and the back key are the way to the title.
-    setKeypadEnabled(true);
 }
 
 void LoginLayer::onButtonClose(CCObject*)
-{
-    onBackKey();
-}
-
-void LoginLayer::onBackKey()
 {
     CCNode* parent = container();
     if (!parent || getChildByTag(kOverlayTag) || parent->getChildByTag(kQuestionTag) ||

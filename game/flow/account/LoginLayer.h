@@ -40,12 +40,11 @@ public:
     static LoginLayer* create();
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
-    // The back key (Escape) leaves the panel as a failure does, without a
-    // message: the title buttons come back. Nothing while a request or a
-    // question is open.
-    void onBackKey() override;
 
     void onButtonLogin(engine::CCObject* sender);
+    // The close button (and the back key, which presses it) leaves the panel
+    // as a failure does, without a message: the title buttons come back.
+    // Nothing while a request or a question is open.
     void onButtonClose(engine::CCObject* sender = nullptr);
     void onButtonRegister(engine::CCObject* sender);
     void onButtonForgotPassword(engine::CCObject* sender);

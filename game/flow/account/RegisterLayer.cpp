@@ -11,7 +11,6 @@
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/flow/account/AccountForms.h"
-#include "game/flow/account/EditSlide.h"
 #include "game/flow/account/FormFields.h"
 #include "game/flow/account/TitleHost.h"
 #include "game/foundation/data/DatModule.h"

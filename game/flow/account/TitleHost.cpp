@@ -19,6 +19,12 @@ TitleHost* titleHostIn(CCNode* container)
     return container ? dynamic_cast<TitleHost*>(container->getChildByTag(kTitleLayerTag)) : nullptr;
 }
 
+CCNode* titleNodeUnder(CCNode* container)
+{
+    TitleHost* title = titleHostIn(container);
+    return title ? title->getNodeTitle() : nullptr;
+}
+
 bool restartFromTitle(CCNode* stage, float fadeSeconds)
 {
     if (TitleStage* title = dynamic_cast<TitleStage*>(stage)) {

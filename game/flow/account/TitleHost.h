@@ -46,6 +46,9 @@ protected:
 // The title layer among the children of `container` (tag 0); null when
 // there is none.
 TitleHost* titleHostIn(engine::CCNode* container);
+// The title layer's title node under an account panel's container (the title
+// scene), or null.
+engine::CCNode* titleNodeUnder(engine::CCNode* container);
 
 // Restarts the game through a fade of `fadeSeconds`: through the title stage
 // `stage` when it is one, otherwise through the restart the game installed.

@@ -134,7 +134,6 @@ void TitleLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
     effectsView = NUIEffectsView::create(this);
     if (effectsView)
         addChild(effectsView, 0, kEffectsViewTag);
-    setKeypadEnabled(true);
 }
 
 void TitleLayer::setAnimationManager(CCBAnimationManager* manager)
@@ -189,9 +188,6 @@ void TitleLayer::onSceneExit()
     detachFromChannel();
     setAnimationManager(nullptr);
 }
-
-void TitleLayer::onBackKey()
-{ }
 
 void TitleLayer::playOpeningSound()
 {

@@ -94,7 +94,6 @@ public:
     // Both buttons enabled and faded in, then their backdrops. Also the OK
     // handler of the visitor-check alerts (the sender is not read).
     void showStartButtons(engine::CCObject* sender = nullptr) override;
-    void onBackKey() override;
     // A channel login's outcome: a failed or cancelled one brings the
     // buttons back and removes one loading overlay.
     void onLoginResult(int code, const char* message, const char* userId, const char* token) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/flow/account/EditSlide.h"
+#include "game/ui/panels/EditSlide.h"
 
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"

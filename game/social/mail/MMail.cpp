@@ -2,16 +2,13 @@
 
 #include <ctime>
 
-#include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
-#include "game/foundation/device/desktop/DesktopSystem.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/social/shared/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -109,18 +106,12 @@ void MMail::onSceneExit()
 
 void MMail::onTextViewBeginEditing(HGNativeTextView*)
 {
-    // Lifted over an on-screen keyboard only where there is one: the panel
-    // stays inside the window.
-    const float lift = DesktopSystem::keyboardLift(CCDirector::sharedDirector()->getWinSize().height / 3);
-    if (lift > 0.0f)
-        runAction(CCMoveBy::create(0.1f, ccp(0, lift)));
+    m_slide.begin(this);
 }
 
 void MMail::onTextViewEndEditing(HGNativeTextView*)
 {
-    const float lift = DesktopSystem::keyboardLift(CCDirector::sharedDirector()->getWinSize().height / 3);
-    if (lift > 0.0f)
-        runAction(CCMoveBy::create(0.1f, ccp(0, -lift)));
+    m_slide.end(this);
 }
 
 void MMail::requestMailList(float)

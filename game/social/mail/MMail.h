@@ -5,6 +5,7 @@
 #include "engine/scene/CCLayer.h"
 #include "game/foundation/data/GameRules.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/EditSlide.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 #include "game/ui/text/HGNativeTextField.h"
@@ -81,6 +82,9 @@ private:
 
     HGNativeTextField* m_pTitleField = nullptr;
     HGNativeTextView* m_pContentView = nullptr;
+    // Out of an on-screen keyboard's way while the body is written: a third
+    // of the window, or what keeps the panel inside it.
+    EditSlide m_slide {1.0f / 3};
     int m_nRowCount = 0;
     bool m_bReceiveTab = false;
 };

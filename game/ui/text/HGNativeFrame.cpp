@@ -1,5 +1,7 @@
 #include "game/ui/text/HGNativeFrame.h"
 
+#include <algorithm>
+
 #include "engine/base/CCAffineTransform.h"
 #include "engine/platform/CCApplicationProtocol.h"
 #include "engine/platform/CCEGLViewProtocol.h"
@@ -45,6 +47,18 @@ bool hgResignGLView()
     if (CCEGLViewProtocol* view = CCDirector::sharedDirector()->getOpenGLView())
         view->setKeyboardVisible(false);
     return true;
+}
+
+float hgKeyboardRise(float wanted)
+{
+    CCDirector* director = CCDirector::sharedDirector();
+    CCEGLViewProtocol* view = director->getOpenGLView();
+    if (!view || wanted <= 0.0f || view->getScaleY() <= 0.0f)
+        return 0.0f;
+    // The view's points to the scene's, as hgNativeFrameOfNode goes the
+    // other way.
+    const float covered = view->getKeyboardHeight() * director->getContentScaleFactor() / view->getScaleY();
+    return std::min(wanted, covered);
 }
 
 float hgNativeFontSize(float fontSize)

@@ -27,5 +27,11 @@ HGNativeFrame hgNativeFrameOfNode(engine::CCNode* node);
 
 // The GL view gives the keyboard up (the window's text input ends); true.
 bool hgResignGLView();
+// How far (design points) a panel rises out of the keyboard's way while one
+// of its fields takes the keys, for the rise it would take over an on-screen
+// keyboard: no further than the keyboard the GL view reports reaches up the
+// window. Every panel that makes room for the keyboard asks here, so none
+// moves on the desktop, whose keyboard covers nothing: 0 there.
+float hgKeyboardRise(float wanted);
 // Font size of a platform control: on an iPhone its points measure half.
 float hgNativeFontSize(float fontSize);

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/actions/CCActionInterval.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/text/CCLabelTTF.h"
-#include "game/ui/CodeEntry.h"
+#include "game/ui/panels/EditSlide.h"
+#include "game/ui/text/HGNativeFrame.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "support/panel_kit.h"
 #include "tools/looks/PanelLooks.h"
@@ -46,16 +48,42 @@ public:
     bool touchBegan(CCTouch*, CCEvent*) override { return true; }
 };
 
-// Slides its panel up for the keyboard while its field holds it, as the
-// code entries do.
+// Slides its panel a fifth of the window up while its field holds the
+// keyboard: as the panels do, for a keyboard that covers the window (the
+// slide's room for it, EditSlide, or `always` whatever keyboard takes the
+// keys) and `heedless` of the window's top or not.
 class Sliding : public HGNativeTextFieldDelegate {
 public:
-    explicit Sliding(CCNode* panel) : m_panel(panel) { }
-    void onTextFieldBeginEditing(HGNativeTextField*) override { slideForKeyboard(m_panel, 1); }
-    void onTextFieldEndEditing(HGNativeTextField*) override { slideForKeyboard(m_panel, -1); }
+    Sliding(CCNode* panel, bool always, bool heedless)
+        : m_panel(panel), m_always(always), m_heedless(heedless)
+    { }
+    void onTextFieldBeginEditing(HGNativeTextField*) override
+    {
+        if (m_always || m_heedless)
+            slide(1);
+        else
+            m_slide.begin(m_panel);
+    }
+    void onTextFieldEndEditing(HGNativeTextField*) override
+    {
+        if (m_always || m_heedless)
+            slide(-1);
+        else
+            m_slide.end(m_panel);
+    }
 
 private:
+    void slide(float direction)
+    {
+        const float fifth = CCDirector::sharedDirector()->getWinSize().height / 5;
+        const float rise = m_always ? fifth : hgKeyboardRise(fifth);
+        m_panel->runAction(CCMoveBy::create(0.1f, CCPoint(0, direction * rise)));
+    }
+
     CCNode* m_panel;
+    bool m_always;
+    bool m_heedless;
+    EditSlide m_slide;
 };
 
 // The scratch panel: a cream frame 500 × 300 whose bottom lies at `frameY`
@@ -68,6 +96,10 @@ struct Scratch {
     std::vector<std::pair<std::string, CCPoint>> labels = {{"招募武将", CCPoint(480, 380)}};
     bool field = false;
     ccColor3B fieldColour = kBrown;
+    // The panel slides for any keyboard, the desktop's too.
+    bool slidesAlways = false;
+    // The panel slides a fifth up, the window's top or not.
+    bool slidesHeedless = false;
     // A board drawn over the first label (an item's board opened over a list).
     bool covered = false;
     // Texts drawn after the board, on it (the item's name and its worth).
@@ -104,7 +136,7 @@ protected:
             HGNativeTextField* field = HGNativeTextField::create("", CCSize(300, 40), "", 20);
             field->setTextColor(scratch.fieldColour);
             field->setPosition(CCPoint(330, scratch.frameY + 60));
-            sliding.reset(new Sliding(panel));
+            sliding.reset(new Sliding(panel, scratch.slidesAlways, scratch.slidesHeedless));
             field->setDelegate(sliding.get());
             panel->addChild(field);
         }
@@ -198,9 +230,27 @@ TEST_F(PanelLooksTest, EachRuleTellsItsScratchPanelAndPassesTheSoundOne)
             [](Scratch& s) {
                 s.field = true;
                 s.frameY = 300;
+                s.slidesHeedless = true;
             },
             {"panel leaves the window on focus"}},
-        {"a field whose panel slides and stays in", [](Scratch& s) { s.field = true; }, {}},
+        {"a field whose panel slides and stays in",
+            [](Scratch& s) {
+                s.field = true;
+                s.slidesHeedless = true;
+            },
+            {}},
+        {"a field whose panel slides no higher than the window's top",
+            [](Scratch& s) {
+                s.field = true;
+                s.frameY = 300;
+            },
+            {}},
+        {"a field whose panel slides for the desktop's keyboard",
+            [](Scratch& s) {
+                s.field = true;
+                s.slidesAlways = true;
+            },
+            {"panel moves on focus"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

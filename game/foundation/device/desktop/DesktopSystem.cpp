@@ -72,8 +72,3 @@ void DesktopSystem::setAppVersion(const std::string& version)
 {
     versionOverride() = version;
 }
-
-float DesktopSystem::keyboardLift(float)
-{
-    return 0.0f;
-}

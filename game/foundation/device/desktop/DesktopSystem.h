@@ -26,10 +26,4 @@ public:
     static std::string appVersion();
     // A non-empty version replaces the built one; the empty text restores it.
     static void setAppVersion(const std::string& version);
-
-    // How far a panel lifts itself over the on-screen keyboard when one of
-    // its fields takes the keys, given the lift it would take on a phone.
-    // The desktop types on a keyboard that covers nothing: 0, so the panel
-    // stays inside the window.
-    static float keyboardLift(float phoneLift);
 };

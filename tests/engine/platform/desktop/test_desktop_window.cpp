@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <EGL/egl.h>
@@ -131,6 +132,7 @@ protected:
         CCEGLViewProtocol::resetTouches();
         view->setTouchDelegate(nullptr);
         window->setKeyboardVisible(false);
+        window->setKeyboardHeight(0);
         ccShellHooks() = CCShellHooks();
         CCDevice::setProfile(CCDevice::phoneProfile());
         window->setContentScaleFactor(1.0f);
@@ -313,6 +315,38 @@ TEST_F(DesktopWindow, TypedTextAndBackspaceReachTheTextHooksOnlyWhileTheKeyboard
     std::vector<int> expectedNotices = {
         kCCKeyboardWillShow, kCCKeyboardDidShow, kCCKeyboardWillHide, kCCKeyboardDidHide};
     EXPECT_EQ(notices, expectedNotices);
+}
+
+// The keyboard notices report the strip the keyboard covers, rising from
+// the window's bottom edge and going back below it: of no height on the
+// desktop, or as high as a stood-in phone keyboard; the GL view reports the
+// same height to what makes room for it.
+TEST_F(DesktopWindow, KeyboardNoticesReportTheHeightTheKeyboardCovers)
+{
+    const float width = static_cast<float>(window->getWidth());
+    const float bottom = static_cast<float>(window->getHeight());
+    std::vector<std::pair<int, CCKeyboardFrameInfo>> notices;
+    ccShellHooks().keyboardNotice = [&](ccKeyboardNotice n, CCKeyboardFrameInfo& info) {
+        notices.emplace_back(n, info);
+    };
+    for (float height : {0.0f, 200.0f}) {
+        SCOPED_TRACE(height);
+        notices.clear();
+        window->setKeyboardHeight(height);
+        EXPECT_FLOAT_EQ(view->getKeyboardHeight(), height);
+        view->setKeyboardVisible(true);
+        view->setKeyboardVisible(false);
+        ASSERT_EQ(notices.size(), 4u);
+        const CCRect below(0, bottom, width, height);
+        const CCRect shown(0, bottom - height, width, height);
+        for (const auto& notice : notices) {
+            const bool showing = notice.first == kCCKeyboardWillShow || notice.first == kCCKeyboardDidShow;
+            EXPECT_TRUE(notice.second.begin.equals(showing ? below : shown)) << notice.first;
+            EXPECT_TRUE(notice.second.end.equals(showing ? shown : below)) << notice.first;
+        }
+    }
+    window->setKeyboardHeight(-5);
+    EXPECT_FLOAT_EQ(window->getKeyboardHeight(), 0) << "no keyboard covers less than nothing";
 }
 
 TEST_F(DesktopWindow, RetinaProfileDoublesTheDrawableAndTouchesStayInPoints)

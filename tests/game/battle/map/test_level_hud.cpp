@@ -11,6 +11,7 @@
 
 #include "engine/base/CCClock.h"
 #include "engine/base/CCPointExtension.h"
+#include "engine/input/CCKeypadDispatcher.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCProgressTimer.h"
 #include "engine/sprites/CCSprite.h"
@@ -505,7 +506,7 @@ TEST_F(LevelHudTest, TheMenuOpensItsPanelsOnTheMapAndLeadsBackToTheCity)
     hud->onButtonLevel();
     EXPECT_NE(dynamic_cast<CMLevelList*>(map->getChildByTag(1000)), nullptr) << allLines();
     // The back key closes it as its close button would.
-    hud->onBackKey();
+    director->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
     frames(1);
     EXPECT_EQ(map->getChildByTag(1000), nullptr);
     hud->onButtonLevel();

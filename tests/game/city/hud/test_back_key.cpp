@@ -1,6 +1,6 @@
 // The back key in the city (Escape on the desktop): the panel on top closes
 // through its own close button, one panel a press; a panel waiting for a
-// reply or an answer, the tutorial's lead and an empty HUD keep everything.
+// reply, the tutorial's lead and an empty HUD keep everything.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -3,6 +3,7 @@
 // dialog moving out of the keyboard's way.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/menus/CCMenuItem.h"
@@ -12,6 +13,7 @@
 #include "game/city/hud/HudNameEntry.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/text/desktop/HGTextOverlay.h"
+#include "support/keyboard_room.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -185,22 +187,30 @@ TEST_F(NameEntryTest, AFailedRandomNameAlertsBesideTheDialogAndKeepsTheText)
     EXPECT_TRUE(dialog->getNameField()->isVisible());
 }
 
+// Over a phone's on-screen keyboard the dialog rises an eighth of the
+// window while the name is typed; the desktop's covers nothing, and the
+// dialog stays where it is.
 TEST_F(NameEntryTest, EditingMovesTheDialogAnEighthOfTheWindowUpAndBack)
 {
-    HudNameEntry* dialog = open();
-    ASSERT_NE(dialog, nullptr);
-    const float start = dialog->getPositionY();
-    const float eighth = CCDirector::sharedDirector()->getWinSize().height / 8;
-    typeInto(dialog->getNameField(), "Ko");
-    EXPECT_FALSE(dialog->getLabelName()->isVisible());
-    stepSeconds(0.15f);
-    EXPECT_FLOAT_EQ(dialog->getPositionY(), start + eighth);
-    dialog->getNameField()->closeKeyboard();
-    stepSeconds(0.15f);
-    EXPECT_FLOAT_EQ(dialog->getPositionY(), start);
-    // Text stays, so the placeholder stays hidden.
-    EXPECT_FALSE(dialog->getLabelName()->isVisible());
-    EXPECT_STREQ(dialog->getNameField()->getText(), "Ko");
+    for (bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "a phone's keyboard" : "the desktop's keyboard");
+        std::unique_ptr<vmtest::OnScreenKeyboard> keyboard(phone ? new vmtest::OnScreenKeyboard() : nullptr);
+        HudNameEntry* dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        const float start = dialog->getPositionY();
+        const float eighth = CCDirector::sharedDirector()->getWinSize().height / 8;
+        typeInto(dialog->getNameField(), "Ko");
+        EXPECT_FALSE(dialog->getLabelName()->isVisible());
+        stepSeconds(0.15f);
+        EXPECT_FLOAT_EQ(dialog->getPositionY(), start + (phone ? eighth : 0));
+        dialog->getNameField()->closeKeyboard();
+        stepSeconds(0.15f);
+        EXPECT_FLOAT_EQ(dialog->getPositionY(), start);
+        // Text stays, so the placeholder stays hidden.
+        EXPECT_FALSE(dialog->getLabelName()->isVisible());
+        EXPECT_STREQ(dialog->getNameField()->getText(), "Ko");
+        dialog->removeFromParentAndCleanup(true);
+    }
 }
 
 TEST_F(NameEntryTest, RepliesAfterTheScreenWentTouchNothingFreed)

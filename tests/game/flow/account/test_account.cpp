@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,30 @@ protected:
             if (!field || !field->isVisible())
                 return false;
         return true;
+    }
+    // A press and a release of the mouse, in the window's units (its top
+    // left first) as the design's points lie in it; then a frame.
+    void tapThroughWindow(const CCPoint& at)
+    {
+        CCDesktopWindow* window = CCDesktopWindow::sharedWindow();
+        ASSERT_NE(window, nullptr);
+        const float height = director->getWinSize().height;
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event;
+            std::memset(&event, 0, sizeof event);
+            event.type = type;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = static_cast<int>(at.x);
+            event.button.y = static_cast<int>(height - at.y);
+            window->handleEvent(event);
+        }
+        frame();
+    }
+    // Where the field shows now, in the scene's points.
+    static CCPoint centre(HGNativeTextField* field)
+    {
+        const CCRect rect = field->getNativeField()->getSceneRect();
+        return CCPoint(rect.getMidX(), rect.getMidY());
     }
     static CCMenuItemImage* viewButton(NUIAlertView* view, size_t index)
     {
@@ -313,26 +338,6 @@ TEST_F(AccountTest, ComposedKeysReachTheirFieldBeforeTheNextTapActs)
         std::strncpy(event.edit.text, text, sizeof event.edit.text - 1);
         window->handleEvent(event);
     };
-    // A press and a release of the mouse, in the window's units (its top
-    // left first) as the design's points lie in it.
-    auto tapThroughWindow = [&](const CCPoint& at) {
-        const float height = director->getWinSize().height;
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event event;
-            std::memset(&event, 0, sizeof event);
-            event.type = type;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.x = static_cast<int>(at.x);
-            event.button.y = static_cast<int>(height - at.y);
-            window->handleEvent(event);
-        }
-        frame();
-    };
-    auto centre = [](HGNativeTextField* field) {
-        const CCRect rect = field->getNativeField()->getSceneRect();
-        return CCPoint(rect.getMidX(), rect.getMidY());
-    };
-
     ASSERT_NO_FATAL_FAILURE(typeText(login->getUsernameField(), "Taro@"));
     compose("Example.org");
     EXPECT_STREQ(login->getUsernameField()->getText(), "Taro@") << "nothing typed while it is composed";
@@ -463,8 +468,12 @@ TEST_F(AccountTest, ForgotPasswordFollowsItsResults)
     }
 }
 
+// Over a phone's on-screen keyboard the panel makes room once, however the
+// player goes from field to field (on the desktop it stays: RegisterTest's
+// ThePanelsStayPutForTheDesktopsKeyboard).
 TEST_F(AccountTest, TheLoginPanelSlidesOnceWhileFieldsAreEdited)
 {
+    vmtest::OnScreenKeyboard keyboard;
     TitleLayer* layer = enterTitle();
     LoginLayer* login = openLogin();
     ASSERT_NE(login, nullptr);
@@ -747,6 +756,7 @@ TEST_F(RegisterTest, RepliesThatFailFollowTheirTable)
     }
 }
 
+// Over a phone's on-screen keyboard: one step up while any field is edited.
 TEST_F(RegisterTest, ThePanelAndTheTitleComeBackToRestAfterAnyRunOfFields)
 {
     enum class Ending { TapOutside, Confirm, Register };
@@ -762,6 +772,7 @@ TEST_F(RegisterTest, ThePanelAndTheTitleComeBackToRestAfterAnyRunOfFields)
         {"password, e-mail, then confirm refused", {1, 0}, Ending::Confirm},
         {"e-mail, password, again, then registered", {0, 1, 2}, Ending::Register},
     };
+    vmtest::OnScreenKeyboard keyboard;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RegisterLayer* panel = openRegister(R"({"result": 1, "data": 0})");
@@ -809,17 +820,83 @@ TEST_F(RegisterTest, ThePanelAndTheTitleComeBackToRestAfterAnyRunOfFields)
     }
 }
 
+// The desktop's keyboard covers none of the window: a field that takes it
+// leaves the panel and the title where the player sees them, and a click
+// on the next field, where it showed before, reaches that field.
+TEST_F(RegisterTest, ThePanelsStayPutForTheDesktopsKeyboard)
+{
+    const struct {
+        const char* name;
+        std::function<AccountFormLayer*()> open;
+        std::function<std::vector<HGNativeTextField*>(AccountFormLayer*)> fields;
+    } cases[] = {
+        {"log in",
+            [this]() -> AccountFormLayer* {
+                enterTitle();
+                return openLogin();
+            },
+            [](AccountFormLayer* panel) {
+                return std::vector<HGNativeTextField*> {panel->getUsernameField(), panel->getPasswordField()};
+            }},
+        {"register", [this]() -> AccountFormLayer* { return openRegister(R"({"result": 1, "data": 0})"); },
+            [](AccountFormLayer* panel) {
+                auto* form = static_cast<RegisterLayer*>(panel);
+                return std::vector<HGNativeTextField*> {
+                    form->getUsernameField(), form->getPasswordField(), form->getConfirmField()};
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountFormLayer* panel = c.open();
+        ASSERT_NE(panel, nullptr) << allLines();
+        const std::vector<HGNativeTextField*> fields = c.fields(panel);
+        CCNode* titleNode = title()->getNodeTitle();
+        ASSERT_NE(titleNode, nullptr);
+        const CCPoint rest = panel->getPosition();
+        const CCPoint titleRest = titleNode->getPosition();
+        std::vector<CCPoint> places;
+        for (HGNativeTextField* field : fields)
+            places.push_back(centre(field));
+        for (size_t i = 0; i < fields.size(); ++i) {
+            SCOPED_TRACE("field " + std::to_string(i));
+            tapThroughWindow(places[i]);
+            ASSERT_TRUE(fields[i]->getNativeField()->isFirstResponder())
+                << "the click where the field showed";
+            frames(12);
+            EXPECT_TRUE(panel->getPosition().equals(rest)) << panel->getPosition().y << " at rest " << rest.y;
+            EXPECT_TRUE(titleNode->getPosition().equals(titleRest));
+            EXPECT_TRUE(centre(fields[i]).equals(places[i]));
+        }
+        fields.back()->closeKeyboard();
+        frames(12);
+        EXPECT_TRUE(panel->getPosition().equals(rest));
+    }
+}
+
+// The cancel button and the back key (Escape presses the cancel of a panel
+// without a close button) alike.
 TEST_F(RegisterTest, CancelGoesBackToTheLoginPanel)
 {
-    RegisterLayer* panel = openRegister("null");
-    ASSERT_NE(panel, nullptr) << allLines();
-    panel->onButtonCancel(nullptr);
-    frame();
-    EXPECT_EQ(registerPanel(), nullptr);
-    ASSERT_NE(loginPanel(), nullptr);
-    EXPECT_EQ(loginPanel()->getZOrder(), 1);
-    deliverReplies();
-    EXPECT_TRUE(server().formBodies("/account/register.php").empty());
+    const std::pair<const char*, std::function<void(RegisterLayer*)>> cases[] = {
+        {"the cancel button", [](RegisterLayer* panel) { panel->onButtonCancel(nullptr); }},
+        {"the back key",
+            [](RegisterLayer*) {
+                CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        RegisterLayer* panel = openRegister("null");
+        ASSERT_NE(panel, nullptr) << allLines();
+        c.second(panel);
+        frame();
+        EXPECT_EQ(registerPanel(), nullptr);
+        ASSERT_NE(loginPanel(), nullptr);
+        EXPECT_EQ(loginPanel()->getZOrder(), 1);
+        deliverReplies();
+        EXPECT_TRUE(server().formBodies("/account/register.php").empty());
+        loginPanel()->removeFromParentAndCleanup(true);
+    }
 }
 
 }  // namespace

@@ -423,8 +423,11 @@ TEST_F(OptionsTest, ABindReplyAfterThePanelWentShowsNothing)
     frames(2);
 }
 
+// Over a phone's on-screen keyboard (the desktop's, which covers nothing,
+// moves no panel: EditSlideTest).
 TEST_F(OptionsTest, TheKeyboardLiftsThePanelOnceWhileFieldsAreEdited)
 {
+    vmtest::OnScreenKeyboard keyboard;
     CMOptions* options = openOptions();
     ASSERT_NE(options, nullptr);
     const CCPoint rest = options->getPosition();
@@ -745,8 +748,10 @@ TEST_F(UserInfoTest, TheLinkOpensTheSiteOnlyWhenTheTouchEndsOnIt)
     EXPECT_EQ(hud->getChildByTag(1000), panel);
 }
 
+// Over a phone's on-screen keyboard, as the options'.
 TEST_F(UserInfoTest, ThePanelStaysRaisedUntilTheLastEditEnds)
 {
+    vmtest::OnScreenKeyboard keyboard;
     PlayerInfoComLayer* panel = openInfo();
     ASSERT_NE(panel, nullptr);
     const CCPoint rest = panel->getPosition();

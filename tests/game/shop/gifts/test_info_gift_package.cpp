@@ -3,6 +3,7 @@
 // and the entry comes back after every alert.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/menus/CCMenuItem.h"
@@ -13,6 +14,7 @@
 #include "game/shop/gifts/CMGiftPackage.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "support/info_screen_test.h"
+#include "support/keyboard_room.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -135,20 +137,29 @@ TEST_F(GiftPackageTest, AnEmptyCodeSendsNothingAndCollapsesTheFieldUntilTheAlert
     EXPECT_FLOAT_EQ(panel->getCodeField()->getScaleY(), 1);
 }
 
+// Over a phone's on-screen keyboard the panel rises a fifth of the window,
+// or to its top, while the code is typed; the desktop's covers nothing, and
+// the panel stays.
 TEST_F(GiftPackageTest, EditingSlidesThePanelAFifthOfTheWindowUpAndBack)
 {
     CMGiftPackage* panel = open();
     ASSERT_NE(panel, nullptr);
     const float start = panel->getPosition().y;
-    const float fifth = CCDirector::sharedDirector()->getWinSize().height / 5;
-    for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_NO_FATAL_FAILURE(typeText(panel->getCodeField(), "X"));
-        stepSeconds(0.2);
-        EXPECT_FLOAT_EQ(panel->getPosition().y, start + fifth);
-        panel->getCodeField()->closeKeyboard();
-        stepSeconds(0.2);
-        EXPECT_FLOAT_EQ(panel->getPosition().y, start);
-    }
+    for (bool phone : {false, true})
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(phone ? "a phone's keyboard" : "the desktop's keyboard");
+            std::unique_ptr<vmtest::OnScreenKeyboard> keyboard(
+                phone ? new vmtest::OnScreenKeyboard() : nullptr);
+            ASSERT_NO_FATAL_FAILURE(typeText(panel->getCodeField(), "X"));
+            stepSeconds(0.2);
+            if (phone)
+                EXPECT_EQ(vmtest::raisedForTheKeyboard(panel, CCPoint(panel->getPosition().x, start)), "");
+            else
+                EXPECT_FLOAT_EQ(panel->getPosition().y, start);
+            panel->getCodeField()->closeKeyboard();
+            stepSeconds(0.2);
+            EXPECT_FLOAT_EQ(panel->getPosition().y, start);
+        }
 }
 
 TEST_F(GiftPackageTest, ACodesReplyAfterThePanelLeftTouchesNothingFreed)

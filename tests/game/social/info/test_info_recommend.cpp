@@ -3,6 +3,7 @@
 // the slide out of the keyboard's way and the link to the code's page.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/menus/CCMenuItem.h"
@@ -13,6 +14,7 @@
 #include "game/social/info/CMRecommend.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "support/info_screen_test.h"
+#include "support/keyboard_room.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -159,27 +161,36 @@ TEST_F(RecommendTest, WithARecommenderThereIsNoFieldAndConfirmDoesNothing)
     EXPECT_EQ(panel->getChildByTag(128), nullptr);
 }
 
+// Over a phone's on-screen keyboard the panel rises a fifth of the window,
+// or to its top, while the code is typed; the desktop's covers nothing, and
+// the panel stays.
 TEST_F(RecommendTest, EditingSlidesThePanelAFifthOfTheWindowUpAndBack)
 {
     CMRecommend* panel = open();
     ASSERT_NE(panel, nullptr);
     const CCPoint start = panel->getPosition();
-    const float fifth = CCDirector::sharedDirector()->getWinSize().height / 5;
     HGNativeTextField* field = panel->getCodeField();
     auto* placeholder = member<CCLabelTTF>("m_pLabelCode", panel);
-    for (const std::string typed : {"", "AB12"}) {
-        SCOPED_TRACE("typed '" + typed + "'");
-        field->setText("");
-        ASSERT_NO_FATAL_FAILURE(typeText(field, typed));
-        stepSeconds(0.2);
-        EXPECT_FLOAT_EQ(panel->getPosition().y, start.y + fifth);
-        EXPECT_STREQ(placeholder->getString(), "");
-        field->closeKeyboard();
-        stepSeconds(0.2);
-        EXPECT_FLOAT_EQ(panel->getPosition().y, start.y);
-        EXPECT_STREQ(
-            placeholder->getString(), typed.empty() ? getLocalizedString("item_hint_105").c_str() : "");
-    }
+    for (bool phone : {false, true})
+        for (const std::string typed : {"", "AB12"}) {
+            SCOPED_TRACE(std::string(phone ? "a phone's keyboard" : "the desktop's keyboard") + ", typed '" +
+                typed + "'");
+            std::unique_ptr<vmtest::OnScreenKeyboard> keyboard(
+                phone ? new vmtest::OnScreenKeyboard() : nullptr);
+            field->setText("");
+            ASSERT_NO_FATAL_FAILURE(typeText(field, typed));
+            stepSeconds(0.2);
+            if (phone)
+                EXPECT_EQ(vmtest::raisedForTheKeyboard(panel, start), "");
+            else
+                EXPECT_FLOAT_EQ(panel->getPosition().y, start.y);
+            EXPECT_STREQ(placeholder->getString(), "");
+            field->closeKeyboard();
+            stepSeconds(0.2);
+            EXPECT_FLOAT_EQ(panel->getPosition().y, start.y);
+            EXPECT_STREQ(
+                placeholder->getString(), typed.empty() ? getLocalizedString("item_hint_105").c_str() : "");
+        }
 }
 
 TEST_F(RecommendTest, TheLinkOpensTheCodesPageAndHidesWithoutOne)

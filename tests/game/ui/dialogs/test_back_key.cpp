@@ -1,0 +1,239 @@
+// The back key's one rule (Escape on the desktop): of the panels shown on
+// the running scene, the one drawn last closes through its close button,
+// wherever it lies; nothing while a holder holds the key, while a loading
+// overlay is on top, while the top panel shows no close button or a disabled
+// one, or while the screens change.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/input/CCKeypadDispatcher.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCDirector.h"
+#include "engine/scene/CCLayer.h"
+#include "engine/scene/CCScene.h"
+#include "engine/transitions/CCTransition.h"
+#include "game/ui/dialogs/BackKey.h"
+#include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelLoader.h"
+#include "support/panel_kit.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> backKeyPresses;
+
+// A panel whose buttons are bound as a layout binds them: a close button
+// (or, `cancelOnly`, a cancel button instead), or none.
+class BackKeyScratch : public CCLayer, public PanelBinding {
+public:
+    PANEL_BINDINGS_DECLARE(BackKeyScratch)
+    enum class Button { Close, Cancel, DisabledClose, None };
+    static BackKeyScratch* make(const std::string& name, Button button = Button::Close)
+    {
+        BackKeyScratch* panel = createPanelWithLayerInit<BackKeyScratch>();
+        panel->name = name;
+        if (button != Button::None) {
+            CCMenuItem* item = CCMenuItem::create(panel,
+                button == Button::Cancel ? CC_MENU_HANDLER(BackKeyScratch::onButtonCancel)
+                                         : CC_MENU_HANDLER(BackKeyScratch::onButtonCloseForm));
+            item->setEnabled(button != Button::DisabledClose);
+            CCMenu* menu = CCMenu::create();
+            menu->addChild(item);
+            panel->addChild(menu);
+        }
+        return panel;
+    }
+    void onButtonCloseForm(CCObject*) { close("close"); }
+    void onButtonCancel(CCObject*) { close("cancel"); }
+    std::string name;
+
+private:
+    void close(const char* how)
+    {
+        backKeyPresses.push_back(name + " " + how);
+        removeFromParentAndCleanup(true);
+    }
+};
+
+PANEL_BINDINGS(BackKeyScratch, PanelBinding,
+    PANEL_MENU(BackKeyScratch, "onButtonCloseForm", onButtonCloseForm),
+    PANEL_MENU(BackKeyScratch, "onButtonCancel", onButtonCancel))
+
+// Holds the back key while `holds`.
+class ScratchHolder : public CCLayer, public BackKeyHolder {
+public:
+    static ScratchHolder* make(bool holds)
+    {
+        auto* holder = new ScratchHolder();
+        holder->init();
+        holder->autorelease();
+        holder->holds = holds;
+        return holder;
+    }
+    bool holdsBackKey() override { return holds; }
+    bool holds = false;
+};
+
+class BackKeyRuleTest : public vmtest::PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        backKeyPresses.clear();
+        writePanel("loading.ccbi", description("content/layouts/ui/loading.json"));
+    }
+    static void pressBack()
+    {
+        CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+    }
+};
+
+using Scratch = BackKeyScratch;
+
+TEST_F(BackKeyRuleTest, ThePanelDrawnLastClosesWhereverItLies)
+{
+    const struct {
+        const char* what;
+        std::function<void(CCNode* screen)> lay;
+        std::vector<std::string> presses;
+    } cases[] = {
+        {"the higher of two siblings",
+            [](CCNode* screen) {
+                screen->addChild(Scratch::make("over"), 2);
+                screen->addChild(Scratch::make("under"), 1);
+            },
+            {"over close"}},
+        {"of two at one z order, the later",
+            [](CCNode* screen) {
+                screen->addChild(Scratch::make("first"), 1);
+                screen->addChild(Scratch::make("later"), 1);
+            },
+            {"later close"}},
+        {"a panel opened on another",
+            [](CCNode* screen) {
+                Scratch* board = Scratch::make("board");
+                board->addChild(Scratch::make("rankings"), 1);
+                screen->addChild(board, 1);
+            },
+            {"rankings close"}},
+        {"not one put behind its parent",
+            [](CCNode* screen) {
+                Scratch* board = Scratch::make("board");
+                board->addChild(Scratch::make("behind"), -1);
+                screen->addChild(board, 1);
+            },
+            {"board close"}},
+        {"a panel beside the HUD, over it",
+            [](CCNode* screen) {
+                CCLayer* hud = CCLayer::create();
+                hud->addChild(Scratch::make("on the hud"), 1000);
+                screen->addChild(hud, 1);
+                screen->addChild(Scratch::make("beside"), 20000);
+            },
+            {"beside close"}},
+        {"a panel on the HUD over one beside it, below",
+            [](CCNode* screen) {
+                CCLayer* hud = CCLayer::create();
+                hud->addChild(Scratch::make("on the hud"), 1);
+                screen->addChild(hud, 5);
+                screen->addChild(Scratch::make("beside"), 0);
+            },
+            {"on the hud close"}},
+        {"a hidden one passed over",
+            [](CCNode* screen) {
+                screen->addChild(Scratch::make("shown"), 1);
+                Scratch* hidden = Scratch::make("hidden");
+                hidden->setVisible(false);
+                screen->addChild(hidden, 2);
+            },
+            {"shown close"}},
+        {"a panel with only a cancel",
+            [](CCNode* screen) { screen->addChild(Scratch::make("question", Scratch::Button::Cancel), 1); },
+            {"question cancel"}},
+        {"none on one without a close button, nor under it",
+            [](CCNode* screen) {
+                screen->addChild(Scratch::make("under"), 1);
+                screen->addChild(Scratch::make("guide", Scratch::Button::None), 2);
+            },
+            {}},
+        {"none on one whose close button is disabled",
+            [](CCNode* screen) {
+                screen->addChild(Scratch::make("under"), 1);
+                screen->addChild(Scratch::make("busy", Scratch::Button::DisabledClose), 2);
+            },
+            {}},
+        {"none while a reply is awaited",
+            [](CCNode* screen) {
+                Scratch* waiting = Scratch::make("waiting");
+                screen->addChild(waiting, 1);
+                EXPECT_NE(showLoadingOverlay(waiting, waiting, 1), nullptr);
+            },
+            {}},
+        {"none while a holder holds, even under the panel",
+            [](CCNode* screen) {
+                screen->addChild(ScratchHolder::make(true), 1);
+                screen->addChild(Scratch::make("over"), 2);
+            },
+            {}},
+        {"a holder that lets go",
+            [](CCNode* screen) {
+                screen->addChild(ScratchHolder::make(false), 1);
+                screen->addChild(Scratch::make("over"), 2);
+            },
+            {"over close"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        backKeyPresses.clear();
+        CCLayer* screen = CCLayer::create();
+        c.lay(screen);
+        run(screen);
+        pressBack();
+        EXPECT_EQ(backKeyPresses, c.presses);
+        run(nullptr);
+    }
+}
+
+TEST_F(BackKeyRuleTest, OnePanelAPressAndNothingOnceNoneIsLeft)
+{
+    CCLayer* screen = CCLayer::create();
+    screen->addChild(Scratch::make("under"), 1);
+    screen->addChild(Scratch::make("over"), 2);
+    run(screen);
+    // However often the game asks to listen, one press closes one panel.
+    listenForBackKey();
+    listenForBackKey();
+    pressBack();
+    EXPECT_EQ(backKeyPresses, (std::vector<std::string> {"over close"}));
+    pressBack();
+    pressBack();
+    EXPECT_EQ(backKeyPresses, (std::vector<std::string> {"over close", "under close"}));
+    EXPECT_EQ(screen->getChildrenCount(), 0u);
+}
+
+TEST_F(BackKeyRuleTest, NothingClosesWhileTheScreensChange)
+{
+    CCLayer* screen = CCLayer::create();
+    screen->addChild(Scratch::make("leaving"), 1);
+    run(screen);
+    CCScene* next = CCScene::create();
+    next->addChild(Scratch::make("next"), 1);
+    CCDirector::sharedDirector()->replaceScene(CCTransitionFade::create(1.0f, next));
+    frames(2);
+    ASSERT_NE(dynamic_cast<CCTransitionScene*>(CCDirector::sharedDirector()->getRunningScene()), nullptr);
+    pressBack();
+    EXPECT_TRUE(backKeyPresses.empty());
+    frames(90);
+    pressBack();
+    EXPECT_EQ(backKeyPresses, (std::vector<std::string> {"next close"}));
+}
+
+}  // namespace
