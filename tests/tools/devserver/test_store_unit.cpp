@@ -286,6 +286,67 @@ TEST_F(StoreUnitTest, ARefusedWriteLeavesMemoryAndTheFileAsTheyWere)
     EXPECT_TRUE(unit_->useSession("sid-new", 1, kLoaded + 200));
 }
 
+// A recommendation code is found through the codes' index, in step with
+// what each commit wrote and untouched by an undo; a record the open unit
+// took is found by the code it holds now. A code two records of a store
+// hold is left to the first, the other given one no record holds.
+TEST_F(StoreUnitTest, ACodeIsFoundThroughItsIndexInStepWithCommitsAndUndos)
+{
+    unit_.reset(new StoreUnit(clockOffset_));
+    std::string why;
+    ASSERT_TRUE(unit_->open(file_, why)) << why;
+    const auto coded = [](devserver::StoreContents& contents) {
+        fill(contents);
+        for (const char* uid : {"101", "102", "200", "201"})
+            contents.players[uid]["code"] = std::string("VM") + uid;
+    };
+    ASSERT_TRUE(unit_->load(false, coded, kLoaded, why)) << why;
+    storetest::runSql(file_,
+        "UPDATE players SET record = json_set(record, '$.code', 'VM101') WHERE uid = '200';"
+        "UPDATE players SET record = json_set(record, '$.code', 'VM101-2') WHERE uid = '201';");
+    unit_.reset(new StoreUnit(clockOffset_));
+    ASSERT_TRUE(unit_->open(file_, why)) << why;
+    ASSERT_TRUE(unit_->load(false, coded, kLoaded, why)) << why;
+    EXPECT_EQ(unit_->codeHolder("VM101"), "101");
+    EXPECT_EQ(unit_->codeHolder("VM101-2"), "201");
+    EXPECT_EQ(unit_->codeHolder("VM101-3"), "200") << "the second holder of VM101, given a code of its own";
+    EXPECT_EQ(storetest::recordOnDisk(file_, "200")["code"].stringOrEmpty(), "VM101-3");
+    EXPECT_EQ(unit_->codeHolder("VM200"), "");
+    EXPECT_EQ(unit_->codeHolder(""), "");
+
+    // A unit that changes a code and makes a record: found at once, before
+    // the commit, by their codes now.
+    const auto change = [&] {
+        unit_->player("101")["code"] = "VM-CHANGED";
+        const std::string uid = unit_->newUid();
+        EXPECT_EQ(unit_->unheldCode("VM102", uid), "VM102-2") << "VM102 is another's";
+        EXPECT_EQ(unit_->unheldCode("VM" + uid, uid), "VM" + uid);
+        unit_->player(uid)["code"] = unit_->unheldCode("VM102", uid);
+        EXPECT_EQ(unit_->codeHolder("VM-CHANGED"), "101");
+        EXPECT_EQ(unit_->codeHolder("VM101"), "") << "no longer 101's";
+        EXPECT_EQ(unit_->codeHolder("VM102-2"), uid);
+        EXPECT_EQ(unit_->unheldCode("VM102-2", "102"), "VM102-2-2") << "held in the open unit";
+        return uid;
+    };
+    watchWrites(file_, true);
+    const std::string fresh = change();
+    EXPECT_FALSE(unit_->commit(why));
+    // Undone: the index answers as before.
+    EXPECT_EQ(unit_->codeHolder("VM101"), "101");
+    EXPECT_EQ(unit_->codeHolder("VM-CHANGED"), "");
+    EXPECT_EQ(unit_->codeHolder("VM102-2"), "");
+    EXPECT_EQ(unit_->codeHolder("VM102"), "102");
+
+    stopRefusing(file_);
+    EXPECT_EQ(change(), fresh);
+    ASSERT_TRUE(unit_->commit(why)) << why;
+    // The index alone answers now, as the commit wrote.
+    EXPECT_EQ(unit_->codeHolder("VM-CHANGED"), "101");
+    EXPECT_EQ(unit_->codeHolder("VM101"), "");
+    EXPECT_EQ(unit_->codeHolder("VM102-2"), fresh);
+    EXPECT_EQ(storetest::recordOnDisk(file_, fresh)["code"].stringOrEmpty(), "VM102-2");
+}
+
 // Sessions that ran out go a few at each login, the first to run out first,
 // so a login costs the same however many there are; one used after it ran
 // out is unknown and goes at once.

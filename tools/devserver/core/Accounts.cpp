@@ -164,8 +164,13 @@ JsonValue startingRecord(const JsonValue& start, const std::string& uid, long lo
 JsonValue& DevServer::playerRecord(const std::string& uid)
 {
     JsonValue& record = store_.player(uid);
-    if (record.holdsNull())
+    if (record.holdsNull()) {
         record = startingRecord(playerTemplate_, uid, now());
+        // A code names one player, even beside a record of the content or a
+        // store written by hand that took the new uid's.
+        if (record.hasMember("code"))
+            record["code"] = store_.unheldCode(record["code"].stringOrEmpty(), uid);
+    }
     return record;
 }
 

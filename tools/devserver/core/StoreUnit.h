@@ -13,6 +13,7 @@
 
 #include "tools/devserver/ReceiptBook.h"
 #include "tools/devserver/core/AccountBook.h"
+#include "tools/devserver/core/CodeBook.h"
 #include "tools/devserver/core/PlayerStore.h"
 #include "tools/devserver/core/SessionBook.h"
 
@@ -76,6 +77,14 @@ public:
     // does not know yet gets a null record to fill.
     JsonBox::JsonValue& player(const std::string& uid);
     const Players& players() const { return players_; }
+    // The uid whose record holds the recommendation code `code` as memory
+    // holds it now; empty when none does. Found through the codes' index
+    // and, for the records the open unit took, in those records themselves:
+    // never by walking the others.
+    std::string codeHolder(const std::string& code) const;
+    // `wanted` when no record but `uid`'s holds it; otherwise a code made
+    // from it that none holds, so that a code names one player.
+    std::string unheldCode(const std::string& wanted, const std::string& uid) const;
 
     // The session of `sid` (as the game holds it) on server `serverId`, its
     // time renewed (at most once a minute) in the unit; null when there is
@@ -130,6 +139,9 @@ private:
     std::unique_ptr<PlayerStore> store_;
     AccountBook accounts_;
     Players players_;
+    // The records' codes as the store holds them: put in step at each
+    // commit, untouched by an undo.
+    CodeBook codes_;
     SessionBook sessions_;
     ReceiptBook receipts_;
     // The settings as the store holds them.
