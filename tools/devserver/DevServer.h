@@ -3,6 +3,7 @@
 #include "tools/devserver/AccountQuota.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/PasswordHash.h"
+#include "tools/devserver/SelectTokens.h"
 #include "tools/devserver/core/StoreTurns.h"
 #include "tools/devserver/core/StoreUnit.h"
 
@@ -426,7 +427,9 @@ private:
     ReplyMode replyMode_;
     JsonBox::JsonValue world_;
     JsonBox::JsonValue playerTemplate_;
-    std::map<std::string, std::string> selectTokens_;  // token -> uid
+    // The account logins' tokens for the game-server login, bounded by
+    // the accounts times the servers.
+    SelectTokens selectTokens_;
     std::map<std::string, HotFile> hotFiles_;  // list path -> file
     std::vector<std::string> hotOrder_;
     std::atomic<long long> clockOffset_ {0};

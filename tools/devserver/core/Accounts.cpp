@@ -180,10 +180,12 @@ JsonValue DevServer::loginReply(const Account& account)
     reply["result"] = 1;
     JsonValue& data = reply["data"];
     JsonArray servers;
+    const long long machineNow = nowSeconds();
     for (const JsonValue& server : world_["servers"].arrayOrEmpty()) {
         JsonValue entry = server;
         const std::string token = randomHex(12);
-        selectTokens_[token] = account.uid;
+        // Good on its own server for a while, in place of the account's last.
+        selectTokens_.give(token, account.uid, server["server_id"].intOrZero(), machineNow);
         entry["select_token"] = token;
         entry["game_base_url"] = baseUrl() + "/game/" + std::to_string(server["server_id"].intOrZero()) + "/";
         servers.push_back(entry);
@@ -519,16 +521,18 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
         return;
     }
     JsonValue reply;
-    auto token = selectTokens_.find(form["select_token"]);
-    if (token == selectTokens_.end() || (*server)["maintenance"].intOrZero() == 1) {
+    // A token of this server's, not yet replaced by a later login of its
+    // account nor run out; the game asks with it again after a failed try.
+    const std::string uid = selectTokens_.holder(form["select_token"], serverId, nowSeconds());
+    if (uid.empty() || (*server)["maintenance"].intOrZero() == 1) {
         reply["result"] = 0;
         reply["data"] = 15001;
-        t_note += token == selectTokens_.end() ? "unknown select_token" : "server under maintenance";
+        t_note += uid.empty() ? "unknown, replaced or expired select_token" : "server under maintenance";
         return replyJson(res, reply, fault);
     }
     const std::string sid = randomHex(16);
-    store_.startSession(sid, Session {token->second, serverId, req.remote_addr}, nowSeconds());
-    playerRecord(token->second);
+    store_.startSession(sid, Session {uid, serverId, req.remote_addr}, nowSeconds());
+    playerRecord(uid);
     if (!commit(turn))
         return storeFailure(res);
     reply["result"] = 1;
@@ -536,7 +540,7 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
     reply["data"]["gmt"] = now();
     reply["data"]["resouces"]["file"] = baseUrl() + "/hot/hot_update_file.json";
     reply["data"]["resouces"]["url"] = baseUrl() + "/hot/files/";
-    t_note += "uid " + token->second + " server " + std::to_string(serverId);
+    t_note += "uid " + uid + " server " + std::to_string(serverId);
     replyJson(res, reply, fault);
 }
 
