@@ -363,8 +363,8 @@ TEST_F(StoreUnitTest, SessionsThatRanOutGoAFewAtEachLogin)
     for (int login = 0; left > 0; ++login) {
         ASSERT_LT(login, kFillers) << "the sweep stalls";
         const std::string first = unit_->sessions().firstRunOut(later);
-        unit_->startSession(
-            "login-" + std::to_string(login), devserver::StoredSession {"101", 1, "p", 0}, later);
+        unit_->startSession("login-" + std::to_string(login),
+            devserver::StoredSession {std::to_string(500 + login), 1, "p", 0}, later);
         const size_t swept = std::min(left, size_t(devserver::kSessionsSweptPerLogin));
         left -= swept;
         EXPECT_EQ(unit_->sessions().size(), left + size_t(login) + 1) << "login " << login;
@@ -375,6 +375,30 @@ TEST_F(StoreUnitTest, SessionsThatRanOutGoAFewAtEachLogin)
     }
     EXPECT_EQ(unit_->sessions().firstRunOut(later), "") << "the new sessions run a day from now";
     EXPECT_TRUE(unit_->useSession("login-0", 1, later + 1));
+}
+
+// A player keeps his newest few sessions on a server: a flood of game
+// logins ends the oldest, on that server alone, in memory and in the file.
+TEST_F(StoreUnitTest, APlayerKeepsHisNewestSessionsOnAServer)
+{
+    openUnit();
+    const size_t kept = devserver::kSessionsPerPlayer;
+    unit_->startSession("other-server", devserver::StoredSession {"101", 2, "p", 0}, kLoaded);
+    for (size_t login = 0; login < kept + 20; ++login)
+        unit_->startSession("flood-" + std::to_string(login), devserver::StoredSession {"101", 1, "p", 0},
+            kLoaded + (long long)login);
+    std::string why;
+    ASSERT_TRUE(unit_->commit(why)) << why;
+    EXPECT_EQ(unit_->sessions().beyondNewest("101", 1, 0).size(), kept);
+    EXPECT_EQ(
+        storetest::countOnDisk(file_, "SELECT COUNT(*) FROM sessions WHERE uid = '101' AND server_id = 1"),
+        (long long)kept);
+    for (size_t login = 0; login < kept + 20; ++login)
+        EXPECT_EQ(
+            unit_->useSession("flood-" + std::to_string(login), 1, kLoaded + 30) != nullptr, login >= 20)
+            << "login " << login;
+    EXPECT_TRUE(unit_->useSession("other-server", 2, kLoaded + 30));
+    EXPECT_TRUE(unit_->useSession("sid-20", 1, kLoaded + 30)) << "another player's";
 }
 
 }  // namespace storeunit

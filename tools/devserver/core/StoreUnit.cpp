@@ -259,6 +259,11 @@ void StoreUnit::startSession(const std::string& sid, Session session, long long 
         takeSession(ranOut);
         sessions_.erase(ranOut);
     }
+    for (const std::string& older :
+        sessions_.beyondNewest(session.uid, session.serverId, kSessionsPerPlayer - 1)) {
+        takeSession(older);
+        sessions_.erase(older);
+    }
     const std::string kept = keptDigest(sid);
     takeSession(kept);
     session.expires = machineNow + kSessionSeconds;

@@ -20,6 +20,7 @@
 #include "game/foundation/json/JsonBox.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +38,10 @@ constexpr long long kSessionSeconds = 24 * 3600;
 // so those that run out never pile up, and few, so a login costs the same
 // whatever the store holds.
 constexpr int kSessionsSweptPerLogin = 8;
+// Sessions a player keeps on one game server: the newest, enough for a few
+// devices at once. A new one past them ends the one that runs out first, so
+// a flood of game logins makes no more.
+constexpr std::size_t kSessionsPerPlayer = 4;
 
 class StoreUnit {
 public:
@@ -91,7 +96,8 @@ public:
     // none or it ran out.
     const Session* useSession(const std::string& sid, int serverId, long long machineNow);
     // A new session of `sid`, known for kSessionSeconds; a few of those that
-    // ran out go (kSessionsSweptPerLogin).
+    // ran out go (kSessionsSweptPerLogin), and the player's oldest on that
+    // server beyond kSessionsPerPlayer.
     void startSession(const std::string& sid, Session session, long long machineNow);
     const SessionBook& sessions() const { return sessions_; }
 
