@@ -427,8 +427,8 @@ private:
     ReplyMode replyMode_;
     JsonBox::JsonValue world_;
     JsonBox::JsonValue playerTemplate_;
-    // The account logins' tokens for the game-server login, bounded by
-    // the accounts times the servers.
+    // The account logins' tokens for the game-server login, a few for each
+    // account and server at most.
     SelectTokens selectTokens_;
     std::map<std::string, HotFile> hotFiles_;  // list path -> file
     std::vector<std::string> hotOrder_;

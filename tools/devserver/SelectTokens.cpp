@@ -1,6 +1,8 @@
 // The select tokens of the account logins, bounded and swept by expiry.
 #include "tools/devserver/SelectTokens.h"
 
+#include <algorithm>
+
 namespace devserver {
 
 void SelectTokens::give(const std::string& token, const std::string& uid, int serverId, long long machineNow)
@@ -10,13 +12,13 @@ void SelectTokens::give(const std::string& token, const std::string& uid, int se
             break;
         drop(tokens_.find(std::string(byExpiry_.begin()->second)));
     }
-    auto held = byHolder_.find({std::string_view(uid), serverId});
-    if (held != byHolder_.end())
-        drop(tokens_.find(*held->second));
     drop(tokens_.find(token));  // a token given again (never, at random) names its new holder alone
     auto added = tokens_.emplace(token, Token {uid, serverId, machineNow + kSelectTokenSeconds}).first;
-    byHolder_.emplace(std::make_pair(std::string_view(added->second.uid), serverId), &added->first);
     byExpiry_.emplace(added->second.expires, std::string_view(added->first));
+    std::vector<const std::string*>& held = byHolder_[Holder(uid, serverId)];
+    held.push_back(&added->first);
+    if (held.size() > kSelectTokensPerAccount)
+        drop(tokens_.find(*held.front()));
 }
 
 std::string SelectTokens::holder(const std::string& token, int serverId, long long machineNow) const
@@ -39,7 +41,13 @@ void SelectTokens::drop(Tokens::iterator token)
     if (token == tokens_.end())
         return;
     byExpiry_.erase({token->second.expires, std::string_view(token->first)});
-    byHolder_.erase({std::string_view(token->second.uid), token->second.serverId});
+    auto holder = byHolder_.find(Holder(token->second.uid, token->second.serverId));
+    if (holder != byHolder_.end()) {
+        std::vector<const std::string*>& held = holder->second;
+        held.erase(std::remove(held.begin(), held.end(), &token->first), held.end());
+        if (held.empty())
+            byHolder_.erase(holder);
+    }
     tokens_.erase(token);
 }
 

@@ -2,10 +2,11 @@
 // The select tokens an account login hands out, one for each game server,
 // with which the game then logs in to the server it picks. A token is good
 // on its own server for kSelectTokenSeconds (the machine's clock, as for
-// sessions), and an account holds one a server: its next login's replaces
-// it. So the tokens kept are at most the accounts times the servers however
-// often anyone logs in, and those that ran out go a few at each new one, the
-// first to run out first, without a walk over the others.
+// sessions), and an account keeps its newest few a server: a later login's
+// ends the oldest past them. So the tokens kept are at most the accounts
+// times the servers times kSelectTokensPerAccount however often anyone logs
+// in, and those that ran out go a few at each new one, the first to run out
+// first, without a walk over the others.
 
 #include <cstddef>
 #include <set>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace devserver {
 
@@ -23,6 +25,9 @@ constexpr long long kSelectTokenSeconds = 10 * 60;
 // adds, so that they never pile up, and few, so that a login costs the same
 // whatever is kept.
 constexpr int kSelectTokensSweptPerGiven = 4;
+// Tokens an account keeps on one server: the newest, so that a few devices
+// logging in to one account at the same moment each find theirs good.
+constexpr std::size_t kSelectTokensPerAccount = 4;
 
 class SelectTokens {
 public:
@@ -30,11 +35,11 @@ public:
     SelectTokens(const SelectTokens&) = delete;
     SelectTokens& operator=(const SelectTokens&) = delete;
 
-    // `token` good for `uid` on `serverId` from `machineNow` on, in place of
-    // the one `uid` held there.
+    // `token` good for `uid` on `serverId` from `machineNow` on; the oldest
+    // of `uid`'s tokens there past kSelectTokensPerAccount ends.
     void give(const std::string& token, const std::string& uid, int serverId, long long machineNow);
     // The uid `token` is good for on `serverId` at `machineNow`; empty when
-    // it is unknown, another server's, replaced or ran out.
+    // it is unknown, another server's, ended by later logins or ran out.
     std::string holder(const std::string& token, int serverId, long long machineNow) const;
     // Every token forgotten (a reset of the server's accounts).
     void clear();
@@ -50,14 +55,15 @@ private:
     void drop(Tokens::iterator token);
 
     Tokens tokens_;
-    // (uid, server) -> its token: views of the token's own members.
+    // (uid, server) -> its tokens, oldest first (views of the tokens' keys).
+    using Holder = std::pair<std::string, int>;
     struct HolderHash {
-        std::size_t operator()(const std::pair<std::string_view, int>& key) const
+        std::size_t operator()(const Holder& holder) const
         {
-            return std::hash<std::string_view>()(key.first) * 31u + std::size_t(key.second);
+            return std::hash<std::string>()(holder.first) * 31u + std::size_t(holder.second);
         }
     };
-    std::unordered_map<std::pair<std::string_view, int>, const std::string*, HolderHash> byHolder_;
+    std::unordered_map<Holder, std::vector<const std::string*>, HolderHash> byHolder_;
     // (expires, token), the first to run out first.
     std::set<std::pair<long long, std::string_view>> byExpiry_;
 };

@@ -393,12 +393,14 @@ TEST_F(DevServerTest, SocialAndChannelTokensNameTheirOwnAccounts)
 
 // The game logs in to the server it picks with the select token of its last
 // account login: a fresh one works, again too after a try whose answer was
-// lost; one a later login of the account replaced, or another server's, is
-// refused as a login no longer good.
+// lost; one that later logins of the account ended, or another server's,
+// is refused as a login no longer good.
 TEST_F(DevServerTest, TheGameLogsInWithItsAccountsNewestSelectToken)
 {
     const JsonValue first = loginTester();
-    const JsonValue second = loginTester();
+    JsonValue second;
+    for (size_t later = 0; later < devserver::kSelectTokensPerAccount; ++later)
+        second = loginTester();
     const auto gameLoginWith = [&](const JsonValue& server, const std::string& token) {
         return post(server["game_base_url"].stringOrEmpty(),
             "select_token=" + NetModule::urlEncode(token) + "&sns_url=x&player_data=%7B%7D")
@@ -412,10 +414,9 @@ TEST_F(DevServerTest, TheGameLogsInWithItsAccountsNewestSelectToken)
         const JsonValue& server;
         std::string token;
     } refusals[] = {
-        {"replaced by the later login", one, first["data"]["game_server"][0]["select_token"].stringOrEmpty()},
+        {"ended by the later logins", one, first["data"]["game_server"][0]["select_token"].stringOrEmpty()},
         {"another server's", one, two["select_token"].stringOrEmpty()},
-        {"replaced, on its own server", two,
-            first["data"]["game_server"][1]["select_token"].stringOrEmpty()}};
+        {"ended, on its own server", two, first["data"]["game_server"][1]["select_token"].stringOrEmpty()}};
     for (const auto& refusal : refusals) {
         const JsonValue reply = gameLoginWith(refusal.server, refusal.token);
         EXPECT_EQ(reply["result"].intOrZero(), 0) << refusal.why << ": " << reply;

@@ -1,6 +1,6 @@
 // The account logins' select tokens: good on their own server until they
-// run out or a later login of the account replaces them, and never more
-// than the accounts times the servers however often anyone logs in.
+// run out or later logins of the account end them, and never more than a
+// few for each account and server however often anyone logs in.
 #include "tools/devserver/SelectTokens.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +34,25 @@ TEST(SelectTokens, ATokenIsGoodOnItsServerUntilItRunsOut)
     EXPECT_EQ(tokens.size(), 0u);
 }
 
-TEST(SelectTokens, ALaterLoginReplacesTheAccountsTokenOfEachServer)
+// An account keeps its newest tokens on each server: a later login ends
+// the oldest past them, there alone.
+TEST(SelectTokens, LaterLoginsEndTheAccountsOldestTokenOfEachServer)
 {
     SelectTokens tokens;
-    tokens.give("old-1", "20001", 1, kGiven);
+    const size_t kept = devserver::kSelectTokensPerAccount;
     tokens.give("old-2", "20001", 2, kGiven);
     tokens.give("other", "20002", 1, kGiven);
-    tokens.give("new-1", "20001", 1, kGiven + 10);
-    EXPECT_EQ(tokens.holder("old-1", 1, kGiven + 10), "") << "replaced";
-    EXPECT_EQ(tokens.holder("new-1", 1, kGiven + 10), "20001");
+    for (size_t login = 0; login <= kept; ++login)
+        tokens.give("t" + std::to_string(login), "20001", 1, kGiven + (long long)login);
+    EXPECT_EQ(tokens.holder("t0", 1, kGiven + 10), "") << "the oldest, past the newest " << kept;
+    for (size_t login = 1; login <= kept; ++login)
+        EXPECT_EQ(tokens.holder("t" + std::to_string(login), 1, kGiven + 10), "20001") << login;
     EXPECT_EQ(tokens.holder("old-2", 2, kGiven + 10), "20001") << "another server's token stays";
     EXPECT_EQ(tokens.holder("other", 1, kGiven + 10), "20002") << "another account's token stays";
-    EXPECT_EQ(tokens.size(), 3u);
-    // The new token runs out from its own login, not from the one it replaced.
-    EXPECT_EQ(tokens.holder("new-1", 1, kGiven + kSelectTokenSeconds + 5), "20001");
+    EXPECT_EQ(tokens.size(), kept + 2);
+    // Each runs out from its own login.
+    EXPECT_EQ(tokens.holder("t1", 1, kGiven + kSelectTokenSeconds + 1), "");
+    EXPECT_EQ(tokens.holder("t2", 1, kGiven + kSelectTokenSeconds + 1), "20001");
 }
 
 // A flood of logins of one account keeps one token a server; tokens that
@@ -59,25 +64,27 @@ TEST(SelectTokens, TheTokensKeptAreBoundedAndThoseThatRanOutSwept)
         for (int server = 1; server <= 3; ++server)
             tokens.give("t" + std::to_string(login) + "-" + std::to_string(server), "20001", server,
                 kGiven + login / 100);
-    EXPECT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens.size(), 3 * devserver::kSelectTokensPerAccount);
     EXPECT_EQ(tokens.holder("t4999-2", 2, kGiven + 50), "20001");
+    EXPECT_EQ(tokens.holder("t0-2", 2, kGiven + 50), "");
 
     tokens.clear();
     const int accounts = 100;
     for (int a = 0; a < accounts; ++a)
         tokens.give("a" + std::to_string(a), std::to_string(30000 + a), 1, kGiven + a);
     EXPECT_EQ(tokens.size(), size_t(accounts));
-    // Every one of them ran out: each new login sweeps a few, until none is
-    // left but the newest.
+    // Every one of them ran out: each new login, of another account each,
+    // sweeps a few, until none is left but the new ones.
     const long long later = kGiven + accounts + kSelectTokenSeconds;
     const int swept = devserver::kSelectTokensSweptPerGiven;
-    for (int login = 0; login * swept < accounts; ++login) {
-        tokens.give("b" + std::to_string(login), "40000", 1, later);
-        EXPECT_EQ(tokens.size(), size_t(std::max(accounts - swept * (login + 1), 0) + 1))
-            << "login " << login;
+    int logins = 0;
+    for (; logins * swept < accounts; ++logins) {
+        tokens.give("b" + std::to_string(logins), std::to_string(40000 + logins), 1, later);
+        EXPECT_EQ(tokens.size(), size_t(std::max(accounts - swept * (logins + 1), 0) + logins + 1))
+            << "login " << logins;
     }
-    EXPECT_EQ(tokens.size(), 1u);
-    EXPECT_EQ(tokens.holder("b" + std::to_string((accounts - 1) / swept), 1, later), "40000");
+    EXPECT_EQ(tokens.size(), size_t(logins));
+    EXPECT_EQ(tokens.holder("b0", 1, later), "40000");
 }
 
 }  // namespace

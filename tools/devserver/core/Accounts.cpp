@@ -184,7 +184,7 @@ JsonValue DevServer::loginReply(const Account& account)
     for (const JsonValue& server : world_["servers"].arrayOrEmpty()) {
         JsonValue entry = server;
         const std::string token = randomHex(12);
-        // Good on its own server for a while, in place of the account's last.
+        // Good on its own server for a while, beside the account's newest.
         selectTokens_.give(token, account.uid, server["server_id"].intOrZero(), machineNow);
         entry["select_token"] = token;
         entry["game_base_url"] = baseUrl() + "/game/" + std::to_string(server["server_id"].intOrZero()) + "/";
@@ -521,13 +521,13 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
         return;
     }
     JsonValue reply;
-    // A token of this server's, not yet replaced by a later login of its
+    // A token of this server's, not yet ended by later logins of its
     // account nor run out; the game asks with it again after a failed try.
     const std::string uid = selectTokens_.holder(form["select_token"], serverId, nowSeconds());
     if (uid.empty() || (*server)["maintenance"].intOrZero() == 1) {
         reply["result"] = 0;
         reply["data"] = 15001;
-        t_note += uid.empty() ? "unknown, replaced or expired select_token" : "server under maintenance";
+        t_note += uid.empty() ? "unknown, ended or expired select_token" : "server under maintenance";
         return replyJson(res, reply, fault);
     }
     const std::string sid = randomHex(16);
