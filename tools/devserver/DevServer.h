@@ -5,6 +5,7 @@
 #include "tools/devserver/HashingPool.h"
 #include "tools/devserver/LoginGuard.h"
 #include "tools/devserver/PasswordHash.h"
+#include "tools/devserver/SelectTokens.h"
 #include "tools/devserver/core/StoreTurns.h"
 #include "tools/devserver/core/StoreUnit.h"
 
@@ -468,7 +469,9 @@ private:
     ReplyMode replyMode_;
     JsonBox::JsonValue world_;
     JsonBox::JsonValue playerTemplate_;
-    std::map<std::string, std::string> selectTokens_;  // token -> uid
+    // The account logins' tokens for the game-server login, a few for each
+    // account and server at most.
+    SelectTokens selectTokens_;
     std::map<std::string, HotFile> hotFiles_;  // list path -> file
     std::vector<std::string> hotOrder_;
     std::atomic<long long> clockOffset_ {0};

@@ -22,9 +22,10 @@ struct GatewayContext {
     const JsonBox::JsonValue& request;
     long long now;
     const GameTables& tables = GameTables::game();
-    // Every player record the server holds, by uid (null where a handler
-    // runs without a server): for requests that name another player.
-    const std::map<std::string, JsonBox::JsonValue>* players = nullptr;
+    // The uid of the player whose record holds a recommendation code, empty
+    // when none does (null where a handler runs without a server): found
+    // through the server's index, never by walking the players.
+    std::function<std::string(const std::string& code)> codeHolder = nullptr;
     // The receipts credited on the whole server (null where a handler runs
     // without a book: no receipt is credited then).
     ReceiptBook* receipts = nullptr;

@@ -391,6 +391,45 @@ TEST_F(DevServerTest, SocialAndChannelTokensNameTheirOwnAccounts)
     EXPECT_EQ(post(account("/login_channel.php"), "tokenKey=&mac=m").status, 400);
 }
 
+// The game logs in to the server it picks with the select token of its last
+// account login: a fresh one works, again too after a try whose answer was
+// lost; one that later logins of the account ended, or another server's,
+// is refused as a login no longer good.
+TEST_F(DevServerTest, TheGameLogsInWithItsAccountsNewestSelectToken)
+{
+    const JsonValue first = loginTester();
+    JsonValue second;
+    for (size_t later = 0; later < devserver::kSelectTokensPerAccount; ++later)
+        second = loginTester();
+    const auto gameLoginWith = [&](const JsonValue& server, const std::string& token) {
+        return post(server["game_base_url"].stringOrEmpty(),
+            "select_token=" + NetModule::urlEncode(token) + "&sns_url=x&player_data=%7B%7D")
+            .json();
+    };
+    const JsonValue& one = second["data"]["game_server"][0];
+    const JsonValue& two = second["data"]["game_server"][1];
+    ASSERT_NE(one["server_id"].intOrZero(), two["server_id"].intOrZero());
+    const struct {
+        const char* why;
+        const JsonValue& server;
+        std::string token;
+    } refusals[] = {
+        {"ended by the later logins", one, first["data"]["game_server"][0]["select_token"].stringOrEmpty()},
+        {"another server's", one, two["select_token"].stringOrEmpty()},
+        {"ended, on its own server", two, first["data"]["game_server"][1]["select_token"].stringOrEmpty()}};
+    for (const auto& refusal : refusals) {
+        const JsonValue reply = gameLoginWith(refusal.server, refusal.token);
+        EXPECT_EQ(reply["result"].intOrZero(), 0) << refusal.why << ": " << reply;
+        EXPECT_EQ(reply["data"].intOrZero(), 15001) << refusal.why << ": " << reply;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const JsonValue reply = gameLoginWith(one, one["select_token"].stringOrEmpty());
+        EXPECT_EQ(reply["result"].intOrZero(), 1) << "attempt " << attempt << ": " << reply;
+        EXPECT_EQ(reply["data"]["sid"].stringOrEmpty().size(), 32u);
+    }
+    EXPECT_EQ(gameLoginWith(two, two["select_token"].stringOrEmpty())["result"].intOrZero(), 1);
+}
+
 TEST_F(DevServerTest, GameServerLoginAndHotUpdate)
 {
     const long long before = (long long)std::time(nullptr);

@@ -27,7 +27,7 @@ protected:
         others["10001"] = player;
         others["20002"] = JsonValue::parseString(R"({"code": "VM20002"})");
     }
-    // The request with every player's record at hand, as the server has them.
+    // The request with the players' codes at hand, as the server finds them.
     JsonValue callWithPlayers(const std::string& json)
     {
         const JsonValue request = JsonValue::parseString(json);
@@ -36,7 +36,12 @@ protected:
         if (!handler)
             return JsonValue();
         devserver::GatewayContext context {player, world, request, vmtest::kHandlerNow, tables};
-        context.players = &others;
+        context.codeHolder = [this](const std::string& code) {
+            for (const auto& other : others)
+                if (other.second["code"].stringOrEmpty() == code)
+                    return other.first;
+            return std::string();
+        };
         return (*handler)(context);
     }
     int held(const char* iid) const

@@ -330,6 +330,46 @@ TEST_F(PlayerStoreTest, AWriteTheStoreRefusesChangesNothingAndTheSameBatchApplie
     EXPECT_EQ(countOnDisk(storeFile_, "SELECT COUNT(*) FROM receipts WHERE uid = '" + uid + "'"), 1);
 }
 
+// "friends.code" finds the player whose recommendation code it names
+// through the server's index: another player's is taken, the player's own
+// and an unknown one refused; a new player's code a refused write undid is
+// unknown, and known once the same game login is made again.
+TEST_F(PlayerStoreTest, ARecommendationCodeNamesAnotherPlayerAndARefusedRecordsCodeNone)
+{
+    startServer();
+    const std::string uid = client_->logIn("visitor_login.php", "mac=code%2Da");
+    Client other(server_->baseUrl());
+    const std::string otherUid = other.logIn("visitor_login.php", "mac=code%2Db");
+    JsonValue record;
+    ASSERT_TRUE(server_->playerSnapshot(otherUid, record));
+    ASSERT_EQ(record["code"].stringOrEmpty(), "VM" + otherUid);
+    const auto named = [](Client& client, const std::string& code) {
+        return client.one(R"(["friends.code", ")" + code + R"("])");
+    };
+    EXPECT_EQ(named(*client_, "VM" + uid)["data"].intOrZero(), devserver::kErrorOwnCode);
+    EXPECT_EQ(named(*client_, "VM99999")["data"].intOrZero(), devserver::kErrorUnknownCode);
+    EXPECT_EQ(named(*client_, "VM" + otherUid)["result"].intOrZero(), 1);
+    ASSERT_TRUE(server_->playerSnapshot(uid, record));
+    EXPECT_EQ(record["code_from"].stringOrEmpty(), "VM" + otherUid);
+
+    // A third player whose game login the store refused has no record, and
+    // so no code, until the same login is made again.
+    const JsonValue login = postJson(server_->baseUrl() + "/account/visitor_login.php", "mac=code%2Dc");
+    const std::string thirdUid = login["data"]["player_data"]["uid"].stringOrEmpty();
+    const JsonValue& server = login["data"]["game_server"][0];
+    const std::string gameLogin =
+        "select_token=" + NetModule::urlEncode(server["select_token"].stringOrEmpty()) +
+        "&sns_url=x&player_data=%7B%7D";
+    refuseWrites(storeFile_, true);
+    EXPECT_EQ(vmtest::httpPost(server["game_base_url"].stringOrEmpty(), gameLogin).status, 503);
+    refuseWrites(storeFile_, false);
+    EXPECT_FALSE(server_->playerSnapshot(thirdUid, record));
+    EXPECT_EQ(named(other, "VM" + thirdUid)["data"].intOrZero(), devserver::kErrorUnknownCode);
+    EXPECT_EQ(postJson(server["game_base_url"].stringOrEmpty(), gameLogin)["result"].intOrZero(), 1)
+        << "the same token, again after the refusal";
+    EXPECT_EQ(named(other, "VM" + thirdUid)["result"].intOrZero(), 1);
+}
+
 // The store's one home: the executable names it (./run.sh asks it with
 // --print-store-path), in the game's writable folder, one a start record.
 TEST(PlayerStorePath, TheExecutableNamesTheStoreOfEachStartRecord)

@@ -286,6 +286,67 @@ TEST_F(StoreUnitTest, ARefusedWriteLeavesMemoryAndTheFileAsTheyWere)
     EXPECT_TRUE(unit_->useSession("sid-new", 1, kLoaded + 200));
 }
 
+// A recommendation code is found through the codes' index, in step with
+// what each commit wrote and untouched by an undo; a record the open unit
+// took is found by the code it holds now. A code two records of a store
+// hold is left to the first, the other given one no record holds.
+TEST_F(StoreUnitTest, ACodeIsFoundThroughItsIndexInStepWithCommitsAndUndos)
+{
+    unit_.reset(new StoreUnit(clockOffset_));
+    std::string why;
+    ASSERT_TRUE(unit_->open(file_, why)) << why;
+    const auto coded = [](devserver::StoreContents& contents) {
+        fill(contents);
+        for (const char* uid : {"101", "102", "200", "201"})
+            contents.players[uid]["code"] = std::string("VM") + uid;
+    };
+    ASSERT_TRUE(unit_->load(false, coded, kLoaded, why)) << why;
+    storetest::runSql(file_,
+        "UPDATE players SET record = json_set(record, '$.code', 'VM101') WHERE uid = '200';"
+        "UPDATE players SET record = json_set(record, '$.code', 'VM101-2') WHERE uid = '201';");
+    unit_.reset(new StoreUnit(clockOffset_));
+    ASSERT_TRUE(unit_->open(file_, why)) << why;
+    ASSERT_TRUE(unit_->load(false, coded, kLoaded, why)) << why;
+    EXPECT_EQ(unit_->codeHolder("VM101"), "101");
+    EXPECT_EQ(unit_->codeHolder("VM101-2"), "201");
+    EXPECT_EQ(unit_->codeHolder("VM101-3"), "200") << "the second holder of VM101, given a code of its own";
+    EXPECT_EQ(storetest::recordOnDisk(file_, "200")["code"].stringOrEmpty(), "VM101-3");
+    EXPECT_EQ(unit_->codeHolder("VM200"), "");
+    EXPECT_EQ(unit_->codeHolder(""), "");
+
+    // A unit that changes a code and makes a record: found at once, before
+    // the commit, by their codes now.
+    const auto change = [&] {
+        unit_->player("101")["code"] = "VM-CHANGED";
+        const std::string uid = unit_->newUid();
+        EXPECT_EQ(unit_->unheldCode("VM102", uid), "VM102-2") << "VM102 is another's";
+        EXPECT_EQ(unit_->unheldCode("VM" + uid, uid), "VM" + uid);
+        unit_->player(uid)["code"] = unit_->unheldCode("VM102", uid);
+        EXPECT_EQ(unit_->codeHolder("VM-CHANGED"), "101");
+        EXPECT_EQ(unit_->codeHolder("VM101"), "") << "no longer 101's";
+        EXPECT_EQ(unit_->codeHolder("VM102-2"), uid);
+        EXPECT_EQ(unit_->unheldCode("VM102-2", "102"), "VM102-2-2") << "held in the open unit";
+        return uid;
+    };
+    watchWrites(file_, true);
+    const std::string fresh = change();
+    EXPECT_FALSE(unit_->commit(why));
+    // Undone: the index answers as before.
+    EXPECT_EQ(unit_->codeHolder("VM101"), "101");
+    EXPECT_EQ(unit_->codeHolder("VM-CHANGED"), "");
+    EXPECT_EQ(unit_->codeHolder("VM102-2"), "");
+    EXPECT_EQ(unit_->codeHolder("VM102"), "102");
+
+    stopRefusing(file_);
+    EXPECT_EQ(change(), fresh);
+    ASSERT_TRUE(unit_->commit(why)) << why;
+    // The index alone answers now, as the commit wrote.
+    EXPECT_EQ(unit_->codeHolder("VM-CHANGED"), "101");
+    EXPECT_EQ(unit_->codeHolder("VM101"), "");
+    EXPECT_EQ(unit_->codeHolder("VM102-2"), fresh);
+    EXPECT_EQ(storetest::recordOnDisk(file_, fresh)["code"].stringOrEmpty(), "VM102-2");
+}
+
 // Sessions that ran out go a few at each login, the first to run out first,
 // so a login costs the same however many there are; one used after it ran
 // out is unknown and goes at once.
@@ -302,8 +363,8 @@ TEST_F(StoreUnitTest, SessionsThatRanOutGoAFewAtEachLogin)
     for (int login = 0; left > 0; ++login) {
         ASSERT_LT(login, kFillers) << "the sweep stalls";
         const std::string first = unit_->sessions().firstRunOut(later);
-        unit_->startSession(
-            "login-" + std::to_string(login), devserver::StoredSession {"101", 1, "p", 0}, later);
+        unit_->startSession("login-" + std::to_string(login),
+            devserver::StoredSession {std::to_string(500 + login), 1, "p", 0}, later);
         const size_t swept = std::min(left, size_t(devserver::kSessionsSweptPerLogin));
         left -= swept;
         EXPECT_EQ(unit_->sessions().size(), left + size_t(login) + 1) << "login " << login;
@@ -314,6 +375,30 @@ TEST_F(StoreUnitTest, SessionsThatRanOutGoAFewAtEachLogin)
     }
     EXPECT_EQ(unit_->sessions().firstRunOut(later), "") << "the new sessions run a day from now";
     EXPECT_TRUE(unit_->useSession("login-0", 1, later + 1));
+}
+
+// A player keeps his newest few sessions on a server: a flood of game
+// logins ends the oldest, on that server alone, in memory and in the file.
+TEST_F(StoreUnitTest, APlayerKeepsHisNewestSessionsOnAServer)
+{
+    openUnit();
+    const size_t kept = devserver::kSessionsPerPlayer;
+    unit_->startSession("other-server", devserver::StoredSession {"101", 2, "p", 0}, kLoaded);
+    for (size_t login = 0; login < kept + 20; ++login)
+        unit_->startSession("flood-" + std::to_string(login), devserver::StoredSession {"101", 1, "p", 0},
+            kLoaded + (long long)login);
+    std::string why;
+    ASSERT_TRUE(unit_->commit(why)) << why;
+    EXPECT_EQ(unit_->sessions().beyondNewest("101", 1, 0).size(), kept);
+    EXPECT_EQ(
+        storetest::countOnDisk(file_, "SELECT COUNT(*) FROM sessions WHERE uid = '101' AND server_id = 1"),
+        (long long)kept);
+    for (size_t login = 0; login < kept + 20; ++login)
+        EXPECT_EQ(
+            unit_->useSession("flood-" + std::to_string(login), 1, kLoaded + 30) != nullptr, login >= 20)
+            << "login " << login;
+    EXPECT_TRUE(unit_->useSession("other-server", 2, kLoaded + 30));
+    EXPECT_TRUE(unit_->useSession("sid-20", 1, kLoaded + 30)) << "another player's";
 }
 
 }  // namespace storeunit

@@ -188,8 +188,13 @@ JsonValue startingRecord(const JsonValue& start, const std::string& uid, long lo
 JsonValue& DevServer::playerRecord(const std::string& uid)
 {
     JsonValue& record = store_.player(uid);
-    if (record.holdsNull())
+    if (record.holdsNull()) {
         record = startingRecord(playerTemplate_, uid, now());
+        // A code names one player, even beside a record of the content or a
+        // store written by hand that took the new uid's.
+        if (record.hasMember("code"))
+            record["code"] = store_.unheldCode(record["code"].stringOrEmpty(), uid);
+    }
     return record;
 }
 
@@ -199,10 +204,12 @@ JsonValue DevServer::loginReply(const Account& account)
     reply["result"] = 1;
     JsonValue& data = reply["data"];
     JsonArray servers;
+    const long long machineNow = nowSeconds();
     for (const JsonValue& server : world_["servers"].arrayOrEmpty()) {
         JsonValue entry = server;
         const std::string token = randomHex(12);
-        selectTokens_[token] = account.uid;
+        // Good on its own server for a while, beside the account's newest.
+        selectTokens_.give(token, account.uid, server["server_id"].intOrZero(), machineNow);
         entry["select_token"] = token;
         entry["game_base_url"] = baseUrl() + "/game/" + std::to_string(server["server_id"].intOrZero()) + "/";
         servers.push_back(entry);
@@ -556,16 +563,18 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
         return;
     }
     JsonValue reply;
-    auto token = selectTokens_.find(form["select_token"]);
-    if (token == selectTokens_.end() || (*server)["maintenance"].intOrZero() == 1) {
+    // A token of this server's, not yet ended by later logins of its
+    // account nor run out; the game asks with it again after a failed try.
+    const std::string uid = selectTokens_.holder(form["select_token"], serverId, nowSeconds());
+    if (uid.empty() || (*server)["maintenance"].intOrZero() == 1) {
         reply["result"] = 0;
         reply["data"] = 15001;
-        t_note += token == selectTokens_.end() ? "unknown select_token" : "server under maintenance";
+        t_note += uid.empty() ? "unknown, ended or expired select_token" : "server under maintenance";
         return replyJson(res, reply, fault);
     }
     const std::string sid = randomHex(16);
-    store_.startSession(sid, Session {token->second, serverId, req.remote_addr}, nowSeconds());
-    playerRecord(token->second);
+    store_.startSession(sid, Session {uid, serverId, req.remote_addr}, nowSeconds());
+    playerRecord(uid);
     if (!commit(turn))
         return storeFailure(res);
     reply["result"] = 1;
@@ -573,7 +582,7 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
     reply["data"]["gmt"] = now();
     reply["data"]["resouces"]["file"] = baseUrl() + "/hot/hot_update_file.json";
     reply["data"]["resouces"]["url"] = baseUrl() + "/hot/files/";
-    t_note += "uid " + token->second + " server " + std::to_string(serverId);
+    t_note += "uid " + uid + " server " + std::to_string(serverId);
     replyJson(res, reply, fault);
 }
 

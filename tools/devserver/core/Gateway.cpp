@@ -224,7 +224,7 @@ JsonValue DevServer::answerRequest(
     const JsonValue before = player;
     const size_t credits = store_.receipts().mark();
     GatewayContext context {player, world_, request, now};
-    context.players = &store_.players();
+    context.codeHolder = [this](const std::string& code) { return store_.codeHolder(code); };
     context.receipts = &store_.receipts();
     // Upgrades that ended are settled first: the request sees the level
     // they reached, and the first reply that carries "base_data" (or the

@@ -1,6 +1,8 @@
 // The game sessions in memory and their indexes.
 #include "tools/devserver/core/SessionBook.h"
 
+#include <algorithm>
+
 namespace devserver {
 
 const SessionBook::Session* SessionBook::find(const std::string& keptSid) const
@@ -56,6 +58,26 @@ bool SessionBook::holds(const std::string& uid, int serverId, const std::string&
             return true;
     }
     return false;
+}
+
+std::vector<std::string> SessionBook::beyondNewest(
+    const std::string& uid, int serverId, std::size_t keep) const
+{
+    std::vector<const Sessions::value_type*> held;
+    const auto ofUid = byUid_.equal_range(std::string_view(uid));
+    for (auto entry = ofUid.first; entry != ofUid.second; ++entry)
+        if (entry->session->second.serverId == serverId)
+            held.push_back(entry->session);
+    std::vector<std::string> beyond;
+    if (held.size() <= keep)
+        return beyond;
+    std::sort(held.begin(), held.end(), [](const Sessions::value_type* a, const Sessions::value_type* b) {
+        return a->second.expires != b->second.expires ? a->second.expires < b->second.expires
+                                                      : a->first < b->first;
+    });
+    for (std::size_t i = 0; i + keep < held.size(); ++i)
+        beyond.push_back(held[i]->first);
+    return beyond;
 }
 
 void SessionBook::index(const Sessions::value_type& session)

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace devserver {
 
@@ -39,6 +40,10 @@ public:
     std::string firstRunOut(long long machineNow) const;
     // Whether `uid` holds a session on `serverId` opened from `peer`.
     bool holds(const std::string& uid, int serverId, const std::string& peer) const;
+    // The kept ids of `uid`'s sessions on `serverId` beyond the `keep` that
+    // run out last, the first to run out first; found among that player's
+    // sessions alone.
+    std::vector<std::string> beyondNewest(const std::string& uid, int serverId, std::size_t keep) const;
 
 private:
     using Sessions = std::unordered_map<std::string, Session>;

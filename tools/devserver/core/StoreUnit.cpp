@@ -4,12 +4,57 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <vector>
 
 namespace devserver {
 
 using JsonBox::JsonValue;
+
+namespace {
+
+// `wanted`, or when `taken` says it is taken, the first of wanted-2,
+// wanted-3, ... it does not.
+std::string freeCodeLike(const std::string& wanted, const std::function<bool(const std::string&)>& taken)
+{
+    if (!taken(wanted))
+        return wanted;
+    for (unsigned long long n = 2;; ++n) {
+        std::string code = wanted + "-" + std::to_string(n);
+        if (!taken(code))
+            return code;
+    }
+}
+
+// Each code two or more records hold left with the first uid, the others
+// given one no record holds; the uids whose records changed.
+std::vector<std::string> mendSharedCodes(std::map<std::string, JsonValue>& players)
+{
+    std::set<std::string> codes;
+    bool shared = false;
+    for (const auto& player : players) {
+        const std::string code = player.second["code"].stringOrEmpty();
+        shared = (!code.empty() && !codes.insert(code).second) || shared;
+    }
+    std::vector<std::string> mended;
+    if (!shared)
+        return mended;
+    std::set<std::string> seen;
+    for (auto& player : players) {
+        const std::string code = static_cast<const JsonValue&>(player.second)["code"].stringOrEmpty();
+        if (code.empty() || seen.insert(code).second)
+            continue;
+        const std::string own = freeCodeLike(code, [&](const std::string& c) { return codes.count(c) > 0; });
+        codes.insert(own);
+        seen.insert(own);
+        player.second["code"] = own;
+        mended.push_back(player.first);
+    }
+    return mended;
+}
+
+}  // namespace
 
 StoreUnit::StoreUnit(std::atomic<long long>& clockOffset) : clockOffset_(clockOffset)
 { }
@@ -49,11 +94,15 @@ bool StoreUnit::load(
         content(contents);
     }
     // Receipts an older record kept are the server's to keep now.
-    std::set<std::string> moved;
+    std::set<std::string> rewritten;
     std::map<std::string, std::string> movedReceipts;
     for (auto& player : contents.players)
         if (moveRecordReceipts(player.first, player.second, movedReceipts))
-            moved.insert(player.first);
+            rewritten.insert(player.first);
+    // A code names one player: a code a store written by hand gave twice
+    // stays with the first uid, the others get one of their own.
+    for (const std::string& uid : mendSharedCodes(contents.players))
+        rewritten.insert(uid);
     for (const auto& receipt : movedReceipts)
         contents.receipts.emplace(receipt.first, receipt.second);
     // Sessions that ran out are forgotten.
@@ -89,7 +138,7 @@ bool StoreUnit::load(
             if (fresh)
                 transaction.putAccount(account);
         for (const auto& player : contents.players)
-            if (fresh || moved.count(player.first))
+            if (fresh || rewritten.count(player.first))
                 transaction.putPlayer(player.first, player.second.toCompactString());
         for (const auto& session : contents.sessions)
             if (fresh)
@@ -113,6 +162,9 @@ bool StoreUnit::load(
     storedSettings_ = settings;
     accounts_.replace(std::move(contents.accounts));
     players_ = std::move(contents.players);
+    codes_.clear();
+    for (const auto& player : players_)
+        codes_.put(player.first, player.second["code"].stringOrEmpty());
     sessions_.replace(contents.sessions);
     receipts_.replace(std::move(contents.receipts));
     nextUid_ = nextUid;
@@ -152,6 +204,29 @@ void StoreUnit::takeSession(const std::string& keptSid)
     sessionsBefore_.emplace(keptSid, held ? std::optional<Session>(*held) : std::nullopt);
 }
 
+std::string StoreUnit::codeHolder(const std::string& code) const
+{
+    if (code.empty())
+        return std::string();
+    // The records the open unit took may hold other codes than the index
+    // saw at the last commit; the others hold what it saw.
+    for (const auto& taken : playersBefore_) {
+        auto record = players_.find(taken.first);
+        if (record != players_.end() && record->second["code"].stringOrEmpty() == code)
+            return taken.first;
+    }
+    const std::string* holder = codes_.holder(code);
+    return holder && !playersBefore_.count(*holder) ? *holder : std::string();
+}
+
+std::string StoreUnit::unheldCode(const std::string& wanted, const std::string& uid) const
+{
+    return freeCodeLike(wanted, [&](const std::string& code) {
+        const std::string holder = codeHolder(code);
+        return !holder.empty() && holder != uid;
+    });
+}
+
 const StoreUnit::Session* StoreUnit::useSession(const std::string& sid, int serverId, long long machineNow)
 {
     const std::string kept = keptDigest(sid);
@@ -183,6 +258,11 @@ void StoreUnit::startSession(const std::string& sid, Session session, long long 
             break;
         takeSession(ranOut);
         sessions_.erase(ranOut);
+    }
+    for (const std::string& older :
+        sessions_.beyondNewest(session.uid, session.serverId, kSessionsPerPlayer - 1)) {
+        takeSession(older);
+        sessions_.erase(older);
     }
     const std::string kept = keptDigest(sid);
     takeSession(kept);
@@ -248,6 +328,12 @@ void StoreUnit::finish(const Writes& writes, bool written)
         return undo();
     for (const auto& setting : writes.settings)
         storedSettings_[setting.first] = setting.second;
+    // The codes of the records the unit took, as the store holds them now.
+    for (const auto& taken : playersBefore_) {
+        const auto record = static_cast<const Players&>(players_).find(taken.first);
+        codes_.put(
+            taken.first, record == players_.end() ? std::string() : record->second["code"].stringOrEmpty());
+    }
     forgetUnit();
 }
 

@@ -13,12 +13,14 @@
 
 #include "tools/devserver/ReceiptBook.h"
 #include "tools/devserver/core/AccountBook.h"
+#include "tools/devserver/core/CodeBook.h"
 #include "tools/devserver/core/PlayerStore.h"
 #include "tools/devserver/core/SessionBook.h"
 
 #include "game/foundation/json/JsonBox.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +38,10 @@ constexpr long long kSessionSeconds = 24 * 3600;
 // so those that run out never pile up, and few, so a login costs the same
 // whatever the store holds.
 constexpr int kSessionsSweptPerLogin = 8;
+// Sessions a player keeps on one game server: the newest, enough for a few
+// devices at once. A new one past them ends the one that runs out first, so
+// a flood of game logins makes no more.
+constexpr std::size_t kSessionsPerPlayer = 4;
 
 class StoreUnit {
 public:
@@ -77,13 +83,22 @@ public:
     // does not know yet gets a null record to fill.
     JsonBox::JsonValue& player(const std::string& uid);
     const Players& players() const { return players_; }
+    // The uid whose record holds the recommendation code `code` as memory
+    // holds it now; empty when none does. Found through the codes' index
+    // and, for the records the open unit took, in those records themselves:
+    // never by walking the others.
+    std::string codeHolder(const std::string& code) const;
+    // `wanted` when no record but `uid`'s holds it; otherwise a code made
+    // from it that none holds, so that a code names one player.
+    std::string unheldCode(const std::string& wanted, const std::string& uid) const;
 
     // The session of `sid` (as the game holds it) on server `serverId`, its
     // time renewed (at most once a minute) in the unit; null when there is
     // none or it ran out.
     const Session* useSession(const std::string& sid, int serverId, long long machineNow);
     // A new session of `sid`, known for kSessionSeconds; a few of those that
-    // ran out go (kSessionsSweptPerLogin).
+    // ran out go (kSessionsSweptPerLogin), and the player's oldest on that
+    // server beyond kSessionsPerPlayer.
     void startSession(const std::string& sid, Session session, long long machineNow);
     const SessionBook& sessions() const { return sessions_; }
 
@@ -131,6 +146,9 @@ private:
     std::unique_ptr<PlayerStore> store_;
     AccountBook accounts_;
     Players players_;
+    // The records' codes as the store holds them: put in step at each
+    // commit, untouched by an undo.
+    CodeBook codes_;
     SessionBook sessions_;
     ReceiptBook receipts_;
     // The settings as the store holds them.

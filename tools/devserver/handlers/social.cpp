@@ -78,12 +78,7 @@ JsonValue recommendCode(GatewayContext& context)
         return failure(kErrorCodeGiven);
     if (code.empty() || code == player["code"].stringOrEmpty())
         return failure(kErrorOwnCode);
-    bool known = false;
-    if (context.players)
-        for (const auto& other : *context.players)
-            known =
-                known || (&other.second != &context.player && other.second["code"].stringOrEmpty() == code);
-    if (!known)
+    if (!context.codeHolder || context.codeHolder(code).empty())
         return failure(kErrorUnknownCode);
 
     Changes changes(context);
