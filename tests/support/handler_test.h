@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,5 +85,18 @@ protected:
     // The receipts credited so far, as the server's book keeps them.
     devserver::ReceiptBook receipts;
 };
+
+// The server's lookup of a recommendation code among `players` (uid ->
+// record), for a handler run beside them without a server.
+inline std::function<std::string(const std::string&)> codeHolderAmong(
+    const std::map<std::string, JsonBox::JsonValue>& players)
+{
+    return [&players](const std::string& code) {
+        for (const auto& other : players)
+            if (!code.empty() && other.second["code"].stringOrEmpty() == code)
+                return other.first;
+        return std::string();
+    };
+}
 
 }  // namespace vmtest

@@ -36,12 +36,7 @@ protected:
         if (!handler)
             return JsonValue();
         devserver::GatewayContext context {player, world, request, vmtest::kHandlerNow, tables};
-        context.codeHolder = [this](const std::string& code) {
-            for (const auto& other : others)
-                if (other.second["code"].stringOrEmpty() == code)
-                    return other.first;
-            return std::string();
-        };
+        context.codeHolder = vmtest::codeHolderAmong(others);
         return (*handler)(context);
     }
     int held(const char* iid) const

@@ -226,7 +226,7 @@ protected:
             return JsonValue();
         devserver::GatewayContext context {player, world, parsed, vmtest::kHandlerNow, tables};
         context.receipts = &receipts;
-        context.players = &others;
+        context.codeHolder = vmtest::codeHolderAmong(others);
         return (*handler)(context);
     }
 
