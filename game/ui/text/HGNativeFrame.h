@@ -27,5 +27,7 @@ HGNativeFrame hgNativeFrameOfNode(engine::CCNode* node);
 
 // The GL view gives the keyboard up (the window's text input ends); true.
 bool hgResignGLView();
-// Font size of a platform control: on an iPhone its points measure half.
+// Font size of a platform control for a node's font size, measured as
+// hgNativeFrameOfNode measures the frame (the view's points), so the
+// control's text is as large on the screen as the node's would be.
 float hgNativeFontSize(float fontSize);
