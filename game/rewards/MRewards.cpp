@@ -25,6 +25,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
+#include "game/ui/text/LabelText.h"
 #include "game/ui/text/TextColours.h"
 
 using namespace engine;
@@ -138,10 +139,17 @@ void MRewards::fillRewardCell(CCNode* cell, int drop)
     if (leadingNumber(entry["iid"]) == m_reward["iid"].intOrZero() &&
         leadingNumber(entry["num"]) == m_reward["num"].intOrZero())
         m_target = drop;
-    CCSprite* frame = itemFrame(itemRow(std::to_string(leadingNumber(entry["iid"]))));
+    const JsonValue& item = itemRow(std::to_string(leadingNumber(entry["iid"])));
+    // Under the picture, the drop's name: a count alone does not say what the
+    // player may win.
+    setLabel(cell->getChildByTag(kCellNameTag), localized(item, "name"));
+    CCSprite* frame = itemFrame(item);
     if (!frame)
         return;
     centreIn(frame, cell);
+    // Where the layout marks the picture's middle, above the name.
+    if (CCNode* place = cell->getChildByTag(kCellPictureTag))
+        frame->setPosition(place->getPosition());
     CCLabelTTF* count =
         CCLabelTTF::create(("x " + std::to_string(leadingNumber(entry["num"]))).c_str(), "Helvetica", 24);
     if (count) {
@@ -246,7 +254,7 @@ void MRewards::tickRoll(float)
             if (h >= m_copies * m_drops || h < 0)
                 h = 1;
             if (_rewardsList)
-                showNode(childOf(_rewardsList->getContainer()->getChildByTag(h), 2), true);
+                showNode(childOf(_rewardsList->getContainer()->getChildByTag(h), kCellHighlightTag), true);
             m_ticks = 0;
             m_speed = 0;
         }

@@ -26,6 +26,11 @@ public:
     ~MRewards() override;
 
     static constexpr float kTick = 1.0f / 60.0f;
+    // A strip cell's parts ("menu_rewards_item.ccbi"): the highlight, the
+    // node whose place is the picture's middle, the drop's name.
+    static constexpr int kCellHighlightTag = 2;
+    static constexpr int kCellPictureTag = 3;
+    static constexpr int kCellNameTag = 4;
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
     void onSceneExit() override;

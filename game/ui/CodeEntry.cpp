@@ -10,6 +10,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/HGNativeTextField.h"
+#include "game/ui/text/TextColours.h"
 
 using namespace engine;
 
@@ -25,7 +26,11 @@ HGNativeTextField* placeCodeField(
     field->setPosition(placeholder->getPosition());
     field->setAnchorPoint(placeholder->getAnchorPoint());
     placeholder->getParent()->addChild(field, zOrder, tag);
-    field->setTextColor(placeholder->getColor());
+    // The code in dark ink on the light field, where the placeholder's
+    // faint colour says only what to type; the field hides the placeholder
+    // while it holds a code.
+    field->setTextColor(kPaperInk);
+    field->setPlaceholderLabel(placeholder);
     field->setDelegate(delegate);
     return field;
 }

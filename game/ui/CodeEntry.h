@@ -22,9 +22,10 @@ class ReplyStep;
 
 constexpr int kCodeAlertTag = 127;
 
-// An empty text field with the placeholder's size, font, place, anchor and
-// colour, added to the placeholder's parent at `zOrder` under `tag`, telling
-// `delegate`. Null when the placeholder has no parent.
+// An empty text field with the placeholder's size, font, place and anchor,
+// its code in the paper boxes' dark ink, added to the placeholder's parent
+// at `zOrder` under `tag`, telling `delegate`; the placeholder shows only
+// while the field holds no code. Null when the placeholder has no parent.
 HGNativeTextField* placeCodeField(
     engine::CCLabelTTF* placeholder, int zOrder, int tag, HGNativeTextFieldDelegate* delegate);
 

@@ -341,6 +341,7 @@ void CMArenaRanking::fillRewardRow(CCNode* row, const JsonValue& entry)
         const JsonValue* itemRow = getRowById(table, textOf(item["id"]));
         if (!button || !itemRow)
             continue;
+        setLabel(row->getChildByTag(kRewardRowFirstNameTag + j), itemName(textOf(item["id"])));
         button->setHandler(this, CC_MENU_HANDLER(CMArenaRanking::onRewardItem));
         button->setUserObject(CCString::create(rewardItemTip(*itemRow)));
         const CCSize size = button->getContentSize();

@@ -95,6 +95,12 @@ int arenaInt(const JsonBox::JsonValue& value);
 // A time the arena's record holds, in 64 bits, given as a number or as text.
 long long arenaTime(const JsonBox::JsonValue& value);
 
+// The reward row both rankings read ("arena_rr_item.ccbi"): the tier's
+// text (tag 1), three places (menus tagged 2 to 4, each holding its button
+// at tag 1) and, under each place, the name of the reward it shows (tags 11
+// to 13), so that a count is never shown without what it counts.
+constexpr int kRewardRowFirstNameTag = 11;
+
 // The item frame of a rarity from the shared sheet ("item___rare<n>.png"),
 // the plain frame for a rarity the sheet lacks.
 engine::CCSprite* arenaRarityFrame(const std::string& rarity);

@@ -12,12 +12,14 @@
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/arena/shared/ArenaRows.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/text/LabelText.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -176,6 +178,8 @@ void CMStatueArenaRanking::buildBonusRow(CCNode* placeholder)
         const JsonValue* found = getRowById(items, reward["id"].intOrZero());
         const JsonValue row0;
         const JsonValue& entry = found ? *found : row0;
+        setLabel(row->getChildByTag(kRewardRowFirstNameTag + static_cast<int>(l)),
+            itemName(std::to_string(reward["id"].intOrZero())));
         CCSprite* frame = rarityFrame(entry["equip"]["rare"].stringOrEmpty());
         item->setHandler(this, CC_MENU_HANDLER(CMStatueArenaRanking::onButtonBonusItem));
         item->setUserObject(CCString::create(describeItem(entry)));

@@ -24,6 +24,7 @@ HGNativeTextField* fieldOverLabel(
     field->setText(text.c_str());
     field->setSecureEntry(secure);
     field->setTextColor(label->getColor());
+    field->setPlaceholderLabel(label);
     field->setDelegate(delegate);
     return field;
 }

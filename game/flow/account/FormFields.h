@@ -16,7 +16,8 @@ namespace formfields {
 
 // A text field (holding `text`) standing in for the layout's placeholder label: its
 // size, font, place and colour, beside it under the same parent, heard by
-// `delegate`. Null without a label on a parent.
+// `delegate`; the label shows only while the field holds no text. Null
+// without a label on a parent.
 HGNativeTextField* fieldOverLabel(engine::CCLabelTTF* label, HGNativeTextFieldDelegate* delegate, bool secure,
     const std::string& text = std::string());
 

@@ -17,6 +17,7 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/samurai/shared/SamuraiPanels.h"
 #include "game/ui/lists/HGHList.h"
@@ -188,8 +189,11 @@ void MSamuriExpCard::buildCardRow(CCNode* placeholder)
             CC_MENU_HANDLER(MSamuriExpCard::onCardTapped));
         const JsonValue& item = bagItem(key->getCString());
         setLabel(cell->getChildByTag(6), std::to_string(item["num"].intOrZero()));
-        // Under the count, the card's name from the item table, as the bag names its items.
-        setLabel(cell->getChildByTag(7), itemName(item["iid"].stringOrEmpty()));
+        // Under the count, the card's name from the item table, as the bag
+        // names its items, and the experience one card gives.
+        setLabel(cell->getChildByTag(7),
+            fillTextTemplate(getLocalizedString("ui_expcard_gives"),
+                {itemName(item["iid"].stringOrEmpty()), cardRow(item)["exchange"].stringOrEmpty()}));
     }
 }
 

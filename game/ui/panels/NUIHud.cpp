@@ -189,7 +189,10 @@ float NUIHud::noticeHeight(float width, float line, unsigned int earlier)
     // Over a panel the column stays on that panel, within the height its
     // pictures span, where the column fits: a panel with no clear place
     // keeps the notice over its own least busy part rather than over what
-    // shows beside it (the main form's buttons and figures).
+    // shows beside it (the main form's buttons and figures). What stands on
+    // the top edge of the panel's frame (its title on a plate, its close
+    // button) is never covered: the column stays below it, however busy
+    // the rest of the panel is.
     if (!panels.empty()) {
         float bottom = panels.front().getMinY();
         float top = panels.front().getMaxY();
@@ -197,8 +200,12 @@ float NUIHud::noticeHeight(float width, float line, unsigned int earlier)
             bottom = std::min(bottom, panel.getMinY());
             top = std::max(top, panel.getMaxY());
         }
+        float ceiling = top;
+        for (const CCRect& box : covered)
+            if (box.getMinY() < top && box.getMaxY() > top)
+                ceiling = std::min(ceiling, box.getMinY());
         const float low = std::max(lowest, bottom + kNoticeMargin + line * 0.5f);
-        const float high = std::min(highest, top - kNoticeMargin - columnHeight + line * 0.5f);
+        const float high = std::min(highest, ceiling - kNoticeMargin - columnHeight + line * 0.5f);
         if (low <= high) {
             lowest = low;
             highest = high;

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/CCAffineTransform.h"
-#include "engine/platform/CCApplicationProtocol.h"
 #include "engine/platform/CCEGLViewProtocol.h"
-#include "engine/platform/desktop/CCApplication.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCNode.h"
 
@@ -63,8 +61,10 @@ float hgKeyboardRise(float wanted)
 
 float hgNativeFontSize(float fontSize)
 {
-    CCApplication* application = CCApplication::sharedApplication();
-    if (application && application->getTargetPlatform() == kTargetIphone)
-        return fontSize / 2.0f;
-    return fontSize;
+    CCDirector* director = CCDirector::sharedDirector();
+    float scaleY = 1.0f;
+    if (CCEGLViewProtocol* view = director->getOpenGLView())
+        scaleY = view->getScaleY() > 0.0f ? view->getScaleY() : 1.0f;
+    const float contentScale = director->getContentScaleFactor();
+    return contentScale > 0.0f ? fontSize * scaleY / contentScale : fontSize;
 }

@@ -33,5 +33,7 @@ bool hgResignGLView();
 // window. Every panel that makes room for the keyboard asks here, so none
 // moves on the desktop, whose keyboard covers nothing: 0 there.
 float hgKeyboardRise(float wanted);
-// Font size of a platform control: on an iPhone its points measure half.
+// Font size of a platform control for a node's font size, measured as
+// hgNativeFrameOfNode measures the frame (the view's points), so the
+// control's text is as large on the screen as the node's would be.
 float hgNativeFontSize(float fontSize);

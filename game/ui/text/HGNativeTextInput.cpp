@@ -52,6 +52,8 @@ bool HGNativeTextInput::initWithOverlay(const char* text, const CCSize& size, co
     frame.width = static_cast<int>(size.width);
     frame.height = static_cast<int>(size.height);
     m_pOverlay->setFrame(frame);
+    m_fontName = fontName ? fontName : "";
+    m_fFontSize = fontSize;
     m_pOverlay->setFont(fontName, hgNativeFontSize(fontSize));
     m_pOverlay->setTextColor(ccColor3B {0, 0, 0});
     m_pOverlay->setDelegate(m_pHandler);
@@ -71,6 +73,8 @@ HGNativeTextInput::~HGNativeTextInput()
         m_pOverlay->removeFromView();
         m_pOverlay->release();
     }
+    if (m_pPlaceholderLabel)
+        m_pPlaceholderLabel->release();
     delete m_pHandler;
 }
 
@@ -96,6 +100,10 @@ void HGNativeTextInput::visit()
         m_pOverlay->setFrame(frame);
     if (m_pOverlay->isHidden() == isVisible())
         m_pOverlay->setHidden(!isVisible());
+    const float fontSize = hgNativeFontSize(m_fFontSize);
+    if (fontSize != m_pOverlay->getFontSize())
+        m_pOverlay->setFont(m_fontName.c_str(), fontSize);
+    showPlaceholderLabel();
 }
 
 void HGNativeTextInput::setText(const char* text)
@@ -107,6 +115,7 @@ void HGNativeTextInput::setText(const char* text)
         m_pOverlay->setText(m_placeholder.c_str());
         m_pHandler->setClearPlaceHolder(false);
     }
+    showPlaceholderLabel();
 }
 
 const char* HGNativeTextInput::getText()
@@ -116,7 +125,7 @@ const char* HGNativeTextInput::getText()
 
 void HGNativeTextInput::setFieldVisible(bool visible)
 {
-    CCNode::setVisible(visible);
+    setVisible(visible);
 }
 
 int HGNativeTextInput::getMaxLength()
@@ -155,4 +164,27 @@ void HGNativeTextInput::setReturnCallback(CCObject* target, CCCallFuncHandler ha
 void HGNativeTextInput::setTextColor(const ccColor3B& colour)
 {
     m_pOverlay->setTextColor(colour);
+}
+
+void HGNativeTextInput::setPlaceholderLabel(CCNode* label)
+{
+    if (label)
+        label->retain();
+    if (m_pPlaceholderLabel)
+        m_pPlaceholderLabel->release();
+    m_pPlaceholderLabel = label;
+    showPlaceholderLabel();
+}
+
+void HGNativeTextInput::setVisible(bool visible)
+{
+    CCNode::setVisible(visible);
+    showPlaceholderLabel();
+}
+
+void HGNativeTextInput::showPlaceholderLabel()
+{
+    if (m_pPlaceholderLabel)
+        m_pPlaceholderLabel->setVisible(
+            isVisible() && m_pOverlay->getText().empty() && !m_pOverlay->isFirstResponder());
 }

@@ -62,6 +62,15 @@ public:
     virtual void setReturnCallback(engine::CCObject* target, engine::CCCallFuncHandler handler);
     virtual void setTextColor(const engine::ccColor3B& colour);
 
+    // The label laid under the control that says what to type (kept; null
+    // for none): it shows only while the control shows, holds no text and
+    // is not being edited, so that what it says is never drawn over what
+    // was typed, however the text came (typed, set, or given back).
+    void setPlaceholderLabel(engine::CCNode* label);
+    engine::CCNode* getPlaceholderLabel() const { return m_pPlaceholderLabel; }
+
+    void setVisible(bool visible) override;
+
 protected:
     HGNativeTextInput() = default;
     // The handler is owned from here on, whether the control can be made or not.
@@ -71,4 +80,13 @@ protected:
     HGTextOverlay* m_pOverlay = nullptr;  // retained
     HGTextInputHandler* m_pHandler = nullptr;  // owned
     std::string m_placeholder;
+
+private:
+    void showPlaceholderLabel();
+
+    engine::CCNode* m_pPlaceholderLabel = nullptr;  // retained
+    // The font as the node measures it; the overlay's is in the view's
+    // points, which change with the window.
+    std::string m_fontName;
+    float m_fFontSize = 0.0f;
 };

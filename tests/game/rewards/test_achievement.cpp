@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCProgressTimer.h"
+#include "engine/sprites/CCSprite.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/desktop/DesktopUrlOpener.h"
 #include "game/rewards/CMAchievement.h"
@@ -246,6 +248,53 @@ TEST_F(AchievementTest, ClaimingATaskGivesItsRewardAndAFailedClaimKeepsTheButton
     EXPECT_NE(alertIn(other), nullptr);
     EXPECT_FALSE(button(other, 12)->isVisible());
     EXPECT_EQ(panel->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
+}
+
+// The claim's notice, shown on the HUD over the panel with every row in
+// sight, stands clear of the panel's title and its plate.
+TEST_F(AchievementTest, TheClaimsNoticeLeavesThePanelsTitleInSight)
+{
+    CMAchievement* panel = openPanel(kTasks);
+    ASSERT_NE(panel, nullptr);
+    for (int index = 0; index < 7; ++index)
+        taskRow(panel, index);
+    CCNode* row = taskRow(panel, 0);
+    ASSERT_NE(row, nullptr);
+    button(row, 12)->activate();
+    deliverReplies();
+    ASSERT_EQ(hud->messages.size(), 1u);
+    hud->NUIHud::showMessage(hud->messages[0]);
+
+    CCNode* stack = hud->getChildByTag(NUIHud::kMessageStackTag);
+    ASSERT_NE(stack, nullptr);
+    auto* label = static_cast<CCNode*>(stack->getChildren()->lastObject());
+    const CCRect notice(stack->getPosition().x + label->getPosition().x,
+        stack->getPosition().y + label->getPosition().y, label->getContentSize().width,
+        label->getContentSize().height);
+    auto worldBox = [](CCNode* node) {
+        return CCRectApplyAffineTransform(
+            CCRect(0, 0, node->getContentSize().width, node->getContentSize().height),
+            node->nodeToWorldTransform());
+    };
+    // The title and the plate it stands on (the picture under its middle).
+    CCNode* title = nullptr;
+    CCArray* parts = panel->getChildren();
+    for (unsigned int i = 0; parts && i < parts->count(); ++i) {
+        auto* part = static_cast<CCNode*>(parts->objectAtIndex(i));
+        if (textOf(part) == getLocalizedString("ui_achievements"))
+            title = part;
+    }
+    ASSERT_NE(title, nullptr);
+    const CCRect titleBox = worldBox(title);
+    for (unsigned int i = 0; parts && i < parts->count(); ++i) {
+        auto* part = static_cast<CCNode*>(parts->objectAtIndex(i));
+        const CCRect box = worldBox(part);
+        if (part == title || !dynamic_cast<CCSprite*>(part) ||
+            !box.containsPoint(ccp(titleBox.getMidX(), titleBox.getMidY())) || box.size.width > 400)
+            continue;
+        EXPECT_FALSE(notice.intersectsRect(box)) << "over the title's plate";
+    }
+    EXPECT_FALSE(notice.intersectsRect(titleBox)) << "over the title";
 }
 
 TEST_F(AchievementTest, AchievementGroupsFollowTheirStateAndLinkAndClaimsChangeTheRows)

@@ -120,6 +120,45 @@ TEST_F(RewardLotteryTest, EachCellsCountSitsInsideItsItemPicture)
     EXPECT_EQ(counts, cells(lottery)) << "one count a cell";
 }
 
+// Each cell names its drop under the picture, inside the cell and the strip,
+// so the player reads what each count is of.
+TEST_F(RewardLotteryTest, EachCellNamesItsDropUnderItsPicture)
+{
+    MRewards* lottery = openLottery(kFourDrops);
+    ASSERT_NE(lottery, nullptr);
+    const char* const drops[] = {"7001", "7002", "7002", "5001"};
+    HGHList* strip = lottery->getRewardsList();
+    CCNode* container = strip->getContainer();
+    for (int tag = 0; tag < cells(lottery); ++tag) {
+        SCOPED_TRACE(tag);
+        CCNode* cell = container->getChildByTag(tag);
+        ASSERT_NE(cell, nullptr);
+        auto* name = dynamic_cast<CCLabelTTF*>(cell->getChildByTag(MRewards::kCellNameTag));
+        ASSERT_NE(name, nullptr);
+        const std::string expected = itemName(drops[tag % 4]);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(textOf(name), expected);
+        EXPECT_TRUE(name->isVisible());
+        const CCRect label = name->boundingBox();
+        EXPECT_GE(label.getMinY(), 0);
+        EXPECT_GE(label.getMinX(), 0);
+        EXPECT_LE(label.getMaxX(), cell->getContentSize().width);
+        EXPECT_LE(cell->getContentSize().height, strip->getContentSize().height)
+            << "the strip shows whole cells";
+        // The item's picture: the cell's part holding the count.
+        CCNode* picture = nullptr;
+        CCArray* parts = cell->getChildren();
+        for (unsigned int i = 0; parts && i < parts->count(); ++i) {
+            auto* part = static_cast<CCNode*>(parts->objectAtIndex(i));
+            if (part->getChildren() && dynamic_cast<CCLabelTTF*>(part->getChildren()->lastObject()))
+                picture = part;
+        }
+        ASSERT_NE(picture, nullptr);
+        EXPECT_LE(label.getMaxY(), picture->boundingBox().getMinY()) << "the name clear of the picture";
+        EXPECT_LE(picture->boundingBox().getMaxY(), cell->getContentSize().height);
+    }
+}
+
 TEST_F(RewardLotteryTest, TheRollSpeedsUpSlowsDownAndStopsWithTheWonCellUnderTheMiddle)
 {
     MRewards* lottery = openLottery(kFourDrops);

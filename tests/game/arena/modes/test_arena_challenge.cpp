@@ -11,6 +11,7 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/particles/CCParticleSystemQuad.h"
 #include "engine/sprites/CCSprite.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/arena/arena_panel_test.h"
 #include "game/arena/modes/CMArenaChallenge.h"
 #include "game/arena/shared/ArenaRows.h"
@@ -18,6 +19,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
+#include "support/node_search.h"
 #include "support/recording_links.h"
 
 using namespace engine;
@@ -148,6 +150,22 @@ TEST_F(ArenaChallengeTest, TheStartStateFollowsCreditsAndTheCoolDownOnTheClock)
             continue;
         // The countdown runs every second; when it passes, the start opens.
         EXPECT_TRUE(challenge->m_pLabelCoolDownTime->isVisible());
+        // It says what it counts down: its caption from the string table
+        // shows with it, on its left, clear of the time.
+        const std::vector<CCLabelTTF*> captions =
+            vmtest::findAll<CCLabelTTF>(challenge->m_pLabelCoolDownTime);
+        std::vector<std::string> texts;
+        for (CCLabelTTF* label : captions)
+            if (label->isVisible())
+                texts.push_back(label->getString());
+        ASSERT_FALSE(getLocalizedString("arena_challenge_cooldown").empty());
+        EXPECT_EQ(texts, std::vector<std::string> {getLocalizedString("arena_challenge_cooldown")});
+        for (CCLabelTTF* caption : captions) {
+            const CCRect time = challenge->m_pLabelCoolDownTime->boundingBox();
+            const CCPoint right = challenge->m_pLabelCoolDownTime->getParent()->convertToNodeSpace(
+                caption->convertToWorldSpace(CCPoint(caption->getContentSize().width, 0)));
+            EXPECT_LE(right.x, time.getMinX()) << "the caption on the time's left";
+        }
         CCClock::set(kNow + c.coolDownLeft + 1, 0);
         stepSeconds(1.1);
         EXPECT_FALSE(challenge->m_pLabelCoolDownTime->isVisible());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/CCPointExtension.h"
+#include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
 #include "game/arena/arena_panel_test.h"
 #include "game/arena/rankings/CMArenaRanking.h"
@@ -226,6 +227,14 @@ TEST_F(ArenaRankingTest, RewardRowsShowTheirRangeAndAtMostThreeItems)
     for (int slot = 0; slot < 3; ++slot) {
         EXPECT_TRUE(first->getChildByTag(2 + slot)->isVisible());
         EXPECT_EQ(countOn(slotButton(first, slot)), counts[slot]) << slot;
+        // Under each count, the name of what it counts.
+        const std::string name = text(first->getChildByTag(kRewardRowFirstNameTag + slot));
+        EXPECT_FALSE(name.empty()) << slot;
+        EXPECT_NE(slotButton(first, slot)->getUserObject(), nullptr) << slot;
+        EXPECT_EQ(std::string(static_cast<CCString*>(slotButton(first, slot)->getUserObject())->getCString())
+                      .find(name),
+            0u)
+            << slot << ": the tip of the same item begins with its name";
     }
     EXPECT_EQ(first->getChildByTag(5), nullptr);
     // One reward hides the other two places.

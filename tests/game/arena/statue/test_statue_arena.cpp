@@ -20,6 +20,7 @@
 #include "game/arena/ArenaNavigation.h"
 #include "game/arena/scene/ArenaScene.h"
 #include "game/arena/shared/ArenaHub.h"
+#include "game/arena/shared/ArenaRows.h"
 #include "game/arena/statue/CMStatueArenaMain.h"
 #include "game/arena/statue/CMStatueArenaRanking.h"
 #include "game/foundation/data/DatModule.h"
@@ -627,9 +628,10 @@ TEST_F(StatueRankingTest, RowsShowTheTiersRewardsInTheirPlacesAndNoMoreThanThree
         const char* title;
         std::vector<bool> enabled;
         std::vector<std::string> counts;
-    } cases[] = {{0, "天下人", {true, true, true}, {"x 1", "x 5", "x 2"}},
-        {1, "大将军", {true, true, false}, {"x 1", "x 3", ""}},
-        {2, "勇士", {false, false, false}, {"", "", ""}}};
+        std::vector<std::string> items;
+    } cases[] = {{0, "天下人", {true, true, true}, {"x 1", "x 5", "x 2"}, {"100002", "7003", "100004"}},
+        {1, "大将军", {true, true, false}, {"x 1", "x 3", ""}, {"100001", "7002", ""}},
+        {2, "勇士", {false, false, false}, {"", "", ""}, {"", "", ""}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         CCNode* row = rowOf(ranking, c.row);
@@ -643,10 +645,15 @@ TEST_F(StatueRankingTest, RowsShowTheTiersRewardsInTheirPlacesAndNoMoreThanThree
             for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(item))
                 count = label->getString();
             EXPECT_EQ(count, c.counts[place]) << place;
+            // Under each count, what it counts.
+            const std::string name = c.items[place].empty() ? "" : itemName(c.items[place]);
+            EXPECT_TRUE(c.items[place].empty() || !name.empty()) << place;
+            EXPECT_EQ(text(row->getChildByTag(kRewardRowFirstNameTag + place)), name) << place;
         }
     }
-    // The fourth reward of the first tier went nowhere: its row holds three frames.
-    EXPECT_EQ(vmtest::findAll<CCLabelTTF>(rowOf(ranking, 0)).size(), 1u + 3u);
+    // The fourth reward of the first tier went nowhere: its row holds three
+    // frames (the title, three names and three counts).
+    EXPECT_EQ(vmtest::findAll<CCLabelTTF>(rowOf(ranking, 0)).size(), 1u + 3u + 3u);
 }
 
 TEST_F(StatueRankingTest, AnItemDescribesItsFirstValueAndItsSkill)

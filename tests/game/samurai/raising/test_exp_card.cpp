@@ -17,6 +17,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/samurai/raising/MSamuriExpCard.h"
 #include "game/samurai/samurai_panel_test.h"
+#include "game/samurai/shared/SamuraiPanels.h"
 #include "game/samurai/vassals/MVassalList.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGHList.h"
@@ -112,12 +113,23 @@ TEST_F(ExpCardTest, CardsStandThreeToARowWithTheOtherItemsLeftOut)
     EXPECT_EQ(text(panel->getLabelLevelNext()), "Lv.12>Lv.12");
     CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(0))->getChildByTag(0);
     EXPECT_EQ(text(dynamic_cast<CCLabelTTF*>(row->getChildByTag(0)->getChildByTag(6))), "5");
-    // Each card is named from the item table, not by its count alone.
+    // Each card says what it is and what it gives, not its count alone: its
+    // name from the item table and the experience one card brings.
+    const char* const gives[] = {"100", "200", "500"};
     for (int slot = 0; slot < 3; ++slot) {
-        const std::string name = text(dynamic_cast<CCLabelTTF*>(row->getChildByTag(slot)->getChildByTag(7)));
-        EXPECT_FALSE(name.empty()) << slot;
-        EXPECT_EQ(name, itemName(std::to_string(7001 + slot))) << slot;
+        const std::string line = text(dynamic_cast<CCLabelTTF*>(row->getChildByTag(slot)->getChildByTag(7)));
+        const std::string name = itemName(std::to_string(7001 + slot));
+        ASSERT_FALSE(name.empty()) << slot;
+        EXPECT_EQ(line.find(name), 0u) << slot << ": " << line;
+        EXPECT_NE(line.find(gives[slot]), std::string::npos) << slot << ": " << line;
+        EXPECT_EQ(line.find('%'), std::string::npos) << slot << ": " << line;
     }
+    // The one portrait the panel shows is the samurai's, under his name:
+    // no picture of a samurai stands without a label.
+    EXPECT_EQ(member("m_pSpriteHeadIconCurr", panel), nullptr);
+    const std::string samurai = samuraipanels::localized(samuraipanels::kindRowOf("s1"), "Name");
+    ASSERT_FALSE(samurai.empty());
+    EXPECT_EQ(text(member<CCLabelTTF>("m_pLabelName", panel)), samurai);
 }
 
 TEST_F(ExpCardTest, ChoosingShowsTheNewestFirstAndPreviewsTheLevel)

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -13,6 +14,9 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/shop/gifts/CMGiftPackage.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/text/HGNativeFrame.h"
+#include "game/ui/text/TextColours.h"
+#include "game/ui/text/desktop/HGTextOverlay.h"
 #include "support/info_screen_test.h"
 #include "support/keyboard_room.h"
 
@@ -97,10 +101,56 @@ TEST_F(GiftPackageTest, AWorldCodeGrantsItsItemsOnceAndGoesOutAsTypedWithTheAcco
         EXPECT_EQ(request.params[0].stringOrEmpty(), account);
     }
     EXPECT_EQ(requests[0].params[1].stringOrEmpty(), "WELCOME 2026");
-    // The entry is ready for the next code.
+    // The entry is ready for the next code, the last one kept in it and
+    // no placeholder under it.
     EXPECT_TRUE(field->isVisible());
-    EXPECT_TRUE(member("m_pLabelCode", panel)->isVisible());
+    EXPECT_STREQ(field->getText(), "VASTMEREL");
+    EXPECT_FALSE(member("m_pLabelCode", panel)->isVisible());
     EXPECT_EQ(panel->getChildByTag(128), nullptr);
+}
+
+// The placeholder says what to type only while the field is empty, however
+// the code came into it (typed, or set as the tour sets it), and the code is
+// drawn as large as the placeholder, in ink that stands out on the field.
+TEST_F(GiftPackageTest, TheCodeIsDrawnLegiblyAndNeverUnderThePlaceholder)
+{
+    CMGiftPackage* panel = open();
+    ASSERT_NE(panel, nullptr);
+    HGNativeTextField* field = panel->getCodeField();
+    auto* placeholder = member<CCLabelTTF>("m_pLabelCode", panel);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_STREQ(placeholder->getString(), getLocalizedString("item_hint_105").c_str());
+
+    HGTextOverlay* overlay = field->getNativeField();
+    EXPECT_FLOAT_EQ(overlay->getFontSize(), hgNativeFontSize(placeholder->getFontSize()));
+    const ccColor3B ink = overlay->getTextColor();
+    EXPECT_EQ(
+        (std::vector<int> {ink.r, ink.g, ink.b}), (std::vector<int> {kPaperInk.r, kPaperInk.g, kPaperInk.b}))
+        << "not the placeholder's faint colour";
+
+    field->setText("VASTMEREL");
+    frame();
+    EXPECT_FALSE(placeholder->isVisible()) << "a code set without typing";
+    field->setText("");
+    frame();
+    EXPECT_TRUE(placeholder->isVisible());
+
+    // Typed, confirmed and refused: after the alert the code is still there
+    // and the placeholder still hidden.
+    EXPECT_EQ(redeem(panel, "NO SUCH CODE"), getLocalizedString("sys_error1601"));
+    EXPECT_STREQ(field->getText(), "NO SUCH CODE");
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_FALSE(placeholder->isVisible());
+
+    // Every character taken back: the placeholder says again what to type.
+    ASSERT_TRUE(field->openKeyboard());
+    field->getNativeField()->setText("");
+    field->closeKeyboard();
+    frame();
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_STREQ(placeholder->getString(), getLocalizedString("item_hint_105").c_str());
 }
 
 TEST_F(GiftPackageTest, RefusedCodesShowTheServersReasonAndKeepWhatWasTyped)

@@ -124,8 +124,8 @@ TEST_F(RecommendTest, ARefusedCodeOrAReplyWithoutARecommenderLeavesTheEntryUsabl
         closeAlert(panel);
         EXPECT_TRUE(member("m_pNodeInput", panel)->isVisible());
         EXPECT_TRUE(field->isVisible());
-        EXPECT_TRUE(member("m_pLabelCode", panel)->isVisible());
         EXPECT_STREQ(field->getText(), c.code);
+        EXPECT_FALSE(member("m_pLabelCode", panel)->isVisible()) << "no placeholder under the kept code";
         holder->removeAllChildrenWithCleanup(true);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/HGNativeTextView.h"
 #include "game/ui/text/desktop/HGTextOverlay.h"
@@ -42,6 +44,21 @@ std::string describe(const HGNativeFrame& f)
     if (actual == want)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "frame " << describe(actual) << ", expected " << describe(want);
+}
+
+// The rows (from the bottom) that hold a pixel `ink` says is its colour:
+// the height of what was drawn in that colour, 0 for nothing.
+template <class Ink> int inkHeight(const vmtest::Pixels& pixels, Ink ink)
+{
+    int lowest = pixels.height;
+    int highest = -1;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (ink(pixels.at(x, y))) {
+                lowest = std::min(lowest, y);
+                highest = std::max(highest, y);
+            }
+    return highest < 0 ? 0 : highest - lowest + 1;
 }
 
 // What a panel hears from its field or view.
@@ -134,7 +151,7 @@ TEST_F(NativeTextTest, FieldFrameFollowsItsNodeInWholeViewPoints)
     panel->addChild(field);
     HGTextOverlay* overlay = field->getNativeField();
     EXPECT_TRUE(overlay->isHidden()) << "hidden until the first visit";
-    EXPECT_FLOAT_EQ(20.0f, overlay->getFontSize()) << "a phone's control measures half";
+    EXPECT_FLOAT_EQ(80.0f, overlay->getFontSize()) << "measured in the view's points, as the frame is";
 
     frame();
     EXPECT_TRUE(overlay->isInView());
@@ -345,6 +362,97 @@ TEST_F(NativeTextTest, TextViewWrapsAndEndsEditingOnReturn)
     panel->setPosition(CCPoint(0.75f, 0.25f));
     frame();
     EXPECT_TRUE(frameIs(overlay->getFrame(), 61, 439, 200, 120));
+}
+
+// The text typed into a field is drawn as large as the label it stands in
+// for would draw it, whatever the view's scale, and follows the scale when
+// the window changes.
+TEST_F(NativeTextTest, TypedTextIsAsLargeAsTheLabelItStandsFor)
+{
+    auto red = [](const uint8_t* p) { return p[0] > 200 && p[1] < 80 && p[2] < 80; };
+    auto green = [](const uint8_t* p) { return p[1] > 200 && p[0] < 80 && p[2] < 80; };
+    CCLabelTTF* label = CCLabelTTF::create("HHHH", "DejaVu Sans", 40);
+    ASSERT_NE(nullptr, label);
+    label->setColor(ccColor3B {0, 255, 0});
+    label->setAnchorPoint(CCPoint(0, 0));
+    label->setPosition(CCPoint(20, 20));
+    panel->addChild(label);
+    HGNativeTextField* field = HGNativeTextField::create("", CCSize(200, 70), "DejaVu Sans", 40);
+    ASSERT_NE(nullptr, field);
+    field->setTextColor(ccColor3B {255, 0, 0});
+    field->setText("HHHH");
+    field->setAnchorPoint(CCPoint(0, 0));
+    field->setPosition(CCPoint(250, 20));
+    panel->addChild(field);
+
+    // Design 480 × 320 on the view (scale 2), then 960 × 640 (scale 1).
+    for (const int designWidth : {480, 960}) {
+        SCOPED_TRACE(designWidth);
+        director->getOpenGLView()->setDesignResolutionSize(
+            static_cast<float>(designWidth), designWidth * 2.0f / 3.0f, kResolutionShowAll);
+        frame();
+        frame();
+        const vmtest::Pixels pixels = vmtest::readFramebuffer();
+        const int typed = inkHeight(pixels, red);
+        const int labelled = inkHeight(pixels, green);
+        EXPECT_GT(labelled, 20) << vmtest::saveFailureImage(pixels, "native_text_size");
+        EXPECT_NEAR(typed, labelled, 2) << vmtest::saveFailureImage(pixels, "native_text_size");
+    }
+}
+
+// A label laid under a field to say what to type shows only while the
+// field shows, holds no text and is not being edited, however the text came.
+TEST_F(NativeTextTest, ThePlaceholderLabelHidesWhileTheFieldHoldsText)
+{
+    CCLabelTTF* placeholder = CCLabelTTF::create("Type here", "DejaVu Sans", 20);
+    ASSERT_NE(nullptr, placeholder);
+    placeholder->setPosition(CCPoint(100, 100));
+    panel->addChild(placeholder);
+    HGNativeTextField* field = HGNativeTextField::create("", CCSize(200, 30), "DejaVu Sans", 20);
+    ASSERT_NE(nullptr, field);
+    field->setPosition(CCPoint(100, 100));
+    panel->addChild(field);
+    field->setPlaceholderLabel(placeholder);
+    frame();
+    EXPECT_TRUE(placeholder->isVisible()) << "an empty field";
+
+    field->setText("VASTMEREL");
+    EXPECT_FALSE(placeholder->isVisible()) << "a text set by the panel";
+    field->setText("");
+    EXPECT_TRUE(placeholder->isVisible());
+
+    // Editing hides it; typed text keeps it hidden once editing ends.
+    tapOn(field->getNativeField());
+    frame();
+    EXPECT_FALSE(placeholder->isVisible()) << "while the keyboard is held";
+    type("GIFT");
+    frame();
+    field->closeKeyboard();
+    frame();
+    EXPECT_FALSE(placeholder->isVisible()) << "a typed text";
+    ASSERT_TRUE(field->openKeyboard());
+    for (int i = 0; i < 4; ++i)
+        press(SDLK_BACKSPACE);
+    field->closeKeyboard();
+    frame();
+    EXPECT_TRUE(placeholder->isVisible()) << "every character taken back";
+
+    // A hidden field takes its placeholder with it, and gives it back only when empty.
+    field->setVisible(false);
+    EXPECT_FALSE(placeholder->isVisible());
+    field->setVisible(true);
+    EXPECT_TRUE(placeholder->isVisible());
+    field->setText("CODE");
+    placeholder->setVisible(true);  // as a panel restores its entry after an alert
+    field->setFieldVisible(true);
+    EXPECT_FALSE(placeholder->isVisible());
+    frame();
+    EXPECT_FALSE(placeholder->isVisible());
+
+    // The label is kept: it may leave its parent before the field does.
+    placeholder->removeFromParentAndCleanup(true);
+    frame();
+    field->setPlaceholderLabel(nullptr);
 }
 
 }  // namespace
