@@ -68,8 +68,7 @@ void MCredit::rollCredits(float)
     container->stopAllActions();
     m_pVList->removeAllItems();
     const CCSize listSize = m_pVList->getContentSize();
-    // No blank ahead of the text: the board shows the first sections from
-    // the moment it opens, and again each time the roll starts over.
+    m_pVList->addItem(blank(listSize));
     const std::size_t count = sizeof(kSections) / sizeof(kSections[0]);
     for (std::size_t i = 0; i < count; ++i) {
         const struct {

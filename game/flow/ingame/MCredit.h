@@ -10,8 +10,8 @@ class HGVList;
 
 // The credits ("menu_credit.ccbi"), opened above the options panel: six
 // sections, each a title and a detail text of the string table, rolling up
-// through a clipped list from the first section at the list's top until the
-// last line has left it, over and over for as long as the panel is open.
+// through a clipped list from one list height of blank to the next, over and
+// over for as long as the panel is open.
 class MCredit : public engine::CCNode, public PanelBinding, public engine::extension::CCNodeLoaderListener {
 public:
     PANEL_BINDINGS_DECLARE(MCredit)
