@@ -175,6 +175,7 @@ void queuePanelRows(VisitQueue& tour, const PanelContainer& container, const Pan
         PanelVisit visit;
         visit.name = row.name;
         visit.container = container;
+        visit.showsAfterSeconds = row.showsAfterSeconds;
         const char* selector = row.selector;
         visit.open = [opener, selector, mustShow] {
             CCNode* button = boundButton(opener(), selector);

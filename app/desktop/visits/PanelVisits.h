@@ -35,6 +35,7 @@ void queueKeptClose(VisitQueue& tour, const PanelContainer& container, const std
 struct PanelRow {
     const char* name;
     const char* selector;
+    double showsAfterSeconds = 0;  // PanelVisit::showsAfterSeconds
 };
 // The visits of plain panels, in the order of the rows: each button found
 // on the panel `opener` finds (shown, when `mustShow`), its panel looked at

@@ -45,6 +45,10 @@ struct PanelVisit {
     // is, else what shows instead (the panel the last button was tapped on,
     // another class). A visit that sees another panel has not looked at its own.
     std::function<std::string(engine::CCNode* panel)> seen;
+    // How long the panel plays before it is looked at, when its picture
+    // comes in over time (a roll that brings its text in from below); the
+    // road's own settling time when shorter.
+    double showsAfterSeconds = 0;
 };
 
 class VisitQueue {

@@ -80,7 +80,9 @@ bool queueCityVisits(VisitQueue& tour, CCScene* city)
         // The in-game options open their panels above themselves, on the HUD.
         if (name == "onButtonOptions")
             queueKeptPanelVisits(tour, onHud,
-                {{"options: credits", "onButtonCredit"}, {"options: mail", "onButtonMail"},
+                // The credits roll in from below a blank board: looked at
+                // once their first sections fill it.
+                {{"options: credits", "onButtonCredit", 9.0}, {"options: mail", "onButtonMail"},
                     {"options: FAQ", "onButtonFaq"}},
                 "options");
         // The reward form's other tabs, each loaded into the form's tab holder.

@@ -191,12 +191,12 @@ void VisitingRoad::waitForVisit(PanelVisit& visit, CCNode* container)
         m_candidateFrames = 0;
     }
     ++m_candidateFrames;
-    if (panel && !busy && now - m_candidateSince >= kPanelSettleSeconds &&
+    if (panel && !busy && now - m_candidateSince >= std::max(kPanelSettleSeconds, visit.showsAfterSeconds) &&
         m_candidateFrames > kPanelSettleFrames) {
         lookAtVisit(visit, container, panel);
         return;
     }
-    if (now - m_phaseSince < kOpenSeconds)
+    if (now - m_phaseSince < kOpenSeconds + visit.showsAfterSeconds)
         return;
     nothingOpened(visit, container);
 }
