@@ -369,15 +369,6 @@ bool runPurchases(const std::string& contentDir, const Settings& settings)
     return whole;
 }
 
-bool readFlag(const char* arg, const char* name, int& value)
-{
-    const size_t length = std::strlen(name);
-    if (std::strncmp(arg, name, length) != 0 || arg[length] != '=')
-        return false;
-    value = std::atoi(arg + length + 1);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)

@@ -234,15 +234,6 @@ bool runServer(const char* what, int perAccount, int perAddress, const FloodSett
     return met;
 }
 
-bool readFlag(const char* arg, const char* name, std::string& value)
-{
-    const size_t length = std::strlen(name);
-    if (std::strncmp(arg, name, length) != 0 || arg[length] != '=')
-        return false;
-    value = arg + length + 1;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)

@@ -44,6 +44,8 @@ using Clock = std::chrono::steady_clock;
 using JsonBox::JsonValue;
 namespace fs = std::filesystem;
 
+using benchsupport::readFlag;
+
 namespace {
 
 struct Settings {
@@ -210,15 +212,6 @@ Figures run(const std::string& contentDir, const fs::path& folder, long count, c
     figures.whole = warm && figures.purchases.batches > 0 && figures.purchases.failed == 0 &&
         figures.logins.failed == 0 && figures.newAccounts.failed == 0;
     return figures;
-}
-
-bool readFlag(const char* arg, const char* name, int& value)
-{
-    const size_t length = std::strlen(name);
-    if (std::strncmp(arg, name, length) != 0 || arg[length] != '=')
-        return false;
-    value = std::atoi(arg + length + 1);
-    return true;
 }
 
 bool readSizes(const char* arg, std::vector<long>& sizes)

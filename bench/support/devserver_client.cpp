@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -250,6 +251,24 @@ Purchases buyGold(int port, int buyers, int seconds, int perBatch, const std::st
         thread.join();
     out.seconds = msSince(start) / 1000;
     return out;
+}
+
+bool readFlag(const char* arg, const char* name, std::string& value)
+{
+    const size_t length = std::strlen(name);
+    if (std::strncmp(arg, name, length) != 0 || arg[length] != '=')
+        return false;
+    value = arg + length + 1;
+    return true;
+}
+
+bool readFlag(const char* arg, const char* name, int& value)
+{
+    std::string text;
+    if (!readFlag(arg, name, text))
+        return false;
+    value = std::atoi(text.c_str());
+    return true;
 }
 
 }  // namespace benchsupport

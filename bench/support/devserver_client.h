@@ -87,6 +87,11 @@ struct Purchases {
 // the same store would find its receipts credited).
 Purchases buyGold(int port, int buyers, int seconds, int perBatch, const std::string& devicePrefix);
 
+// A command-line flag "NAME=VALUE": true, with `value` read from it, when
+// `arg` is that flag.
+bool readFlag(const char* arg, const char* name, int& value);
+bool readFlag(const char* arg, const char* name, std::string& value);
+
 }  // namespace benchsupport
 
 #endif
