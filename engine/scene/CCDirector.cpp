@@ -548,8 +548,18 @@ void CCDirector::renderFrame()
 
     ++m_uTotalFrames;
 
-    if (m_pobOpenGLView && m_bRasterizesFrames)
-        m_pobOpenGLView->presentBuffer();
+    if (m_bRasterizesFrames) {
+        if (m_pobOpenGLView)
+            m_pobOpenGLView->presentBuffer();
+    } else {
+        // Nothing presents this frame, and presenting is what made the
+        // driver carry a frame out: a software driver keeps every texture
+        // and every vertex copy a frame's draws used until it has, even
+        // those let go since, and left to itself catches up only at its own
+        // limits (a road held 60 MB more). The frame, all of it outside the
+        // viewport, is carried out at once, as a presented one is.
+        glFinish();
+    }
     m_dDrawingSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - drawingStarts).count();
 

@@ -165,8 +165,10 @@ public:
     // hand) may leave out the pixels: with rasterizing off, a frame still
     // steps the scheduler, switches scenes and visits every node, which
     // draws as always, but into an empty viewport, without clearing or
-    // presenting. drawCurrentPicture() then draws what the last frame left,
-    // in full, for whoever reads the pixels. On by default.
+    // presenting; the driver still carries each frame out before the next
+    // (glFinish), so that it lets go of what the frame drew with.
+    // drawCurrentPicture() then draws what the last frame left, in full, for
+    // whoever reads the pixels. On by default.
     void setRasterizesFrames(bool rasterizes) { m_bRasterizesFrames = rasterizes; }
     bool isRasterizingFrames() const { return m_bRasterizesFrames; }
     // Clears and draws the running scene, the notification node and the

@@ -1,6 +1,7 @@
 #include "app/desktop/roadkit/ContactSheet.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -89,7 +90,16 @@ void ContactSheet::addPicture(const uint8_t* rgba, int sw, int sh)
                 d[c] = static_cast<uint8_t>(sum[c] / n);
         }
     }
-    m_tiles.push_back(std::move(tile));
+    // Kept deflated, at the quickest level: as raw RGB a tour's tiles (140
+    // of 320 x 213) were 28 MB of what the game held at its peak; deflated,
+    // the heap holds 22 MB less at the end of a round.
+    uLongf size = compressBound(static_cast<uLong>(tile.size()));
+    std::vector<uint8_t> deflated(size);
+    if (compress2(deflated.data(), &size, tile.data(), static_cast<uLong>(tile.size()), Z_BEST_SPEED) != Z_OK)
+        size = 0;
+    deflated.resize(size);
+    deflated.shrink_to_fit();
+    m_tiles.push_back(std::move(deflated));
 }
 
 bool ContactSheet::addFile(const std::string& path)
@@ -154,12 +164,22 @@ void ContactSheet::drawBand(int row, const std::vector<Name>& names, std::vector
     rgb.resize(static_cast<std::size_t>(w) * h * 3);
     for (std::size_t i = 0; i < rgb.size(); i += 3)
         std::copy(kBackground, kBackground + 3, &rgb[i]);
+    std::vector<uint8_t> tile;
     for (int column = 0; column < cols; ++column) {
         const int index = row * cols + column;
         if (index >= tiles())
             break;
         const int x0 = kGap + column * (m_tileWidth + kGap);
-        const std::vector<uint8_t>& tile = m_tiles[index];
+        // A tile that does not inflate to its size is left grey.
+        tile.clear();
+        if (!m_tiles[index].empty()) {
+            uLongf size = static_cast<uLongf>(m_tileWidth) * th * 3;
+            tile.resize(size);
+            if (uncompress(tile.data(), &size, m_tiles[index].data(),
+                    static_cast<uLong>(m_tiles[index].size())) != Z_OK ||
+                size != tile.size())
+                tile.clear();
+        }
         for (int y = 0; y < th; ++y) {
             uint8_t* d = &rgb[(static_cast<std::size_t>(top + y) * w + x0) * 3];
             if (tile.empty()) {

@@ -10,9 +10,9 @@ class CCImage;
 
 // The tour's contact sheet, built as the tour goes: each panel's picture is
 // shrunk into its tile the moment it is taken and the picture let go, so the
-// sheet holds tiles only, never the screenshots. The names under the tiles
-// are written when the sheet is, so faults found after a picture was taken
-// still colour its name.
+// sheet holds tiles only, deflated, never the screenshots. The names under
+// the tiles are written when the sheet is, so faults found after a picture
+// was taken still colour its name.
 class ContactSheet {
 public:
     ContactSheet(int columns, int tileWidth);
@@ -51,5 +51,5 @@ private:
     int m_columns;
     int m_tileWidth;
     int m_tileHeight = 0;  // 0 until a picture came
-    std::vector<std::vector<uint8_t>> m_tiles;  // RGB, empty for a grey tile
+    std::vector<std::vector<uint8_t>> m_tiles;  // RGB deflated, empty for a grey tile
 };

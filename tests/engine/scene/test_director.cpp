@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/render/CCRenderContext.h"
 #include "engine/render/CCShaderCache.h"
+#include "engine/render/CCTexture2D.h"
 #include "engine/render/CCTextureCache.h"
 #include "engine/render/kmGL.h"
 #include "engine/scene/CCAction.h"
@@ -32,8 +34,10 @@
 #include "engine/scene/CCScene.h"
 #include "engine/scene/CCScheduler.h"
 #include "engine/scene/CCStatsDisplayNode.h"
+#include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "support/gl_context.h"
+#include "support/heap_in_use.h"
 #include "support/scene_fixture.h"
 
 using namespace engine;
@@ -491,6 +495,46 @@ TEST_F(DirectorTest, FramesWithoutRasterizingVisitEveryNodeButLeaveThePixelsToTh
     EXPECT_TRUE(CCDirector::sharedDirector()->isRasterizingFrames());
     driver = vmtest::startHeadlessDirector();
     director = CCDirector::sharedDirector();
+}
+
+TEST_F(DirectorTest, FramesWithoutRasterizingGiveTheDriverBackWhatTheyDrewWith)
+{
+    // A software driver keeps what a frame's draws use (their textures,
+    // their vertices) until it has carried the frame out. Presenting made it
+    // do so; a frame that leaves the pixels out presents nothing, and a
+    // texture let go after it stayed with the driver, with every draw's
+    // copies, until the driver's own limits made it catch up: a road's
+    // frames held 60 MB more.
+    CCScene* scene = CCScene::create();
+    director->runWithScene(scene);
+    constexpr unsigned kSide = 1024;
+    constexpr std::size_t kTextureBytes = std::size_t(kSide) * kSide * 4;
+    const std::vector<unsigned char> pixels(kTextureBytes, 0x80);
+    // A texture of its own drawn in one frame and let go: the sprite and
+    // the texture are gone once the next frame drains the autorelease pool.
+    auto drawOnceAndLetGo = [&] {
+        CCTexture2D* texture = new CCTexture2D();
+        texture->initWithPixelData(
+            pixels.data(), kCCTexture2DPixelFormat_RGBA8888, kSide, kSide, CCSize(kSide, kSide));
+        CCSprite* sprite = CCSprite::createWithTexture(texture);
+        texture->release();
+        scene->addChild(sprite);
+        frame();
+        sprite->removeFromParentAndCleanup(true);
+    };
+    // The first draw builds what every later one shares (the driver's
+    // program for it among them).
+    drawOnceAndLetGo();
+    frame();
+    const std::size_t before = vmtest::heapInUse();
+    constexpr int kTextures = 8;
+    for (int i = 0; i < kTextures; ++i)
+        drawOnceAndLetGo();
+    frame();
+    const std::size_t after = vmtest::heapInUse();
+    EXPECT_LT(after, before + kTextureBytes)
+        << kTextures << " textures of " << kTextureBytes << " bytes, each drawn once and let go, left "
+        << (after - before) << " bytes in use";
 }
 
 }  // namespace

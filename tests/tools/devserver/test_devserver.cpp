@@ -9,12 +9,12 @@
 #include "game/foundation/net/NetModule.h"
 #include "support/control_token.h"
 #include "support/gateway_body.h"
+#include "support/heap_in_use.h"
 #include "support/http_client.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -24,19 +24,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
-
-// Under the address sanitizer the heap is its allocator's, and glibc's
-// figures stay still.
-#if defined(__SANITIZE_ADDRESS__)
-#define VM_HEAP_FROM_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VM_HEAP_FROM_SANITIZER 1
-#endif
-#endif
-#ifdef VM_HEAP_FROM_SANITIZER
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -2017,17 +2004,6 @@ TEST_F(DevServerTest, TheListenQueueHoldsABurstOfClients)
     EXPECT_EQ(listenBacklogOf(server_->port()), 40);
 }
 
-// Bytes the heap holds for the program.
-size_t heapInUse()
-{
-#ifdef VM_HEAP_FROM_SANITIZER
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
-
 TEST_F(DevServerTest, HotUpdateFilesAreStreamedFromTheirFiles)
 {
     const std::filesystem::path content =
@@ -2051,7 +2027,7 @@ TEST_F(DevServerTest, HotUpdateFilesAreStreamedFromTheirFiles)
 
     // Four downloads under way at once, each read only as far as its start:
     // the server holds a small piece of each, not the file.
-    const size_t before = heapInUse();
+    const size_t before = vmtest::heapInUse();
     std::vector<int> downloads;
     std::vector<std::string> received(4);
     for (size_t i = 0; i < received.size(); ++i) {
@@ -2066,7 +2042,7 @@ TEST_F(DevServerTest, HotUpdateFilesAreStreamedFromTheirFiles)
         }
         downloads.push_back(fd);
     }
-    const size_t during = heapInUse();
+    const size_t during = vmtest::heapInUse();
     EXPECT_LT(during, before + (8 << 20)) << "held for four downloads of a 32 MB file: " << (during - before);
     std::vector<std::thread> readers;
     for (size_t i = 0; i < downloads.size(); ++i)

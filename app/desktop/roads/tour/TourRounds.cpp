@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include "app/desktop/roadkit/ContactSheet.h"
 #include "app/desktop/roadkit/LedgerWatch.h"
@@ -53,6 +54,18 @@ double heapInUse()
 #else
     return 0;
 #endif
+}
+
+// The processor time the process has used so far, its own and the
+// kernel's on its behalf, over all its threads (the GL driver's among
+// them): seconds.
+double processorSeconds()
+{
+    rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The peak of the resident memory starts again from what is resident now.
@@ -113,6 +126,7 @@ int playTourRounds(const RoadRun& run)
                 CCTransitionFade::create(1.0f, createSceneOfKind(SceneKind::Reload), ccc3(0, 0, 0)));
         }
         resetPeakMemory();
+        const double processorBefore = processorSeconds();
         ContactSheet sheet(4, 320);
         TourRoad road;
         road.setTourOutput(tourFolder, [window = run.window, &sheet](const std::string& path) {
@@ -130,8 +144,8 @@ int playTourRounds(const RoadRun& run)
         const std::size_t record = DatModule::sharedDatModule()->_userDataServer.toCompactString().size();
         std::printf(
             "tour: memory after round %d: %.1f MiB, at most %.1f MiB in the round, heap in use %.1f MiB; "
-            "the player's record %.1f KiB\n",
-            round, now, peak, heapInUse(), record / 1024.0);
+            "the player's record %.1f KiB; %.1f s of processor time in the round\n",
+            round, now, peak, heapInUse(), record / 1024.0, processorSeconds() - processorBefore);
         std::fflush(stdout);
     }
     if (rounds > 1) {
