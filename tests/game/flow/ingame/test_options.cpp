@@ -559,6 +559,8 @@ TEST_F(OptionsTest, ASubPanelOverTheFieldsTakesTheKeyboardAndHidesThem)
     ASSERT_EQ(options->getEditingFields(), 1);
 
     tap(buttonUnder(options, text("ui_mail")));
+    // The mail panel's own loading overlay, a cover too, goes with its reply.
+    deliverReplies();
     frame();
     CCNode* mail = hud->getChildByTag(CMOptions::kSubPanelTag);
     ASSERT_NE(dynamic_cast<MMail*>(mail), nullptr) << allLines();
