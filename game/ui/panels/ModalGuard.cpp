@@ -50,6 +50,7 @@ ModalGuard* ModalGuard::guardOf(CCNode* panel)
 
 ModalGuard::~ModalGuard()
 {
+    HGTextCover::remove(this);
     dropClaims();
 }
 
@@ -57,11 +58,13 @@ void ModalGuard::onSceneEnter()
 {
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(
         this, kModalGuardTouchPriority, true);
+    HGTextCover::add(this);
     CCNode::onSceneEnter();
 }
 
 void ModalGuard::onSceneExit()
 {
+    HGTextCover::remove(this);
     CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(this);
     // As the dispatcher does for a handler that leaves: its touches end
     // unheard.
@@ -78,6 +81,17 @@ bool ModalGuard::covers(const CCPoint& at) const
         return true;
     const CCRect largest = panelcheck::largestPicture(panel);
     return panelcheck::area(largest) > 0 && largest.containsPoint(at);
+}
+
+bool ModalGuard::coversText(CCNode* control) const
+{
+    CCNode* panel = getParent();
+    if (!control || !panel || !isRunning() || !panelcheck::shownWithParents(panel) ||
+        !panelcheck::drawnOver(panel, control))
+        return false;
+    if (m_wholeWindow)
+        return true;
+    return panelcheck::touches(panelcheck::screenBox(control), panelcheck::largestPicture(panel));
 }
 
 bool ModalGuard::holdsHudBeside() const

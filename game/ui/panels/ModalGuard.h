@@ -5,6 +5,7 @@
 
 #include "engine/input/CCTouchDelegateProtocol.h"
 #include "engine/scene/CCNode.h"
+#include "game/ui/text/HGTextCover.h"
 
 namespace engine {
 class CCTouch;
@@ -26,7 +27,11 @@ constexpr int kModalGuardTouchPriority = -(1 << 29);
 // beside other panels pass on untouched. Where
 // two guarded panels lie under a touch, the guard of the one drawn on top
 // takes it, whichever entered first.
-class ModalGuard : public engine::CCNode, public engine::CCTouchDelegate {
+//
+// It is also the panel's cover over the text controls of what lies under it
+// (HGTextCover): a control drawn under the panel and lying on the panel's
+// area hides and gives the keyboard up while the panel is shown.
+class ModalGuard : public engine::CCNode, public engine::CCTouchDelegate, public HGTextCover {
 public:
     // Gives `panel` a guard unless it has one; `wholeWindow` makes its area
     // the whole window.
@@ -37,6 +42,7 @@ public:
 
     void onSceneEnter() override;
     void onSceneExit() override;
+    bool coversText(engine::CCNode* control) const override;
     bool touchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchMoved(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;

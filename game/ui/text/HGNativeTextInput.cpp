@@ -1,6 +1,7 @@
 #include "game/ui/text/HGNativeTextInput.h"
 
 #include "game/ui/text/HGNativeFrame.h"
+#include "game/ui/text/HGTextCover.h"
 
 using namespace engine;
 
@@ -98,8 +99,13 @@ void HGNativeTextInput::visit()
     const HGNativeFrame frame = hgNativeFrameOfNode(this);
     if (frame != m_pOverlay->getFrame())
         m_pOverlay->setFrame(frame);
-    if (m_pOverlay->isHidden() == isVisible())
-        m_pOverlay->setHidden(!isVisible());
+    const bool shown = isVisible() && !HGTextCover::covered(this);
+    // A control hidden, or covered by a panel opened over it, takes no more
+    // keys until it shows again.
+    if (!shown && m_pOverlay->isFirstResponder())
+        closeKeyboard();
+    if (m_pOverlay->isHidden() == shown)
+        m_pOverlay->setHidden(!shown);
     const float fontSize = hgNativeFontSize(m_fFontSize);
     if (fontSize != m_pOverlay->getFontSize())
         m_pOverlay->setFont(m_fontName.c_str(), fontSize);

@@ -37,7 +37,8 @@ private:
 
 // A text control over the GL view, exactly where the node lies: it follows
 // the node's place, size and visibility every frame and is on the view while
-// the node is in the running scene. The text given at creation acts as a
+// the node is in the running scene. Under a cover (HGTextCover) it hides and
+// gives the keyboard up. The text given at creation acts as a
 // placeholder: the first edit clears it. The text field and the text view
 // are this control with their own delegate; the view is the multi-line one.
 class HGNativeTextInput : public engine::CCNode {

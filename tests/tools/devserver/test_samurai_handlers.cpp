@@ -116,10 +116,30 @@ TEST_F(SamuraiHandlersTest, CardsAreSpentAndTheirExperienceLevelsTheSamurai)
     EXPECT_TRUE(reply["base_data"]["item"].hasMember("c2"));
     EXPECT_TRUE(reply["base_data"]["item"]["c2"].holdsNull());
 
+    // Refused, spending nothing: a card no longer held, no card, and a
+    // samurai at the top level, which no experience raises (as the merge
+    // refuses it).
+    player["samuri"]["top"] = JsonValue::parseString(R"({"sid": "1", "lv": 19, "exp": 4000, "duty": ""})");
+    ASSERT_EQ(tables.samuraiTopLevel(), 19);
     const JsonValue before = player;
-    EXPECT_EQ(call(R"(["backpack.use_expcard", {"0": "c2"}, "a"])")["result"].intOrZero(), 0);
-    EXPECT_EQ(call(R"(["backpack.use_expcard", {}, "a"])")["result"].intOrZero(), 0);
-    EXPECT_EQ(player, before);
+    const struct {
+        const char* request;
+        int code;
+    } refusals[] = {
+        {R"(["backpack.use_expcard", {"0": "c2"}, "a"])", devserver::kErrorBadRequest},
+        {R"(["backpack.use_expcard", {}, "a"])", devserver::kErrorBadRequest},
+        {R"(["backpack.use_expcard", {"0": "c1"}, "top"])", devserver::kErrorSamuraiTopLevel},
+    };
+    for (const auto& refusal : refusals) {
+        const JsonValue refused = call(refusal.request);
+        EXPECT_EQ(refused["result"].intOrZero(), 0) << refusal.request;
+        EXPECT_EQ(refused["data"].intOrZero(), refusal.code) << refusal.request;
+        EXPECT_EQ(player, before) << refusal.request;
+    }
+    // One level below the top the cards still raise it.
+    player["samuri"]["top"]["lv"] = 18;
+    EXPECT_EQ(call(R"(["backpack.use_expcard", {"0": "c1"}, "top"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["samuri"]["top"]["exp"].intOrZero(), 4100);
 }
 
 TEST_F(SamuraiHandlersTest, LevelsFollowTheExperienceTableScaledByTheKind)

@@ -195,6 +195,10 @@ int cardExperience(const GatewayContext& context, const std::string& iid)
     return context.tables.figure("item_base", iid, "exchange");
 }
 
+// [{"0": card, ...}, samurai]: the cards' experience goes to the samurai,
+// one card of each entry named is spent. A samurai at the top level, which
+// no experience raises, is refused, as the merge refuses it: no card is
+// spent for nothing.
 JsonValue useExperienceCards(GatewayContext& context)
 {
     const JsonValue& cards = context.request[1];
@@ -203,6 +207,8 @@ JsonValue useExperienceCards(GatewayContext& context)
     const JsonValue& record = changes.view();
     if (!cards.holdsObject() || cards.size() == 0 || key.empty() || record["samuri"][key].holdsNull())
         return failure(kErrorBadRequest);
+    if (intOf(record["samuri"][key]["lv"]) >= context.tables.samuraiTopLevel())
+        return failure(kErrorSamuraiTopLevel);
     // One card of each entry named, however often the list names it.
     const std::vector<std::string> keys = distinctEntries(cards);
     for (const std::string& itemKey : keys)

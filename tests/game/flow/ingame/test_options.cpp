@@ -3,6 +3,7 @@
 // tag 1000) as the city opens them, against the development server
 // in-process. The device is id "D-1", machine "x86_64", advertising id
 // "0f"; the route configuration names the third-platform id "77".
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "game/foundation/device/desktop/DesktopUrlOpener.h"
 #include "game/foundation/plugins/PluginManager.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
+#include "game/social/mail/MMail.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
@@ -40,6 +42,7 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/desktop/HGTextOverlay.h"
+#include "game/ui/text/desktop/HGTextOverlayHost.h"
 #include "support/keyboard_room.h"
 #include "tools/fixtures/Files.h"
 
@@ -538,6 +541,56 @@ TEST_F(OptionsTest, SubPanelsOpenAboveThePanel)
     ASSERT_NE(dynamic_cast<MCredit*>(credits), nullptr) << allLines();
     EXPECT_EQ(credits->getZOrder(), 1001);
     EXPECT_EQ(hud->getChildByTag(1000), options);
+}
+
+// The fields draw above the whole scene: a sub-panel opened while one of
+// them still holds the keyboard takes the keyboard from it, and nothing of
+// the fields shows over the sub-panel nor takes a tap or a key until the
+// sub-panel closes.
+TEST_F(OptionsTest, ASubPanelOverTheFieldsTakesTheKeyboardAndHidesThem)
+{
+    providePanelLoader<MMailLoader>("MMail");
+    CMOptions* options = openOptions();
+    ASSERT_NE(options, nullptr);
+    HGNativeTextField* field = options->getTextFieldUsername();
+    ASSERT_NO_FATAL_FAILURE(typeText(field, "ab@c"));
+    HGTextOverlay* overlay = field->getNativeField();
+    ASSERT_TRUE(overlay->isFirstResponder());
+    ASSERT_EQ(options->getEditingFields(), 1);
+
+    tap(buttonUnder(options, text("ui_mail")));
+    // The mail panel's own loading overlay, a cover too, goes with its reply.
+    deliverReplies();
+    frame();
+    CCNode* mail = hud->getChildByTag(CMOptions::kSubPanelTag);
+    ASSERT_NE(dynamic_cast<MMail*>(mail), nullptr) << allLines();
+    EXPECT_FALSE(overlay->isFirstResponder());
+    EXPECT_EQ(options->getEditingFields(), 0) << "the field's editing ended";
+    // Every field of the options lies under the mail panel: none is drawn.
+    for (HGNativeTextField* each : {options->getTextFieldUsername(), options->getTextFieldPassword(),
+             options->getTextFieldPasswordConfirm()}) {
+        EXPECT_TRUE(each->isVisible());
+        EXPECT_TRUE(each->getNativeField()->isHidden());
+    }
+    // Keys and taps on the field's place no longer reach it.
+    const CCRect rect = overlay->getSceneRect();
+    const CCPoint middle(rect.getMidX(), rect.getMidY());
+    EXPECT_EQ(HGTextOverlayHost::sharedHost()->overlayAt(middle), nullptr);
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = SDL_TEXTINPUT;
+    std::strncpy(event.text.text, "zz", sizeof event.text.text - 1);
+    CCDesktopWindow::sharedWindow()->handleEvent(event);
+    frame();
+    EXPECT_STREQ(field->getText(), "ab@c");
+    EXPECT_FALSE(overlay->isFirstResponder());
+
+    // Gone again, the mail panel leaves the fields as they were.
+    mail->removeFromParentAndCleanup(true);
+    frame();
+    EXPECT_FALSE(overlay->isHidden());
+    EXPECT_EQ(HGTextOverlayHost::sharedHost()->overlayAt(middle), overlay);
+    EXPECT_STREQ(field->getText(), "ab@c");
 }
 
 // ------------------------------------------------------------ the credits

@@ -205,6 +205,31 @@ TEST_F(ExpCardTest, UsingEveryCardIgnoresTheChoiceAndAFailureKeepsIt)
     EXPECT_FALSE(panel->isKeepingLoading());
 }
 
+// The server refuses a samurai at the top level, which no experience would
+// raise, as it refuses the merge: the panel says so in the table's words,
+// and the cards stay in the bag and in the strip.
+TEST_F(ExpCardTest, ASamuraiAtTheTopLevelIsRefusedAndNoCardIsSpent)
+{
+    JsonValue seeded = JsonValue::parseString(record());
+    seeded["samuri"]["s1"]["lv"] = 19;
+    seeded["samuri"]["s1"]["exp"] = 4000;
+    seedPlayer(seeded.toCompactString());
+    ASSERT_NE(place(), nullptr) << allLines();
+    choose(kCardA);
+    choose(kCardB);
+    panel->onButtonConfirm(nullptr);
+    deliverReplies();
+    ASSERT_EQ(gatewayRequests().size(), 1u);
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("sys_error5008"));
+    EXPECT_EQ(playerData()["item"][kCardA]["num"].intOrZero(), 5);
+    EXPECT_EQ(playerData()["item"][kCardB]["num"].intOrZero(), 1);
+    EXPECT_EQ(playerData()["samuri"]["s1"]["exp"].intOrZero(), 4000);
+    EXPECT_EQ(panel->getChildByTag(128), nullptr);
+    EXPECT_EQ(panel->chosenKeys(), (std::vector<std::string> {kCardB, kCardA}));
+}
+
 TEST_F(ExpCardTest, NothingIsSentWithoutACard)
 {
     panel->onButtonConfirm(nullptr);

@@ -22,6 +22,7 @@
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/text/HGNativeTextField.h"
 #include "support/panel_kit.h"
 #include "support/recording_hud.h"
 
@@ -408,6 +409,68 @@ TEST_F(ModalGuardTest, AGuardGoesWithItsPanelHoweverThePanelGoes)
             run(nullptr);
             EXPECT_EQ(guardsListed(), 0);
         }
+    }
+}
+
+// The text fields draw above the whole scene: a panel opened over a field's
+// own hides the field and takes the keyboard from it while it lies over the
+// field, and only then.
+TEST_F(ModalGuardTest, AFieldUnderAnOpenedPanelHidesAndGivesTheKeyboardUp)
+{
+    enum class Over { kDialog, kMessageBox, kPlainLayout };
+    const struct {
+        const char* what;
+        Over kind;
+        CCRect frame;  // window points
+        int zOrder;  // beside the field's panel at kOpenedPanelZOrder
+        bool visible;
+        bool covers;
+    } cases[] = {
+        {"a dialog over the field", Over::kDialog, CCRect(230, 170, 500, 300), kOpenedPanelZOrder + 1, true,
+            true},
+        {"a dialog over its panel, beside the field", Over::kDialog, CCRect(600, 400, 300, 200),
+            kOpenedPanelZOrder + 1, true, false},
+        {"a dialog under its panel", Over::kDialog, CCRect(230, 170, 500, 300), kOpenedPanelZOrder - 1, true,
+            false},
+        {"a hidden dialog over the field", Over::kDialog, CCRect(230, 170, 500, 300), kOpenedPanelZOrder + 1,
+            false, false},
+        {"a message box beside the field, which takes the whole window", Over::kMessageBox,
+            CCRect(600, 400, 300, 200), kOpenedPanelZOrder + 1, true, true},
+        {"a plain layout over the field (a guide's shadow)", Over::kPlainLayout, CCRect(230, 170, 500, 300),
+            kOpenedPanelZOrder + 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCLayer* city = CCLayer::create();
+        run(city);
+        Taps taps;
+        DialogPanel* own = dialogWith(CCRect(100, 100, 760, 440), CCRect(0, 0, 1, 1), &taps);
+        HGNativeTextField* field = HGNativeTextField::create("", CCSize(200, 30), "DejaVu Sans", 20);
+        field->setPosition(CCPoint(300, 300));
+        own->addChild(field);
+        city->addChild(own, kOpenedPanelZOrder);
+        frames(1);
+        HGTextOverlay* overlay = field->getNativeField();
+        ASSERT_TRUE(field->openKeyboard());
+
+        CCLayer* other = c.kind == Over::kPlainLayout ? CCLayer::create() : DialogPanel::make();
+        CCLayerColor* frame = CCLayerColor::create(kCream, c.frame.size.width, c.frame.size.height);
+        frame->setPosition(c.frame.origin);
+        other->addChild(frame);
+        centerPanel(other);
+        if (c.kind == Over::kMessageBox)
+            ModalGuard::guard(other, true);
+        other->setVisible(c.visible);
+        city->addChild(other, c.zOrder);
+        frames(1);
+        EXPECT_EQ(overlay->isHidden(), c.covers);
+        EXPECT_EQ(overlay->isFirstResponder(), !c.covers);
+
+        // Gone, it leaves the field shown again.
+        other->removeFromParentAndCleanup(true);
+        frames(1);
+        EXPECT_FALSE(overlay->isHidden());
+        run(nullptr);
     }
 }
 
