@@ -164,6 +164,8 @@ void MMail::onButtonSendBox(CCObject*)
     show(_sprTab2, false);
     show(m_nodeForSend, true);
     show(m_nodeForReveice, false);
+    // The list's tip (reading, or could not be read) speaks of the list only.
+    show(_messageTips, false);
     attachEntries();
 }
 
@@ -175,6 +177,7 @@ void MMail::onButtonReceiveBox(CCObject*)
     show(_sprTab2, true);
     show(m_nodeForSend, false);
     show(m_nodeForReveice, true);
+    show(_messageTips, !DatModule::sharedDatModule()->_mailList.holdsArray());
     detachEntries();
 }
 
@@ -253,6 +256,9 @@ void MMail::onMailResponse(NetModule* module, JsonValue& reply)
                                                : "ui_mail_status_failed";
             text = getLocalizedString(what) + step.errorText();
         }
+        // The list is not coming: its tip no longer says it is being read.
+        if (tag == kListTag && _messageTips)
+            _messageTips->setString(getLocalizedString("ui_mail_list_unread").c_str());
         showAlert(text);
     }
     step.takeNews();

@@ -56,6 +56,8 @@ public:
     HGVList* list() const { return _mailsList; }
     bool onReceiveTab() const { return m_bReceiveTab; }
     int rowCount() const { return m_nRowCount; }
+    // The list's tip: reading the list, or that it could not be read.
+    engine::CCLabelTTF* messageTips() const { return _messageTips; }
 
     static constexpr int kTitleLength = kMailTitleLength;
     static constexpr int kContentLength = kMailBodyLength;

@@ -222,6 +222,15 @@ TEST_F(MailAndMessagesTest, EveryFailureOfTheListSaysWhatFailed)
         EXPECT_EQ(mail->getChildByTag(128), nullptr) << "the loading overlay stays";
         frames(3);
         EXPECT_EQ(mail->rowCount(), 0);
+        // The list's tip says the list could not be read, and only over the list.
+        CCLabelTTF* tip = mail->messageTips();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(std::string(tip->getString()), getLocalizedString("ui_mail_list_unread"));
+        EXPECT_TRUE(tip->isVisible());
+        mail->onButtonSendBox(nullptr);
+        EXPECT_FALSE(tip->isVisible()) << "the tip over the letter being written";
+        mail->onButtonReceiveBox(nullptr);
+        EXPECT_TRUE(tip->isVisible());
     }
 }
 
