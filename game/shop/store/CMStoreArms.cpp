@@ -54,7 +54,7 @@ bool isSet(const std::string& value)
     return !value.empty() && value != "0";
 }
 
-const char* currencyPicture(GoodsCurrency currency)
+const char* armsCurrencyPicture(GoodsCurrency currency)
 {
     switch (currency) {
     case GoodsCurrency::Coin:
@@ -248,7 +248,7 @@ void CMStoreArms::fillGoods(int index)
     const GoodsPrice price = goodsPriceAt(row, static_cast<std::time_t>(clock.tv_sec));
     CCNode* icon = slot->getChildByTag(kCurrencyIconTag);
     showNode(icon, true);
-    if (const char* picture = currencyPicture(price.currency))
+    if (const char* picture = armsCurrencyPicture(price.currency))
         setFrame(icon, picture);
     setLabel(slot->getChildByTag(kListedPriceTag),
         price.currency == GoodsCurrency::None ? std::string() : std::to_string(price.listed));
