@@ -42,6 +42,7 @@ protected:
             return JsonBox::JsonValue();
         devserver::GatewayContext context {player, world, request, now, tables};
         context.receipts = &receipts;
+        context.chargeListedPrices = chargeListedPrices;
         return (*handler)(context);
     }
     // The player's record, read only.
@@ -84,6 +85,8 @@ protected:
     devserver::GameTables tables = devserver::GameTables::game();
     // The receipts credited so far, as the server's book keeps them.
     devserver::ReceiptBook receipts;
+    // The server's fault of charging goods on sale their listed price.
+    bool chargeListedPrices = false;
 };
 
 // The server's lookup of a recommendation code among `players` (uid ->

@@ -137,6 +137,10 @@ struct DevServerOptions {
     ReplyMode replyMode = ReplyMode::Encrypted;
     int stallMilliseconds = 130000;  // beyond the client's 120 s transfer limit
     std::map<std::string, Fault> faults;
+    // A fault for the roads' ledger to catch (devserver
+    // --charge-listed-prices): the store's goods are charged their listed
+    // price even while on sale, above the price the store's page shows.
+    bool chargeListedPrices = false;
     // Receives one line per request; by default lines go to stderr.
     std::function<void(const std::string&)> logSink;
     // Lines kept in memory for logLines(), oldest dropped first.
@@ -309,6 +313,9 @@ public:
     void setStallMilliseconds(int milliseconds);
     // Faults that fired since the start or the last clearFaults().
     int faultsFired() const { return faultsFired_.load(); }
+    // Whether goods on sale are charged their listed price from now on
+    // (DevServerOptions::chargeListedPrices).
+    void setChargeListedPrices(bool listed) { chargeListedPrices_ = listed; }
     void setReplyMode(ReplyMode mode);
     // Reads the content again and makes the accounts and players anew from
     // it (the store too): every account, session, record and credited
@@ -475,6 +482,7 @@ private:
     std::map<std::string, HotFile> hotFiles_;  // list path -> file
     std::vector<std::string> hotOrder_;
     std::atomic<long long> clockOffset_ {0};
+    std::atomic<bool> chargeListedPrices_ {options_.chargeListedPrices};
     std::deque<std::string> gatewayBodies_;
     std::string lastGatewayStamp_;  // the stamp of the last batch answered, for OtherReply
     std::deque<FormPost> formPosts_;

@@ -29,6 +29,10 @@ struct GatewayContext {
     // The receipts credited on the whole server (null where a handler runs
     // without a book: no receipt is credited then).
     ReceiptBook* receipts = nullptr;
+    // A test's fault (DevServerOptions::chargeListedPrices): the store's
+    // goods are charged their listed price even while on sale, as the
+    // price the page shows is not; the roads' ledger must catch it.
+    bool chargeListedPrices = false;
 };
 
 // Requests one gateway post may hold: the game sends at most six (five

@@ -3,6 +3,7 @@
 //             [--fresh-store] [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]...
 //             [--stall-ms N] [--control-token TOKEN] [--accounts-per-minute N]
 //             [--failed-logins-per-account N] [--failed-logins-per-address N]
+//             [--charge-listed-prices]
 //   devserver [--new-player NAME] [--store PATH] --print-store-path
 // The control endpoints are served only with a control token, given by
 // --control-token or, kept out of the process list, by the environment's
@@ -39,6 +40,8 @@ int usage()
         "                 [--accounts-per-minute N]  (one address; 0: no bound)\n"
         "                 [--failed-logins-per-account N] [--failed-logins-per-address N]  (a minute; 0: no "
         "bound)\n"
+        "                 [--charge-listed-prices]  (a fault for the roads' ledger: goods on sale charged\n"
+        "                 their listed price)\n"
         "       devserver [--new-player NAME] [--store PATH] --print-store-path\n"
         "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
         "        result_not_array\n"
@@ -79,6 +82,9 @@ int main(int argc, char** argv)
             --i;  // it takes no value
         } else if (arg == "--fresh-store") {
             options.freshStore = true;
+            --i;
+        } else if (arg == "--charge-listed-prices") {
+            options.chargeListedPrices = true;
             --i;
         } else if (arg == "--port" && value) {
             if (!parseInt(value, 0, 65535, options.port))

@@ -105,6 +105,67 @@ std::string priceDifference(const std::string& what, long long shownPrice, long 
         std::to_string(took) + " (" + std::to_string(before) + " -> " + std::to_string(after) + ")";
 }
 
+std::string priceText(const ShownPrice& price)
+{
+    std::string text;
+    for (const PricePart& part : price)
+        text += (text.empty() ? "" : " + ") + std::to_string(part.figure) + " " + part.currency;
+    return text.empty() ? "no price" : text;
+}
+
+long long currencyHeld(const JsonValue& record, const std::string& currency)
+{
+    static const std::string items = "item:";
+    if (currency.compare(0, items.size(), items) != 0) {
+        long long held = 0;
+        return ledgerFigureAt(record, "user." + currency, held) ? held : 0;
+    }
+    long long held = 0;
+    for (std::size_t from = items.size(); from < currency.size();) {
+        const std::size_t comma = std::min(currency.find(',', from), currency.size());
+        held += ledgerItemCount(record["item"], currency.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return held;
+}
+
+std::string purchaseDifference(
+    const std::string& what, const ShownPrice& shown, const JsonValue& before, const JsonValue& after)
+{
+    if (shown.empty())
+        return what + " showed no price a player could read";
+    // What the purchase should take of each currency: the parts shown,
+    // and nothing of the others a player pays with.
+    std::vector<PricePart> expected;
+    for (const char* member : {"coin", "gold", "kizuna", "sore"})
+        expected.push_back({0, member});
+    for (const PricePart& part : shown) {
+        auto at = std::find_if(expected.begin(), expected.end(),
+            [&part](const PricePart& known) { return known.currency == part.currency; });
+        if (at == expected.end())
+            expected.push_back(part);
+        else
+            at->figure += part.figure;
+    }
+    ShownPrice taken;
+    std::string changes;
+    bool differs = false;
+    for (const PricePart& part : expected) {
+        const long long from = currencyHeld(before, part.currency);
+        const long long to = currencyHeld(after, part.currency);
+        if (from != to) {
+            taken.push_back({from - to, part.currency});
+            changes += std::string(changes.empty() ? "" : ", ") + part.currency + " " + std::to_string(from) +
+                " -> " + std::to_string(to);
+        }
+        differs = differs || from - to != part.figure;
+    }
+    if (!differs)
+        return std::string();
+    return what + " showed the price " + priceText(shown) + ", the server took " +
+        (taken.empty() ? std::string("nothing") : priceText(taken) + " (" + changes + ")");
+}
+
 std::string taskDifference(const std::string& what, bool conditionHolds, bool paid)
 {
     if (!paid || conditionHolds)
@@ -199,6 +260,12 @@ void Ledger::note(const std::string& when, const std::string& difference)
     }
 }
 
+void Ledger::notePurchase(const std::string& when, const std::string& difference)
+{
+    ++m_purchaseComparisons;
+    note(when, difference);
+}
+
 void Ledger::compare(const std::string& when, const std::vector<LedgerFigure>& figures,
     const JsonValue& record, const JsonValue& unshown)
 {
@@ -230,5 +297,5 @@ void Ledger::compareBags(const std::string& when, const JsonValue& shown, const 
 std::string Ledger::summary() const
 {
     return "ledger: " + std::to_string(m_comparisons) + " comparisons, " + std::to_string(differences()) +
-        " differences";
+        " differences; " + std::to_string(m_purchaseComparisons) + " purchase prices compared";
 }

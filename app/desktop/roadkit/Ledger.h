@@ -3,9 +3,10 @@
 // The roads' ledger check: what the game shows (the HUD's figures, the
 // open panel's, the player's data the game keeps) held against the player's
 // record as the server keeps it, the price a panel showed held against what
-// the action took, a task's pay against its condition, a tap against what
-// it changed. Each comparison is counted; a difference is a fault naming
-// both values.
+// the action took (a purchase's price as its panel showed it, figure and
+// currency, against what the server took), a task's pay against its
+// condition, a tap against what it changed. Each comparison is counted; a
+// difference is a fault naming both values.
 #include <string>
 #include <vector>
 
@@ -35,6 +36,27 @@ bool ledgerNumberShown(const std::string& text, long long& value);
 std::string ledgerDifference(const LedgerFigure& figure, const JsonBox::JsonValue& record);
 // "" when the action took what the panel showed (`before` - `after`).
 std::string priceDifference(const std::string& what, long long shownPrice, long long before, long long after);
+// One part of a price as a panel shows it: a figure, and what pays it as
+// the player's record holds it: a member of "user" ("coin", "gold",
+// "kizuna", "sore"), or "item:" and the item kinds that pay it
+// ("item:400103,400101", the vouchers a samurai slot takes first).
+struct PricePart {
+    long long figure = 0;
+    std::string currency;
+};
+// A price shown: its parts (vouchers for some draws, coins for the rest);
+// none when the panel showed no price a player could read.
+using ShownPrice = std::vector<PricePart>;
+// "40 gold", "2 item:400101 + 30000 coin"; "no price" for none.
+std::string priceText(const ShownPrice& price);
+// How much of `currency` (as a PricePart names it) `record` holds: the
+// member's figure (0 when the record holds none), or the items' count.
+long long currencyHeld(const JsonBox::JsonValue& record, const std::string& currency);
+// "" when the server took what the panel showed between its records
+// `before` and `after`: each currency shown fell by its parts, and each
+// currency a player pays with that was not shown stayed.
+std::string purchaseDifference(const std::string& what, const ShownPrice& shown,
+    const JsonBox::JsonValue& before, const JsonBox::JsonValue& after);
 // "" unless a task paid out while its condition did not hold.
 std::string taskDifference(const std::string& what, bool conditionHolds, bool paid);
 // "" unless a tap on a live button changed nothing a player sees and said
@@ -60,6 +82,9 @@ public:
     // Counts a comparison; a non-empty `difference` is a fault, kept with
     // `when` (the step it came at) and printed at once.
     void note(const std::string& when, const std::string& difference);
+    // Counts a purchase's price comparison (purchaseDifference) as note()
+    // counts any.
+    void notePurchase(const std::string& when, const std::string& difference);
     // Compares each figure with `record`, but for the figures `unshown`
     // holds: what the server settled and no reply has shown the player yet
     // (an upgrade whose time ended), which the game rightly shows as it was.
@@ -71,15 +96,18 @@ public:
         const std::string& when, const JsonBox::JsonValue& shown, const JsonBox::JsonValue& record);
 
     int comparisons() const { return m_comparisons; }
+    // Of the comparisons, the purchases' prices.
+    int purchaseComparisons() const { return m_purchaseComparisons; }
     int differences() const { return static_cast<int>(m_faults.size()); }
     const std::vector<std::string>& faults() const { return m_faults; }
-    // "ledger: N comparisons, M differences".
+    // "ledger: N comparisons, M differences; P purchase prices compared".
     std::string summary() const;
     // Differences are printed as they come unless this is off (tests).
     void setPrinting(bool printing) { m_printing = printing; }
 
 private:
     int m_comparisons = 0;
+    int m_purchaseComparisons = 0;
     std::vector<std::string> m_faults;
     bool m_printing = true;
 };

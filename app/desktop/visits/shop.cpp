@@ -12,6 +12,7 @@
 #include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roadkit/Visit.h"
 #include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/StorePrices.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
@@ -131,6 +132,8 @@ void queueStorePurchase(VisitQueue& tour, CMMain* form)
         long long samurai = 0, coins = 0, gold = 0, vouchers = 0;
         int slot = 0;
         double cardSince = -1;
+        ShownPrice price;
+        std::shared_ptr<JsonValue> before;
     };
     auto state = std::make_shared<State>();
     action->then("the main form's store button", visits::tapFormStep(form, "onButtonStore"), kPanelSeconds)
@@ -149,6 +152,10 @@ void queueStorePurchase(VisitQueue& tour, CMMain* form)
                 state->gold = userFigure("gold");
                 state->slot = page->getSelectedSlot();
                 state->vouchers = CMStoreSamuri::voucherCount(state->slot);
+                state->price = samuraiPriceShown(page, state->slot, 1);
+                state->before = serverRecord();
+                if (!state->before)
+                    return Visit::fail("the server's record cannot be read");
                 roadkit::tap(buy);
                 return Visit::next();
             },
@@ -167,10 +174,20 @@ void queueStorePurchase(VisitQueue& tour, CMMain* form)
         .then(
             "the server's figures",
             [self = action.get(), state](double) {
-                return oneSamuraiMore(*self, state->samurai,
+                const Result result = oneSamuraiMore(*self, state->samurai,
                     figureChange("coins", state->coins, userFigure("coin")) + ", " +
                         figureChange("gold", state->gold, userFigure("gold")) + ", " +
                         figureChange("vouchers", state->vouchers, CMStoreSamuri::voucherCount(state->slot)));
+                if (result.kind != Result::kNext)
+                    return result;
+                // The price the card showed, against what the server took.
+                std::shared_ptr<JsonValue> after = serverRecord();
+                if (!after)
+                    return Visit::fail("the server's record cannot be read");
+                runLedger().notePurchase("store: a samurai bought",
+                    purchaseDifference("the store's samurai slot " + std::to_string(state->slot + 1),
+                        state->price, *state->before, *after));
+                return result;
             },
             kPanelSeconds)
         .then("the store's close", closeStoreWhenSettled(), kReplySeconds)

@@ -1,7 +1,6 @@
 #include "game/shop/store/CMStoreArms.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
@@ -14,6 +13,7 @@
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GoodsPrices.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/net/NetModule.h"
@@ -38,7 +38,6 @@ namespace {
 
 constexpr int kSlotsPerCard = 4;
 constexpr int kDaySeconds = 86400;
-const char kTimePattern[] = "%Y-%m-%d %H:%M:%S";
 
 const JsonValue& shopRows()
 {
@@ -50,19 +49,24 @@ int figure(const JsonValue& value)
     return value.holdsInt() ? value.intOrZero() : std::atoi(value.stringOrEmpty().c_str());
 }
 
-// A text of the pattern read as local time; fields the text lacks stay zero.
-std::time_t localTime(const std::string& text)
-{
-    std::tm parts;
-    std::memset(&parts, 0, sizeof parts);
-    strptime(text.c_str(), kTimePattern, &parts);
-    parts.tm_isdst = -1;
-    return std::mktime(&parts);
-}
-
 bool isSet(const std::string& value)
 {
     return !value.empty() && value != "0";
+}
+
+const char* armsCurrencyPicture(GoodsCurrency currency)
+{
+    switch (currency) {
+    case GoodsCurrency::Coin:
+        return CMStoreArms::kCoinPicture;
+    case GoodsCurrency::Kizuna:
+        return CMStoreArms::kKizunaPicture;
+    case GoodsCurrency::Gold:
+        return CMStoreArms::kGoldPicture;
+    case GoodsCurrency::None:
+        break;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -135,12 +139,12 @@ bool CMStoreArms::hotRowOpen(const JsonValue& hotRow, std::time_t now)
 {
     for (const JsonValue& day : hotRow["day"].arrayOrEmpty()) {
         const std::string openDay = day["openday"].stringOrEmpty();
-        const std::time_t midnight = localTime(openDay);
+        const std::time_t midnight = localWallTime(openDay);
         if (now < midnight || now > midnight + kDaySeconds)
             continue;
         for (const JsonValue& window : day["time"].arrayOrEmpty()) {
-            const std::time_t begin = localTime(openDay + " " + window["begin"].stringOrEmpty());
-            const std::time_t end = localTime(openDay + " " + window["end"].stringOrEmpty());
+            const std::time_t begin = localWallTime(openDay + " " + window["begin"].stringOrEmpty());
+            const std::time_t end = localWallTime(openDay + " " + window["end"].stringOrEmpty());
             if (begin <= now && now <= end)
                 return true;
         }
@@ -178,6 +182,15 @@ CCNode* CMStoreArms::slotNode(int index) const
         return nullptr;
     CCNode* node = static_cast<CCNode*>(cards->objectAtIndex(card));
     return node->getChildByTag(index % kSlotsPerCard);
+}
+
+CCNode* CMStoreArms::goodsSlot(const std::string& id) const
+{
+    const JsonValue& goods = m_goods;
+    for (int i = 0; i < m_nBuiltCount && static_cast<std::size_t>(i) < goods.size(); ++i)
+        if (goods[static_cast<std::size_t>(i)]["id"].stringOrEmpty() == id)
+            return slotNode(i);
+    return nullptr;
 }
 
 void CMStoreArms::buildGoodsStep(float)
@@ -228,38 +241,28 @@ void CMStoreArms::fillGoods(int index)
 
     setLabel(slot->getChildByTag(8), row["count"].stringOrEmpty());
 
-    CCNode* icon = slot->getChildByTag(9);
+    // The price as the server takes it (GoodsPrices.h): the sale's while its
+    // window holds the device's clock, over the listed one struck through.
+    ccTimeValue clock {};
+    ccGetTimeOfDay(&clock, nullptr);
+    const GoodsPrice price = goodsPriceAt(row, static_cast<std::time_t>(clock.tv_sec));
+    CCNode* icon = slot->getChildByTag(kCurrencyIconTag);
     showNode(icon, true);
-    std::string price;
-    if (figure(row["cost_money"]) >= 1) {
-        setFrame(icon, "ui__arena__icon_coin.png");
-        price = std::to_string(figure(row["cost_money"]));
-    } else if (figure(row["cost_kizuna"]) >= 1) {
-        setFrame(icon, "ui__arena__icon_kizuna.png");
-        price = std::to_string(figure(row["cost_kizuna"]));
-    } else if (figure(row["cost_gold"]) >= 1) {
-        setFrame(icon, "ui__arena__icon_gold.png");
-        price = std::to_string(figure(row["cost_gold"]));
-    }
-    setLabel(slot->getChildByTag(3), price);
+    if (const char* picture = armsCurrencyPicture(price.currency))
+        setFrame(icon, picture);
+    setLabel(slot->getChildByTag(kListedPriceTag),
+        price.currency == GoodsCurrency::None ? std::string() : std::to_string(price.listed));
     showNode(slot->getChildByTag(6), true);
 
-    if (row["isonsale"].stringOrEmpty() == "1") {
-        ccTimeValue clock {};
-        ccGetTimeOfDay(&clock, nullptr);
-        const std::time_t now = static_cast<std::time_t>(clock.tv_sec);
-        const std::time_t begin = localTime(row["begin"].stringOrEmpty());
-        const std::time_t end = localTime(row["end"].stringOrEmpty());
-        if (begin <= now && now <= end) {
-            CCNode* salePrice = slot->getChildByTag(10);
-            setLabel(salePrice, std::to_string(figure(row["discount"])));
-            showNode(salePrice, true);
-            CCNode* strike = slot->getChildByTag(11);
-            CCNode* normal = slot->getChildByTag(3);
-            if (strike && normal && strike->getContentSize().width > 0) {
-                strike->setScaleX(normal->getContentSize().width / strike->getContentSize().width);
-                strike->setVisible(true);
-            }
+    if (price.onSale) {
+        CCNode* salePrice = slot->getChildByTag(kSalePriceTag);
+        setLabel(salePrice, std::to_string(price.sale));
+        showNode(salePrice, true);
+        CCNode* strike = slot->getChildByTag(11);
+        CCNode* normal = slot->getChildByTag(kListedPriceTag);
+        if (strike && normal && strike->getContentSize().width > 0) {
+            strike->setScaleX(normal->getContentSize().width / strike->getContentSize().width);
+            strike->setVisible(true);
         }
     }
 

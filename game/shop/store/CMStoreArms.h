@@ -30,6 +30,14 @@ class CMStoreArms : public engine::CCLayer,
 public:
     PANEL_BINDINGS_DECLARE(CMStoreArms)
     static constexpr float kBuildInterval = 0.1f;
+    // A goods slot's price: the listed price, the sale price over it while
+    // the row is on sale, and the currency's picture, one of three.
+    static constexpr int kListedPriceTag = 3;
+    static constexpr int kCurrencyIconTag = 9;
+    static constexpr int kSalePriceTag = 10;
+    static constexpr const char* kCoinPicture = "ui__arena__icon_coin.png";
+    static constexpr const char* kKizunaPicture = "ui__arena__icon_kizuna.png";
+    static constexpr const char* kGoldPicture = "ui__arena__icon_gold.png";
 
     static CMStoreArms* create();
     bool init() override;
@@ -55,6 +63,8 @@ public:
 
     const JsonBox::JsonValue& getGoods() const { return m_goods; }
     int getBuiltCount() const { return m_nBuiltCount; }
+    // The slot of the goods row `id` once its card is filled; null before.
+    engine::CCNode* goodsSlot(const std::string& id) const;
 
     HGVList* m_pItemList = nullptr;
     engine::CCLabelTTF* m_pLabelBasePropName = nullptr;

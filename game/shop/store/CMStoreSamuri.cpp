@@ -86,19 +86,6 @@ std::string decimal(const JsonValue& value)
     return std::to_string(integerOf(value));
 }
 
-const char* currencyIcon(const std::string& costType)
-{
-    if (costType == "1")
-        return "ui__store_samuri__icon_coin.png";
-    if (costType == "2")
-        return "ui__store_samuri__icon_kizuna.png";
-    if (costType == "3")
-        return "ui__store_samuri__icon_gold.png";
-    if (costType == "4")
-        return "ui__store_samuri__icon_sore.png";
-    return nullptr;
-}
-
 }  // namespace
 
 PANEL_BINDINGS(CMStoreSamuri, PanelBinding, PANEL_MEMBER(CMStoreSamuri, _cardList),
@@ -164,7 +151,7 @@ void CMStoreSamuri::showVoucherCount(int slot, int count)
                 node->setVisible(false);
         return;
     }
-    setLabel(card->getChildByTag(9), std::to_string(count));
+    setLabel(card->getChildByTag(kVoucherCountTag), std::to_string(count));
 }
 
 void CMStoreSamuri::showDescription(int slot)
@@ -185,10 +172,28 @@ void CMStoreSamuri::showDescription(int slot)
     area->addChild(box, 0, 0);
 }
 
-CCMenuItem* CMStoreSamuri::slotButton(int slot) const
+const char* CMStoreSamuri::currencyPicture(const std::string& costType)
+{
+    if (costType == "1")
+        return "ui__store_samuri__icon_coin.png";
+    if (costType == "2")
+        return "ui__store_samuri__icon_kizuna.png";
+    if (costType == "3")
+        return "ui__store_samuri__icon_gold.png";
+    if (costType == "4")
+        return "ui__store_samuri__icon_sore.png";
+    return nullptr;
+}
+
+CCNode* CMStoreSamuri::slotCard(int slot) const
 {
     CCNode* container = _cardList ? _cardList->getContainer() : nullptr;
-    CCNode* card = container ? container->getChildByTag(slot) : nullptr;
+    return container ? container->getChildByTag(slot) : nullptr;
+}
+
+CCMenuItem* CMStoreSamuri::slotButton(int slot) const
+{
+    CCNode* card = slotCard(slot);
     CCNode* holder = card ? card->getChildByTag(1) : nullptr;
     CCNode* menu = holder ? holder->getChildByTag(1) : nullptr;
     return dynamic_cast<CCMenuItem*>(menu ? menu->getChildByTag(1) : nullptr);
@@ -259,18 +264,18 @@ void CMStoreSamuri::loadSlots()
         }
 
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
-        if (const char* icon = currencyIcon(row["costtype"].stringOrEmpty())) {
-            CCNode* placeholder = card->getChildByTag(4);
+        if (const char* icon = currencyPicture(row["costtype"].stringOrEmpty())) {
+            CCNode* placeholder = card->getChildByTag(kCurrencyIconTag);
             const CCPoint at = placeholder ? placeholder->getPosition() : CCPoint(0, 0);
             if (placeholder)
                 placeholder->removeFromParentAndCleanup(true);
             if (CCSprite* sprite = CCSprite::createWithSpriteFrameName(icon)) {
                 sprite->setPosition(at);
                 sprite->setScale(0.86f);
-                card->addChild(sprite, 0, 4);
+                card->addChild(sprite, 0, kCurrencyIconTag);
             }
         }
-        setLabel(card->getChildByTag(5), decimal(row["cost"]));
+        setLabel(card->getChildByTag(kPriceTag), decimal(row["cost"]));
         _cardList->addItem(card);
         showVoucherCount(i, voucherCount(i));
     }

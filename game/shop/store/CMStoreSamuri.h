@@ -37,6 +37,14 @@ public:
     // null while none shows.
     static engine::CCNode* revealedCard(engine::CCNode* store) { return store->getChildByTag(kCardTag); }
     static constexpr float kBookDelay = 3.0f;
+    // A slot card's price: its figure, its currency's picture, and the count
+    // of the vouchers that pay before it (shown while the player holds one).
+    static constexpr int kPriceTag = 5;
+    static constexpr int kCurrencyIconTag = 4;
+    static constexpr int kVoucherCountTag = 9;
+    // The currency picture of a slot's "costtype" ("1" coins, "2" bonds,
+    // "3" gold, "4" soul points); null for any other.
+    static const char* currencyPicture(const std::string& costType);
 
     static CMStoreSamuri* create();
     bool init() override;
@@ -77,6 +85,8 @@ public:
     // The button a player taps to pick slot `slot`; null while its card is
     // not built.
     engine::CCMenuItem* slotButton(int slot) const;
+    // The card of slot `slot`; null while it is not built.
+    engine::CCNode* slotCard(int slot) const;
     const JsonBox::JsonValue& getNewCards() const { return m_newCards; }
     const JsonBox::JsonValue& getCardInfo() const { return m_cardInfo; }
     const RevealEffects& getEffects() const { return m_effects; }

@@ -103,11 +103,59 @@ TEST(Ledger, CountsEveryComparisonAndKeepsEachDifferenceWithItsStep)
     ledger.compare("city", {{"HUD coins", "1800", "user.coin"}, {"HUD gold", "121", "user.gold"}}, record());
     ledger.note("store", "");
     ledger.note("store", priceDifference("draw", 10, 100, 89));
-    EXPECT_EQ(ledger.comparisons(), 4);
+    ledger.notePurchase("arms", "");
+    EXPECT_EQ(ledger.comparisons(), 5);
+    EXPECT_EQ(ledger.purchaseComparisons(), 1);
     ASSERT_EQ(ledger.differences(), 2);
     EXPECT_EQ(ledger.faults()[0], "city: HUD gold shows 121, the server keeps 120 (user.gold)");
     EXPECT_EQ(ledger.faults()[1], "store: draw showed the price 10, the action took 11 (100 -> 89)");
-    EXPECT_EQ(ledger.summary(), "ledger: 4 comparisons, 2 differences");
+    EXPECT_EQ(ledger.summary(), "ledger: 5 comparisons, 2 differences; 1 purchase prices compared");
+}
+
+// A purchase's price as its panel showed it, figure and currency, against
+// what the server took between its records: the currency shown falls by
+// the figure, vouchers by their count, and nothing else a player pays with
+// moves.
+TEST(Ledger, APurchasesPriceShownIsHeldAgainstWhatTheServerTook)
+{
+    const JsonValue before = JsonValue::parseString(R"({"user": {"coin": 30000, "gold": 80, "kizuna": 100},
+        "item": {"v1": {"iid": "400101", "num": 2}, "v2": {"iid": "400103", "num": "1"}}})");
+    const auto after = [&before](const char* changes) {
+        JsonValue record = before;
+        const JsonValue delta = JsonValue::parseString(changes);
+        for (const auto& member : delta["user"].objectOrEmpty())
+            record["user"][std::string(member.first.view())] = member.second;
+        for (const auto& entry : delta["item"].objectOrEmpty())
+            record["item"][std::string(entry.first.view())] = entry.second;
+        return record;
+    };
+    const struct {
+        ShownPrice shown;
+        const char* changes;  // the record after, as it differs from before
+        const char* difference;  // "" when the server took what was shown
+    } cases[] = {
+        {{{40, "gold"}}, R"({"user": {"gold": 40}})", ""},
+        {{{40, "gold"}}, R"({"user": {"gold": 30}})",
+            "X showed the price 40 gold, the server took 50 gold (gold 80 -> 30)"},
+        {{{40, "gold"}}, R"({"user": {"gold": 80, "coin": 29960}})",
+            "X showed the price 40 gold, the server took 40 coin (coin 30000 -> 29960)"},
+        {{{40, "gold"}}, R"({"user": {"gold": 40, "kizuna": 99}})",
+            "X showed the price 40 gold, the server took 40 gold + 1 kizuna (gold 80 -> 40, kizuna 100 -> "
+            "99)"},
+        {{{40, "gold"}}, "{}", "X showed the price 40 gold, the server took nothing"},
+        {{{0, "coin"}}, "{}", ""},
+        // Vouchers of two kinds pay first, coins for the draws left.
+        {{{3, "item:400101,400103"}, {20000, "coin"}},
+            R"({"user": {"coin": 10000}, "item": {"v1": {"iid": "400101", "num": 0}, "v2": {"iid": "400103",
+            "num": 0}}})",
+            ""},
+        {{{1, "item:400101"}}, R"({"user": {"coin": 29000}})",
+            "X showed the price 1 item:400101, the server took 1000 coin (coin 30000 -> 29000)"},
+        {{}, "{}", "X showed no price a player could read"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(purchaseDifference("X", c.shown, before, after(c.changes)), c.difference)
+            << priceText(c.shown) << " " << c.changes;
 }
 
 // The bag as the game shows it against the server's: entry by entry, kind

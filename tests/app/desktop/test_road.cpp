@@ -144,11 +144,12 @@ void expectALedgerWithoutDifferences(const std::string& printed)
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("ledger: FAULT ", 0) == 0)
             differences.push_back(line);
-        int c = 0, d = 0;
-        char end = 0;
-        if (std::sscanf(line.c_str(), "ledger: %d comparisons, %d differences%c", &c, &d, &end) == 2) {
-            comparisons = c;
-            found = d;
+        std::smatch summary;
+        if (std::regex_match(line, summary,
+                std::regex(
+                    "ledger: ([0-9]+) comparisons, ([0-9]+) differences; [0-9]+ purchase prices compared"))) {
+            comparisons = std::stoi(summary[1]);
+            found = std::stoi(summary[2]);
             ++summaries;
         }
     }

@@ -67,10 +67,11 @@ TEST(DaysSteps, EachDayPlaysItsStepsInTheirTurn)
         "the hq upgraded", "the hq upgraded", "the barrack upgraded", "the samuri upgraded",
         "the temple upgraded", "the blacksmith upgraded", "the lab upgraded", "the dojo upgraded",
         "the church upgraded", "taxes for an item to wear", "an item to wear bought",
-        "an item worn and taken off", "taxes for a draw in the store", "a draw in the store",
-        "taxes for five draws in the store", "five samurai drawn", "the store left", "a vassal appointed",
-        "taxes for a bag slot", "the bag's sale and unlock", "the next reward window", "the rewards claimed",
-        "an item used from the bag", "the experience cards used up", "the sign-in tab"};
+        "an item worn and taken off", "goods on sale bought", "taxes for a draw in the store",
+        "a draw in the store", "taxes for five draws in the store", "five samurai drawn", "the store left",
+        "a vassal appointed", "taxes for a bag slot", "the bag's sale and unlock", "the next reward window",
+        "the rewards claimed", "an item used from the bag", "the experience cards used up",
+        "the sign-in tab"};
     EXPECT_EQ(namesOf(days::firstDaySteps()), first);
     // The first day's play ends with a logout; the return's login shows the
     // flip cards the headquarters opened, and their rewards are taken.
@@ -138,6 +139,7 @@ TEST(DaysSteps, TheStepsQueueTheActionsTheRoadPlaysInTheirTurn)
     for (const char* action :
         {"days: the house's taxes collected for an item to wear", "days: an item to wear bought in the store",
             "days: an item worn, then taken off by the unload button",
+            "days: goods on sale bought in the store",
             "days: the house's taxes collected for a draw in the store",
             "store: a samurai bought and revealed",
             "days: the house's taxes collected for five draws in the store",

@@ -4,11 +4,15 @@
 // item and samurai tables they name.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <set>
 #include <string>
 
+#include "game/foundation/data/GoodsPrices.h"
 #include "game/foundation/json/JsonBox.h"
 #include "support/handler_test.h"
+#include "support/time_zone.h"
 
 using JsonBox::JsonValue;
 
@@ -109,6 +113,65 @@ TEST_F(ShopHandlersTest, GoodsChargeTheirFirstPricedCurrencyAndAddTheirCount)
     EXPECT_EQ(call(R"(["shop.buy_normal", "3"])")["data"].intOrZero(), 1104);
     EXPECT_EQ(call(R"(["shop.buy_normal", "4"])")["data"].intOrZero(), 1002);
     EXPECT_EQ(player, before);
+}
+
+// Goods cost what the store's page shows: the sale price while the row's
+// sale window holds the server's clock, read as the machine zone's wall
+// clock as the game reads it, the listed price before, after and without a
+// sale; in each currency. The server's clock here is 2023-11-15 07:13:20 in
+// Tokyo (22:13:20 the day before in UTC, outside every window below).
+TEST_F(ShopHandlersTest, GoodsOnSaleCostTheirSalePriceWhileTheWindowHoldsTheServersClock)
+{
+    vmtest::TimeZone zone("Asia/Tokyo");
+    const struct {
+        const char* name;
+        const char* column;  // the priced column
+        const char* member;  // what the player pays it from
+        const char* isOnSale;
+        const char* begin;
+        const char* end;
+        int shown;  // the price the store's page shows
+    } rows[] = {
+        {"coins inside the window", "cost_money", "coin", "1", "2023-11-15 07:00:00", "2023-11-15 08:00:00",
+            40},
+        {"bonds inside the window", "cost_kizuna", "kizuna", "1", "2023-11-15 07:00:00",
+            "2023-11-15 08:00:00", 40},
+        {"gold inside the window", "cost_gold", "gold", "1", "2023-11-15 07:00:00", "2023-11-15 08:00:00",
+            40},
+        {"its first second", "cost_gold", "gold", "1", "2023-11-15 07:13:20", "2023-11-15 08:00:00", 40},
+        {"its last second", "cost_gold", "gold", "1", "2023-11-15 06:00:00", "2023-11-15 07:13:20", 40},
+        {"before the window", "cost_gold", "gold", "1", "2023-11-15 07:13:21", "2023-11-15 09:00:00", 50},
+        {"after the window", "cost_kizuna", "kizuna", "1", "2023-11-15 06:00:00", "2023-11-15 07:13:19", 50},
+        {"no sale", "cost_money", "coin", "0", "2023-11-15 07:00:00", "2023-11-15 08:00:00", 50},
+    };
+    const auto priced = [](const char* column, const char* isOnSale, const char* begin, const char* end) {
+        JsonValue row = JsonValue::parseString(R"({"id": "1", "uuid": "7003", "count": "1", "cost_money": "0",
+            "cost_kizuna": "0", "cost_gold": "0", "discount": "40"})");
+        row[column] = "50";
+        row["isonsale"] = isOnSale;
+        row["begin"] = begin;
+        row["end"] = end;
+        JsonValue table;
+        table["shop"]["base"][0] = row;
+        return table;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        tables.edit("shoppage1") = priced(row.column, row.isOnSale, row.begin, row.end);
+        const JsonValue before = player;
+        ASSERT_EQ(call(R"(["shop.buy_normal", "1"])")["result"].intOrZero(), 1);
+        for (const char* member : {"coin", "kizuna", "gold"})
+            EXPECT_EQ(before["user"][member].intOrZero() - view()["user"][member].intOrZero(),
+                std::string(member) == row.member ? row.shown : 0)
+                << member;
+        player = before;
+    }
+
+    // The test's fault: the listed price taken while the page shows the sale's.
+    chargeListedPrices = true;
+    tables.edit("shoppage1") = priced("cost_gold", "1", "2023-11-15 07:00:00", "2023-11-15 08:00:00");
+    call(R"(["shop.buy_normal", "1"])");
+    EXPECT_EQ(view()["user"]["gold"].intOrZero(), 50);
 }
 
 // A store receipt ({"product-id", "transaction-id"} in Base64) is credited
@@ -236,13 +299,23 @@ TEST(ShopTablesTest, TheStoresTablesNameRowsOfTheItemAndSamuraiTables)
         EXPECT_FALSE(game.row("samuri_base", sid.stringOrEmpty()).holdsNull()) << sid.stringOrEmpty();
     const JsonValue& goods = game.table("shoppage1")["shop"]["base"];
     ASSERT_GE(goods.size(), 1u);
+    // A sale lowers a price, and some row is on sale now: the days road
+    // buys one and holds the price shown against the price taken.
+    int onSaleNow = 0;
     for (const JsonValue& row : goods.arrayOrEmpty()) {
         EXPECT_FALSE(game.row("item_base", row["uuid"].stringOrEmpty()).holdsNull())
             << row["id"].stringOrEmpty();
+        const GoodsPrice price = goodsPriceAt(row, std::time(nullptr));
+        if (row["isonsale"].stringOrEmpty() == "1") {
+            const int sale = std::atoi(row["discount"].stringOrEmpty().c_str());
+            EXPECT_TRUE(sale >= 1 && sale < price.listed) << row["id"].stringOrEmpty();
+        }
+        onSaleNow += price.onSale ? 1 : 0;
         const std::string hot = row["ishot1"].stringOrEmpty();
         if (!hot.empty() && hot != "0")
             EXPECT_FALSE(game.row("shoppage_new", hot).holdsNull()) << hot;
     }
+    EXPECT_GE(onSaleNow, 1);
     const JsonValue& effects = game.table("effects");
     bool reveal = false;
     for (const JsonValue& row : effects["base"]["base"].arrayOrEmpty())

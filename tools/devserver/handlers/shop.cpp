@@ -25,6 +25,8 @@
 // slot's price and currency from slotsbase (a voucher of the slot's links
 // pays instead), the samurai drawn from its "samuri" pool (samuri_base
 // rows); goods from shoppage1, charged in the first currency with a price,
+// at the sale price while the row's sale window holds the server's clock
+// (game/foundation/data/GoodsPrices.h, the rule the store's page shows),
 // giving "count" items of item_base.
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
@@ -33,6 +35,7 @@
 #include "tools/devserver/ReceiptBook.h"
 
 #include "game/foundation/crypto/MD5.h"
+#include "game/foundation/data/GoodsPrices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -158,6 +161,21 @@ JsonValue buySamurai(GatewayContext& context)
     return data;
 }
 
+// The refusal of a purchase whose player is short of `currency`.
+int refusalShortOf(GoodsCurrency currency)
+{
+    switch (currency) {
+    case GoodsCurrency::Coin:
+        return kErrorNoCoin;
+    case GoodsCurrency::Kizuna:
+        return kErrorNoKizuna;
+    case GoodsCurrency::Gold:
+    case GoodsCurrency::None:
+        break;
+    }
+    return kErrorNoGold;
+}
+
 JsonValue buyGoods(GatewayContext& context)
 {
     const std::string rowId = textOf(context.request[1]);
@@ -169,18 +187,13 @@ JsonValue buyGoods(GatewayContext& context)
         return failure(kErrorBadRequest);
 
     Changes changes(context);
-    static const struct {
-        const char* column;
-        Currency currency;
-    } prices[] = {{"cost_money", {"coin", kErrorNoCoin}}, {"cost_kizuna", {"kizuna", kErrorNoKizuna}},
-        {"cost_gold", {"gold", kErrorNoGold}}};
-    for (const auto& price : prices) {
-        const int cost = intOf((*goods)[price.column]);
-        if (cost < 1)
-            continue;
-        if (!charge(changes, price.currency, cost))
-            return failure(price.currency.refusal);
-        break;
+    // The price the store's page shows: the sale's while its window holds
+    // the server's clock (read in the machine's zone, as the game reads it).
+    const GoodsPrice price = goodsPriceAt(*goods, static_cast<std::time_t>(context.now));
+    if (price.currency != GoodsCurrency::None) {
+        const Currency currency {goodsCurrencyMember(price.currency), refusalShortOf(price.currency)};
+        if (!charge(changes, currency, context.chargeListedPrices ? price.listed : price.charged()))
+            return failure(currency.refusal);
     }
 
     grantItem(changes, textOf((*goods)["uuid"]), intOf((*goods)["count"]));

@@ -17,6 +17,7 @@
 #include "app/desktop/visits/SamuraiNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
+#include "engine/base/CCTime.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
@@ -26,6 +27,7 @@
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/foundation/data/GoodsPrices.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
@@ -222,10 +224,13 @@ long long coinDrawPrice()
 long long cheapestWearablePrice()
 {
     const JsonValue& goods = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage1);
+    ccTimeValue clock {};
+    ccGetTimeOfDay(&clock, nullptr);
     long long cheapest = 0;
     for (const JsonValue& row : goods["shop"]["base"].arrayOrEmpty()) {
         const std::string type = itemTableRow(row["uuid"].stringOrEmpty())["type"].stringOrEmpty();
-        const long long price = numberIn(row["cost_money"].stringOrEmpty(), 0);
+        const GoodsPrice shown = goodsPriceAt(row, static_cast<std::time_t>(clock.tv_sec));
+        const long long price = shown.currency == GoodsCurrency::Coin ? shown.charged() : 0;
         if ((type == "1" || type == "20") && price > 0 && (cheapest == 0 || price < cheapest))
             cheapest = price;
     }

@@ -41,7 +41,8 @@ DaysSteps makeFirstDaySteps()
     // lineup with the new samurai, the recruits. Then the days pass, the
     // house's taxes collected as they come due, each building upgraded as
     // the taxes pay for it (the house first, which raises them); the item
-    // to wear, the store's draws, the vassal seat the headquarters opened,
+    // to wear, goods on sale (the price shown held against the price
+    // taken), the store's draws, the vassal seat the headquarters opened,
     // the bag's slot; the tasks and rewards. The arena's modes and the
     // night follow, in the city the arena leads back to.
     DaysSteps steps {
@@ -56,6 +57,7 @@ DaysSteps makeFirstDaySteps()
         {"an item to wear bought", [](const DaysCity& c) { queueWearableBought(c.tour, c.form); }},
         {"an item worn and taken off",
             [](const DaysCity& c) { queueEquipmentByButton(c.tour, c.hud, c.form); }},
+        {"goods on sale bought", [](const DaysCity& c) { queueSaleBought(c.tour, c.form); }},
         taxesFor("a draw in the store", [] { return coinDrawPrice(); }),
         {"a draw in the store", [](const DaysCity& c) { queueStorePurchase(c.tour, c.form); }},
         taxesFor("five draws in the store",

@@ -2,15 +2,15 @@
 
 // The days' steps (`--road days`), in the order a day plays them: the first
 // day's (the lineup and the recruits the chapter's rewards pay for, each
-// building upgraded as the house's taxes pay for it, the store's draws and
-// an item to wear, the vassal seat, the bag, the tasks and rewards, the
-// experience cards, the sign-in tab), the first day's leave (a logout) and
-// return (the flip cards the headquarters' level opened, their rewards
-// taken into the bag), a later day's (its sign-in, the flip cards' pay and
-// rewards taken, the day's taxes and reward), and the night's (the night
-// passed, the logout). Each step queues its actions on the road's queue;
-// each figure a panel shows before an action and what the action took go
-// to the ledger.
+// building upgraded as the house's taxes pay for it, an item to wear and
+// goods on sale bought, the store's draws, the vassal seat, the bag, the
+// tasks and rewards, the experience cards, the sign-in tab), the first
+// day's leave (a logout) and return (the flip cards the headquarters' level
+// opened, their rewards taken into the bag), a later day's (its sign-in,
+// the flip cards' pay and rewards taken, the day's taxes and reward), and
+// the night's (the night passed, the logout). Each step queues its actions
+// on the road's queue; each figure a panel shows before an action and what
+// the action took go to the ledger.
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,10 +66,12 @@ void queueTaxDays(VisitQueue& tour, CityCore* core, engine::CCNode* hud, const s
 void queuePaidUpgrade(VisitQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key);
 void queueUpgrade(
     VisitQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key, bool waitOut);
-// The store's draws, what they left open, an item to wear (DaysStore.cpp).
+// The store's draws, what they left open, an item to wear, goods on sale
+// (DaysStore.cpp).
 void queueFiveDraw(VisitQueue& tour, CMMain* form);
 void queueStoreLeft(VisitQueue& tour);
 void queueWearableBought(VisitQueue& tour, CMMain* form);
+void queueSaleBought(VisitQueue& tour, CMMain* form);
 // The first vassal seat (DaysVassal.cpp); the experience cards
 // (DaysExperience.cpp).
 void queueVassal(VisitQueue& tour, CMMain* form);

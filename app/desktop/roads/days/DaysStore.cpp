@@ -1,5 +1,5 @@
-// The store: five samurai drawn, what the draws left open closed, and an
-// item to wear bought.
+// The store: five samurai drawn, what the draws left open closed, an item
+// to wear and goods on sale bought, each at the price its page showed.
 #include "app/desktop/roads/days/DaysEquipment.h"
 #include "app/desktop/roads/days/DaysRecords.h"
 #include "app/desktop/roads/days/DaysSteps.h"
@@ -17,6 +17,7 @@
 #include "app/desktop/roadkit/Visit.h"
 #include "app/desktop/visits/FeatureVisits.h"
 #include "app/desktop/visits/SamuraiNodes.h"
+#include "app/desktop/visits/StorePrices.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenu.h"
@@ -49,6 +50,8 @@ void queueFiveDraw(VisitQueue& tour, CMMain* form)
     auto action = std::make_shared<Visit>("days: five samurai drawn in the store");
     struct State {
         long long samurai = 0, coins = 0, gold = 0;
+        ShownPrice price;
+        std::shared_ptr<JsonValue> before;
     };
     auto state = std::make_shared<State>();
     action->then("the main form's store button", tapFormStep(form, "onButtonStore"), kPanelSeconds)
@@ -61,6 +64,14 @@ void queueFiveDraw(VisitQueue& tour, CMMain* form)
                 CCNode* five = boundButton(store, "onButtonPurchaseFive");
                 if (!five)
                     return Visit::fail("the store shows no five-draw button");
+                auto* page = dynamic_cast<CMStoreSamuri*>(store->currentPage());
+                if (!page)
+                    return Visit::fail("the store opened on another page than its samurai");
+                // The price of five draws as the selected card shows it.
+                state->price = samuraiPriceShown(page, page->getSelectedSlot(), 5);
+                state->before = serverRecord();
+                if (!state->before)
+                    return Visit::fail("the server's record cannot be read");
                 state->samurai = countOf("samuri");
                 state->coins = userFigure("coin");
                 state->gold = userFigure("gold");
@@ -92,6 +103,11 @@ void queueFiveDraw(VisitQueue& tour, CMMain* form)
                 // Looked at once the draw's effect and its loading are over.
                 if (store && (busy(store) || store->overlay()))
                     return Visit::wait();
+                std::shared_ptr<JsonValue> after = serverRecord();
+                if (!after)
+                    return Visit::fail("the server's record cannot be read");
+                runLedger().notePurchase("days: five samurai drawn",
+                    purchaseDifference("the store's five draws", state->price, *state->before, *after));
                 if (store)
                     tour.lookAt("days: the store after five draws", store);
                 return Visit::next();
@@ -144,62 +160,123 @@ CCMenuItem* goodsButton(CCNode* node, const std::string& id)
     return found;
 }
 
-// What the purchase noted: the goods' row and item, the price, the coins before.
-struct WearablePurchase {
-    std::string id, item;
-    long long price = 0, coins = 0;
+// What an arms purchase noted: the goods' row, item and count, the price
+// its slot showed, the server's record before the purchase.
+struct ArmsPurchase {
+    std::string id, iid, item;
+    long long count = 0;
+    ShownPrice price;
+    std::shared_ptr<JsonValue> before;
 };
 
-// The cheapest item to wear of the arms page tapped, when the coins pay for it.
-StepPoll cheapestWearableStep(std::shared_ptr<WearablePurchase> state)
+// The goods row a purchase picks on the filled arms page; "" with `ended`
+// (the visit's end) when none fits.
+using GoodsPick = std::function<std::string(CMStoreArms* page, Result& ended)>;
+
+// How much of the one currency of `price` the player holds.
+long long heldFor(const ShownPrice& price)
 {
-    return [state](double elapsed) {
+    return price.size() == 1 ? currencyHeld(playerData(), price[0].currency) : -1;
+}
+
+// The goods `pick` names tapped on the arms page, its shown price and the
+// server's record noted first.
+StepPoll pickedGoodsStep(GoodsPick pick, std::shared_ptr<ArmsPurchase> state)
+{
+    return [pick, state](double elapsed) {
         CMStore* store = findFirst<CMStore>(runningScene());
         auto* page = store ? dynamic_cast<CMStoreArms*>(store->currentPage()) : nullptr;
         if (!page || elapsed < kSettle || replyPending() ||
             page->getBuiltCount() < static_cast<int>(page->getGoods().size()))
             return Visit::wait();
-        state->coins = userFigure("coin");
-        std::string cheapest;
-        for (const auto& row : page->getGoods().arrayOrEmpty()) {
-            const JsonValue& item = itemTableRow(row["uuid"].stringOrEmpty());
-            const std::string type = item["type"].stringOrEmpty();
-            long long price = 0;
-            ledgerFigureAt(row, "cost_money", price);
-            if ((type != "1" && type != "20") || price < 1)
-                continue;
-            if (cheapest.empty() || price < state->price) {
-                cheapest = row["id"].stringOrEmpty();
-                state->price = price;
-                state->item = item["name"].stringOrEmpty();
-            }
-        }
-        if (cheapest.empty())
-            return Visit::skip("the store sells no item to wear for coins");
-        if (state->price > state->coins) {
+        Result ended = Visit::next();
+        const std::string id = pick(page, ended);
+        if (id.empty()) {
             tapClose(store, "onButtonCloseView");
-            return Visit::skip("the cheapest item to wear costs " + std::to_string(state->price) +
-                " coins, the player holds " + std::to_string(state->coins));
+            return ended;
         }
-        CCMenuItem* button = goodsButton(page, cheapest);
+        CCMenuItem* button = goodsButton(page, id);
         if (!button)
-            return Visit::fail("the card of goods " + cheapest + " does not show");
-        state->id = cheapest;
+            return Visit::fail("the card of goods " + id + " does not show");
+        state->before = serverRecord();
+        if (!state->before)
+            return Visit::fail("the server's record cannot be read");
+        const JsonValue* row = getRowById(page->getGoods(), id);
+        state->id = id;
+        state->iid = row ? (*row)["uuid"].stringOrEmpty() : std::string();
+        state->count = row ? numberIn((*row)["count"].stringOrEmpty(), 0) : 0;
+        state->item = itemName(state->iid);
+        state->price = armsPriceShown(page, id);
         roadkit::tap(button);
         return Visit::next();
     };
 }
 
-}  // namespace
-
-// A new player holds nothing to wear: the store's arms page sells one,
-// bought at the coins its card shows when the player can pay them.
-void queueWearableBought(VisitQueue& tour, CMMain* form)
+// The cheapest item to wear the arms page shows a price in coins for,
+// when the coins pay for it.
+std::string cheapestWearable(CMStoreArms* page, Result& ended)
 {
-    auto action = std::make_shared<Visit>("days: an item to wear bought in the store");
-    auto state = std::make_shared<WearablePurchase>();
-    action->needs(
-        [] { return holdsWearable() ? "the player holds an item to wear already" : std::string(); });
+    std::string cheapest;
+    long long lowest = 0;
+    for (const auto& row : page->getGoods().arrayOrEmpty()) {
+        const std::string type = itemTableRow(row["uuid"].stringOrEmpty())["type"].stringOrEmpty();
+        const ShownPrice price = armsPriceShown(page, row["id"].stringOrEmpty());
+        if ((type != "1" && type != "20") || price.size() != 1 || price[0].currency != "coin" ||
+            price[0].figure < 1)
+            continue;
+        if (cheapest.empty() || price[0].figure < lowest) {
+            cheapest = row["id"].stringOrEmpty();
+            lowest = price[0].figure;
+        }
+    }
+    if (cheapest.empty())
+        ended = Visit::skip("the store sells no item to wear for coins");
+    else if (lowest > userFigure("coin"))
+        ended = Visit::skip("the cheapest item to wear costs " + std::to_string(lowest) +
+            " coins, the player holds " + std::to_string(userFigure("coin")));
+    else
+        return cheapest;
+    return std::string();
+}
+
+// The cheapest goods the arms page shows on sale that the player can pay
+// for. The store's table keeps a row on sale for years: a page without one
+// is a fault, and so is a new player who cannot pay for one.
+std::string cheapestOnSale(CMStoreArms* page, Result& ended)
+{
+    std::string cheapest, shortOf;
+    long long lowest = 0;
+    for (const auto& row : page->getGoods().arrayOrEmpty()) {
+        const std::string id = row["id"].stringOrEmpty();
+        const ShownPrice price = armsPriceShown(page, id);
+        if (!armsSaleShown(page, id) || price.size() != 1)
+            continue;
+        if (price[0].figure > heldFor(price)) {
+            shortOf += (shortOf.empty() ? "" : ", ") + id + " at " + priceText(price) +
+                " (the player holds " + std::to_string(heldFor(price)) + ")";
+            continue;
+        }
+        if (cheapest.empty() || price[0].figure < lowest) {
+            cheapest = id;
+            lowest = price[0].figure;
+        }
+    }
+    if (cheapest.empty())
+        ended = Visit::fail(shortOf.empty() ? "the arms page shows no goods on sale"
+                                            : "the player cannot pay for the goods on sale: " + shortOf);
+    return cheapest;
+}
+
+// An arms purchase: the store's arms tab, the goods `pick` names tapped,
+// the buy button; the server must take the price the slot showed, in its
+// currency, and the bag gain the goods' count of their item.
+void queueArmsPurchase(VisitQueue& tour, CMMain* form, const std::string& name, const std::string& looked,
+    GoodsPick pick, std::function<std::string()> needs)
+{
+    auto action = std::make_shared<Visit>(name);
+    auto state = std::make_shared<ArmsPurchase>();
+    if (needs)
+        action->needs(needs);
     action->then("the main form's store button", tapFormStep(form, "onButtonStore"), kPanelSeconds)
         .then(
             "the arms tab",
@@ -214,7 +291,7 @@ void queueWearableBought(VisitQueue& tour, CMMain* form)
                 return Visit::next();
             },
             kPanelSeconds)
-        .then("a wearable item the coins pay for, tapped", cheapestWearableStep(state), kPanelSeconds)
+        .then("the goods tapped", pickedGoodsStep(pick, state), kPanelSeconds)
         .then(
             "the buy button",
             [](double elapsed) {
@@ -230,7 +307,7 @@ void queueWearableBought(VisitQueue& tour, CMMain* form)
             kPanelSeconds)
         .then(
             "the purchase's reply",
-            [&tour, self = action.get(), state](double elapsed) {
+            [&tour, self = action.get(), state, name, looked](double elapsed) {
                 if (elapsed < 0.5 || replyPending())
                     return Visit::wait();
                 Result refusal;
@@ -239,19 +316,24 @@ void queueWearableBought(VisitQueue& tour, CMMain* form)
                 CMStore* store = findFirst<CMStore>(runningScene());
                 if (store && store->overlay())
                     return Visit::wait();
-                std::shared_ptr<JsonValue> record = serverRecord();
-                if (!record)
+                std::shared_ptr<JsonValue> after = serverRecord();
+                if (!after)
                     return Visit::fail("the server's record cannot be read");
-                runLedger().note("days: an item bought",
-                    priceDifference("the store's " + state->item, state->price, state->coins,
-                        recordFigure(*record, "user.coin")));
-                self->setFigures(
-                    state->item + ", " + figureChange("coins", state->coins, userFigure("coin")));
-                if (!holdsWearable())
-                    return Visit::fail(
-                        "the purchase of " + state->item + " left the bag without an item to wear");
+                const std::string what = "the store's " + state->item;
+                runLedger().notePurchase(
+                    name, purchaseDifference(what, state->price, *state->before, *after));
+                runLedger().note(name,
+                    receivedDifference(what, state->iid, state->count,
+                        ledgerItemCount((*state->before)["item"], state->iid),
+                        ledgerItemCount((*after)["item"], state->iid)));
+                std::string figures = state->item + " at " + priceText(state->price);
+                for (const PricePart& part : state->price)
+                    figures += ", " +
+                        figureChange(part.currency, currencyHeld(*state->before, part.currency),
+                            currencyHeld(*after, part.currency));
+                self->setFigures(figures);
                 if (store)
-                    tour.lookAt("days: the store after an item bought", store);
+                    tour.lookAt(looked, store);
                 return Visit::next();
             },
             kReplySeconds)
@@ -265,6 +347,25 @@ void queueWearableBought(VisitQueue& tour, CMMain* form)
             },
             kPanelSeconds);
     tour.queueVisit(action);
+}
+
+}  // namespace
+
+// A new player holds nothing to wear: the store's arms page sells one,
+// bought at the coins its card shows when the player can pay them.
+void queueWearableBought(VisitQueue& tour, CMMain* form)
+{
+    queueArmsPurchase(tour, form, "days: an item to wear bought in the store",
+        "days: the store after an item bought", cheapestWearable,
+        [] { return holdsWearable() ? "the player holds an item to wear already" : std::string(); });
+}
+
+// Goods on sale bought at the sale price their card shows over the listed
+// one struck through, which the server must take.
+void queueSaleBought(VisitQueue& tour, CMMain* form)
+{
+    queueArmsPurchase(tour, form, "days: goods on sale bought in the store",
+        "days: the store after goods on sale bought", cheapestOnSale, nullptr);
 }
 
 }  // namespace days

@@ -20,6 +20,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "support/time_zone.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -30,31 +31,7 @@ namespace {
 // 2026-12-13 04:30:00 UTC, 12:30 in UTC+8: inside the table's hot hours.
 constexpr long kHotNow = 1797136200;
 
-// Sets the zone for as long as it lives.
-class Zone {
-public:
-    explicit Zone(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~Zone()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
+using Zone = vmtest::TimeZone;
 
 class StoreArmsTest : public shoptest::ShopTest {
 protected:
@@ -205,7 +182,7 @@ TEST_F(StoreArmsTest, BadgesPricesAndSalesFollowEachRow)
 
 TEST_F(StoreArmsTest, TheSelectedGoodsIsDescribedAndBoughtThroughTheServer)
 {
-    seedPlayer(R"({"user": {"coin": 9000, "kizuna": 100}})");
+    seedPlayer(R"({"user": {"coin": 9000, "kizuna": 100, "gold": 80}})");
     startServer();
     CMStoreArms* page = openPage();
     ASSERT_NE(page, nullptr);
@@ -248,6 +225,15 @@ TEST_F(StoreArmsTest, TheSelectedGoodsIsDescribedAndBoughtThroughTheServer)
     ASSERT_EQ(hud->messages.size(), 1u);
     EXPECT_EQ(hud->messages[0], "名刀" + text("item_hint_100"));
     EXPECT_EQ(store->overlay(), nullptr);
+
+    // Row 7 on sale: the server takes the sale price the slot shows, 40
+    // of its 50 gold.
+    ASSERT_EQ(labelOf(slot(page, 6)->getChildByTag(CMStoreArms::kSalePriceTag)), "40");
+    tapSlot(page, 6);
+    store->onButtonPurchase();
+    deliverReplies();
+    EXPECT_EQ(playerData()["user"]["gold"].intOrZero(), 40);
+    EXPECT_EQ(hud->messages.size(), 2u);
 }
 
 // A purchase whose reply cannot be read (another batch's reply replayed in
