@@ -409,6 +409,13 @@ QuotaMinutes quotaMinutes(
     return out;
 }
 
+// The middle second's accounts: a stall of the machine's disk or of
+// another program moves it less than the mean.
+double medianSecond(const std::vector<long>& perSecond)
+{
+    return benchsupport::percentile(std::vector<double>(perSecond.begin(), perSecond.end()), 0.5);
+}
+
 std::string secondsLine(const std::vector<long>& perSecond)
 {
     std::string line;
@@ -427,21 +434,26 @@ bool runQuotaMinutes(const std::string& contentDir, const fs::path& folder, cons
         settings.quotaSeconds < 60 ? " (leapt to the first minute's end between them)" : "");
     std::fflush(stdout);
     bool whole = true;
-    double ratio = 0;
+    double rates[2][2] = {};  // [quota on, off][first, second minute]
     for (const int perMinute : {devserver::kAccountsPerMinute, 0}) {
         const QuotaMinutes m = quotaMinutes(contentDir, folder, perMinute, settings);
-        const double first = QuotaMinutes::rate(m.first), second = QuotaMinutes::rate(m.second);
-        if (perMinute)
-            ratio = second / std::max(first, 0.001);
+        double* rate = rates[perMinute ? 0 : 1];
+        rate[0] = QuotaMinutes::rate(m.first);
+        rate[1] = QuotaMinutes::rate(m.second);
         whole = whole && m.failed == 0 && !m.first.empty();
         std::printf("  %-26s %zu addresses, %ld failed\n",
             perMinute ? "quota on (120 a minute):" : "quota off (the reference):", m.addresses, m.failed);
+        std::printf("    first minute   %8.1f accounts/s (median second %.0f); each second: %s\n", rate[0],
+            medianSecond(m.first), secondsLine(m.first).c_str());
         std::printf(
-            "    first minute   %8.1f accounts/s; each second: %s\n", first, secondsLine(m.first).c_str());
-        std::printf("    second minute  %8.1f accounts/s (%.2f x the first); each second: %s\n", second,
-            second / std::max(first, 0.001), secondsLine(m.second).c_str());
+            "    second minute  %8.1f accounts/s (%.2f x the first; median second %.0f); each second: %s\n",
+            rate[1], rate[1] / std::max(rate[0], 0.001), medianSecond(m.second),
+            secondsLine(m.second).c_str());
         std::fflush(stdout);
     }
+    const double ratio = rates[0][1] / std::max(rates[0][0], 0.001);
+    std::printf("the quota beside the reference: first minute %.2f x, second minute %.2f x\n",
+        rates[0][0] / std::max(rates[1][0], 0.001), rates[0][1] / std::max(rates[1][1], 0.001));
     std::printf("with the quota, the second minute's accounts/s %.2f x the first's (at least 0.8): %s\n",
         ratio, ratio >= 0.8 ? "met" : "NOT MET");
     return whole;
