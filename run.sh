@@ -52,7 +52,12 @@
 # the run's last line then says it was stopped by that signal, and the
 # script exits with 128 + its number, headless and in a window alike.
 # VM_BUILD_DIR names another build folder than build/release (a second
-# checkout's, or one's own beside others working in the same tree).
+# checkout's, or one's own beside others working in the same tree). Runs
+# of one build folder may go at once: each builds in turn, and one started
+# while another still goes writes logs of its own (devserver-2.log and
+# game-output-2.log, and so on; its lines name them) and starts its server
+# from a port of its own; a store of players is held by one server at a
+# time, so the second's is refused while the first's holds it.
 set -euo pipefail
 cd "$(dirname "$0")"
 export CCACHE_BASEDIR="$PWD"
@@ -218,6 +223,21 @@ say "checking the Debian packages the build needs (scripts/install-deps.sh)"
 scripts/install-deps.sh
 
 mkdir -p "$build"
+# A run writes logs of its own while another run in this build folder is
+# still writing the default ones (scripts/run-logs.sh).
+# shellcheck source=scripts/run-logs.sh
+. scripts/run-logs.sh
+claim_run_logs "$build"
+[ "$run_slot" -eq 1 ] ||
+  say "another run in $build is still going: this one's logs are $(basename "$log") and $(basename "$game_log") there"
+
+# One build at a time in the folder: a second run waits for the first's
+# build, then finds its own done.
+exec {build_lock}>>"$build/.build.lock"
+if ! flock -n "$build_lock"; then
+  say "another run is building in $build; waiting for it"
+  flock "$build_lock"
+fi
 say "configuring the release build in $build"
 if ! cmake --preset release -B "$build" >"$build/configure.log" 2>&1; then
   tail -n 30 "$build/configure.log" >&2
@@ -235,6 +255,7 @@ if ! cmake --build "$build" --target "${targets[@]}" >"$build/build.log" 2>&1; t
   tail -n 30 "$build/build.log" >&2
   fail "the build failed; the whole output is in $build/build.log"
 fi
+exec {build_lock}>&-
 
 server_pid=
 stop_server() {
@@ -250,10 +271,11 @@ if [ -n "${VM_SERVER_URL:-}" ]; then
 else
   # A port some other program holds is never shared: the game would talk to
   # that program. The server is not relied on to notice it.
-  notes="$build/devserver-port.txt"
-  port=$(scripts/devserver-port.sh 8642 2>"$notes") || fail "$(cat "$notes")"
+  # Each run of the folder starts from a port of its own (8642 for the
+  # first), so that two started together do not both find the same one free.
+  notes="${log%.log}-port.txt"
+  port=$(scripts/devserver-port.sh $((8642 + run_slot - 1)) 2>"$notes") || fail "$(cat "$notes")"
   [ -s "$notes" ] && say "$(cat "$notes")"
-  log="$build/devserver.log"
   if [ -z "$store" ]; then
     store=$("$build/tools/devserver/devserver" ${player:+--new-player "$player"} --print-store-path) ||
       fail "the development server did not name its store"
@@ -266,9 +288,10 @@ else
   # it and that server's process) and nothing of it is removed.
   if [ -n "$fresh_store" ]; then
     server_args+=(--fresh-store)
-    [ -n "$road" ] || say "the development server starts its store anew once it holds it: $store"
+    [ -n "$road" ] || say "the development server starts its store of players anew once it holds it: $store"
+  else
+    [ -n "$road" ] || say "the development server keeps the players in $store (--fresh-store starts it anew)"
   fi
-  [ -n "$road" ] || say "the development server keeps the players in $store (--fresh-store starts it anew)"
   [ -z "$player" ] || server_args+=(--new-player "$player")
   # The faults road cuts replies off after a few seconds: a stall need not
   # hold a server worker much longer.
@@ -300,10 +323,10 @@ fi
 
 say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
 # The game's developer output (its log, a line per request, the layouts it
-# reads, the sound library's complaints) goes to the run's log; the terminal
+# reads, the sound library's complaints) goes to the run's log ($game_log,
+# claimed above with the server's); the terminal
 # gets the road's lines and where the picture went (the game's version,
 # its display, its first frame and its stop stay in the log too).
-game_log="$build/game-output.log"
 shown='^(screenshot|road: |tour: |faults: |days: |ledger: |level rewards: |        - )'
 
 # The game runs as a child the script waits for; a signal that stops the

@@ -14,7 +14,12 @@ a stand-in server: it waits for the port for as long as the server says it
 is migrating its store, past the time a silent server gets, and says so;
 it gives up with a line of its own when the server ends first (the
 server's own line above it; also while another program answers on the
-port) or stays silent."""
+port) or stays silent.
+
+run-logs.sh (how run.sh names its logs): a run claims the default logs
+when no other run of the build folder holds them, the next numbered pair
+while one does, and the default ones again once the run that held them and
+everything it started are gone."""
 import os
 import signal
 import socket
@@ -237,6 +242,98 @@ class StartDevserverTest(unittest.TestCase):
                 if mode == 'refused':
                     # The server's own line comes before.
                     self.assertIn('in use by another development server, process 7', err[0])
+
+
+# Claims a run's logs and prints them; with HOLD, keeps them: `exec` holds
+# them in this process, `child` in a child that outlives it.
+CLAIM = textwrap.dedent('''\
+    set -euo pipefail
+    fail() {
+      echo "run.sh: $*" >&2
+      exit 1
+    }
+    . "$HERE/run-logs.sh"
+    claim_run_logs "$BUILD"
+    echo "$run_slot $log $game_log"
+    case "${HOLD:-}" in
+    exec) exec sleep 60 ;;
+    child) sleep 60 & echo "$!" ;;
+    esac
+    ''')
+
+
+class RunLogsTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.env = dict(os.environ, HERE=HERE, BUILD=self.dir.name)
+        self.held = []
+
+    def tearDown(self):
+        for process in self.held:
+            process.kill()
+            process.wait()
+        self.dir.cleanup()
+
+    def logs(self, slot):
+        suffix = '' if slot == 1 else f'-{slot}'
+        return f'{slot} {self.dir.name}/devserver{suffix}.log {self.dir.name}/game-output{suffix}.log'
+
+    def claim(self, hold=None):
+        env = dict(self.env, HOLD=hold or '')
+        process = subprocess.Popen(['bash', '-c', CLAIM], env=env, stdout=subprocess.PIPE, text=True)
+        with process.stdout:
+            line = process.stdout.readline().strip()
+            if hold == 'child':
+                self.held.append(ChildProcess(int(process.stdout.readline())))
+        if hold == 'exec':
+            self.held.append(process)
+        else:
+            process.wait(timeout=10)
+        return line
+
+    def test_a_run_beside_another_gets_logs_of_its_own_until_the_other_is_gone(self):
+        self.assertEqual(self.claim(), self.logs(1), 'nothing holds the default ones')
+        self.assertEqual(self.claim('exec'), self.logs(1))
+        self.assertEqual(self.claim('child'), self.logs(2))
+        self.assertEqual(self.claim(), self.logs(3))
+        # The first run ends: its logs are free. The second's child (a
+        # server a killed run left) still holds the second's.
+        first = self.held.pop(0)
+        first.kill()
+        first.wait()
+        self.assertEqual(self.claim(), self.logs(1))
+        self.assertEqual(self.claim('exec'), self.logs(1))
+        self.assertEqual(self.claim(), self.logs(3))
+        second = self.held.pop(0)
+        second.kill()
+        second.wait()
+        self.assertEqual(self.claim(), self.logs(2))
+
+
+class ChildProcess:
+    """A process this test did not start itself, killed and waited for by
+    its process id."""
+    def __init__(self, pid):
+        self.pid = pid
+
+    def kill(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    def wait(self):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                os.kill(self.pid, 0)
+            except ProcessLookupError:
+                return
+            # Ended but not yet reaped by its adopter.
+            with open(f'/proc/{self.pid}/stat') as stat:
+                if stat.read().split(') ')[-1].startswith('Z'):
+                    return
+            time.sleep(0.02)
 
 if __name__ == '__main__':
     unittest.main()

@@ -14,9 +14,22 @@
 // the smallest's: the store's work follows the request, so they should stay
 // within 0.8 × the purchases a second and 1.5 × the p99.
 //
-//   bench_store_scale [--sizes=10,10000,100000] [--purchase_seconds=6] [--buyers=4]
+// Then visitors from ever-new addresses under the per-address account quota
+// (each request from a loopback address no earlier one used, so the quota
+// holds one more address at each account), on a new store, over two
+// minutes of the server's clock: the first minute's N real seconds, the
+// clock leapt to the minute's end, and the second minute's N seconds, in
+// which the first minute's addresses run out one after the other as they
+// would at a real pace. The quota's cost follows its work, not the
+// addresses it holds, so the second minute's accounts a second should stay
+// within 0.8 × the first's; a server without the quota, measured alike in
+// the same run, is the reference. --quota_seconds=60 plays the minutes at
+// their real length, without a leap; 0 leaves the case out, --sizes=none
+// the stores.
+//
+//   bench_store_scale [--sizes=10,10000,100000|none] [--purchase_seconds=6] [--buyers=4]
 //                     [--purchases_per_batch=3] [--account_seconds=3] [--login_seconds=3]
-//                     [--clients=4]
+//                     [--clients=4] [--quota_seconds=10]
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/core/PlayerStore.h"
 
@@ -56,6 +69,7 @@ struct Settings {
     int accountSeconds = 3;
     int loginSeconds = 3;
     int clients = 4;
+    int quotaSeconds = 10;
 };
 
 // The first uid of the store's visitors.
@@ -220,6 +234,8 @@ bool readSizes(const char* arg, std::vector<long>& sizes)
     if (std::strncmp(arg, flag, std::strlen(flag)) != 0)
         return false;
     sizes.clear();
+    if (std::strcmp(arg + std::strlen(flag), "none") == 0)
+        return true;
     for (const char* at = arg + std::strlen(flag); *at;) {
         char* end = nullptr;
         const long size = std::strtol(at, &end, 10);
@@ -243,51 +259,9 @@ void printRow(
     std::printf("\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The stores side by side; whether every request was answered as it should be.
+bool printStores(const std::vector<Figures>& all)
 {
-    Settings settings;
-    for (int i = 1; i < argc; ++i) {
-        if (!readSizes(argv[i], settings.sizes) &&
-            !readFlag(argv[i], "--purchase_seconds", settings.purchaseSeconds) &&
-            !readFlag(argv[i], "--buyers", settings.buyers) &&
-            !readFlag(argv[i], "--purchases_per_batch", settings.purchasesPerBatch) &&
-            !readFlag(argv[i], "--account_seconds", settings.accountSeconds) &&
-            !readFlag(argv[i], "--login_seconds", settings.loginSeconds) &&
-            !readFlag(argv[i], "--clients", settings.clients)) {
-            std::fprintf(stderr,
-                "usage: bench_store_scale [--sizes=10,10000,100000] [--purchase_seconds=6] [--buyers=4] "
-                "[--purchases_per_batch=3] [--account_seconds=3] [--login_seconds=3] [--clients=4]\n");
-            return 2;
-        }
-    }
-    // As the devserver executable runs: one heap arena for every thread,
-    // which is also what lets mallinfo2 count the whole heap.
-    mallopt(M_ARENA_MAX, 1);
-    rlimit files {};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-
-    const fs::path folder = fs::temp_directory_path() / ("bench-store-scale-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    std::printf("store scale: stores of visitors made through the store, each served in-process on 127.0.0.1 "
-                "(store in %s)\n",
-        folder.c_str());
-    std::printf(
-        "  purchases: %d players, a thread each, batches of %d (order and exchange) for %d s; logins: %d "
-        "clients for %d s; new accounts: %d clients for %d s\n",
-        settings.buyers, settings.purchasesPerBatch, settings.purchaseSeconds, settings.clients,
-        settings.loginSeconds, settings.clients, settings.accountSeconds);
-    std::vector<Figures> all;
-    for (long size : settings.sizes) {
-        all.push_back(run(VM_DEVSERVER_CONTENT_DIR, folder, size, settings));
-        std::fflush(stdout);
-    }
-    fs::remove_all(folder);
-
     std::printf("  %-22s", "accounts in the store");
     for (const Figures& f : all)
         std::printf(" %16ld", f.accounts);
@@ -341,5 +315,201 @@ int main(int argc, char** argv)
             "%s\n",
             most.accounts, least.accounts, rate, p99, rate >= 0.8 && p99 <= 1.5 ? "met" : "NOT MET");
     }
+    return whole;
+}
+
+// ---------------------------------------------------------------- the account quota's minutes
+
+// The k-th new address: 127.10.0.1 on, none the game's own 127.0.0.1 and
+// none another benchmark client's.
+std::string newAddress(long k)
+{
+    return "127." + std::to_string(10 + k / 62500) + "." + std::to_string(1 + k / 250 % 250) + "." +
+        std::to_string(1 + k % 250);
+}
+
+// One server's two minutes of new visitors.
+struct QuotaMinutes {
+    // Accounts made in each real second, the first minute's then the
+    // second's.
+    std::vector<long> first, second;
+    long failed = 0;
+    std::size_t addresses = 0;
+    static double rate(const std::vector<long>& seconds)
+    {
+        long made = 0;
+        for (long n : seconds)
+            made += n;
+        return seconds.empty() ? 0 : double(made) / double(seconds.size());
+    }
+};
+
+// `settings.clients` clients make visitors, each from a new address, for
+// `settings.quotaSeconds` real seconds of each of two minutes of the
+// server's clock; the server's quota `perMinute` (0: none).
+QuotaMinutes quotaMinutes(
+    const std::string& contentDir, const fs::path& folder, int perMinute, const Settings& settings)
+{
+    QuotaMinutes out;
+    devserver::DevServerOptions options;
+    options.contentDir = contentDir;
+    options.storePath = (folder / ("quota-" + std::to_string(perMinute) + ".sqlite")).string();
+    options.replyMode = devserver::ReplyMode::Plain;
+    options.accountsPerMinute = perMinute;
+    options.logSink = [](const std::string&) {};
+    devserver::DevServer server(options);
+    if (!server.start()) {
+        std::fprintf(
+            stderr, "bench_store_scale: the server did not start on %s\n", options.storePath.c_str());
+        out.failed = 1;
+        return out;
+    }
+    const int port = server.port();
+    std::atomic<long> next {0}, made {0}, failed {0};
+    const auto minute = [&](std::vector<long>& perSecond) {
+        std::atomic<bool> stop {false};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < settings.clients; ++c)
+            clients.emplace_back([&] {
+                while (!stop) {
+                    const long k = next++;
+                    const std::string answer = benchsupport::fetch(port,
+                        benchsupport::postRequest("/account/visitor_login.php",
+                            "mac=quota-" + std::to_string(perMinute) + "-" + std::to_string(k) +
+                                "&platform=appstore&machine=pc&idfa=0&from_third_platform=0"),
+                        newAddress(k).c_str());
+                    const bool ok =
+                        JsonValue::parseString(benchsupport::bodyOf(answer))["result"].intOrZero() == 1;
+                    ++(ok ? made : failed);
+                }
+            });
+        const auto start = Clock::now();
+        long before = made;
+        for (int second = 1; second <= settings.quotaSeconds; ++second) {
+            std::this_thread::sleep_until(start + std::chrono::seconds(second));
+            const long now = made;
+            perSecond.push_back(now - before);
+            before = now;
+        }
+        stop = true;
+        for (std::thread& client : clients)
+            client.join();
+    };
+    minute(out.first);
+    // The first minute ends: from here on its addresses run out as the
+    // second goes, the first made first.
+    if (settings.quotaSeconds < 60 && !server.advanceClock(60 - settings.quotaSeconds)) {
+        std::fprintf(stderr, "bench_store_scale: the server's clock did not move on\n");
+        ++failed;
+    }
+    minute(out.second);
+    server.stop();
+    out.failed = failed;
+    out.addresses = std::size_t(next.load());
+    return out;
+}
+
+// The middle second's accounts: a stall of the machine's disk or of
+// another program moves it less than the mean.
+double medianSecond(const std::vector<long>& perSecond)
+{
+    return benchsupport::percentile(std::vector<double>(perSecond.begin(), perSecond.end()), 0.5);
+}
+
+std::string secondsLine(const std::vector<long>& perSecond)
+{
+    std::string line;
+    for (long n : perSecond)
+        line += (line.empty() ? "" : " ") + std::to_string(n);
+    return line;
+}
+
+// Prints both servers' minutes; whether every visitor was made and the
+// quota's second minute kept 0.8 × its first's rate.
+bool runQuotaMinutes(const std::string& contentDir, const fs::path& folder, const Settings& settings)
+{
+    std::printf("account quota: %d clients making visitors, each from a new address, for %d s of each of two "
+                "minutes of the server's clock%s\n",
+        settings.clients, settings.quotaSeconds,
+        settings.quotaSeconds < 60 ? " (leapt to the first minute's end between them)" : "");
+    std::fflush(stdout);
+    bool whole = true;
+    double rates[2][2] = {};  // [quota on, off][first, second minute]
+    for (const int perMinute : {devserver::kAccountsPerMinute, 0}) {
+        const QuotaMinutes m = quotaMinutes(contentDir, folder, perMinute, settings);
+        double* rate = rates[perMinute ? 0 : 1];
+        rate[0] = QuotaMinutes::rate(m.first);
+        rate[1] = QuotaMinutes::rate(m.second);
+        whole = whole && m.failed == 0 && !m.first.empty();
+        std::printf("  %-26s %zu addresses, %ld failed\n",
+            perMinute ? "quota on (120 a minute):" : "quota off (the reference):", m.addresses, m.failed);
+        std::printf("    first minute   %8.1f accounts/s (median second %.0f); each second: %s\n", rate[0],
+            medianSecond(m.first), secondsLine(m.first).c_str());
+        std::printf(
+            "    second minute  %8.1f accounts/s (%.2f x the first; median second %.0f); each second: %s\n",
+            rate[1], rate[1] / std::max(rate[0], 0.001), medianSecond(m.second),
+            secondsLine(m.second).c_str());
+        std::fflush(stdout);
+    }
+    const double ratio = rates[0][1] / std::max(rates[0][0], 0.001);
+    std::printf("the quota beside the reference: first minute %.2f x, second minute %.2f x\n",
+        rates[0][0] / std::max(rates[1][0], 0.001), rates[0][1] / std::max(rates[1][1], 0.001));
+    std::printf("with the quota, the second minute's accounts/s %.2f x the first's (at least 0.8): %s\n",
+        ratio, ratio >= 0.8 ? "met" : "NOT MET");
+    return whole;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    for (int i = 1; i < argc; ++i) {
+        if (!readSizes(argv[i], settings.sizes) &&
+            !readFlag(argv[i], "--purchase_seconds", settings.purchaseSeconds) &&
+            !readFlag(argv[i], "--buyers", settings.buyers) &&
+            !readFlag(argv[i], "--purchases_per_batch", settings.purchasesPerBatch) &&
+            !readFlag(argv[i], "--account_seconds", settings.accountSeconds) &&
+            !readFlag(argv[i], "--login_seconds", settings.loginSeconds) &&
+            !readFlag(argv[i], "--clients", settings.clients) &&
+            !readFlag(argv[i], "--quota_seconds", settings.quotaSeconds)) {
+            std::fprintf(stderr,
+                "usage: bench_store_scale [--sizes=10,10000,100000|none] [--purchase_seconds=6] [--buyers=4] "
+                "[--purchases_per_batch=3] [--account_seconds=3] [--login_seconds=3] [--clients=4] "
+                "[--quota_seconds=10]\n");
+            return 2;
+        }
+    }
+    // As the devserver executable runs: one heap arena for every thread,
+    // which is also what lets mallinfo2 count the whole heap.
+    mallopt(M_ARENA_MAX, 1);
+    rlimit files {};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+
+    const fs::path folder = fs::temp_directory_path() / ("bench-store-scale-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    bool whole = true;
+    if (!settings.sizes.empty()) {
+        std::printf("store scale: stores of visitors made through the store, each served in-process on "
+                    "127.0.0.1 (store in %s)\n",
+            folder.c_str());
+        std::printf(
+            "  purchases: %d players, a thread each, batches of %d (order and exchange) for %d s; logins: %d "
+            "clients for %d s; new accounts: %d clients for %d s\n",
+            settings.buyers, settings.purchasesPerBatch, settings.purchaseSeconds, settings.clients,
+            settings.loginSeconds, settings.clients, settings.accountSeconds);
+        std::vector<Figures> all;
+        for (long size : settings.sizes) {
+            all.push_back(run(VM_DEVSERVER_CONTENT_DIR, folder, size, settings));
+            std::fflush(stdout);
+        }
+        whole = printStores(all);
+    }
+    if (settings.quotaSeconds > 0)
+        whole = runQuotaMinutes(VM_DEVSERVER_CONTENT_DIR, folder, settings) && whole;
+    fs::remove_all(folder);
     return whole ? 0 : 1;
 }

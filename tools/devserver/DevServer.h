@@ -214,10 +214,11 @@ struct DevServerOptions {
     // answered 403 and changes nothing. Printable ASCII, at least
     // kMinControlTokenLength bytes.
     std::string controlToken;
-    // Accounts one address may make within any minute (kAccountsPerMinute;
-    // 0: no bound): a visitor's first login, a registration or a social or
-    // channel token's first login past it is refused with
-    // kErrorTooManyAccounts and makes nothing. A reset forgets the counts.
+    // Accounts one address may make within any minute of the server's clock
+    // (kAccountsPerMinute; 0: no bound): a visitor's first login, a
+    // registration or a social or channel token's first login past it is
+    // refused with kErrorTooManyAccounts and makes nothing. A reset forgets
+    // the counts (AccountQuota.h).
     int accountsPerMinute = kAccountsPerMinute;
     // Failed logins (a wrong password, or an e-mail address no account
     // has) one account (the e-mail address a login names) and one address
@@ -489,7 +490,7 @@ private:
     std::map<std::string, FormHandler> formHandlers_;
     // The accounts, players, sessions and receipts, and the unit of work
     // that takes a request's changes to the store.
-    AccountQuota accountQuota_ {options_.accountsPerMinute};
+    AccountQuota accountQuota_ {options_.accountsPerMinute, &clockOffset_};
     // Its own lock: a login is refused or counted before mutex_ is taken.
     LoginGuard loginGuard_ {options_.failedLoginsPerAccount, options_.failedLoginsPerAddress};
     // Every password hashed or checked, off the workers.

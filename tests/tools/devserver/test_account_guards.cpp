@@ -16,6 +16,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -102,6 +103,63 @@ TEST(AccountQuota, AnAddressMakesItsBoundInAnyMinute)
     devserver::AccountQuota unbounded(0);
     for (int i = 0; i < 1000; ++i)
         ASSERT_TRUE(unbounded.take("10.0.0.1", start));
+}
+
+// What it holds is the addresses of the last minute: those whose minute ran
+// out go as new accounts are made, a few at each, the first to run out
+// first; an address that comes back after its minute starts afresh, and one
+// still inside it keeps its count, however many others come and go.
+TEST(AccountQuota, AddressesLeaveAsTheirMinuteRunsOut)
+{
+    using Clock = devserver::AccountQuota::Clock;
+    devserver::AccountQuota quota(1);
+    const Clock::time_point start = Clock::now();
+    const auto address = [](const char* side, int n) {
+        return std::string(side) + "." + std::to_string(n / 250) + "." + std::to_string(n % 250);
+    };
+    // 5,000 addresses, one every 10 ms.
+    for (int n = 0; n < 5000; ++n)
+        ASSERT_TRUE(quota.take(address("10.1", n), start + std::chrono::milliseconds(10 * n)));
+    EXPECT_EQ(quota.addressesKept(), 5000u);
+    EXPECT_FALSE(quota.take(address("10.1", 4999), start + std::chrono::seconds(59)));
+    EXPECT_EQ(quota.addressesKept(), 5000u) << "nothing has run out yet";
+
+    // At 100 s the 4,001 made by 40 s have run out, the last 999 have not.
+    // New addresses sweep out a few each, more than the one they add, until
+    // only the addresses of the last minute are held.
+    const Clock::time_point later = start + std::chrono::seconds(100);
+    const std::size_t ranOut = 4001, live = 999;
+    for (std::size_t n = 0; n < 1500; ++n) {
+        ASSERT_TRUE(quota.take(address("10.2", int(n)), later));
+        const std::size_t swept =
+            std::min(ranOut, (n + 1) * std::size_t(devserver::kAccountQuotaSweptPerTake));
+        ASSERT_EQ(quota.addressesKept(), live + (n + 1) + (ranOut - swept)) << n;
+    }
+    EXPECT_FALSE(quota.take(address("10.1", 4999), later)) << "inside its minute: its count holds";
+    EXPECT_TRUE(quota.take(address("10.1", 7), later)) << "its minute ran out: it starts afresh";
+    EXPECT_FALSE(quota.take(address("10.1", 7), later + std::chrono::seconds(59)));
+}
+
+// The server's clock moved on moves the quota's minute on with it; moved
+// back (a leap the store refused, undone), no count is lost.
+TEST(AccountQuota, TheMinuteIsTheServersClocks)
+{
+    using Clock = devserver::AccountQuota::Clock;
+    std::atomic<long long> leap {0};
+    devserver::AccountQuota quota(2, &leap);
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(quota.take("10.0.0.1", start));
+    EXPECT_TRUE(quota.take("10.0.0.1", start));
+    EXPECT_FALSE(quota.take("10.0.0.1", start + std::chrono::seconds(1)));
+    leap = 60;
+    EXPECT_TRUE(quota.take("10.0.0.1", start + std::chrono::seconds(1))) << "the minute has passed";
+    leap = 0;
+    EXPECT_TRUE(quota.take("10.0.0.1", start + std::chrono::seconds(2)));
+    EXPECT_FALSE(quota.take("10.0.0.1", start + std::chrono::seconds(3)))
+        << "the account made on the leapt clock still counts";
+    EXPECT_TRUE(quota.take("10.0.0.1", start + std::chrono::seconds(62)))
+        << "the one made at 2 s ran out, the leapt one did not";
+    EXPECT_FALSE(quota.take("10.0.0.1", start + std::chrono::seconds(63)));
 }
 
 // Each side counts on its own within any 60 seconds: an account's failures
@@ -287,8 +345,17 @@ TEST_F(AccountGuardsTest, AccountsPastTheBoundAreRefusedAndNoneMade)
     EXPECT_EQ(answer("forgot_password.php", "email=quota%40example.com")["data"].intOrZero(), 10001)
         << "no account of that address";
 
-    ASSERT_TRUE(reset());
+    // The minute is the server's clock's: half of it moved on, the address
+    // is still refused; the other half, and it may make one more.
+    ASSERT_TRUE(server_->advanceClock(30));
+    EXPECT_EQ(
+        answer("visitor_login.php", "mac=quota-4")["data"].intOrZero(), devserver::kErrorTooManyAccounts);
+    ASSERT_TRUE(server_->advanceClock(30));
     EXPECT_EQ(answer("visitor_login.php", "mac=quota-4")["result"].intOrZero(), 1);
+    EXPECT_EQ(answer("visitor_login.php", "mac=quota-5")["result"].intOrZero(), 1);
+
+    ASSERT_TRUE(reset());
+    EXPECT_EQ(answer("visitor_login.php", "mac=quota-6")["result"].intOrZero(), 1);
 }
 
 // Past an account's bound a login is refused with the code whose row says

@@ -751,6 +751,23 @@ Exit runServerUntilItEnds(
     return exit;
 }
 
+// Random bytes (the same at every run) over `count` pages of `file` from
+// page `first` (1 the first), past `skip` bytes of the first: a file
+// damaged as a failing disk or a stray write would damage it.
+void scribble(const std::string& file, long long first, long long count, long long skip = 0)
+{
+    const long long pageSize = countOnDisk(file, "PRAGMA page_size");
+    ASSERT_GT(pageSize, skip);
+    std::mt19937 random(20261216);
+    std::string bytes(size_t(count * pageSize - skip), '\0');
+    for (char& byte : bytes)
+        byte = char(random());
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp((first - 1) * pageSize + skip);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good()) << file;
+}
+
 // Each store the server cannot take whole and writable stops it at start,
 // exit status 1, with one line naming the file and what is wrong, and the
 // file is left byte for byte as it was: nothing of it is cleared, migrated
@@ -783,6 +800,23 @@ TEST(PlayerStoreRefusals, EachDamagedStoreIsRefusedAtStartAndLeftAsItWas)
                 out.write(garbage.data(), std::streamsize(garbage.size()));
             },
             "damaged: its integrity check"},
+        // Random bytes over pages 2 and 3 (the store_version table's and
+        // the accounts'): damage, whatever table it lands in.
+        {"random bytes over pages 2-3", [](const std::string& file) { scribble(file, 2, 2); },
+            "it is damaged: its integrity check"},
+        {"random bytes over pages 2-3, a log beside",
+            [](const std::string& file) {
+                // A killed server's log of a visitor made, beside the damage.
+                ServerProcess server(file, file + ".killed.log");
+                ASSERT_FALSE(server.url().empty());
+                Client(server.url()).logIn("visitor_login.php", "mac=logged%2Ddevice");
+                server.kill(SIGKILL);
+                ASSERT_GT(fixtures::readText(file + "-wal").size(), 0u);
+                scribble(file, 2, 2);
+            },
+            "it is damaged: its integrity check"},
+        {"random bytes over the schema's page", [](const std::string& file) { scribble(file, 1, 1, 100); },
+            "it is damaged: its schema cannot be read"},
         {"read-only", [](const std::string& file) { ::chmod(file.c_str(), 0444); }, "read-only (mode 0444)"},
         {"newer", [](const std::string& file) { runSql(file, "UPDATE store_version SET version = 99;"); },
             "version 99, newer than this server's"},

@@ -55,6 +55,14 @@ const struct StoreMigration {
 static_assert(sizeof kStoreMigrations / sizeof kStoreMigrations[0] == PlayerStore::kSchemaVersion,
     "one migration step per schema version");
 
+// Whether the last statement on `db` failed on a damaged file (a page that
+// is not what the file's structure says it is), not on one that is no
+// database at all.
+bool storeDamaged(sqlite3* db)
+{
+    return (sqlite3_extended_errcode(db) & 0xff) == SQLITE_CORRUPT;
+}
+
 // The columns of the accounts table and the member each holds: the one
 // list its writing and its reading come from, in the order of the
 // statements made from it.
@@ -385,7 +393,8 @@ int PlayerStore::schemaVersion() const
 bool PlayerStore::inspect(bool& versioned, std::string& why)
 {
     // Reading the schema reads the file's header: a file that is no
-    // database fails here.
+    // database fails here, and so does one whose schema's pages are
+    // damaged, which is named as damage.
     versioned = false;
     int tables = 0;
     if (!storeRows(db_, "SELECT name FROM sqlite_master WHERE type = 'table'", why, [&](sqlite3_stmt* row) {
@@ -393,25 +402,17 @@ bool PlayerStore::inspect(bool& versioned, std::string& why)
             ++tables;
             return true;
         })) {
-        why = "it is not a development server store (" + why + ")";
+        why = storeDamaged(db_) ? "it is damaged: its schema cannot be read (" + why + ")"
+                                : "it is not a development server store (" + why + ")";
         return false;
     }
     if (!versioned && tables > 0) {
         why = "it holds tables but no store_version: not a development server store";
         return false;
     }
-    const int version = versioned ? schemaVersion() : 0;
-    if (version < 0) {
-        why = "its store_version holds no version";
-        return false;
-    }
-    if (version > kSchemaVersion) {
-        why = "its schema is version " + std::to_string(version) + ", newer than this server's " +
-            std::to_string(kSchemaVersion) + "; use the server that wrote it";
-        return false;
-    }
-    // Every page read and checked: a damaged one is found now, not by the
-    // first write that meets it.
+    // Every page read and checked before any of them is believed: a damaged
+    // page is named as damage whichever table it holds (the version's own
+    // among them), and is found now, not by the first write that meets it.
     std::string problems;
     if (!storeRows(db_, "PRAGMA integrity_check(3)", why, [&](sqlite3_stmt* row) {
             const std::string line = storeText(row, 0);
@@ -424,6 +425,25 @@ bool PlayerStore::inspect(bool& versioned, std::string& why)
     }
     if (!problems.empty()) {
         why = "it is damaged: its integrity check finds " + problems;
+        return false;
+    }
+    int version = versioned ? -1 : 0;
+    if (versioned && !storeRows(db_, "SELECT version FROM store_version", why, [&](sqlite3_stmt* row) {
+            version = sqlite3_column_int(row, 0);
+            return true;
+        })) {
+        why = (storeDamaged(db_) ? "it is damaged: its store_version cannot be read ("
+                                 : "its store_version cannot be read (") +
+            why + ")";
+        return false;
+    }
+    if (version < 0) {
+        why = "its store_version holds no version";
+        return false;
+    }
+    if (version > kSchemaVersion) {
+        why = "its schema is version " + std::to_string(version) + ", newer than this server's " +
+            std::to_string(kSchemaVersion) + "; use the server that wrote it";
         return false;
     }
     if (version < 1)
