@@ -262,10 +262,11 @@ void MVassal::selectPosition(unsigned int index)
     showNode(selectedFrameOf(static_cast<int>(index)), true);
     m_position = static_cast<int>(index);
     const bool filled = !entry(m_position).holdsNull();
-    setEnabled(m_pMenuItemInfo, filled);
     setEnabled(m_pMenuItemSoul, filled);
-    // The samurai button stays live on a locked position: its tap says which
-    // level opens it rather than nothing.
+    // The samurai and info buttons stay live on a locked or empty position:
+    // their tap says which level opens it, or that nobody serves there,
+    // rather than nothing.
+    setEnabled(m_pMenuItemInfo, true);
     setEnabled(m_pMenuItemSamuri, true);
     if (headquartersLevel() < kVassalSeatOpensAt[index])
         setEnabled(m_pMenuItemSoul, false);
@@ -373,10 +374,20 @@ void MVassal::onButtonInfo(CCObject*)
 {
     playClickSound();
     CCNode* parent = getParent();
-    if (!parent)
+    if (!parent || m_position < 0)
         return;
-    const std::string number = std::to_string(m_position + 1);
-    if (openSamuraiDetail(parent, -2, player()["vassal"]["pos"][number]["sid"].stringOrEmpty()))
+    if (headquartersLevel() < kVassalSeatOpensAt[m_position]) {
+        showLevelLimit(m_position);
+        return;
+    }
+    // An empty position, or one that keeps its attribute without a samurai,
+    // has nobody to show.
+    const std::string key = entry(m_position)["sid"].stringOrEmpty();
+    if (key.empty()) {
+        showAcceptAlert(this, this, getLocalizedString("vassal_info_nobody"), 1, 1);
+        return;
+    }
+    if (openSamuraiDetail(parent, -2, key))
         setVisible(false);
 }
 

@@ -453,6 +453,34 @@ TEST_F(VassalTest, TheInfoButtonPutsTheDetailPanelAboveWithThePositionsSamurai)
     EXPECT_EQ(holder->getChildByTag(1001), nullptr);
 }
 
+TEST_F(VassalTest, TheInfoButtonWithNobodyToShowSaysWhy)
+{
+    // At headquarters level 20 position 1 holds an attribute without a
+    // samurai, position 2 nothing, and position 3 (level 30) is locked.
+    struct {
+        int position;
+        const char* said;
+    } cases[] = {
+        {0, "这个家臣位还没有武将。点「武将」选一名武将任家臣。"},
+        {1, "这个家臣位还没有武将。点「武将」选一名武将任家臣。"},
+        {2, "本阵达到30级后开放。"},
+    };
+    MVassal* panel =
+        open(R"({"city": {"hq": {"lv": 20}}, "vassal": {"pos": {"1": {"id": 1001, "sid": ""}}}})", false);
+    ASSERT_NE(panel, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        panel->selectPosition(static_cast<unsigned int>(c.position));
+        ASSERT_TRUE(panel->getMenuItemInfo()->isEnabled()) << "a disabled button would say nothing";
+        tap(panel->getMenuItemInfo());
+        frames(1);
+        EXPECT_EQ(alertOn(panel), c.said);
+        EXPECT_EQ(holder->getChildByTag(1001), nullptr) << "no empty detail panel";
+        EXPECT_TRUE(panel->isVisible());
+        panel->removeChildByTag(1, true);
+    }
+}
+
 TEST_F(VassalTest, LeavingResumesTheCityTutorialAndASceneChangeEndsCleanly)
 {
     MVassal* panel = open(R"({"city": {"hq": {"lv": 55}}})", false);
