@@ -261,15 +261,13 @@ void MVassal::selectPosition(unsigned int index)
         showNode(selectedFrameOf(m_position), false);
     showNode(selectedFrameOf(static_cast<int>(index)), true);
     m_position = static_cast<int>(index);
-    const bool filled = !entry(m_position).holdsNull();
-    setEnabled(m_pMenuItemSoul, filled);
-    // The samurai and info buttons stay live on a locked or empty position:
-    // their tap says which level opens it, or that nobody serves there,
-    // rather than nothing.
+    // The three buttons stay live on a locked or empty position: their tap
+    // says which level opens it, or that nobody serves there yet, rather
+    // than nothing. (A re-roll still holds the soul button until its
+    // effects have played.)
     setEnabled(m_pMenuItemInfo, true);
+    setEnabled(m_pMenuItemSoul, true);
     setEnabled(m_pMenuItemSamuri, true);
-    if (headquartersLevel() < kVassalSeatOpensAt[index])
-        setEnabled(m_pMenuItemSoul, false);
 }
 
 void MVassal::onSceneEnter()
@@ -408,6 +406,15 @@ void MVassal::onButtonSoul(CCObject*)
     const int i = m_position;
     if (i < 0)
         return;
+    if (headquartersLevel() < kVassalSeatOpensAt[i]) {
+        showLevelLimit(i);
+        return;
+    }
+    // An empty position has no attribute to re-roll yet.
+    if (entry(i).holdsNull()) {
+        showAcceptAlert(this, this, getLocalizedString("vassal_soul_nobody"), 1, 1);
+        return;
+    }
     if (m_bonds[(i + 4) % kPositions] || m_bonds[i]) {
         showConfirmation("vassal_break_triger");
         return;
