@@ -246,7 +246,7 @@ TEST_F(ExpCardTest, TheEmptyStripAndTheUsedUpListSayWhy)
     seedPlayer(R"({"item": {")" + kCardA + R"(": {"num": 1}}})");
     ASSERT_NE(place(), nullptr) << allLines();
     // Cards held, none chosen: the strip says how to use them.
-    const std::string howTo = "点选上方的经验卡，再点「使用所选」；或点「一键使用」用掉全部。";
+    const std::string howTo = "点选上方经验卡，再点「使用所选」；\n「一键使用」每种经验卡各用一张。";
     EXPECT_EQ(listSays(panel->getChosenList()), howTo);
     EXPECT_EQ(listSays(panel->getCardList()), "");
     choose(kCardA);
@@ -258,7 +258,7 @@ TEST_F(ExpCardTest, TheEmptyStripAndTheUsedUpListSayWhy)
     ASSERT_EQ(gatewayRequests().size(), 1u);
     stepSeconds(2.1f);
     EXPECT_EQ(panel->getCardList()->getContainer()->getChildrenCount(), 0u);
-    EXPECT_EQ(listSays(panel->getCardList()), "背包里没有经验卡了。经验卡可在商城购买，也会在征战中掉落。");
+    EXPECT_EQ(listSays(panel->getCardList()), "背包里没有经验卡了。\n经验卡可在商城购买，也会在征战中掉落。");
     EXPECT_EQ(listSays(panel->getChosenList()), "");
 }
 

@@ -287,7 +287,7 @@ TEST_F(MergeTest, TheEmptyStripSaysWhereMaterialComesFromAndNoCandidateSaysWhy)
 {
     // The merge buttons send nothing without material (above): the empty
     // strip says how to give it some, while there are candidates to give.
-    const std::string choose = "点选上方的武将作为材料；「一键合成」会放入所有三星及以下的武将。";
+    const std::string choose = "点选上方的武将作为材料；\n「一键合成」放入三星及以下的武将。";
     MMerge* merge = openMerge();
     ASSERT_NE(merge, nullptr);
     EXPECT_EQ(listSays(merge->getMaterialStrip()), choose);

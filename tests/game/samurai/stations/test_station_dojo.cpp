@@ -341,7 +341,7 @@ TEST_F(StationDojoTest, TheUnloadSlotTappedSaysHowAStayEndsOrThatNobodyTrains)
 {
     // a trains in the second slot: the tap says to drag; once a has left,
     // that nobody trains. Neither sends anything nor closes the panel.
-    for (const char* said : {"把训练位上的武将拖到「卸下」上，即可结束修行。", "道场里没有修行的武将。"}) {
+    for (const char* said : {"把训练位上的武将拖到「卸下」上，\n即可结束修行。", "道场里没有修行的武将。"}) {
         SCOPED_TRACE(said);
         if (std::string(said) == "道场里没有修行的武将。")
             seedPlayer(R"({"city": {"dojo": {"props": [{}, {"sid": ""}]}}})");
