@@ -226,8 +226,10 @@ void MTempleTech::showTechDetail(const std::string& id)
         setLabel(m_pLabelDesc, localized(*first, "Desc"));
     }
     if (level < 1) {
-        setLabel(m_pLabelLevelCurr, "");
-        setLabel(m_pLabelEffectCurr, "");
+        // Not researched yet: the row under "当前等级" says so rather than
+        // standing blank.
+        setLabel(m_pLabelLevelCurr, "Lv.0");
+        setLabel(m_pLabelEffectCurr, getLocalizedString("tech_not_researched"));
     } else {
         setLabel(m_pLabelLevelCurr, "Lv." + std::to_string(level));
         setLabel(m_pLabelEffectCurr, current ? effectText(*current) : "");

@@ -139,6 +139,8 @@ void MMerge::refreshCandidates()
     if (!fillCandidateRows(m_pVListSamuri, m_pHListSamuri, candidateKeys(), this,
             CC_CALLFUNCN_HANDLER(MMerge::buildCandidateRow)))
         return;
+    showListEmptyNote(
+        m_pVListSamuri, m_pVListSamuri->getContainer()->getChildrenCount() == 0, "merge_list_empty");
     if (m_pVListSamuri->getContainer()->getChildrenCount() == 0 && m_pNodeTutorial0) {
         m_pNodeTutorial0->removeFromParentAndCleanup(true);
         m_pNodeTutorial0 = nullptr;
@@ -188,6 +190,11 @@ void MMerge::removeMaterial(const std::string& uuid)
 
 void MMerge::refreshPreview()
 {
+    // The merge buttons send nothing without material: the empty strip says
+    // where the material comes from (the candidate list says when there is
+    // none).
+    showListEmptyNote(
+        m_pHListSamuri, stripKeys(m_pHListSamuri).empty() && !candidateKeys().empty(), "merge_strip_empty");
     if (m_report.shown && stripKeys(m_pHListSamuri).empty()) {
         showFedResult(m_target, m_report.gained, m_report.levelBefore);
         return;

@@ -145,6 +145,7 @@ void MSamuriExpCard::buildCardList()
         return;
     m_pVListSamuri->removeAllItems();
     const std::vector<std::string> keys = experienceCardKeys();
+    showListEmptyNote(m_pVListSamuri, keys.empty(), "expcard_list_empty");
     // The row layout is read once up front only for its size; each row's
     // content is built when it first scrolls into view.
     CCNode* sample = loadCCBPanel("menu_merge_samuri_item.ccbi", m_pHListSamuri, library(), nullptr);
@@ -279,6 +280,11 @@ void MSamuriExpCard::unchooseCard(const std::string& key)
 
 void MSamuriExpCard::updatePreview()
 {
+    // The use button sends nothing without a chosen card: the empty strip
+    // says where the cards come from (the card list says when there is
+    // none).
+    showListEmptyNote(
+        m_pHListSamuri, chosenKeys().empty() && !experienceCardKeys().empty(), "expcard_strip_empty");
     int sum = 0;
     for (const std::string& key : chosenKeys())
         sum += std::atoi(cardRow(bagItem(key))["exchange"].stringOrEmpty().c_str());

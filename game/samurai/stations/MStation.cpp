@@ -48,8 +48,12 @@ void MStation::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     if (m_pListSamuri)
         m_pListSamuri->dragOutsideEnabled = false;
-    if (m_pDroppableUnload)
+    if (m_pDroppableUnload) {
         m_pDroppableUnload->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MStation::acceptIntoList));
+        // A tap takes the samurai off the station slot, as dropping it here
+        // does; with nobody there it says so.
+        m_pDroppableUnload->setHandler(this, CC_MENU_HANDLER(MStation::onButtonUnload));
+    }
 }
 
 std::string MStation::postedKey() const
@@ -188,6 +192,16 @@ void MStation::onGarrisonReply(NetModule*, JsonValue& reply)
         removeLoadingOverlay(this);
     else
         removeFromParentAndCleanup(true);
+}
+
+void MStation::onButtonUnload(CCObject*)
+{
+    playClickSound();
+    if (slotKey(m_pDroppable).empty()) {
+        showAcceptAlert(this, this, getLocalizedString("station_unload_nobody"), 1, 1);
+        return;
+    }
+    clearStation(0);
 }
 
 void MStation::onDoNothing(CCObject*)

@@ -49,6 +49,9 @@ public:
     void onButtonStation(engine::CCObject* sender);
     void onButtonCloseForm(engine::CCObject* sender);
     void onDoNothing(engine::CCObject* sender);
+    // The unload slot tapped: the station slot's samurai leaves it (the
+    // station button then sends the change); nobody there is said.
+    void onButtonUnload(engine::CCObject* sender);
     void onGarrisonReply(NetModule* net, JsonBox::JsonValue& reply);
 
     HGVList* getList() const { return m_pListSamuri; }

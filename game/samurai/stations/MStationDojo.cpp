@@ -161,8 +161,12 @@ void MStationDojo::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     if (m_pListSamuri)
         m_pListSamuri->dragOutsideEnabled = false;
-    if (m_pDroppableUnload)
+    if (m_pDroppableUnload) {
         m_pDroppableUnload->setAcceptCallback(this, HG_DROP_ACCEPT_HANDLER(MStationDojo::acceptIntoList));
+        // A tap cannot tell which slot's samurai should leave: it says how
+        // (or that nobody trains).
+        m_pDroppableUnload->setHandler(this, CC_MENU_HANDLER(MStationDojo::onButtonUnload));
+    }
 }
 
 void MStationDojo::onSceneEnter()
@@ -417,6 +421,16 @@ void MStationDojo::onUnlockReply(NetModule*, JsonValue& reply)
 
 void MStationDojo::onDoNothing(CCObject*)
 { }
+
+void MStationDojo::onButtonUnload(CCObject*)
+{
+    playClickSound();
+    bool training = false;
+    for (int slot = 0; slot < kDojoSlots && !training; ++slot)
+        training = !postedAt(slot).empty();
+    showAcceptAlert(
+        this, this, getLocalizedString(training ? "dojo_unload_how" : "dojo_unload_nobody"), 1, 1);
+}
 
 void MStationDojo::onButtonStation(CCObject*)
 {

@@ -50,6 +50,9 @@ public:
     void onButtonCloseForm(engine::CCObject* sender);
     void onButtonUnlock(engine::CCObject* sender);
     void onDoNothing(engine::CCObject* sender);
+    // The unload slot tapped: says that a slot's samurai is dragged here to
+    // leave, or that nobody trains.
+    void onButtonUnload(engine::CCObject* sender);
     void onGarrisonReply(NetModule* net, JsonBox::JsonValue& reply);
     void onFinishGarrisonReply(NetModule* net, JsonBox::JsonValue& reply);
     void onUnlockReply(NetModule* net, JsonBox::JsonValue& reply);

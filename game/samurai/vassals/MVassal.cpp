@@ -261,14 +261,13 @@ void MVassal::selectPosition(unsigned int index)
         showNode(selectedFrameOf(m_position), false);
     showNode(selectedFrameOf(static_cast<int>(index)), true);
     m_position = static_cast<int>(index);
-    const bool filled = !entry(m_position).holdsNull();
-    setEnabled(m_pMenuItemInfo, filled);
-    setEnabled(m_pMenuItemSoul, filled);
-    // The samurai button stays live on a locked position: its tap says which
-    // level opens it rather than nothing.
+    // The three buttons stay live on a locked or empty position: their tap
+    // says which level opens it, or that nobody serves there yet, rather
+    // than nothing. (A re-roll still holds the soul button until its
+    // effects have played.)
+    setEnabled(m_pMenuItemInfo, true);
+    setEnabled(m_pMenuItemSoul, true);
     setEnabled(m_pMenuItemSamuri, true);
-    if (headquartersLevel() < kVassalSeatOpensAt[index])
-        setEnabled(m_pMenuItemSoul, false);
 }
 
 void MVassal::onSceneEnter()
@@ -373,10 +372,20 @@ void MVassal::onButtonInfo(CCObject*)
 {
     playClickSound();
     CCNode* parent = getParent();
-    if (!parent)
+    if (!parent || m_position < 0)
         return;
-    const std::string number = std::to_string(m_position + 1);
-    if (openSamuraiDetail(parent, -2, player()["vassal"]["pos"][number]["sid"].stringOrEmpty()))
+    if (headquartersLevel() < kVassalSeatOpensAt[m_position]) {
+        showLevelLimit(m_position);
+        return;
+    }
+    // An empty position, or one that keeps its attribute without a samurai,
+    // has nobody to show.
+    const std::string key = entry(m_position)["sid"].stringOrEmpty();
+    if (key.empty()) {
+        showAcceptAlert(this, this, getLocalizedString("vassal_info_nobody"), 1, 1);
+        return;
+    }
+    if (openSamuraiDetail(parent, -2, key))
         setVisible(false);
 }
 
@@ -397,6 +406,15 @@ void MVassal::onButtonSoul(CCObject*)
     const int i = m_position;
     if (i < 0)
         return;
+    if (headquartersLevel() < kVassalSeatOpensAt[i]) {
+        showLevelLimit(i);
+        return;
+    }
+    // An empty position has no attribute to re-roll yet.
+    if (entry(i).holdsNull()) {
+        showAcceptAlert(this, this, getLocalizedString("vassal_soul_nobody"), 1, 1);
+        return;
+    }
     if (m_bonds[(i + 4) % kPositions] || m_bonds[i]) {
         showConfirmation("vassal_break_triger");
         return;

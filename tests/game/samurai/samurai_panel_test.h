@@ -13,6 +13,7 @@
 #include "engine/base/CCString.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/samurai/SamuraiNavigation.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "support/panel_kit.h"
 
 namespace samuraitest {
@@ -84,6 +85,13 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    // The text of the alert a panel shows at tag 1; "<none>" without one.
+    static std::string alertOn(engine::CCNode* panel)
+    {
+        auto* alert = dynamic_cast<NUIAlert*>(panel ? panel->getChildByTag(1) : nullptr);
+        return alert && alert->getLabelText() ? alert->getLabelText()->getString() : "<none>";
     }
 
     // The children of a node, as nodes.

@@ -287,6 +287,22 @@ TEST_F(ForgeAndStatueTest, WhileUpgradingTheButtonOpensTheSpeedUpPanelUntilTheCo
     EXPECT_EQ(textOf(panel->getLabelUpgradeCost()), std::to_string(nextCost(1)));
 }
 
+TEST_F(ForgeAndStatueTest, AnIdleBlacksmithShowsNoCountdown)
+{
+    // No upgrade runs and the forge has cooled: no zero time is drawn, nor
+    // a cooldown caption beside it.
+    CMBlacksmith* panel = openBlacksmith(player(3, 0, 100, 1, serverNow() - 5));
+    ASSERT_NE(panel, nullptr);
+    for (CCLabelTTF* label : vmtest::findAll<CCLabelTTF>(panel)) {
+        bool drawn = true;
+        for (CCNode* node = label; node && node != panel; node = node->getParent())
+            drawn = drawn && node->isVisible();
+        const std::string text = textOf(label);
+        if (drawn)
+            EXPECT_TRUE(text != "00:00:00" && text.find("冷却") == std::string::npos) << text;
+    }
+}
+
 TEST_F(ForgeAndStatueTest, TheLoadTimeCountdownReadsTheDeviceClockAndStaysAsItWas)
 {
     // The server's clock runs 100 s behind the device's.

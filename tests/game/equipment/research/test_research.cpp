@@ -153,11 +153,12 @@ TEST_F(ResearchTest, DetailAtTheEndsAndAtTheLimitsOfThePurse)
 {
     MTempleTech* panel = open(1);
     ASSERT_NE(panel, nullptr);
-    // Never researched: no current level; level 1 asks 5000 coin and 100
-    // kizuna, which the purse holds (coin above, kizuna above).
+    // Never researched: the current level says so, not a blank row; level 1
+    // asks 5000 coin and 100 kizuna, which the purse holds (coin above,
+    // kizuna above).
     tapCell(panel, "1003");
-    EXPECT_EQ(shown("m_pLabelLevelCurr", panel), "");
-    EXPECT_EQ(shown("m_pLabelEffectCurr", panel), "");
+    EXPECT_EQ(shown("m_pLabelLevelCurr", panel), "Lv.0");
+    EXPECT_EQ(shown("m_pLabelEffectCurr", panel), "未研究");
     EXPECT_EQ(shown("m_pLabelLevelNext", panel), "Lv.1");
     EXPECT_FALSE(isRed(member("m_pLabelCostCoin", panel)));
     EXPECT_FALSE(isRed(member("m_pLabelTempleLevelRequirement", panel)));  // 3 against 5

@@ -240,6 +240,28 @@ TEST_F(ExpCardTest, NothingIsSentWithoutACard)
     EXPECT_EQ(panel->getChildByTag(128), nullptr);
 }
 
+TEST_F(ExpCardTest, TheEmptyStripAndTheUsedUpListSayWhy)
+{
+    // One card of each kind: a single use of every card spends them all.
+    seedPlayer(R"({"item": {")" + kCardA + R"(": {"num": 1}}})");
+    ASSERT_NE(place(), nullptr) << allLines();
+    // Cards held, none chosen: the strip says how to use them.
+    const std::string howTo = "点选上方经验卡，再点「使用所选」；\n「一键使用」每种经验卡各用一张。";
+    EXPECT_EQ(listSays(panel->getChosenList()), howTo);
+    EXPECT_EQ(listSays(panel->getCardList()), "");
+    choose(kCardA);
+    EXPECT_EQ(listSays(panel->getChosenList()), "");
+    // Every card used on the server: once the merge is over the list is
+    // empty and says so; the strip says nothing more.
+    panel->onOneButton(nullptr);
+    deliverReplies();
+    ASSERT_EQ(gatewayRequests().size(), 1u);
+    stepSeconds(2.1f);
+    EXPECT_EQ(panel->getCardList()->getContainer()->getChildrenCount(), 0u);
+    EXPECT_EQ(listSays(panel->getCardList()), "背包里没有经验卡了。\n经验卡可在商城购买，也会在征战中掉落。");
+    EXPECT_EQ(listSays(panel->getChosenList()), "");
+}
+
 TEST_F(ExpCardTest, ClosingBringsTheListBackInCardMode)
 {
     tap(member("m_pButtonClose", panel));

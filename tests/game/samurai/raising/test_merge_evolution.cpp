@@ -283,6 +283,30 @@ TEST_F(MergeTest, NothingChosenSendsNothingAndAFailureKeepsTheStrip)
     EXPECT_EQ(strip(merge), (std::vector<std::string> {"b"}));
 }
 
+TEST_F(MergeTest, TheEmptyStripSaysWhereMaterialComesFromAndNoCandidateSaysWhy)
+{
+    // The merge buttons send nothing without material (above): the empty
+    // strip says how to give it some, while there are candidates to give.
+    const std::string choose = "点选上方的武将作为材料；\n「一键合成」放入三星及以下的武将。";
+    MMerge* merge = openMerge();
+    ASSERT_NE(merge, nullptr);
+    EXPECT_EQ(listSays(merge->getMaterialStrip()), choose);
+    EXPECT_EQ(listSays(merge->getCandidateList()), "");
+    candidate(merge, "a")->activate();
+    EXPECT_EQ(listSays(merge->getMaterialStrip()), "");
+    candidate(merge, "a")->activate();
+    EXPECT_EQ(listSays(merge->getMaterialStrip()), choose);
+    merge->removeFromParentAndCleanup(true);
+
+    // a and b locked too: nobody may be fed, and the list says why.
+    seedPlayer(R"({"samuri": {"a": {"is_locked": 1}, "b": {"is_locked": 1}}})");
+    merge = placeMerge();
+    ASSERT_NE(merge, nullptr);
+    EXPECT_EQ(listSays(merge->getCandidateList()),
+        "没有可作为材料的武将：编队中、驻守中、任家臣或已锁定的武将不能作为材料。");
+    EXPECT_EQ(listSays(merge->getMaterialStrip()), "");
+}
+
 TEST_F(MergeTest, ClosingOpensTheReturnPanelNothingAfterEvolutionAndStepTwentyThreeInTheTutorial)
 {
     vmtest::Installed<vmtest::RecordingFlowLink> flow;

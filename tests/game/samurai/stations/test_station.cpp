@@ -250,6 +250,12 @@ TEST_F(StationTest, TheStationButtonSendsWhatChangedInOneBatchOrClosesWhenNothin
         {"a taken out onto a list cell",
             [this](MStation* station) { dragOnto(station->getStation(), cellSlot(station, "g")); },
             {"house.finish_garrison [\"a\"]"}, ""},
+        {"a taken out with a tap on the unload slot",
+            [this](MStation* station) {
+                tap(station->getUnload());
+                frames(1);
+            },
+            {"house.finish_garrison [\"a\"]"}, ""},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -265,6 +271,19 @@ TEST_F(StationTest, TheStationButtonSendsWhatChangedInOneBatchOrClosesWhenNothin
         EXPECT_EQ(posted, each.postedAfter);
         hud->removeAllChildrenWithCleanup(true);
     }
+}
+
+TEST_F(StationTest, TheUnloadSlotTappedWithNobodyOnThePostSaysSoAndStaysOpen)
+{
+    MStation* house = open("house");
+    ASSERT_NE(house, nullptr);
+    dragOnto(house->getStation(), house->getUnload());
+    ASSERT_EQ(house->getStation()->getDraggable(), nullptr);
+    tap(house->getUnload());
+    frames(1);
+    EXPECT_EQ(alertOn(house), "驻守位上没有武将，无需卸下。");
+    EXPECT_TRUE(isOpen());
+    EXPECT_TRUE(gatewayRequests().empty());
 }
 
 TEST_F(StationTest, DraggingMovesTheMarkAndTakingOutClearsThePostOnTheNextTick)

@@ -337,6 +337,26 @@ TEST_F(StationDojoTest, ARefusedPostLeavesTheSlotsAndShowsWhy)
     EXPECT_TRUE(listSlot(dojo, "b")->isEnabled());
 }
 
+TEST_F(StationDojoTest, TheUnloadSlotTappedSaysHowAStayEndsOrThatNobodyTrains)
+{
+    // a trains in the second slot: the tap says to drag; once a has left,
+    // that nobody trains. Neither sends anything nor closes the panel.
+    for (const char* said : {"把训练位上的武将拖到「卸下」上，\n即可结束修行。", "道场里没有修行的武将。"}) {
+        SCOPED_TRACE(said);
+        if (std::string(said) == "道场里没有修行的武将。")
+            seedPlayer(R"({"city": {"dojo": {"props": [{}, {"sid": ""}]}}})");
+        MStationDojo* dojo = open();
+        ASSERT_NE(dojo, nullptr);
+        server().forgetRequests();
+        tap(dojo->getUnload());
+        frames(1);
+        EXPECT_EQ(alertOn(dojo), said);
+        EXPECT_TRUE(gatewayRequests().empty());
+        EXPECT_EQ(hud->getChildByTag(1000), dojo) << "the panel stays";
+        dojo->removeFromParentAndCleanup(true);
+    }
+}
+
 TEST_F(StationDojoTest, TheFinishReplyClearsOnlyAPostThatExists)
 {
     MStationDojo* dojo = open();

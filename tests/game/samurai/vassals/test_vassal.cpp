@@ -216,19 +216,22 @@ TEST_F(VassalTest, PositionsAnswerEveryTapAndTheCityBehindHearsNone)
     CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(behind);
 }
 
-TEST_F(VassalTest, TheSamuraiButtonOnALockedPositionSaysWhichLevelOpensIt)
+TEST_F(VassalTest, EachButtonOnALockedPositionSaysWhichLevelOpensIt)
 {
     // A new player: headquarters level 2, few coins, every position locked.
     MVassal* panel = open(R"({"city": {"hq": {"lv": 2}}, "user": {"coin": 500}})", false);
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(panel->getMenuItemSamuri()->isEnabled());
-    tap(panel->getMenuItemSamuri());
-    frames(1);
-    NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
-    ASSERT_NE(alert, nullptr) << "the tap said nothing";
-    EXPECT_EQ(std::string(alert->getLabelText()->getString()), "本阵达到5级后开放。");
-    EXPECT_EQ(holder->getChildByTag(1000), panel) << "no list opened";
-    EXPECT_FALSE(panel->getMenuItemSoul()->isEnabled());
+    for (CCMenuItem* button : {static_cast<CCMenuItem*>(panel->getMenuItemSamuri()),
+             static_cast<CCMenuItem*>(panel->getMenuItemInfo()),
+             static_cast<CCMenuItem*>(panel->getMenuItemSoul())}) {
+        ASSERT_TRUE(button->isEnabled()) << "a disabled button would say nothing";
+        tap(button);
+        frames(1);
+        EXPECT_EQ(alertOn(panel), "本阵达到5级后开放。");
+        EXPECT_EQ(holder->getChildByTag(1000), panel) << "no list opened";
+        EXPECT_EQ(holder->getChildByTag(1001), nullptr) << "no detail opened";
+        panel->removeChildByTag(1, true);
+    }
 }
 
 TEST_F(VassalTest, AttributesShowTheirBonusRateAndTotals)
@@ -451,6 +454,39 @@ TEST_F(VassalTest, TheInfoButtonPutsTheDetailPanelAboveWithThePositionsSamurai)
     info->onButtonCloseForm(nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(holder->getChildByTag(1001), nullptr);
+}
+
+TEST_F(VassalTest, TheInfoAndSoulButtonsWithNobodyThereSayWhy)
+{
+    // At headquarters level 20 position 1 holds an attribute without a
+    // samurai and position 2 nothing.
+    const char* nobody = "这个家臣位还没有武将。点「武将」选一名武将任家臣。";
+    const char* noAttribute = "这个家臣位还没有属性：点「武将」任命家臣后，才能用武魂重洗属性。";
+    struct {
+        int position;
+        bool soul;
+        const char* said;
+    } cases[] = {
+        {0, false, nobody},
+        {1, false, nobody},
+        {1, true, noAttribute},
+    };
+    MVassal* panel =
+        open(R"({"city": {"hq": {"lv": 20}}, "vassal": {"pos": {"1": {"id": 1001, "sid": ""}}}})", false);
+    ASSERT_NE(panel, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.position) + (c.soul ? " soul" : " info"));
+        panel->selectPosition(static_cast<unsigned int>(c.position));
+        CCMenuItem* button = c.soul ? static_cast<CCMenuItem*>(panel->getMenuItemSoul())
+                                    : static_cast<CCMenuItem*>(panel->getMenuItemInfo());
+        ASSERT_TRUE(button->isEnabled()) << "a disabled button would say nothing";
+        tap(button);
+        frames(1);
+        EXPECT_EQ(alertOn(panel), c.said);
+        EXPECT_EQ(holder->getChildByTag(1001), nullptr) << "no empty detail panel";
+        EXPECT_TRUE(panel->isVisible());
+        panel->removeChildByTag(1, true);
+    }
 }
 
 TEST_F(VassalTest, LeavingResumesTheCityTutorialAndASceneChangeEndsCleanly)

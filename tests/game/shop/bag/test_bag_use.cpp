@@ -10,6 +10,7 @@
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/render/CCProtocols.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/shop/bag/CMBag.h"
 #include "game/shop/shop_test.h"
 #include "game/ui/dialogs/LoadingLayer.h"
@@ -198,13 +199,27 @@ TEST_F(BagUseTest, ARefusalShowsTheTextOfItsCodeAboveTheBag)
 TEST_F(BagUseTest, ASamuraiCardRevealsTheNewSamuraiAtTheStatedTimes)
 {
     ASSERT_NE(openWith("400901", 1), nullptr);
-    const std::size_t held = playerData()["samuri"].size();
+    const JsonValue before = playerData()["samuri"];
     bag->onButtonUse();
     deliverReplies();
-    EXPECT_EQ(playerData()["samuri"].size(), held + 1);
+    // The card shows the samurai the server's reply added, with its figures.
+    std::string added;
+    for (const auto& samurai : playerData()["samuri"].objectOrEmpty())
+        if (!before.hasMember(samurai.first))
+            added = samurai.first;
+    ASSERT_FALSE(added.empty()) << "the server added no samurai";
+    EXPECT_EQ(playerData()["samuri"].size(), before.size() + 1);
+    const JsonValue& record = playerData()["samuri"][added];
+    const JsonValue* kind =
+        getRowById(static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase)["base"]["base"],
+            record["sid"].stringOrEmpty());
+    ASSERT_NE(kind, nullptr) << record.toCompactString();
     const JsonValue& card = bag->getCardInfo();
-    EXPECT_FALSE(card["Name_sc"].stringOrEmpty().empty()) << card.toCompactString();
-    EXPECT_FALSE(card["rare"].stringOrEmpty().empty());
+    EXPECT_EQ(card["Name_sc"].stringOrEmpty(), (*kind)["Name_sc"].stringOrEmpty()) << card.toCompactString();
+    EXPECT_EQ(card["rare"].stringOrEmpty(), (*kind)["Rare"].stringOrEmpty());
+    EXPECT_EQ(card["lead"].stringOrEmpty(), std::to_string(record["led"].intOrZero()));
+    EXPECT_EQ(card["power"].stringOrEmpty(), std::to_string(record["pow"].intOrZero()));
+    EXPECT_EQ(card["intel"].stringOrEmpty(), std::to_string(record["int"].intOrZero()));
     EXPECT_NE(std::atoi(card["lead"].stringOrEmpty().c_str()), 0);
     CCNode* effect = bag->getChildByTag(RevealEffects::kFirstTag);
     ASSERT_NE(effect, nullptr) << allLines();
@@ -216,6 +231,9 @@ TEST_F(BagUseTest, ASamuraiCardRevealsTheNewSamuraiAtTheStatedTimes)
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->getZOrder(), CMBag::kCardTag);
     EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(1)), card["Name_sc"].stringOrEmpty());
+    EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(2)), card["lead"].stringOrEmpty());
+    EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(3)), card["power"].stringOrEmpty());
+    EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(4)), card["intel"].stringOrEmpty());
     // "run2" (1 s) and 0.8 s more: the effect has gone, and the card with its fades.
     stepSeconds(1.9);
     EXPECT_EQ(bag->getChildByTag(RevealEffects::kFirstTag), nullptr);

@@ -92,6 +92,28 @@ TEST_F(IntroductionTest, PagesTurnWithinTheChapterOnly)
     EXPECT_TRUE(arrows(intro, false, true, false));
 }
 
+TEST_F(IntroductionTest, TheResearchChaptersNextButtonLeadsToTheirSecondPage)
+{
+    writeGamePanels("title",
+        {"tutorial_item2002001", "tutorial_item2002002", "tutorial_item2005001", "tutorial_item2005002"});
+    startServer();
+    for (const char* key : {"lab", "templechurch"}) {
+        SCOPED_TRACE(key);
+        CMTutorialSingleFunc* intro = show(key);
+        ASSERT_NE(intro, nullptr);
+        deliverReplies();
+        const int first = intro->getPageId();
+        EXPECT_TRUE(arrows(intro, false, true, false));
+        tap(intro->getMenuItemNext());
+        EXPECT_EQ(intro->getPageId(), first + 1);
+        EXPECT_FALSE(textOf(intro->getLabelDesc()).empty());
+        EXPECT_NE(intro->getVList()->getChildByTag(CMTutorialSingleFunc::kPageTag), nullptr);
+        EXPECT_TRUE(arrows(intro, true, false, true));
+        tap(intro->getMenuItemCloseForm());
+        EXPECT_EQ(intro->getParent(), nullptr);
+    }
+}
+
 TEST_F(IntroductionTest, ThePagesTextsLeadEvenWhereAPictureCannotBeRead)
 {
     startServer();
