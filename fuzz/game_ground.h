@@ -211,9 +211,10 @@ inline void holdPictures()
         holdImages("", download + folder);
     holdImages(content, "anim/");
     // The pictures of the panels a new player's city opens on its own (the
-    // name entry, the tutorial's, a building's, an alert), those at the
-    // content's root (an alert's frame, the title plates, the buttons) too.
-    for (const char* folder : {"", "entry/", "tutorial/", "equipment/", "buildings/"})
+    // name entry, the tutorial's, a building's, an alert, the store the
+    // tutorial's step 1 opens), those at the content's root (an alert's
+    // frame, the title plates, the buttons) too.
+    for (const char* folder : {"", "entry/", "tutorial/", "equipment/", "buildings/", "shop/"})
         holdImages(content, folder);
 }
 

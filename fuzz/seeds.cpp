@@ -17,7 +17,9 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace fixtures;
@@ -249,6 +251,32 @@ void requestCodecSeeds()
     seed("fuzz_request_codec", "gzip-stream", tagged(1, gzipBytes(bytesOf(payload))));
 }
 
+// The inputs a target once stopped on, kept in fuzz/findings/<target>/ of
+// the source tree: each run of the target replays them first, so a fault
+// mended there stays mended.
+void keptFindings()
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path kept = fs::path(VM_SOURCE_DIR) / "fuzz" / "findings";
+    for (fs::directory_iterator target(kept, error), end; !error && target != end; target.increment(error)) {
+        if (!target->is_directory())
+            continue;
+        std::error_code inner;
+        for (fs::directory_iterator file(target->path(), inner); !inner && file != end;
+             file.increment(inner)) {
+            const Bytes bytes = readFile(file->path().string());
+            if (bytes.empty())
+                g_ok = false;
+            else
+                seed(
+                    target->path().filename().string(), "finding-" + file->path().filename().string(), bytes);
+        }
+        g_ok = !inner && g_ok;
+    }
+    g_ok = !error && g_ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -322,6 +350,7 @@ int main(int argc, char** argv)
     requestCodecSeeds();
     g_ok = devserverSeeds(g_root) && g_ok;
     g_ok = writeGameSeeds(g_root) && g_ok;
+    keptFindings();
     // Layout files with every standard loader the reader has without a
     // resource, a timeline and a nested file it cannot find.
     layoutSeed("nodes.ccbi", R"({

@@ -257,6 +257,13 @@ void CityHud::showNextEntryDialog()
 
 bool CityHud::resumeTutorial()
 {
+    // A HUD leaving the screen with its city (a restart after the server
+    // ended the session, a logout, another screen) opens nothing: the panels
+    // that resume the tutorial as they leave are leaving with it, and a store
+    // opened now would be swept out in the same pass and ask again, without
+    // end. The next entry to the city resumes the tutorial.
+    if (!isRunning())
+        return false;
     const int progress = tutorialProgress();
     registerPanelLoader(sharedLibrary(), "CMTutorial");
     if (progress < 0 || progress > 10)

@@ -49,7 +49,8 @@ public:
     engine::CCNode* cityMap() override;
 
     // Opens what the saved tutorial progress asks for; false when nothing
-    // was opened: the tutorial is over, or its layout does not load.
+    // was opened: the tutorial is over, its layout does not load, or the
+    // HUD is not on the screen (it is leaving with its city).
     bool resumeTutorial();
 
     // The stored purchases' redemption shows here: the overlay centred on
