@@ -421,6 +421,68 @@ TEST_F(AccountGuardsTest, AStrangerCannotLockTheOwnerOut)
     EXPECT_EQ(codeOf("login.php", right), 0) << "the guesses left the minute of the server's clock";
 }
 
+// A registration runs its cheap checks and takes its address's quota of
+// accounts before its password is hashed, so a refused one spends no hash;
+// every registration counts against its address's bound, with the failed
+// logins from there, until it has made its account. Past the bound a
+// registration is refused as a failed login is, without a look at its form.
+TEST_F(AccountGuardsTest, RegistrationsAreCheckedAndCountedBeforeAnyHash)
+{
+    auto pool = std::make_shared<devserver::HashingPool>(1, 4);
+    devserver::DevServerOptions options;
+    options.failedLoginsPerAddress = 5;
+    options.refusedLoginHoldMilliseconds = 0;
+    options.hashingPool = pool;
+    start(2, options);
+    ASSERT_EQ(answer("visitor_login.php", "mac=visitor-to-bind")["result"].intOrZero(), 1);
+    const struct {
+        const char* name;
+        const char* form;
+        int code;
+    } refused[] = {
+        {"an empty field", "email=&password=secret9&mac=r", 0},
+        {"an e-mail address taken", "email=tester%40example.com&password=secret9&mac=r", 1},
+        {"an e-mail address without @", "email=nobody&password=secret9&mac=r", 2},
+        {"a short password", "email=short%40example.com&password=123&mac=r", 3},
+        {"a binding without a visitor", "email=bind%40example.com&password=secret9&bind=1&mac=none", 4},
+    };
+    size_t hashes = pool->done();
+    for (const auto& r : refused) {
+        EXPECT_EQ(codeOf("register.php", r.form, "127.0.0.2"), r.code) << r.name;
+        EXPECT_EQ(pool->done(), hashes) << r.name << ": no hash";
+    }
+    // Five refused from 127.0.0.2: its bound. A registration that would
+    // pass every check is refused now, unhashed, and makes nothing.
+    EXPECT_EQ(codeOf("register.php", "email=later%40example.com&password=secret9&mac=r", "127.0.0.2"),
+        devserver::kErrorTooManyFailedLogins);
+    EXPECT_EQ(codeOf("register.php", "email=tester%40example.com&password=secret9&mac=r", "127.0.0.2"),
+        devserver::kErrorTooManyFailedLogins);
+    EXPECT_EQ(codeOf("login.php", "email=verified%40example.com&password=wrong&mac=r", "127.0.0.2"),
+        devserver::kErrorTooManyFailedLogins)
+        << "the failed logins from that address share its bound";
+    EXPECT_EQ(pool->done(), hashes);
+    EXPECT_EQ(codeOf("forgot_password.php", "email=later%40example.com"), 10001) << "nothing was made";
+
+    // From 127.0.0.3: two accounts made (the quota of two) and a visitor
+    // bound, each hashed once and none counted; the third new account is
+    // refused by the quota, unhashed, and counts.
+    for (const char* form :
+        {"email=one%40example.com&password=secret9&mac=a", "email=two%40example.com&password=secret9&mac=b",
+            "email=bound%40example.com&password=secret9&bind=1&mac=visitor-to-bind"})
+        EXPECT_EQ(codeOf("register.php", form, "127.0.0.3"), 0) << form;
+    EXPECT_EQ(pool->done(), hashes + 3);
+    EXPECT_EQ(codeOf("register.php", "email=three%40example.com&password=secret9&mac=c", "127.0.0.3"),
+        devserver::kErrorTooManyAccounts);
+    EXPECT_EQ(pool->done(), hashes + 3);
+    // One count, and four failed logins, make its five.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(codeOf("login.php", "email=one%40example.com&password=wrong&mac=a", "127.0.0.3"), 1) << i;
+    EXPECT_EQ(codeOf("login.php", "email=one%40example.com&password=secret9&mac=a", "127.0.0.3"),
+        devserver::kErrorTooManyFailedLogins);
+    EXPECT_EQ(codeOf("login.php", "email=one%40example.com&password=secret9&mac=a"), 0) << "made, and bound";
+    EXPECT_EQ(codeOf("login.php", "email=bound%40example.com&password=secret9&mac=a"), 0);
+}
+
 // A login or a registration that finds the hashing threads busy and their
 // queue full is answered 503 without a body and does nothing (it is not
 // counted as a failed login); once the threads are free the same posts go
@@ -470,35 +532,49 @@ TEST_F(AccountGuardsTest, PasswordsFindingTheHashingQueueFullAreAnsweredBusy)
     EXPECT_EQ(answer("register.php", registration)["result"].intOrZero(), 1);
 }
 
-// A refused login's answer is held by the connection thread, not by a
-// worker: with one worker, other posts are answered while it is held, and
-// it comes with its refusal (here when the server stops).
+// A refused login's or registration's answer is held by the connection
+// thread, not by a worker: with one worker, other posts are answered while
+// it is held, and it comes with its refusal (here when the server stops).
 TEST_F(AccountGuardsTest, ARefusedLoginsAnswerIsHeldWithoutAWorker)
 {
-    devserver::DevServerOptions options;
-    options.failedLoginsPerAccount = 1;
-    options.workerThreads = 1;
-    options.refusedLoginHoldMilliseconds = 600000;
-    start(0, options);
     const std::string wrong = "email=tester%40example.com&password=wrong9&mac=t";
-    EXPECT_EQ(answer("login.php", wrong)["data"].intOrZero(), 1);
-    vmtest::HttpReply refused;
-    std::atomic<bool> answered {false};
-    std::thread client([&] {
-        refused = post("login.php", wrong);
-        answered = true;
-    });
-    // Logged as it is refused, before its answer is held.
-    while (!logged("too many failed logins"))
-        std::this_thread::yield();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(answer("forgot_password.php", "email=nobody%40example.com")["data"].intOrZero(), 10001);
-    EXPECT_FALSE(answered.load()) << "still held";
-    server_->stop();
-    client.join();
-    EXPECT_EQ(refused.status, 200);
-    EXPECT_EQ(JsonValue::parseString(refused.body)["data"].intOrZero(), devserver::kErrorTooManyFailedLogins)
-        << refused.body;
+    const struct {
+        const char* endpoint;
+        std::string form;
+        int firstCode;
+        const char* logged;
+    } posts[] = {
+        {"login.php", wrong, 1, "too many failed logins"},
+        {"register.php", "email=tester%40example.com&password=secret9&mac=t", 1, "too many registrations"},
+    };
+    for (const auto& p : posts) {
+        SCOPED_TRACE(p.endpoint);
+        devserver::DevServerOptions options;
+        options.failedLoginsPerAccount = 1;
+        options.failedLoginsPerAddress = 1;
+        options.workerThreads = 1;
+        options.refusedLoginHoldMilliseconds = 600000;
+        start(0, options);
+        EXPECT_EQ(answer(p.endpoint, p.form)["data"].intOrZero(), p.firstCode);
+        vmtest::HttpReply refused;
+        std::atomic<bool> answered {false};
+        std::thread client([&] {
+            refused = post(p.endpoint, p.form);
+            answered = true;
+        });
+        // Logged as it is refused, before its answer is held.
+        while (!logged(p.logged))
+            std::this_thread::yield();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(answer("forgot_password.php", "email=nobody%40example.com")["data"].intOrZero(), 10001);
+        EXPECT_FALSE(answered.load()) << "still held";
+        server_->stop();
+        client.join();
+        EXPECT_EQ(refused.status, 200);
+        EXPECT_EQ(
+            JsonValue::parseString(refused.body)["data"].intOrZero(), devserver::kErrorTooManyFailedLogins)
+            << refused.body;
+    }
 }
 
 // An account without a password (a social or channel login's, which has
