@@ -1,19 +1,27 @@
-// Ordinary gateway batches beside a flood of wrong-password logins, the
-// development server in-process on 127.0.0.1 with the password hash's real
-// iterations (50,000, tens of milliseconds of CPU each).
+// Ordinary gateway batches beside a flood of wrong-password logins, and
+// beside a flood of registrations, the development server in-process on
+// 127.0.0.1 with the password hash's real iterations (50,000, tens of
+// milliseconds of CPU each).
 //
 // Players, each on a thread of its own, post a gateway batch from 127.0.0.1
 // ("player.getinfo", as the game's) and think 50 ms before the next: first
 // alone, the reference, then beside flood clients, each from an address of
 // its own (127.0.x.y) and each posting wrong passwords to the accounts made
 // for the run, one after the other as fast as they are answered. Each flood
-// runs with the server's failed-login bounds (10 an account, 30 an address a
-// minute) and again with none, where every login costs a hash. Prints, side
-// by side, the batches' p99 beside each flood over the p99 alone, what the
-// flood clients got and the hashes the server made a second. A client
-// does not wait after a refusal: the server holds a refused login's answer.
+// runs with the server's failed-login bounds (10 an account from one
+// address, 100 an account, 30 an address a minute) and again with none,
+// where every login costs a hash. Then, with the bounds, the registration
+// flood: clients all from one address (127.0.3.10), posting registrations
+// one after the other, every other one an e-mail address already taken and
+// the rest new ones, while a player logs in from 127.0.0.1 with the right
+// password, e-mail login and game login, 20 times over the stretch. Prints,
+// side by side, the batches' p99 beside each flood over the p99 alone, what
+// the flood clients got and the hashes the server made a second, and the
+// player's logins that ended with a session. A client does not wait after
+// a refusal: the server holds a refused post's answer.
 //
 //   bench_login_flood [--seconds=10] [--players=8] [--floods=32,200] [--accounts=64]
+//                     [--registering=200] [--logins=20]
 #include "tools/devserver/DevServer.h"
 
 #include "bench/support/devserver_client.h"
@@ -28,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +56,8 @@ struct FloodSettings {
     int players = 8;
     std::vector<int> floods = {32, 200};
     int accounts = 64;
+    int registering = 200;  // the registration flood's clients (0: none)
+    int logins = 20;  // the player's logins beside it
 };
 
 // The players' batches over one stretch.
@@ -59,9 +70,23 @@ struct Batches {
 struct Flood {
     int clients = 0;
     std::map<std::string, int> outcomes;  // "wrong password", "refused 1007", "answered 503", ...
-    int logins = 0;
+    int posts = 0;
     double seconds = 0;
-    size_t hashes = 0;  // passwords the server checked meanwhile
+    size_t hashes = 0;  // passwords the server hashed or checked meanwhile
+};
+
+// What a flood client posts: its address, and its `n`th post.
+struct FloodPosts {
+    std::function<std::string(int client)> address;
+    std::function<std::string(int client, int n)> post;
+};
+
+// The player's e-mail logins beside a flood: those that ended with a
+// session, and how long each took.
+struct Logins {
+    int tried = 0;
+    int withSession = 0;
+    std::vector<double> ms;
 };
 
 std::string victimEmail(int n)
@@ -76,6 +101,9 @@ std::string floodAddress(int c)
     return "127.0." + std::to_string(1 + c / 200) + "." + std::to_string(10 + c % 200);
 }
 
+// The registration flood's address: one for all its clients.
+const char kRegisteringAddress[] = "127.0.3.10";
+
 std::string outcomeOf(const std::string& answer)
 {
     Answer head;
@@ -86,11 +114,8 @@ std::string outcomeOf(const std::string& answer)
         return status == 0 ? "without an answer" : "answered " + std::to_string(status);
     const JsonValue reply = JsonValue::parseString(bodyOf(answer));
     if (reply["result"].intOrZero() == 1)
-        return "logged in";
-    const int code = reply["data"].intOrZero();
-    if (code == 1)
-        return "wrong password";
-    return "refused " + std::to_string(code);
+        return "answered 1";
+    return "refused " + std::to_string(reply["data"].intOrZero());
 }
 
 // The players post their batches for `seconds`; what they measured.
@@ -121,10 +146,11 @@ Batches playBatches(int port, const std::vector<std::string>& sessions, int seco
     return out;
 }
 
-// `clients` flood clients post wrong passwords while the players post their
-// batches; returns the players' figures and fills `flood`.
-Batches beside(int port, const std::vector<std::string>& sessions, int clients, const FloodSettings& settings,
-    const devserver::HashingPool& pool, Flood& flood)
+// `clients` flood clients post as `posts` says while the players post their
+// batches, and, when `logins` is set, the player logs in that many times
+// spread over the stretch; returns the players' figures and fills `flood`.
+Batches beside(int port, const std::vector<std::string>& sessions, int clients, const FloodPosts& posts,
+    const FloodSettings& settings, const devserver::HashingPool& pool, Flood& flood, Logins* logins = nullptr)
 {
     std::atomic<bool> stop {false};
     std::mutex mutex;
@@ -134,30 +160,71 @@ Batches beside(int port, const std::vector<std::string>& sessions, int clients, 
     const auto start = Clock::now();
     for (int c = 0; c < clients; ++c)
         flooding.emplace_back([&, c] {
-            const std::string from = floodAddress(c);
+            const std::string from = posts.address(c);
             std::map<std::string, int> mine;
-            int logins = 0;
+            int sent = 0;
             for (int n = c; !stop; ++n) {
-                const std::string form = "email=" + victimEmail(n % settings.accounts) + "&password=guess-" +
-                    std::to_string(n) +
-                    "&mac=flood&platform=appstore&machine=pc&idfa=0&from_third_platform=0";
-                ++mine[outcomeOf(fetch(port, postRequest("/account/login.php", form), from.c_str()))];
-                ++logins;
+                ++mine[outcomeOf(fetch(port, posts.post(c, n), from.c_str()))];
+                ++sent;
             }
             std::lock_guard<std::mutex> lock(mutex);
             for (const auto& o : mine)
                 flood.outcomes[o.first] += o.second;
-            flood.logins += logins;
+            flood.posts += sent;
         });
     // The flood in full swing before the players measure.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread player;
+    if (logins)
+        player = std::thread([&] {
+            const auto first = Clock::now();
+            const auto spacing =
+                std::chrono::milliseconds(settings.seconds * 1000 / std::max(1, settings.logins));
+            for (int i = 0; i < settings.logins; ++i) {
+                std::this_thread::sleep_until(first + i * spacing);
+                const auto at = Clock::now();
+                const bool session = !logIn(port).empty();
+                logins->ms.push_back(msSince(at));
+                ++logins->tried;
+                logins->withSession += session ? 1 : 0;
+            }
+        });
     Batches batches = playBatches(port, sessions, settings.seconds);
+    if (player.joinable())
+        player.join();
     stop = true;
     for (std::thread& client : flooding)
         client.join();
     flood.seconds = msSince(start) / 1000;
     flood.hashes = pool.done() - hashesBefore;
     return batches;
+}
+
+// The flood of wrong passwords: each client from an address of its own,
+// guessing at the run's accounts in turn.
+FloodPosts wrongPasswords(const FloodSettings& settings)
+{
+    return FloodPosts {floodAddress, [&settings](int, int n) {
+                           return postRequest("/account/login.php",
+                               "email=" + victimEmail(n % settings.accounts) + "&password=guess-" +
+                                   std::to_string(n) +
+                                   "&mac=flood&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+                       }};
+}
+
+// The flood of registrations: every client from one address, every other
+// post an e-mail address an account has, the others new ones.
+FloodPosts registrations()
+{
+    return FloodPosts {[](int) { return std::string(kRegisteringAddress); },
+        [](int c, int n) {
+            const std::string email = n % 2 == 0
+                ? victimEmail(0)
+                : "flood-" + std::to_string(c) + "-" + std::to_string(n) + "%40example.com";
+            return postRequest("/account/register.php",
+                "email=" + email + "&password=flood-" + std::to_string(n) +
+                    "&from_third_platform=0&mac=flood-" + std::to_string(c) + "&idfa=0&machine=pc");
+        }};
 }
 
 std::string outcomes(const Flood& flood)
@@ -171,15 +238,18 @@ std::string outcomes(const Flood& flood)
 // One server: its bounds, the accounts the flood guesses at, the players;
 // the batches alone, then beside each flood. False when the server fails
 // the ordinary batches or the target.
-bool runServer(const char* what, int perAccount, int perAddress, const FloodSettings& settings)
+bool runServer(const char* what, bool bounded, const FloodSettings& settings)
 {
     auto pool = std::make_shared<devserver::HashingPool>(
         devserver::kPasswordHashThreads, size_t(devserver::kPasswordHashQueue));
     devserver::DevServerOptions options;
     options.contentDir = VM_DEVSERVER_CONTENT_DIR;
-    options.failedLoginsPerAccount = perAccount;
-    options.failedLoginsPerAddress = perAddress;
-    options.accountsPerMinute = 0;  // the run's own accounts and players
+    if (!bounded) {
+        options.failedLoginsPerAccountAddress = 0;
+        options.failedLoginsPerAccount = 0;
+        options.failedLoginsPerAddress = 0;
+        options.accountsPerMinute = 0;
+    }
     options.hashingPool = pool;
     options.logSink = [](const std::string&) {};
     devserver::DevServer server(options);
@@ -210,25 +280,45 @@ bool runServer(const char* what, int perAccount, int perAddress, const FloodSett
     }
 
     std::printf("%s\n", what);
+    std::printf("  alone\n");
     const Batches alone = playBatches(port, sessions, settings.seconds);
     const double aloneP99 = percentile(alone.ms, 0.99);
-    std::printf("  alone                %s; %s\n", statusCounts(alone.answers).c_str(),
-        percentiles(alone.ms).c_str());
+    std::printf("    batches %s; %s\n", statusCounts(alone.answers).c_str(), percentiles(alone.ms).c_str());
     bool met = alone.answers.size() == 1 && alone.answers.count(200);
-    for (int clients : settings.floods) {
-        Flood flood;
-        const Batches loaded = beside(port, sessions, clients, settings, *pool, flood);
+    // The batches beside a flood, against the reference alone.
+    const auto report = [&](const Batches& loaded, const Flood& flood, const char* posts) {
         const double p99 = percentile(loaded.ms, 0.99);
         const double ratio = aloneP99 > 0 ? p99 / aloneP99 : 0;
         const bool within = loaded.answers.size() == 1 && loaded.answers.count(200) && ratio <= 2.0;
-        met = met && within;
-        std::printf("  beside %3d clients   %s; %s\n", clients, statusCounts(loaded.answers).c_str(),
-            percentiles(loaded.ms).c_str());
+        std::printf(
+            "    batches %s; %s\n", statusCounts(loaded.answers).c_str(), percentiles(loaded.ms).c_str());
         std::printf("    p99 %.1f ms beside %.1f ms alone: %.2f x (%s)\n", p99, aloneP99, ratio,
             within ? "within 2 x" : "OVER 2 x");
-        std::printf("    the flood: %.0f logins/s (%s); %.1f hashes/s\n",
-            flood.logins / std::max(flood.seconds, 0.001), outcomes(flood).c_str(),
+        std::printf("    the flood: %.0f %s/s (%s); %.1f hashes/s\n",
+            flood.posts / std::max(flood.seconds, 0.001), posts, outcomes(flood).c_str(),
             double(flood.hashes) / std::max(flood.seconds, 0.001));
+        return within;
+    };
+    for (int clients : settings.floods) {
+        Flood flood;
+        const Batches loaded =
+            beside(port, sessions, clients, wrongPasswords(settings), settings, *pool, flood);
+        std::printf("  beside %d clients guessing, each from an address of its own\n", clients);
+        met = report(loaded, flood, "logins") && met;
+    }
+    if (bounded && settings.registering > 0) {
+        Flood flood;
+        Logins logins;
+        const Batches loaded =
+            beside(port, sessions, settings.registering, registrations(), settings, *pool, flood, &logins);
+        std::printf(
+            "  beside %d clients registering, all from %s\n", settings.registering, kRegisteringAddress);
+        met = report(loaded, flood, "registrations") && met;
+        const bool answered = logins.withSession == logins.tried && logins.tried == settings.logins;
+        std::printf("    the right password from 127.0.0.1: %d of %d logins with a session (%s); %s\n",
+            logins.withSession, logins.tried, answered ? "every one" : "NOT EVERY ONE",
+            percentiles(logins.ms).c_str());
+        met = met && answered;
     }
     server.stop();
     return met;
@@ -247,6 +337,10 @@ int main(int argc, char** argv)
             settings.players = std::max(1, std::atoi(value.c_str()));
         } else if (readFlag(argv[i], "--accounts", value)) {
             settings.accounts = std::max(1, std::atoi(value.c_str()));
+        } else if (readFlag(argv[i], "--registering", value)) {
+            settings.registering = std::max(0, std::atoi(value.c_str()));
+        } else if (readFlag(argv[i], "--logins", value)) {
+            settings.logins = std::max(1, std::atoi(value.c_str()));
         } else if (readFlag(argv[i], "--floods", value)) {
             settings.floods.clear();
             for (size_t at = 0; at < value.size();) {
@@ -256,7 +350,8 @@ int main(int argc, char** argv)
             }
         } else {
             std::fprintf(stderr,
-                "usage: bench_login_flood [--seconds=10] [--players=8] [--floods=32,200] [--accounts=64]\n");
+                "usage: bench_login_flood [--seconds=10] [--players=8] [--floods=32,200] [--accounts=64]\n"
+                "                         [--registering=200] [--logins=20]\n");
             return 2;
         }
     }
@@ -271,17 +366,23 @@ int main(int argc, char** argv)
     const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
     std::printf("login flood: %d players posting gateway batches from 127.0.0.1 (50 ms between), %d s a "
                 "stretch; flood clients posting wrong passwords to %d accounts, each from an address of its "
-                "own; passwords hashed at %d iterations on %d threads, %d waiting at most; %d cores\n",
-        settings.players, settings.seconds, settings.accounts, devserver::kPasswordHashIterations,
-        devserver::kPasswordHashThreads, devserver::kPasswordHashQueue, cores);
+                "own; %d clients registering from one address beside %d right-password logins; passwords "
+                "hashed at %d iterations on %d threads, %d waiting at most; %d cores\n",
+        settings.players, settings.seconds, settings.accounts, settings.registering, settings.logins,
+        devserver::kPasswordHashIterations, devserver::kPasswordHashThreads, devserver::kPasswordHashQueue,
+        cores);
     const std::string bounded = "with the failed-login bounds (" +
+        std::to_string(devserver::kFailedLoginsPerAccountAddress) + " an account from one address, " +
         std::to_string(devserver::kFailedLoginsPerAccount) + " an account, " +
-        std::to_string(devserver::kFailedLoginsPerAddress) + " an address a minute):";
-    const bool withBounds = runServer(
-        bounded.c_str(), devserver::kFailedLoginsPerAccount, devserver::kFailedLoginsPerAddress, settings);
-    const bool without = runServer("without bounds (every login hashed):", 0, 0, settings);
+        std::to_string(devserver::kFailedLoginsPerAddress) + " an address a minute; " +
+        std::to_string(devserver::kAccountsPerMinute) + " new accounts an address a minute; " +
+        std::to_string(devserver::kPasswordHashesPerOwner) + " hashes under way an address):";
+    const bool withBounds = runServer(bounded.c_str(), true, settings);
+    const bool without = runServer("without bounds (every login hashed):", false, settings);
     std::printf("%s\n",
-        withBounds && without ? "every batch answered, p99 beside every flood within 2 x alone"
-                              : "BATCHES FAILED OR P99 BESIDE A FLOOD OVER 2 x ALONE");
+        withBounds && without
+            ? "every batch answered, p99 beside every flood within 2 x alone, every login beside the "
+              "registrations with a session"
+            : "BATCHES FAILED, P99 BESIDE A FLOOD OVER 2 x ALONE OR A LOGIN WITHOUT A SESSION");
     return 0;
 }

@@ -43,6 +43,12 @@ int startConnect(const char* from, int port)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(uint16_t(port));
+    // The port is chosen at connect(), for this one server: bound first,
+    // the kernel searches every port the address has in use or waiting to
+    // close, which grows with a client that connects hundreds of times a
+    // second from one address and takes the cores the server is measured on.
+    const int late = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late, sizeof late);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
         (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)) {
         ::close(fd);

@@ -30,8 +30,8 @@ size_t collectHeader(char* data, size_t size, size_t n, void* user)
 
 }  // namespace
 
-HttpReply httpTransfer(
-    const std::string& url, const std::string* post, const std::vector<std::string>& headers, long timeoutMs)
+HttpReply httpTransfer(const std::string& url, const std::string* post,
+    const std::vector<std::string>& headers, long timeoutMs, const std::string& from)
 {
     HttpReply reply;
     CURL* curl = curl_easy_init();
@@ -47,6 +47,9 @@ HttpReply httpTransfer(
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.headers);
     if (list)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    const std::string source = "host!" + from;
+    if (!from.empty())
+        curl_easy_setopt(curl, CURLOPT_INTERFACE, source.c_str());
     if (post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post->data());

@@ -17,9 +17,11 @@ struct HttpReply {
     std::map<std::string, std::string> headers;  // names in lower case
 };
 
-// One transfer; `post` null means GET.
+// One transfer; `post` null means GET. `from`: the loopback address the
+// connection comes from (any 127.x.y.z is this machine, and a server tells
+// clients apart by it); empty, the system's choice.
 HttpReply httpTransfer(const std::string& url, const std::string* post,
-    const std::vector<std::string>& headers = {}, long timeoutMs = 10000);
+    const std::vector<std::string>& headers = {}, long timeoutMs = 10000, const std::string& from = "");
 
 inline HttpReply httpPost(const std::string& url, const std::string& body, long timeoutMs = 10000)
 {

@@ -97,12 +97,18 @@ constexpr size_t kMinControlTokenLength = 16;
 // the roads and tests, which make a new player for each round, make a few
 // a minute between resets; a client making them in a loop is stopped.
 constexpr int kAccountsPerMinute = 120;
-// Failed logins one account, and one address, may make a minute
-// (DevServerOptions::failedLoginsPerAccount, failedLoginsPerAddress): a
-// player who mistypes a password a few times, or a few players behind one
-// address, never meet them; a client guessing passwords gets ten guesses an
-// account a minute, not a hundred a second.
-constexpr int kFailedLoginsPerAccount = 10;
+// Failed logins a minute (DevServerOptions::failedLoginsPerAccountAddress,
+// failedLoginsPerAccount, failedLoginsPerAddress; LoginGuard.h); a player
+// who mistypes a password a few times, or a few players behind one address,
+// never meet them. One account from one address: a guesser gets ten
+// guesses at an account a minute, not a hundred a second, and locks it out
+// from his own address alone. One address, to every account and with its
+// registrations: thirty. One account from every address together: a
+// hundred, ten times the pair's, so that locking the owner out takes ten
+// addresses guessing together (ten /64s), while guesses spread over any
+// number of addresses stay within 144,000 a day for an account.
+constexpr int kFailedLoginsPerAccountAddress = 10;
+constexpr int kFailedLoginsPerAccount = 100;
 constexpr int kFailedLoginsPerAddress = 30;
 // How long the answer to a refused login (past a bound, or the hashing
 // queue full) is held before the client gets it
@@ -221,15 +227,19 @@ struct DevServerOptions {
     // the counts (AccountQuota.h).
     int accountsPerMinute = kAccountsPerMinute;
     // Failed logins (a wrong password, or an e-mail address no account
-    // has) one account (the e-mail address a login names) and one address
-    // may make within any minute of the server's clock (0: no bound): a
-    // login past either is refused with kErrorTooManyFailedLogins before
-    // its password is checked, so it costs no hash. A login that succeeds
-    // does not count; a reset forgets the counts (LoginGuard.h).
+    // has) within any minute of the server's clock (0: no bound) to one
+    // account (the e-mail address a login names) from one address, to one
+    // account from every address, and from one address to every account,
+    // its registrations counted there too: a login past any of them, or a
+    // registration past the address's, is refused with
+    // kErrorTooManyFailedLogins before a password is hashed or checked, so
+    // it costs no hash. A login that succeeds, or a registration that makes
+    // its account, does not count; a reset forgets the counts (LoginGuard.h).
+    int failedLoginsPerAccountAddress = kFailedLoginsPerAccountAddress;
     int failedLoginsPerAccount = kFailedLoginsPerAccount;
     int failedLoginsPerAddress = kFailedLoginsPerAddress;
-    // A refused login's answer (the bound above, or the hashing queue
-    // full) is held this long by the connection thread, which holds no
+    // A refused login's or registration's answer (the bounds above, or
+    // the hashing queue full) is held this long by the connection thread, which holds no
     // worker: a client that posts again as soon as it is answered posts a
     // few times a second, not thousands, and the player sees the refusal
     // a moment later. 0: at once.
@@ -440,6 +450,20 @@ private:
     // opened from `peer`.
     bool hasSession(const std::string& uid, const std::string& serverId, const std::string& peer) const;
 
+    // The credential step of an account endpoint that spends a password
+    // hash (a login; a registration, a visitor's binding among them): its
+    // cheap checks and bounds, each refusal answered without a hash, then
+    // the hash on the hashing threads. Run without the server's lock,
+    // before the endpoint's answer, which gets what the step found.
+    struct Credential;
+    using AccountForm = std::map<std::string, std::string>;
+    void loginCredential(AccountForm& form, const std::string& peer, Credential& credential);
+    void registerCredential(AccountForm& form, const std::string& peer, Credential& credential);
+    // A registration's cheap checks, under the lock: the refusal of an
+    // empty field, an e-mail address taken or without "@", a short
+    // password or a binding with no visitor to bind; null when it passes.
+    JsonBox::JsonValue registrationRefusal(const AccountForm& form) const;
+
     void handleConfig(const httplib::Request& req, httplib::Response& res);
     void handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res);
     void handleGameLogin(int serverId, const httplib::Request& req, httplib::Response& res);
@@ -492,7 +516,8 @@ private:
     // that takes a request's changes to the store.
     AccountQuota accountQuota_ {options_.accountsPerMinute, &clockOffset_};
     // Its own lock: a login is refused or counted before mutex_ is taken.
-    LoginGuard loginGuard_ {options_.failedLoginsPerAccount, options_.failedLoginsPerAddress};
+    LoginGuard loginGuard_ {LoginBounds {options_.failedLoginsPerAccountAddress,
+        options_.failedLoginsPerAccount, options_.failedLoginsPerAddress}};
     // Every password hashed or checked, off the workers.
     std::shared_ptr<HashingPool> hashing_;
     StoreUnit store_ {clockOffset_};

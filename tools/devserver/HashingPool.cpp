@@ -15,8 +15,8 @@ struct HashingPool::Job {
     bool finished = false;
 };
 
-HashingPool::HashingPool(int threads, std::size_t queued, int niceness)
-    : queued_(queued), niceness_(std::max(0, niceness))
+HashingPool::HashingPool(int threads, std::size_t queued, int niceness, int perOwner)
+    : queued_(queued), niceness_(std::max(0, niceness)), perOwner_(std::max(0, perOwner))
 {
     const int count = std::max(1, threads);
     idle_ = std::size_t(count);
@@ -35,15 +35,27 @@ HashingPool::~HashingPool()
         thread.join();
 }
 
-bool HashingPool::run(const std::function<void()>& job)
+bool HashingPool::run(const std::function<void()>& job, const std::string& owner)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     if (stopping_ || waiting_.size() >= idle_ + queued_)
         return false;
+    const bool owned = !owner.empty() && perOwner_ > 0;
+    if (owned) {
+        int& held = owners_[owner];
+        if (held >= perOwner_)
+            return false;
+        ++held;
+    }
     Job mine {&job};
     waiting_.push_back(&mine);
     wake_.notify_one();
     room_.wait(lock, [&] { return mine.finished; });
+    if (owned) {
+        auto held = owners_.find(owner);
+        if (--held->second == 0)
+            owners_.erase(held);
+    }
     return true;
 }
 

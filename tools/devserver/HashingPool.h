@@ -6,14 +6,19 @@
 // each at a lowered priority, do every hash; the worker of a login waits
 // for its hash, and a login that finds `queued` hashes already waiting is
 // not queued at all (the endpoint answers it busy), so logins hold at most
-// threads + queued workers however many come.
+// threads + queued workers however many come. A job names its owner (the
+// address of the post it hashes for), and one owner holds a few of the
+// pool's places at most: one address posting in a flood cannot fill the
+// queue, and the others' logins find room.
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace devserver {
@@ -25,20 +30,26 @@ namespace devserver {
 constexpr int kPasswordHashThreads = 2;
 constexpr int kPasswordHashQueue = 16;
 constexpr int kPasswordHashNiceness = 10;
+// Hashes one owner may have waiting or running: a few players behind one
+// address logging in at the same moment, a fourth of the places at most.
+constexpr int kPasswordHashesPerOwner = 4;
 
 class HashingPool {
 public:
     // At least one thread; `niceness` is added to each thread's own (a
-    // thread cannot lower it again, so 0 leaves them as they are).
-    HashingPool(int threads, std::size_t queued, int niceness = kPasswordHashNiceness);
+    // thread cannot lower it again, so 0 leaves them as they are);
+    // `perOwner` jobs of one owner at most (0: no bound).
+    HashingPool(int threads, std::size_t queued, int niceness = kPasswordHashNiceness,
+        int perOwner = kPasswordHashesPerOwner);
     ~HashingPool();
     HashingPool(const HashingPool&) = delete;
     HashingPool& operator=(const HashingPool&) = delete;
 
     // Runs `job` on one of the pool's threads and returns once it has run.
     // False at once, `job` not run, when `queued` jobs are already waiting
-    // for a thread.
-    bool run(const std::function<void()>& job);
+    // for a thread, or when `owner` (empty: no one) has `perOwner` jobs
+    // waiting or running.
+    bool run(const std::function<void()>& job, const std::string& owner = std::string());
     // The same, queued whatever waits already (behind it): work the server
     // cannot turn away, such as the content's accounts' passwords.
     void runWaiting(const std::function<void()>& job);
@@ -59,6 +70,8 @@ private:
     std::size_t queued_;
     std::size_t done_ = 0;
     int niceness_;
+    int perOwner_;
+    std::unordered_map<std::string, int> owners_;  // jobs waiting or running, by owner
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

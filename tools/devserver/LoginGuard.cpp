@@ -15,9 +15,10 @@ constexpr std::int32_t kLoginGuardWindowSeconds = 60;
 
 }  // namespace
 
-LoginGuard::LoginGuard(int perAccount, int perAddress, std::size_t keys)
-    : accounts_(perAccount, std::max<std::size_t>(keys, 1)),
-      addresses_(perAddress, std::max<std::size_t>(keys, 1))
+LoginGuard::LoginGuard(LoginBounds bounds, std::size_t keys)
+    : pairs_(bounds.perAccountAddress, std::max<std::size_t>(keys, 1)),
+      accounts_(bounds.perAccount, std::max<std::size_t>(keys, 1)),
+      addresses_(bounds.perAddress, std::max<std::size_t>(keys, 1))
 { }
 
 std::int32_t LoginGuard::since(long long now)
@@ -46,13 +47,24 @@ std::string LoginGuard::addressKey(const std::string& address)
     return std::string(text) + "/64";
 }
 
+std::string LoginGuard::pairKey(const std::string& account, const std::string& addressKey)
+{
+    return account + '\0' + addressKey;
+}
+
 bool LoginGuard::take(const std::string& account, const std::string& address, long long now)
 {
     const std::string from = addressKey(address);
+    const std::string pair = pairKey(account, from);
     std::lock_guard<std::mutex> lock(mutex_);
     const std::int32_t at = since(now);
-    if (accounts_.full(account, at) || addresses_.full(from, at))
+    // Each side asked (and swept of what left the window) before any counts.
+    const bool pairFull = pairs_.full(pair, at);
+    const bool accountFull = accounts_.full(account, at);
+    const bool addressFull = addresses_.full(from, at);
+    if (pairFull || accountFull || addressFull)
         return false;
+    pairs_.add(pair, at);
     accounts_.add(account, at);
     addresses_.add(from, at);
     return true;
@@ -61,18 +73,45 @@ bool LoginGuard::take(const std::string& account, const std::string& address, lo
 void LoginGuard::forgive(const std::string& account, const std::string& address, long long at)
 {
     const std::string from = addressKey(address);
+    const std::string pair = pairKey(account, from);
     std::lock_guard<std::mutex> lock(mutex_);
     const std::int32_t when = since(at);
+    pairs_.remove(pair, when);
     accounts_.remove(account, when);
     addresses_.remove(from, when);
+}
+
+bool LoginGuard::takeRegistration(const std::string& address, long long now)
+{
+    const std::string from = addressKey(address);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::int32_t at = since(now);
+    if (addresses_.full(from, at))
+        return false;
+    addresses_.add(from, at);
+    return true;
+}
+
+void LoginGuard::forgiveRegistration(const std::string& address, long long at)
+{
+    const std::string from = addressKey(address);
+    std::lock_guard<std::mutex> lock(mutex_);
+    addresses_.remove(from, since(at));
 }
 
 void LoginGuard::clear()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    pairs_.clear();
     accounts_.clear();
     addresses_.clear();
     epoch_ = -1;
+}
+
+std::size_t LoginGuard::pairsKept() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pairs_.size();
 }
 
 std::size_t LoginGuard::accountsKept() const

@@ -2,7 +2,8 @@
 //   devserver [--port N] [--content DIR] [--hot DIR] [--new-player NAME] [--store PATH]
 //             [--fresh-store] [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]...
 //             [--stall-ms N] [--control-token TOKEN] [--accounts-per-minute N]
-//             [--failed-logins-per-account N] [--failed-logins-per-address N]
+//             [--failed-logins-per-account-address N] [--failed-logins-per-account N]
+//             [--failed-logins-per-address N]
 //             [--charge-listed-prices]
 //   devserver [--new-player NAME] [--store PATH] --print-store-path
 // The control endpoints are served only with a control token, given by
@@ -38,6 +39,7 @@ int usage()
         "                 [--reply plain|encrypted|gzip] [--fault ENDPOINT=KIND]... [--stall-ms N]\n"
         "                 [--control-token TOKEN]  (or VM_CONTROL_TOKEN; none: no /_control/)\n"
         "                 [--accounts-per-minute N]  (one address; 0: no bound)\n"
+        "                 [--failed-logins-per-account-address N]  (one account from one address)\n"
         "                 [--failed-logins-per-account N] [--failed-logins-per-address N]  (a minute; 0: no "
         "bound)\n"
         "                 [--charge-listed-prices]  (a fault for the roads' ledger: goods on sale charged\n"
@@ -104,6 +106,9 @@ int main(int argc, char** argv)
                 return usage();
         } else if (arg == "--accounts-per-minute" && value) {
             if (!parseInt(value, 0, 1000000, options.accountsPerMinute))
+                return usage();
+        } else if (arg == "--failed-logins-per-account-address" && value) {
+            if (!parseInt(value, 0, 1000000, options.failedLoginsPerAccountAddress))
                 return usage();
         } else if (arg == "--failed-logins-per-account" && value) {
             if (!parseInt(value, 0, 1000000, options.failedLoginsPerAccount))

@@ -163,44 +163,70 @@ TEST(AccountQuota, TheMinuteIsTheServersClocks)
 }
 
 // Each side counts on its own within any 60 seconds: an account's failures
-// from any address, an address's to any account; a login taken back (its
-// password matched) never counts; a key with nothing left in the window is
-// free again.
-TEST(LoginGuard, FailuresAreBoundedPerAccountAndPerAddressInAnyMinute)
+// from one address, an account's from every address, an address's to any
+// account; a stranger's guesses lock the account out from his own address,
+// not from the owner's, until guesses spread over several addresses reach
+// the account's ceiling. A login taken back (its password matched) never
+// counts; a key with nothing left in the window is free again.
+TEST(LoginGuard, FailuresAreBoundedPerAccountAndAddressPerAccountAndPerAddress)
 {
-    devserver::LoginGuard guard(3, 4);
+    devserver::LoginGuard guard({2, 5, 4});
     const long long t = 1000000;
-    // Three to one account from three addresses: the fourth is refused from
-    // any address, another account is not.
-    EXPECT_TRUE(guard.take("a@x", "10.0.0.1", t));
-    EXPECT_TRUE(guard.take("a@x", "10.0.0.2", t + 10));
-    EXPECT_TRUE(guard.take("a@x", "10.0.0.3", t + 20));
-    EXPECT_FALSE(guard.take("a@x", "10.0.0.9", t + 21));
-    EXPECT_TRUE(guard.take("b@x", "10.0.0.1", t + 21));
-    // 10.0.0.1 has two; two more to other accounts, then it is refused for
-    // every account, while 10.0.0.2 is not.
-    EXPECT_TRUE(guard.take("c@x", "10.0.0.1", t + 22));
-    EXPECT_TRUE(guard.take("d@x", "10.0.0.1", t + 23));
-    EXPECT_FALSE(guard.take("e@x", "10.0.0.1", t + 24));
-    EXPECT_TRUE(guard.take("e@x", "10.0.0.2", t + 24));
-    // A login forgiven (the right password) leaves the counts as they were.
-    EXPECT_TRUE(guard.take("f@x", "10.0.0.5", t + 25));
-    guard.forgive("f@x", "10.0.0.5", t + 25);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(guard.take("f@x", "10.0.0.5", t + 26)) << i;
-    EXPECT_FALSE(guard.take("f@x", "10.0.0.5", t + 26));
-    // The account's first failure leaves the minute at t + 60: one more.
-    EXPECT_FALSE(guard.take("a@x", "10.0.0.7", t + 59));
-    EXPECT_TRUE(guard.take("a@x", "10.0.0.7", t + 60));
-    EXPECT_FALSE(guard.take("a@x", "10.0.0.8", t + 61));
-    EXPECT_TRUE(guard.take("e@x", "10.0.0.1", t + 82)) << "10.0.0.1's first two have left the minute";
+    // A stranger's two guesses at a@x lock it out from his address alone:
+    // the owner's address is free, and so are the stranger's other guesses.
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.9", t));
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.9", t + 10));
+    EXPECT_FALSE(guard.take("a@x", "10.0.0.9", t + 11));
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.1", t + 11)) << "the owner's address is not locked out";
+    guard.forgive("a@x", "10.0.0.1", t + 11);  // the owner's password matched
+    EXPECT_TRUE(guard.take("b@x", "10.0.0.9", t + 12));
+    EXPECT_TRUE(guard.take("c@x", "10.0.0.9", t + 13));
+    // 10.0.0.9 has four: refused for every account, while 10.0.0.2 is not.
+    EXPECT_FALSE(guard.take("d@x", "10.0.0.9", t + 14));
+    EXPECT_TRUE(guard.take("d@x", "10.0.0.2", t + 14));
+    // Guesses at a@x spread over addresses: two from the stranger, three
+    // more from three others reach its ceiling of five, which holds from
+    // every address, the owner's too.
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.3", t + 15));
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.4", t + 16));
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.5", t + 17));
+    EXPECT_FALSE(guard.take("a@x", "10.0.0.1", t + 18)) << "the ceiling holds for the owner too";
+    EXPECT_FALSE(guard.take("a@x", "10.0.0.6", t + 18));
+    // A refused login counted nothing: b@x from 10.0.0.2 still has room.
+    EXPECT_TRUE(guard.take("b@x", "10.0.0.2", t + 18));
+    // The stranger's first guess leaves the minute at t + 60: the ceiling
+    // has room for one more, his address for one guess at a@x.
+    EXPECT_FALSE(guard.take("a@x", "10.0.0.1", t + 59));
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.9", t + 60));
+    EXPECT_FALSE(guard.take("a@x", "10.0.0.1", t + 61));
     guard.clear();
-    EXPECT_TRUE(guard.take("f@x", "10.0.0.5", t + 27)) << "a reset forgets the counts";
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.1", t + 62)) << "a reset forgets the counts";
 
-    devserver::LoginGuard unbounded(0, 0);
+    devserver::LoginGuard unbounded({0, 0, 0});
     for (int i = 0; i < 1000; ++i)
         ASSERT_TRUE(unbounded.take("a@x", "10.0.0.1", t));
-    EXPECT_EQ(unbounded.accountsKept() + unbounded.addressesKept(), 0u) << "nothing to remember";
+    EXPECT_EQ(unbounded.pairsKept() + unbounded.accountsKept() + unbounded.addressesKept(), 0u)
+        << "nothing to remember";
+}
+
+// A registration counts on its address's side alone, with the failed
+// logins from there: it names no account to lock out. One forgiven (its
+// account made) leaves the count as it was.
+TEST(LoginGuard, RegistrationsCountAgainstTheirAddressAlone)
+{
+    devserver::LoginGuard guard({1, 1, 3});
+    const long long t = 2000000;
+    EXPECT_TRUE(guard.takeRegistration("10.0.0.1", t));
+    guard.forgiveRegistration("10.0.0.1", t);
+    EXPECT_TRUE(guard.takeRegistration("10.0.0.1", t + 1));
+    EXPECT_TRUE(guard.take("a@x", "10.0.0.1", t + 2));
+    EXPECT_TRUE(guard.takeRegistration("::ffff:10.0.0.1", t + 3)) << "the same address";
+    EXPECT_FALSE(guard.takeRegistration("10.0.0.1", t + 4));
+    EXPECT_FALSE(guard.take("b@x", "10.0.0.1", t + 4)) << "registrations and failed logins share the bound";
+    EXPECT_TRUE(guard.takeRegistration("10.0.0.2", t + 4));
+    EXPECT_EQ(guard.accountsKept(), 1u) << "a@x alone: registrations name no account";
+    EXPECT_EQ(guard.pairsKept(), 1u);
+    EXPECT_TRUE(guard.takeRegistration("10.0.0.1", t + 61)) << "the first left the minute";
 }
 
 // One client holds a whole IPv6 /64: its addresses count as one, an IPv4
@@ -222,7 +248,7 @@ TEST(LoginGuard, AnIPv6AddressCountsWithItsSlash64)
     for (const auto& k : keys)
         EXPECT_EQ(devserver::LoginGuard::addressKey(k.address), k.key) << k.address;
 
-    devserver::LoginGuard guard(0, 2);
+    devserver::LoginGuard guard({0, 0, 2});
     EXPECT_TRUE(guard.take("a@x", "2001:db8:1:2::10", 100));
     EXPECT_TRUE(guard.take("b@x", "2001:db8:1:2::11", 100));
     EXPECT_FALSE(guard.take("c@x", "2001:db8:1:2:abcd::12", 100));
@@ -230,17 +256,21 @@ TEST(LoginGuard, AnIPv6AddressCountsWithItsSlash64)
 }
 
 // Failures from ever new addresses to ever new e-mail addresses keep the
-// guard within its keys, the one whose newest failure is oldest forgotten
-// first; a minute after the last failure the next one sweeps out the rest.
+// guard within its keys on every side, the one whose newest failure is
+// oldest forgotten first; a minute after the last failure the next one
+// sweeps out the rest.
 TEST(LoginGuard, AFloodOfNewKeysKeepsTheGuardWithinItsKeys)
 {
-    devserver::LoginGuard guard(2, 2, 100);
+    devserver::LoginGuard guard({2, 2, 2}, 100);
     const long long t = 5000;
     for (int i = 0; i < 1000; ++i) {
         ASSERT_TRUE(guard.take("flood-" + std::to_string(i), "10.1." + std::to_string(i), t + i / 100));
+        ASSERT_TRUE(guard.takeRegistration("10.3." + std::to_string(i), t + i / 100));
+        ASSERT_LE(guard.pairsKept(), 100u);
         ASSERT_LE(guard.accountsKept(), 100u);
         ASSERT_LE(guard.addressesKept(), 100u);
     }
+    EXPECT_EQ(guard.pairsKept(), 100u);
     EXPECT_EQ(guard.accountsKept(), 100u);
     EXPECT_EQ(guard.addressesKept(), 100u);
     // The newest is kept: one more failure fills its bound of two.
@@ -251,6 +281,7 @@ TEST(LoginGuard, AFloodOfNewKeysKeepsTheGuardWithinItsKeys)
     EXPECT_TRUE(guard.take("flood-0", "10.2.0.4", t + 9));
     EXPECT_FALSE(guard.take("flood-0", "10.2.0.5", t + 9));
     EXPECT_TRUE(guard.take("late", "10.4.0.1", t + 70));
+    EXPECT_EQ(guard.pairsKept(), 1u);
     EXPECT_EQ(guard.accountsKept(), 1u);
     EXPECT_EQ(guard.addressesKept(), 1u);
 }
@@ -282,17 +313,25 @@ protected:
                    .status == 200;
     }
 
-    vmtest::HttpReply post(
-        const std::string& endpoint, const std::string& form, const std::vector<std::string>& headers = {})
+    // A post from the loopback address `from` (empty: 127.0.0.1).
+    vmtest::HttpReply post(const std::string& endpoint, const std::string& form,
+        const std::vector<std::string>& headers = {}, const std::string& from = "")
     {
-        return vmtest::httpTransfer(server_->baseUrl() + "/account/" + endpoint, &form, headers);
+        return vmtest::httpTransfer(server_->baseUrl() + "/account/" + endpoint, &form, headers, 10000, from);
     }
 
-    JsonValue answer(const std::string& endpoint, const std::string& form)
+    JsonValue answer(const std::string& endpoint, const std::string& form, const std::string& from = "")
     {
-        const vmtest::HttpReply reply = post(endpoint, form);
-        EXPECT_EQ(reply.status, 200) << endpoint << " " << form << ": " << reply.body;
+        const vmtest::HttpReply reply = post(endpoint, form, {}, from);
+        EXPECT_EQ(reply.status, 200) << endpoint << " " << form << " from " << from << ": " << reply.body;
         return JsonValue::parseString(reply.body);
+    }
+
+    // What a post was answered: 0 for a success, else its code.
+    int codeOf(const std::string& endpoint, const std::string& form, const std::string& from = "")
+    {
+        const JsonValue reply = answer(endpoint, form, from);
+        return reply["result"].intOrZero() == 1 ? 0 : reply["data"].intOrZero();
     }
 
     bool logged(const std::string& text)
@@ -409,6 +448,108 @@ TEST_F(AccountGuardsTest, FailedLoginsPastTheBoundAreRefusedWithoutAHash)
     EXPECT_EQ(code("email=verified%40example.com&password=secret2&mac=t"), 0) << "a reset forgets the counts";
 }
 
+// A stranger's guesses lock an account out from the stranger's address
+// alone: its owner, from another address, logs in with the right password
+// meanwhile. Guesses spread over several addresses reach the account's
+// ceiling, which holds from every address; refused logins spend no hash.
+TEST_F(AccountGuardsTest, AStrangerCannotLockTheOwnerOut)
+{
+    auto pool = std::make_shared<devserver::HashingPool>(1, 4);
+    devserver::DevServerOptions options;
+    options.failedLoginsPerAccountAddress = 3;
+    options.failedLoginsPerAccount = 7;
+    options.failedLoginsPerAddress = 30;
+    options.refusedLoginHoldMilliseconds = 0;
+    options.hashingPool = pool;
+    start(0, options);
+    const std::string wrong = "email=tester%40example.com&password=wrong9&mac=t";
+    const std::string right = "email=tester%40example.com&password=secret1&mac=t";
+    const int wrongCredentials = 1;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(codeOf("login.php", wrong, "127.0.0.2"), wrongCredentials) << i;
+    size_t hashes = pool->done();
+    EXPECT_EQ(codeOf("login.php", wrong, "127.0.0.2"), devserver::kErrorTooManyFailedLogins);
+    EXPECT_EQ(codeOf("login.php", right, "127.0.0.2"), devserver::kErrorTooManyFailedLogins)
+        << "the stranger's address is locked out of the account, the right password too";
+    EXPECT_EQ(pool->done(), hashes) << "a refused login checks no password";
+    EXPECT_EQ(codeOf("login.php", right), 0) << "the owner, from another address, logs in";
+    EXPECT_EQ(codeOf("login.php", "email=verified%40example.com&password=secret2&mac=t", "127.0.0.2"), 0)
+        << "the stranger's address is locked out of that account alone";
+
+    // Four more guesses from two more addresses: seven in all, the ceiling.
+    for (const char* from : {"127.0.0.3", "127.0.0.3", "127.0.0.4", "127.0.0.4"})
+        EXPECT_EQ(codeOf("login.php", wrong, from), wrongCredentials) << from;
+    hashes = pool->done();
+    for (const char* from : {"127.0.0.1", "127.0.0.5"})
+        EXPECT_EQ(codeOf("login.php", right, from), devserver::kErrorTooManyFailedLogins) << from;
+    EXPECT_EQ(pool->done(), hashes);
+
+    ASSERT_TRUE(server_->advanceClock(60));
+    EXPECT_EQ(codeOf("login.php", right), 0) << "the guesses left the minute of the server's clock";
+}
+
+// A registration runs its cheap checks and takes its address's quota of
+// accounts before its password is hashed, so a refused one spends no hash;
+// every registration counts against its address's bound, with the failed
+// logins from there, until it has made its account. Past the bound a
+// registration is refused as a failed login is, without a look at its form.
+TEST_F(AccountGuardsTest, RegistrationsAreCheckedAndCountedBeforeAnyHash)
+{
+    auto pool = std::make_shared<devserver::HashingPool>(1, 4);
+    devserver::DevServerOptions options;
+    options.failedLoginsPerAddress = 5;
+    options.refusedLoginHoldMilliseconds = 0;
+    options.hashingPool = pool;
+    start(2, options);
+    ASSERT_EQ(answer("visitor_login.php", "mac=visitor-to-bind")["result"].intOrZero(), 1);
+    const struct {
+        const char* name;
+        const char* form;
+        int code;
+    } refused[] = {
+        {"an empty field", "email=&password=secret9&mac=r", 0},
+        {"an e-mail address taken", "email=tester%40example.com&password=secret9&mac=r", 1},
+        {"an e-mail address without @", "email=nobody&password=secret9&mac=r", 2},
+        {"a short password", "email=short%40example.com&password=123&mac=r", 3},
+        {"a binding without a visitor", "email=bind%40example.com&password=secret9&bind=1&mac=none", 4},
+    };
+    size_t hashes = pool->done();
+    for (const auto& r : refused) {
+        EXPECT_EQ(codeOf("register.php", r.form, "127.0.0.2"), r.code) << r.name;
+        EXPECT_EQ(pool->done(), hashes) << r.name << ": no hash";
+    }
+    // Five refused from 127.0.0.2: its bound. A registration that would
+    // pass every check is refused now, unhashed, and makes nothing.
+    EXPECT_EQ(codeOf("register.php", "email=later%40example.com&password=secret9&mac=r", "127.0.0.2"),
+        devserver::kErrorTooManyFailedLogins);
+    EXPECT_EQ(codeOf("register.php", "email=tester%40example.com&password=secret9&mac=r", "127.0.0.2"),
+        devserver::kErrorTooManyFailedLogins);
+    EXPECT_EQ(codeOf("login.php", "email=verified%40example.com&password=wrong&mac=r", "127.0.0.2"),
+        devserver::kErrorTooManyFailedLogins)
+        << "the failed logins from that address share its bound";
+    EXPECT_EQ(pool->done(), hashes);
+    EXPECT_EQ(codeOf("forgot_password.php", "email=later%40example.com"), 10001) << "nothing was made";
+
+    // From 127.0.0.3: two accounts made (the quota of two) and a visitor
+    // bound, each hashed once and none counted; the third new account is
+    // refused by the quota, unhashed, and counts.
+    for (const char* form :
+        {"email=one%40example.com&password=secret9&mac=a", "email=two%40example.com&password=secret9&mac=b",
+            "email=bound%40example.com&password=secret9&bind=1&mac=visitor-to-bind"})
+        EXPECT_EQ(codeOf("register.php", form, "127.0.0.3"), 0) << form;
+    EXPECT_EQ(pool->done(), hashes + 3);
+    EXPECT_EQ(codeOf("register.php", "email=three%40example.com&password=secret9&mac=c", "127.0.0.3"),
+        devserver::kErrorTooManyAccounts);
+    EXPECT_EQ(pool->done(), hashes + 3);
+    // One count, and four failed logins, make its five.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(codeOf("login.php", "email=one%40example.com&password=wrong&mac=a", "127.0.0.3"), 1) << i;
+    EXPECT_EQ(codeOf("login.php", "email=one%40example.com&password=secret9&mac=a", "127.0.0.3"),
+        devserver::kErrorTooManyFailedLogins);
+    EXPECT_EQ(codeOf("login.php", "email=one%40example.com&password=secret9&mac=a"), 0) << "made, and bound";
+    EXPECT_EQ(codeOf("login.php", "email=bound%40example.com&password=secret9&mac=a"), 0);
+}
+
 // A login or a registration that finds the hashing threads busy and their
 // queue full is answered 503 without a body and does nothing (it is not
 // counted as a failed login); once the threads are free the same posts go
@@ -458,35 +599,49 @@ TEST_F(AccountGuardsTest, PasswordsFindingTheHashingQueueFullAreAnsweredBusy)
     EXPECT_EQ(answer("register.php", registration)["result"].intOrZero(), 1);
 }
 
-// A refused login's answer is held by the connection thread, not by a
-// worker: with one worker, other posts are answered while it is held, and
-// it comes with its refusal (here when the server stops).
+// A refused login's or registration's answer is held by the connection
+// thread, not by a worker: with one worker, other posts are answered while
+// it is held, and it comes with its refusal (here when the server stops).
 TEST_F(AccountGuardsTest, ARefusedLoginsAnswerIsHeldWithoutAWorker)
 {
-    devserver::DevServerOptions options;
-    options.failedLoginsPerAccount = 1;
-    options.workerThreads = 1;
-    options.refusedLoginHoldMilliseconds = 600000;
-    start(0, options);
     const std::string wrong = "email=tester%40example.com&password=wrong9&mac=t";
-    EXPECT_EQ(answer("login.php", wrong)["data"].intOrZero(), 1);
-    vmtest::HttpReply refused;
-    std::atomic<bool> answered {false};
-    std::thread client([&] {
-        refused = post("login.php", wrong);
-        answered = true;
-    });
-    // Logged as it is refused, before its answer is held.
-    while (!logged("too many failed logins"))
-        std::this_thread::yield();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(answer("forgot_password.php", "email=nobody%40example.com")["data"].intOrZero(), 10001);
-    EXPECT_FALSE(answered.load()) << "still held";
-    server_->stop();
-    client.join();
-    EXPECT_EQ(refused.status, 200);
-    EXPECT_EQ(JsonValue::parseString(refused.body)["data"].intOrZero(), devserver::kErrorTooManyFailedLogins)
-        << refused.body;
+    const struct {
+        const char* endpoint;
+        std::string form;
+        int firstCode;
+        const char* logged;
+    } posts[] = {
+        {"login.php", wrong, 1, "too many failed logins"},
+        {"register.php", "email=tester%40example.com&password=secret9&mac=t", 1, "too many registrations"},
+    };
+    for (const auto& p : posts) {
+        SCOPED_TRACE(p.endpoint);
+        devserver::DevServerOptions options;
+        options.failedLoginsPerAccount = 1;
+        options.failedLoginsPerAddress = 1;
+        options.workerThreads = 1;
+        options.refusedLoginHoldMilliseconds = 600000;
+        start(0, options);
+        EXPECT_EQ(answer(p.endpoint, p.form)["data"].intOrZero(), p.firstCode);
+        vmtest::HttpReply refused;
+        std::atomic<bool> answered {false};
+        std::thread client([&] {
+            refused = post(p.endpoint, p.form);
+            answered = true;
+        });
+        // Logged as it is refused, before its answer is held.
+        while (!logged(p.logged))
+            std::this_thread::yield();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(answer("forgot_password.php", "email=nobody%40example.com")["data"].intOrZero(), 10001);
+        EXPECT_FALSE(answered.load()) << "still held";
+        server_->stop();
+        client.join();
+        EXPECT_EQ(refused.status, 200);
+        EXPECT_EQ(
+            JsonValue::parseString(refused.body)["data"].intOrZero(), devserver::kErrorTooManyFailedLogins)
+            << refused.body;
+    }
 }
 
 // An account without a password (a social or channel login's, which has

@@ -1,6 +1,7 @@
 // The threads that hash passwords apart from the request workers: a job runs
-// on one of them at a lowered priority, and one more than the queue holds is
-// refused at once, not queued, while the pool goes on with the rest.
+// on one of them at a lowered priority, and one more than the queue holds,
+// or than its owner may hold, is refused at once, not queued, while the
+// pool goes on with the rest.
 #include "tools/devserver/HashingPool.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,36 @@ TEST(HashingPool, WithoutAQueueOnlyAnIdleThreadTakesAJob)
     for (std::thread& caller : callers)
         caller.join();
     EXPECT_TRUE(pool.run([] {}));
+}
+
+// One owner (the address a post came from) holds a few of the pool's
+// places at most: its next job is refused at once while another owner's,
+// and one without an owner, are taken; its places come back as its jobs end.
+TEST(HashingPool, AnOwnerHoldsAFewPlacesAtMost)
+{
+    devserver::HashingPool pool(1, 8, 0, 2);
+    Gate gate;
+    std::vector<std::thread> callers;
+    callers.emplace_back([&] { EXPECT_TRUE(pool.run(gate.job(), "10.0.0.1")); });
+    gate.waitForEntries(1);
+    callers.emplace_back([&] { EXPECT_TRUE(pool.run([] {}, "10.0.0.1")); });
+    while (pool.waiting() < 1)
+        std::this_thread::yield();
+    bool refusedRan = false;
+    EXPECT_FALSE(pool.run([&] { refusedRan = true; }, "10.0.0.1"));
+    callers.emplace_back([&] { EXPECT_TRUE(pool.run([] {}, "10.0.0.2")); });
+    callers.emplace_back([&] { EXPECT_TRUE(pool.run([] {})); });
+    while (pool.waiting() < 3)
+        std::this_thread::yield();
+    EXPECT_FALSE(pool.run([&] { refusedRan = true; }, "10.0.0.1")) << "still two of its own";
+
+    gate.open();
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_FALSE(refusedRan);
+    EXPECT_TRUE(pool.run([] {}, "10.0.0.1")) << "its places came back";
+    EXPECT_TRUE(pool.run([] {}, "10.0.0.1"));
+    EXPECT_EQ(pool.done(), 6u);
 }
 
 }  // namespace hashingpool

@@ -3,6 +3,7 @@
 // else; a write the store refuses leaves memory (indexes too) and the file
 // as they were, and the same changes apply once the store writes again;
 // sessions that ran out go a few at each login, the oldest first.
+#include "tools/devserver/core/StoreTurns.h"
 #include "tools/devserver/core/StoreUnit.h"
 
 #include "game/foundation/json/JsonBox.h"
@@ -14,8 +15,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using JsonBox::JsonValue;
@@ -399,6 +402,84 @@ TEST_F(StoreUnitTest, APlayerKeepsHisNewestSessionsOnAServer)
             << "login " << login;
     EXPECT_TRUE(unit_->useSession("other-server", 2, kLoaded + 30));
     EXPECT_TRUE(unit_->useSession("sid-20", 1, kLoaded + 30)) << "another player's";
+}
+
+// The group commit at its seam: while a unit is being written (the file
+// held by another writer), the turns that come wait and change nothing;
+// once it is on disk they run, and share the next unit, written once for
+// all of them, after the first. A turn whose request was refused (it
+// changed a record, put it back and ended without committing) writes
+// nothing of its own, whichever of them runs last.
+TEST_F(StoreUnitTest, TurnsThatComeDuringAWriteShareTheNextUnitAndARefusedOneChangesNothing)
+{
+    openUnit();
+    watchWrites(file_, false);
+    std::mutex mutex;
+    devserver::StoreTurns turns(mutex, *unit_);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::vector<std::string> ran;  // under the lock, as the turns ran
+    std::atomic<bool> firstChanged {false};
+    bool committed[3] = {false, false, false};
+    std::thread first([&] {
+        devserver::StoreTurns::Turn turn(turns);
+        ran.push_back("first");
+        unit_->player("101")["user"]["gold"] = 1;
+        firstChanged = true;
+        std::string why;
+        committed[0] = turn.commit(why);
+    });
+    while (!firstChanged)
+        std::this_thread::yield();
+    std::vector<std::thread> later;
+    for (int n = 1; n <= 2; ++n)
+        later.emplace_back([&, n] {
+            devserver::StoreTurns::Turn turn(turns);
+            const std::string uid = std::to_string(200 + n);
+            ran.push_back(uid);
+            unit_->player(uid)["user"]["gold"] = 1000 + n;
+            std::string why;
+            committed[n] = turn.commit(why);
+        });
+    later.emplace_back([&] {
+        devserver::StoreTurns::Turn turn(turns);
+        ran.push_back("refused");
+        JsonValue& record = unit_->player("203");
+        const JsonValue before = record;
+        record["user"]["gold"] = 999;
+        record = before;
+    });
+    while (turns.waiting() < 3)
+        std::this_thread::yield();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(ran, std::vector<std::string> {"first"}) << "the turns that came wait for the write";
+    }
+    EXPECT_EQ(turns.unitsWritten(), 0);
+    EXPECT_EQ(written(file_), std::set<std::string>()) << "nothing is on disk while the write is held";
+
+    ASSERT_EQ(sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    first.join();
+    for (std::thread& turn : later)
+        turn.join();
+    EXPECT_TRUE(committed[0]);
+    EXPECT_TRUE(committed[1]);
+    EXPECT_TRUE(committed[2]);
+    EXPECT_EQ(ran.size(), 4u);
+    EXPECT_EQ(turns.unitsWritten(), 2) << "the turns that came during the first write share one unit";
+    const std::vector<std::string> rows = rowsOnDisk(file_, "SELECT what FROM written ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 3u) << "the refused turn's record is not written";
+    EXPECT_EQ(rows[0], "player:101") << "the first unit is on disk first";
+    EXPECT_EQ(std::set<std::string>(rows.begin() + 1, rows.end()),
+        (std::set<std::string> {"player:201", "player:202"}));
+    EXPECT_EQ(storetest::recordOnDisk(file_, "101")["user"]["gold"].intOrZero(), 1);
+    EXPECT_EQ(storetest::recordOnDisk(file_, "201")["user"]["gold"].intOrZero(), 1001);
+    EXPECT_EQ(storetest::recordOnDisk(file_, "202")["user"]["gold"].intOrZero(), 1002);
+    EXPECT_EQ(storetest::recordOnDisk(file_, "203")["user"]["gold"].intOrZero(), 3) << "as it was";
+    EXPECT_EQ(unit_->players().at("203")["user"]["gold"].intOrZero(), 3);
 }
 
 }  // namespace storeunit

@@ -5,6 +5,7 @@
 #include "tools/devserver/InputRules.h"
 #include "tools/devserver/PasswordHash.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -31,12 +32,11 @@ JsonValue tooManyAccounts(const std::string& peer)
     return reply;
 }
 
-// The reply to a login the failed-login bound refused, held `hold`
-// milliseconds: its password was not checked.
-JsonValue tooManyFailedLogins(const std::string& peer, int hold)
+// The reply to a login or registration the failed-login bounds refused
+// (`what` says which count was full): no password was hashed or checked.
+JsonValue tooManyFailed(const std::string& what)
 {
-    t_note += "refused: too many failed logins from " + peer + " or for that account within a minute";
-    t_holdMilliseconds = hold;
+    t_note += "refused: too many " + what + " within a minute";
     JsonValue reply;
     reply["result"] = 0;
     reply["data"] = kErrorTooManyFailedLogins;
@@ -44,15 +44,15 @@ JsonValue tooManyFailedLogins(const std::string& peer, int hold)
 }
 
 // The reply to a login or registration whose password found the hashing
-// threads' queue full, held `hold` milliseconds: 503 without a body,
-// nothing done.
+// threads' queue full, or its address's share of it taken, held `hold`
+// milliseconds: 503 without a body, nothing done.
 void hashingBusy(httplib::Response& res, int hold)
 {
     res.status = 503;
     res.set_header("Retry-After", "1");
     t_emptyBody = true;
     t_holdMilliseconds = hold;
-    t_note += "refused: the password hashing queue is full";
+    t_note += "refused: the password hashing queue is full, or its address's share";
 }
 
 }  // namespace
@@ -302,34 +302,177 @@ JsonValue accountFailure(const char* field, int code)
     return reply;
 }
 
-// Fields the server adds to a form before its endpoint runs, replacing any a
-// client sent under those names: the work done outside the server's lock
-// (a password hashed or checked takes tens of milliseconds).
-const char kKeptPasswordField[] = "\x01kept password";  // register: the password's kept form
-const char kPasswordMatchedField[] = "\x01matched uid";  // login: the uid whose password it is
+// The value of `name` in `form`; empty when it has none.
+const std::string& fieldOf(const std::map<std::string, std::string>& form, const char* name)
+{
+    static const std::string none;
+    const auto found = form.find(name);
+    return found == form.end() ? none : found->second;
+}
+
+bool bindsVisitor(const std::map<std::string, std::string>& form)
+{
+    return fieldOf(form, "bind") == "1";
+}
+
+// Whose share of the hashing threads' places a post from `peer` takes: its
+// address, counted as the failed-login guard counts it; no one's for the
+// addresses every program on this machine shares (the game's own), which
+// the connections' bound leaves alone too.
+std::string hashingOwner(const DevServerOptions& options, const std::string& peer)
+{
+    const std::vector<std::string>& shared = options.uncappedAddresses;
+    return std::find(shared.begin(), shared.end(), peer) != shared.end() ? std::string()
+                                                                         : LoginGuard::addressKey(peer);
+}
 
 }  // namespace
 
+// What an endpoint's credential step did, for the post and for the
+// endpoint's answer.
+struct DevServer::Credential {
+    enum Outcome {
+        Hashed,  // every check and bound passed and the hash is done: the answer runs
+        Refused,  // refused before any hash: `reply` goes out, held `holdMilliseconds`
+        Busy,  // the hashing queue was full: 503, nothing done
+    };
+    Outcome outcome = Hashed;
+    JsonValue reply;
+    int holdMilliseconds = 0;
+    // register: the password's kept form.
+    std::string kept;
+    // login: the uid whose password the post's is; empty when none.
+    std::string matchedUid;
+    // Where and when the failed-login guard counted the post: forgiven
+    // once it succeeded.
+    enum Counted { None, Login, Registration };
+    Counted counted = None;
+    std::string account;  // a login's
+    std::string address;
+    long long countedAt = 0;
+
+    void refuse(JsonValue refusal, int hold = 0)
+    {
+        outcome = Refused;
+        reply = std::move(refusal);
+        holdMilliseconds = hold;
+    }
+};
+
+JsonValue DevServer::registrationRefusal(const AccountForm& form) const
+{
+    const std::string& email = fieldOf(form, "email");
+    const std::string& password = fieldOf(form, "password");
+    if (email.empty() || password.empty())
+        return accountFailure("data", kRegisterEmptyField);
+    if (findAccountByEmail(email))
+        return accountFailure("data", kRegisterEmailTaken);
+    if (email.find('@') == std::string::npos)
+        return accountFailure("data", kRegisterBadEmail);
+    if (password.size() < kMinimumPasswordLength)
+        return accountFailure("data", kRegisterShortPassword);
+    if (bindsVisitor(form) && !findVisitor(fieldOf(form, "mac")))
+        return accountFailure("data", kRegisterNoVisitorToBind);
+    return JsonValue();
+}
+
+void DevServer::loginCredential(AccountForm& form, const std::string& peer, Credential& credential)
+{
+    // Counted as failed until the password matches: logins under way
+    // together cannot pass the bounds, and a refused one costs no hash.
+    const std::string& email = form["email"];
+    const long long at = now();
+    if (!loginGuard_.take(email, peer, at))
+        return credential.refuse(tooManyFailed("failed logins from " + peer + " or for that account"),
+            options_.refusedLoginHoldMilliseconds);
+    credential.counted = Credential::Login;
+    credential.account = email;
+    credential.address = peer;
+    credential.countedAt = at;
+    std::string uid, kept;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (const Account* account = findAccountByEmail(email)) {
+            uid = account->uid;
+            kept = account->password;
+        }
+    }
+    // An unknown address, or an account without a password (a social or
+    // channel login's), costs as much as a wrong password and matches no
+    // password, the empty one neither.
+    const bool keeps = !uid.empty() && !kept.empty();
+    bool matches = false;
+    const bool checked = hashing_->run(
+        [&] {
+            matches = passwordMatches(
+                form["password"], keeps ? kept : keptUnknownPassword(options_.passwordHashIterations));
+        },
+        hashingOwner(options_, peer));
+    if (!checked) {
+        loginGuard_.forgive(email, peer, at);
+        credential.outcome = Credential::Busy;
+        return;
+    }
+    credential.matchedUid = keeps && matches ? uid : "";
+}
+
+void DevServer::registerCredential(AccountForm& form, const std::string& peer, Credential& credential)
+{
+    // Every registration counts against its address from its start, until
+    // it has made its account: one address flooding them, with e-mail
+    // addresses taken or new, is soon refused without a look at its form.
+    const long long at = now();
+    if (!loginGuard_.takeRegistration(peer, at))
+        return credential.refuse(tooManyFailed("registrations and failed logins from " + peer),
+            options_.refusedLoginHoldMilliseconds);
+    credential.counted = Credential::Registration;
+    credential.address = peer;
+    credential.countedAt = at;
+    {
+        // The cheap checks, and the address's quota of new accounts (a
+        // binding makes none), before the hash.
+        std::lock_guard<std::mutex> lock(mutex_);
+        JsonValue refusal = registrationRefusal(form);
+        if (refusal.holdsNull() && !bindsVisitor(form) && !accountQuota_.take(peer))
+            refusal = tooManyAccounts(peer);
+        if (!refusal.holdsNull())
+            return credential.refuse(std::move(refusal));
+    }
+    // A registration that finds the queue full (or its address's share of
+    // it taken) keeps its place in the quota: it is an attempt all the
+    // same, and it is not a failure.
+    if (!hashing_->run(
+            [&] { credential.kept = hashPassword(form["password"], options_.passwordHashIterations); },
+            hashingOwner(options_, peer))) {
+        loginGuard_.forgiveRegistration(peer, at);
+        credential.outcome = Credential::Busy;
+    }
+}
+
 void DevServer::handleAccount(const std::string& name, const httplib::Request& req, httplib::Response& res)
 {
-    using Form = std::map<std::string, std::string>;
-    // An endpoint: its name, the form fields it needs and what it answers.
-    // Handlers run under the server's lock; a handler that refuses the
-    // request as malformed sets `why` and returns null.
+    using Form = AccountForm;
+    // An endpoint: its name, the form fields it needs, its credential step
+    // (an endpoint that spends a password hash) and what it answers. The
+    // answers run under the server's lock, with what the credential step
+    // found; one that refuses the request as malformed sets `why` and
+    // returns null.
     struct Endpoint {
         const char* name;
         std::vector<const char*> fields;
-        JsonValue (*answer)(DevServer& server, Form& form, const std::string& peer, std::string& why);
+        void (DevServer::*credential)(Form& form, const std::string& peer, Credential& credential);
+        JsonValue (*answer)(DevServer& server, Form& form, const Credential& credential,
+            const std::string& peer, std::string& why);
     };
     static const Endpoint endpoints[] = {
-        {"count_install", {"mac"},
-            [](DevServer&, Form&, const std::string&, std::string&) {
+        {"count_install", {"mac"}, nullptr,
+            [](DevServer&, Form&, const Credential&, const std::string&, std::string&) {
                 JsonValue reply;
                 reply["result"] = 1;
                 return reply;
             }},
-        {"can_visitor", {"mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string&) {
+        {"can_visitor", {"mac"}, nullptr,
+            [](DevServer& server, Form& form, const Credential&, const std::string&, std::string&) {
                 JsonValue reply;
                 reply["result"] = 1;
                 const JsonValue& allowed = server.world_["visitor_allowed"];
@@ -339,18 +482,19 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                     reply["data"] = server.findVisitor(form["mac"]) ? kVisitorKnown : kVisitorNone;
                 return reply;
             }},
-        {"login", {"email", "password", "mac"},
-            [](DevServer& server, Form& form, const std::string&, std::string&) {
+        {"login", {"email", "password", "mac"}, &DevServer::loginCredential,
+            [](DevServer& server, Form& form, const Credential& credential, const std::string&,
+                std::string&) {
                 const Account* account = server.findAccountByEmail(form["email"]);
-                if (!account || account->uid != form[kPasswordMatchedField]) {
+                if (!account || credential.matchedUid.empty() || account->uid != credential.matchedUid) {
                     t_note += "wrong e-mail or password";
                     return accountFailure("data", kLoginWrongCredentials);
                 }
                 t_note += "uid " + account->uid;
                 return server.loginReply(*account);
             }},
-        {"visitor_login", {"mac"},
-            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
+        {"visitor_login", {"mac"}, nullptr,
+            [](DevServer& server, Form& form, const Credential&, const std::string& peer, std::string& why) {
                 if (form["mac"].empty()) {
                     why = "empty device id";
                     return JsonValue();
@@ -370,48 +514,39 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
             }},
         // Social and channel logins: the token names the account, one is
         // made for a token seen the first time.
-        {"login_facebook", {"token", "mac"},
-            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
+        {"login_facebook", {"token", "mac"}, nullptr,
+            [](DevServer& server, Form& form, const Credential&, const std::string& peer, std::string& why) {
                 return server.tokenLogin("facebook", form["token"], form["mac"], peer, why);
             }},
-        {"login_360", {"token", "mac"},
-            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
+        {"login_360", {"token", "mac"}, nullptr,
+            [](DevServer& server, Form& form, const Credential&, const std::string& peer, std::string& why) {
                 return server.tokenLogin("qihoo", form["token"], form["mac"], peer, why);
             }},
-        {"login_channel", {"tokenKey", "mac"},
-            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
+        {"login_channel", {"tokenKey", "mac"}, nullptr,
+            [](DevServer& server, Form& form, const Credential&, const std::string& peer, std::string& why) {
                 return server.tokenLogin("channel", form["tokenKey"], form["mac"], peer, why);
             }},
-        {"register", {"email", "password", "mac"},
-            [](DevServer& server, Form& form, const std::string& peer, std::string& why) {
-                const std::string& email = form["email"];
-                const std::string& password = form["password"];
-                const bool bindVisitor = form.count("bind") && form["bind"] == "1";
-                if (email.empty() || password.empty())
-                    return accountFailure("data", kRegisterEmptyField);
-                if (server.findAccountByEmail(email))
-                    return accountFailure("data", kRegisterEmailTaken);
-                if (email.find('@') == std::string::npos)
-                    return accountFailure("data", kRegisterBadEmail);
-                if (password.size() < kMinimumPasswordLength)
-                    return accountFailure("data", kRegisterShortPassword);
-                const Account* visitor = bindVisitor ? server.findVisitor(form["mac"]) : nullptr;
-                if (bindVisitor && !visitor)
-                    return accountFailure("data", kRegisterNoVisitorToBind);
-                if (form[kKeptPasswordField].empty()) {
+        // The checks ran before the hash, the quota taken there; they run
+        // again here, as another registration may have taken the e-mail
+        // address, or bound the visitor, while this one was hashed.
+        {"register", {"email", "password", "mac"}, &DevServer::registerCredential,
+            [](DevServer& server, Form& form, const Credential& credential, const std::string&,
+                std::string& why) {
+                const JsonValue refusal = server.registrationRefusal(form);
+                if (!refusal.holdsNull())
+                    return refusal;
+                if (credential.kept.empty()) {
                     why = "the password could not be hashed";
                     return JsonValue();
                 }
+                const bool bindVisitor = bindsVisitor(form);
                 Account account;
-                if (visitor) {
-                    account = *visitor;
-                } else {
-                    if (!server.accountQuota_.take(peer))
-                        return tooManyAccounts(peer);
+                if (bindVisitor)
+                    account = *server.findVisitor(form["mac"]);
+                else
                     account.uid = server.store_.newUid();
-                }
-                account.email = email;
-                account.password = form[kKeptPasswordField];
+                account.email = form["email"];
+                account.password = credential.kept;
                 account.visitor = false;
                 account.mac = keptDigest(form["mac"]);
                 server.store_.putAccount(account);
@@ -421,8 +556,8 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
                 t_note += "uid " + account.uid + (bindVisitor ? " (bound)" : "");
                 return reply;
             }},
-        {"forgot_password", {"email"},
-            [](DevServer& server, Form& form, const std::string&, std::string&) {
+        {"forgot_password", {"email"}, nullptr,
+            [](DevServer& server, Form& form, const Credential&, const std::string&, std::string&) {
                 const std::string& email = form["email"];
                 if (email.empty())
                     return accountFailure("data", kForgotEmptyEmail);
@@ -437,8 +572,8 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         // logged in to that game server, from the address asking. The
         // address waits for its check beside the login address, which it
         // never replaces, so no one can lock an owner out of an account.
-        {"verify_email", {"uid", "server_id", "email"},
-            [](DevServer& server, Form& form, const std::string& peer, std::string&) {
+        {"verify_email", {"uid", "server_id", "email"}, nullptr,
+            [](DevServer& server, Form& form, const Credential&, const std::string& peer, std::string&) {
                 if (form["uid"].empty() || form["email"].empty())
                     return accountFailure("err_id", kVerifyMissingField);
                 const Account* account = server.findAccountByUid(form["uid"]);
@@ -491,49 +626,29 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     // A password is hashed or checked on the hashing threads, before the
     // server's lock is taken: it is slow on purpose, and other players'
     // requests go on meanwhile, on cores the hashing leaves them.
-    if (name == "register") {
-        std::string kept;
-        if (!form["password"].empty() &&
-            !hashing_->run([&] { kept = hashPassword(form["password"], options_.passwordHashIterations); }))
+    Credential credential;
+    if (endpoint->credential) {
+        (this->*endpoint->credential)(form, req.remote_addr, credential);
+        if (credential.outcome == Credential::Busy)
             return hashingBusy(res, options_.refusedLoginHoldMilliseconds);
-        form[kKeptPasswordField] = kept;
-    }
-    if (name == "login") {
-        // Counted as failed until the password matches: logins under way
-        // together cannot pass the bound, and a refused one costs no hash.
-        const std::string& email = form["email"];
-        const long long at = now();
-        if (!loginGuard_.take(email, req.remote_addr, at))
-            return replyJson(
-                res, tooManyFailedLogins(req.remote_addr, options_.refusedLoginHoldMilliseconds), fault);
-        std::string uid, kept;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (const Account* account = findAccountByEmail(form["email"])) {
-                uid = account->uid;
-                kept = account->password;
-            }
+        if (credential.outcome == Credential::Refused) {
+            t_holdMilliseconds = credential.holdMilliseconds;
+            return replyJson(res, credential.reply, fault);
         }
-        // An unknown address, or an account without a password (a social
-        // or channel login's), costs as much as a wrong password and
-        // matches no password, the empty one neither.
-        const bool keeps = !uid.empty() && !kept.empty();
-        bool matches = false;
-        const bool checked = hashing_->run([&] {
-            matches = passwordMatches(
-                form["password"], keeps ? kept : keptUnknownPassword(options_.passwordHashIterations));
-        });
-        if (!checked || (keeps && matches))
-            loginGuard_.forgive(email, req.remote_addr, at);
-        if (!checked)
-            return hashingBusy(res, options_.refusedLoginHoldMilliseconds);
-        form[kPasswordMatchedField] = keeps && matches ? uid : "";
     }
 
     StoreTurns::Turn turn(turns_);
-    JsonValue reply = endpoint->answer(*this, form, req.remote_addr, why);
+    JsonValue reply = endpoint->answer(*this, form, credential, req.remote_addr, why);
     if (!why.empty())
         return badRequest(res, why);
+    // A post that succeeded (the password matched, the account was made)
+    // was no failure, whether or not the store keeps what it did.
+    if (credential.counted != Credential::None && reply["result"].intOrZero() == 1) {
+        if (credential.counted == Credential::Registration)
+            loginGuard_.forgiveRegistration(credential.address, credential.countedAt);
+        else
+            loginGuard_.forgive(credential.account, credential.address, credential.countedAt);
+    }
     // An account the reply names is on disk before the reply goes out.
     if (!commit(turn))
         return storeFailure(res);

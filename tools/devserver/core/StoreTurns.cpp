@@ -32,6 +32,18 @@ bool StoreTurns::Turn::commit(std::string& why)
     return outcome->written;
 }
 
+int StoreTurns::waiting() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_;
+}
+
+int StoreTurns::unitsWritten() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return written_;
+}
+
 bool StoreTurns::writeUnit(std::unique_lock<std::mutex>& lock, std::string& why)
 {
     std::shared_ptr<Outcome> outcome = outcome_;
@@ -46,6 +58,7 @@ bool StoreTurns::writeUnit(std::unique_lock<std::mutex>& lock, std::string& why)
     const bool written = unit_.write(*writes, why);
     lock.lock();
     unit_.finish(*writes, written);
+    ++written_;
     writing_ = false;
     outcome->done = true;
     outcome->written = written;

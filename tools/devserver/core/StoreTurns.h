@@ -39,6 +39,12 @@ public:
         bool committed_ = false;
     };
 
+    // Turns waiting now for the unit being written to be on disk, and the
+    // units written since the start: what the tests of the group commit
+    // look at. Each takes the lock.
+    int waiting() const;
+    int unitsWritten() const;
+
 private:
     struct Outcome {
         bool done = false;
@@ -53,6 +59,7 @@ private:
     bool writing_ = false;
     int waiting_ = 0;  // turns waiting for the unit being written
     bool joined_ = false;  // a turn waits for the open unit to be written
+    int written_ = 0;  // units written (or refused) since the start
     std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
 };
 
