@@ -1,7 +1,8 @@
 // The social screens: the friend list and its requests both ways over the
 // other players of the world ("players" of world.json; the player's
 // relations in the record's "friends": uuid, "status" 0 sent, 1 friends, 2
-// received, and "can_help"), the search by part of a name, another player's
+// received, and "can_help", 1 until the player helps that player, whatever
+// the status), the search by part of a name, another player's
 // details, and the rankings of the leaderboards.
 //
 // The info screen: "player.get_player_info" lists the facts of the
@@ -173,9 +174,11 @@ JsonValue accept(GatewayContext& context)
     const int index = relationIndex(context, uuid);
     if (index < 0 || statusWith(context, uuid) != 2)
         return failureWithErr(kErrorNoRelation);
+    // Only the status changes, as the friend list changes its own entry:
+    // whether the player has helped this player is kept, so the list the
+    // game keeps after an accept agrees with the record.
     JsonArray relations = relationsOf(context);
     relations[static_cast<size_t>(index)]["status"] = 1;
-    relations[static_cast<size_t>(index)]["can_help"] = 1;
     return storeRelations(context, std::move(relations));
 }
 
@@ -240,7 +243,7 @@ JsonValue send(GatewayContext& context)
     JsonValue relation;
     relation["uuid"] = uuid;
     relation["status"] = 0;
-    relation["can_help"] = 0;
+    relation["can_help"] = 1;  // not helped yet: a friend once accepted
     relations.push_back(relation);
     return storeRelations(context, std::move(relations));
 }
