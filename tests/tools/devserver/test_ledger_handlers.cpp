@@ -301,15 +301,29 @@ TEST_F(LedgerTest, MailIsBoundedAndRepliesCarryTheMailThatChanged)
     EXPECT_EQ(ids.size(), 60u);
     EXPECT_EQ(view()["mail"][49]["title"].stringOrEmpty(), "t59");
 
-    // Reading one mail sends that mail; the list shows the answered ones.
+    // The list is the box: the mails waiting for their answer are listed
+    // too, with nothing to read yet.
+    const JsonValue waiting = call(R"(["mail.get_all_mail"])", vmtest::kHandlerNow + 5);
+    ASSERT_EQ(waiting["data"].size(), 50u);
+    EXPECT_EQ(waiting["data"][49]["reply"].stringOrEmpty(), "");
+    EXPECT_EQ(waiting["data"][49]["is_read"].intOrZero(), 1);
+    EXPECT_EQ(view()["mail"], waiting["data"]);
+
+    // Once due, the answers come in unread, each carried by the reply.
+    const JsonValue list = call(R"(["mail.get_all_mail"])", vmtest::kHandlerNow + 1000);
+    ASSERT_EQ(list["data"].size(), 50u);
+    EXPECT_EQ(list["base_data"]["mail"].size(), 50u);
+    EXPECT_EQ(view()["mail"], list["data"]);
+    for (const JsonValue& mail : list["data"].arrayOrEmpty()) {
+        EXPECT_FALSE(mail["reply"].stringOrEmpty().empty());
+        EXPECT_GT(mail["reply_time"].wholeOrZero(), vmtest::kHandlerNow);
+    }
+    // Reading one mail sends that mail.
     const std::string read = view()["mail"][10]["mail_id"].stringOrEmpty();
+    EXPECT_EQ(list["data"][10]["is_read"].intOrZero(), 0);
     const JsonValue status = call(R"(["mail.set_mail_status", ")" + read + "\"]");
     ASSERT_EQ(status["base_data"]["mail"].size(), 1u);
     EXPECT_EQ(status["base_data"]["mail"]["10"]["is_read"].intOrZero(), 1);
-    const JsonValue list = call(R"(["mail.get_all_mail"])", vmtest::kHandlerNow + 1000);
-    EXPECT_EQ(list["data"].size(), 50u);
-    EXPECT_EQ(list["data"][10]["mail_id"].stringOrEmpty(), read);
-    EXPECT_EQ(list["data"][10]["is_read"].intOrZero(), 1);
 }
 
 // A relation may be helped until the player helps that player: a request

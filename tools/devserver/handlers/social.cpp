@@ -276,13 +276,18 @@ GatewayHandler ranking(const std::string& figure)
 
 // A mail sent is answered this many seconds later on the server's clock.
 constexpr int kMailReplyDelay = 60;
-const char kCannedReply[] = "Thank you for writing. The castle's scribes have noted your message.";
+const char kCannedReply[] = "感谢来信！城中书记官已记下您的留言，我们会尽快处理。";
 
-// The mail box ("mail", oldest first) holds at most kMailsKept mails: a new
-// one beyond them pushes the oldest out. A title and a body are at most as
-// long as the client's fields let a player type (kMailTitleLength and
-// kMailBodyLength of GameRules.h, in UTF-16 units), and hold no
-// control character; the body, typed in a text view, keeps its line breaks.
+// The mail box ("mail", oldest first) is what the box's list shows: every
+// mail the player sent, answered or not. A mail waiting for its answer
+// has an empty "reply", its "reply_time" is when it was sent and it counts
+// as read (there is nothing in it to read yet); once answered, its
+// "reply_time" is the answer's and it is unread until the player opens it.
+// The box holds at most kMailsKept mails: a new one beyond them pushes the
+// oldest out. A title and a body are at most as long as the client's
+// fields let a player type (kMailTitleLength and kMailBodyLength of
+// GameRules.h, in UTF-16 units), and hold no control character; the body,
+// typed in a text view, keeps its line breaks.
 constexpr std::size_t kMailsKept = 50;
 
 JsonValue allMail(GatewayContext& context)
@@ -293,19 +298,18 @@ JsonValue allMail(GatewayContext& context)
     const JsonArray& mails = changes.view()["mail"].arrayOrEmpty();
     for (std::size_t i = 0; i < mails.size(); ++i) {
         const JsonValue& mail = mails[i];
-        if (textOf(mail["reply"]).empty() && timeOf(mail["reply_time"]) <= context.now) {
-            changes.record()["mail"].arrayRef()[i]["reply"] = context.world["mail_reply"].holdsString()
-                ? context.world["mail_reply"]
-                : JsonValue(kCannedReply);
-            changes.showElement("mail", i);
-        }
+        const long long answered = timeOf(mail["reply_time"]) + kMailReplyDelay;
+        if (!textOf(mail["reply"]).empty() || answered > context.now)
+            continue;
+        JsonValue& kept = changes.record()["mail"].arrayRef()[i];
+        kept["reply"] =
+            context.world["mail_reply"].holdsString() ? context.world["mail_reply"] : JsonValue(kCannedReply);
+        kept["reply_time"] = answered;
+        kept["is_read"] = 0;
+        changes.showElement("mail", i);
     }
     JsonValue reply = changes.reply();
-    JsonArray shown;
-    for (const JsonValue& mail : mails)
-        if (!textOf(mail["reply"]).empty())
-            shown.push_back(mail);
-    reply["data"] = JsonValue(shown);
+    reply["data"] = JsonValue(changes.view()["mail"].arrayOrEmpty());
     return reply;
 }
 
@@ -328,8 +332,8 @@ JsonValue sendMail(GatewayContext& context)
     mail["title"] = title;
     mail["content"] = body;
     mail["reply"] = "";
-    mail["reply_time"] = context.now + kMailReplyDelay;
-    mail["is_read"] = 0;
+    mail["reply_time"] = context.now;
+    mail["is_read"] = 1;
     JsonValue& box = changes.record()["mail"];
     if (!box.holdsArray())
         box = JsonValue(JsonArray());
