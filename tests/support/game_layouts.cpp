@@ -22,6 +22,7 @@ const std::map<std::string, std::string> kOwnerLayouts = {
     {"samurai/menu_form_formation_item", "samurai/menu_form"},
     {"samurai/menu_form_role_item", "samurai/menu_form"},
     {"shop/menu_bag_item", "shop/menu_bag"},
+    {"social/menu_leaderboard_item", "social/menu_leaderboard"},
     {"ui/tutorial_item5001000", "flow/tutorial_single_func"},
 };
 

@@ -69,9 +69,11 @@ void queueItemVisits(VisitQueue& tour, CityCore* core, engine::CCNode* hud, CMMa
 void queueBuildingUpgrade(
     VisitQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key, bool waitOut);
 
-// The info screen's panels (visits/social.cpp), and the leaderboards'
-// rankings, a ranked player's card and details.
+// The info screen's panels (visits/social.cpp), the mail box's inbox opened
+// from the options the tour keeps open, and the leaderboards' rankings, a
+// ranked player's card and details.
 void queueInfoVisits(VisitQueue& tour);
+void queueMailInbox(VisitQueue& tour);
 void queueLeaderboardVisits(VisitQueue& tour, engine::CCNode* hud);
 
 // The arena's visits and actions, queued once its main panel was seen

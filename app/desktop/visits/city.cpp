@@ -79,6 +79,8 @@ bool queueCityVisits(VisitQueue& tour, CCScene* city)
             queueSamuraiListVisits(tour, hud);
         // The in-game options open their panels above themselves, on the HUD.
         if (name == "onButtonOptions")
+            queueMailInbox(tour);
+        if (name == "onButtonOptions")
             queueKeptPanelVisits(tour, onHud,
                 // The credits roll in from below a blank board: looked at
                 // once their first sections fill it.

@@ -1,6 +1,7 @@
 // The social screens' part of the tour: the info screen's panels with a
-// gift code redeemed, the leaderboards' rankings, a ranked player's card and
-// details, and a battle report's replay from the messages.
+// gift code redeemed, the mail box's inbox, the leaderboards' rankings, a
+// ranked player's card and details, and a battle report's replay from the
+// messages.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,11 +20,13 @@
 #include "engine/transitions/CCTransition.h"
 #include "game/battle/replay/BattleCore.h"
 #include "game/city/hud/CMMain.h"
+#include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/shop/gifts/CMGiftPackage.h"
 #include "game/social/info/CMInfoMain.h"
 #include "game/social/mail/CMMessage.h"
+#include "game/social/mail/MMail.h"
 #include "game/social/rankings/CMLeaderboard.h"
 #include "game/social/rankings/CMLeaderboardSub.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -129,6 +132,47 @@ void queueInfoVisits(VisitQueue& tour)
         tour.queueVisit(visit);
     }
     queueGiftCode(tour);
+}
+
+void queueMailInbox(VisitQueue& tour)
+{
+    // The mail box opened from the options kept open, its list read, and
+    // its receive tab looked at: the mails sent and their answers, or the
+    // word that none was sent yet.
+    auto visit = std::make_shared<Visit>("options: the mail's inbox");
+    visit->needs([&tour] {
+        return boundButton(tour.kept(), "onButtonMail") ? "" : "the options show no mail button";
+    });
+    visit->then("the options' mail button",
+        tapButtonStep<CCNode>(
+            [&tour] { return tour.kept(); }, "onButtonMail", "the options show no mail button"),
+        kPanelSeconds);
+    visit->then(
+        "the inbox tab, once the list is read",
+        [](double elapsed) {
+            MMail* mail = findFirst<MMail>(runningScene());
+            if (!mail || busy(mail) || elapsed < kSettle ||
+                !DatModule::sharedDatModule()->_mailList.holdsArray())
+                return Visit::wait();
+            CCNode* tab = boundButton(mail, "onButtonReceiveBox");
+            if (!tab)
+                return Visit::fail("the mail box shows no inbox tab");
+            tap(tab);
+            return Visit::next();
+        },
+        kReplySeconds);
+    visit->then("the inbox looked at", lookStep<MMail>(tour, "mail: the inbox (MMail)", onScreen<MMail>()),
+        kPanelSeconds);
+    visit->then(
+        "the mail box closed",
+        [visit = visit.get()](double) {
+            const std::size_t mails = DatModule::sharedDatModule()->_mailList.arrayOrEmpty().size();
+            visit->setFigures(std::to_string(mails) + " mails listed");
+            MMail* mail = findFirst<MMail>(runningScene());
+            return mail ? tapClose(mail, "onButtonCloseView") : Visit::next();
+        },
+        kPanelSeconds);
+    tour.queueVisit(visit);
 }
 
 void queueLeaderboardVisits(VisitQueue& tour, CCNode* hud)

@@ -50,6 +50,9 @@ void CMMailInfo::onSceneEnter()
     holder->setContentSize(label->getContentSize());
     holder->addChild(label);
     m_pVListMailInfo->addItem(holder);
+    // A mail the server has not answered yet has no reply to show: the
+    // detail says so instead of showing a blank page.
+    showListEmptyNote(m_pVListMailInfo, reply.empty(), "ui_mail_no_reply", kListEmptyNoteOnLight);
 }
 
 void CMMailInfo::onButtonOK(CCObject*)

@@ -238,6 +238,8 @@ void MMail::onMailResponse(NetModule* module, JsonValue& reply)
             show(m_newIconSprite, any);
             removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
             show(_messageTips, false);
+            // A box with nothing sent yet says so on the receive tab.
+            showListEmptyNote(_mailsList, !any, "ui_mail_empty");
         } else if (tag == kSendTag) {
             if (m_pTitleField)
                 m_pTitleField->setText("");

@@ -84,7 +84,14 @@ bool pressBackKey(CCNode* root)
     CCNode* panel = topPanel(root);
     if (!panel || dynamic_cast<LoadingLayer*>(panel))
         return false;
-    return pressButton(backKeyButton(panel));
+    CCNode* button = backKeyButton(panel);
+    // A panel without a button of its own inside another panel is a part of
+    // it (a hub's tab page, drawn over the hub it fills): the hub's button
+    // closes them both.
+    for (CCNode* outer = panel->getParent(); !button && outer; outer = outer->getParent())
+        if (dynamic_cast<PanelBinding*>(outer))
+            button = backKeyButton(outer);
+    return pressButton(button);
 }
 
 void listenForBackKey()

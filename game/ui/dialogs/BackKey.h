@@ -30,10 +30,12 @@ engine::CCNode* topPanel(engine::CCNode* root);
 engine::CCNode* backKeyButton(engine::CCNode* panel);
 
 // The back key pressed on the screen `root`: the top panel's back-key
-// button is pressed. Nothing happens while a node of the screen holds the
-// key, while the top panel is a loading overlay (a reply is awaited), when
-// it shows no such button or the button is disabled, or during a
-// transition between screens. True when a button was pressed.
+// button is pressed; a top panel that shows none inside another panel (a
+// hub's tab page) takes the button of the nearest panel around it that
+// shows one. Nothing happens while a node of the screen holds the key,
+// while the top panel is a loading overlay (a reply is awaited), when no
+// such button shows or the button is disabled, or during a transition
+// between screens. True when a button was pressed.
 bool pressBackKey(engine::CCNode* root);
 
 // From now on the shared director's back key is pressBackKey on its running

@@ -251,7 +251,8 @@ TEST_F(AchievementTest, ClaimingATaskGivesItsRewardAndAFailedClaimKeepsTheButton
 }
 
 // The claim's notice, shown on the HUD over the panel with every row in
-// sight, stands clear of the panel's title and its plate.
+// sight, stands clear of the panel's title and its plate, and inside the
+// panel's frame below its rows.
 TEST_F(AchievementTest, TheClaimsNoticeLeavesThePanelsTitleInSight)
 {
     CMAchievement* panel = openPanel(kTasks);
@@ -295,6 +296,22 @@ TEST_F(AchievementTest, TheClaimsNoticeLeavesThePanelsTitleInSight)
         EXPECT_FALSE(notice.intersectsRect(box)) << "over the title's plate";
     }
     EXPECT_FALSE(notice.intersectsRect(titleBox)) << "over the title";
+
+    // It lies inside the panel's frame, under the rows: not across the last
+    // row and the frame.
+    CCNode* frame = nullptr;
+    for (unsigned int i = 0; parts && i < parts->count(); ++i) {
+        auto* part = static_cast<CCNode*>(parts->objectAtIndex(i));
+        if (dynamic_cast<CCSprite*>(part) &&
+            (!frame || worldBox(part).size.width > worldBox(frame).size.width))
+            frame = part;
+    }
+    ASSERT_NE(frame, nullptr);
+    const CCRect frameBox = worldBox(frame);
+    const CCRect rows = worldBox(panel->getTaskList());
+    EXPECT_FALSE(notice.intersectsRect(rows)) << "over the rows";
+    EXPECT_GE(notice.getMinY(), frameBox.getMinY() + 16.0f) << "across the frame's border";
+    EXPECT_LE(notice.getMaxY(), rows.getMinY());
 }
 
 TEST_F(AchievementTest, AchievementGroupsFollowTheirStateAndLinkAndClaimsChangeTheRows)

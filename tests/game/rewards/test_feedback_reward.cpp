@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/base/CCArray.h"
+#include "engine/input/CCKeypadDispatcher.h"
 #include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCDirector.h"
 #include "engine/sprites/CCSprite.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/SndModule.h"
@@ -117,6 +119,20 @@ TEST_F(FeedbackRewardTest, TheStoredTypeEntersItsTabOnceWithItsButtonMarked)
     }
     // The link answers only for a form.
     EXPECT_FALSE(RewardsLinks::get().setFeedbackRewardStartPage(hud, 2));
+}
+
+// A tab's panel lies over the form: Escape closes the form with it, on
+// every tab.
+TEST_F(FeedbackRewardTest, EscapeClosesTheFormOnEveryTab)
+{
+    DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(R"({"city": {"hq": {"lv": 4}}})");
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        ASSERT_NE(openForm(type), nullptr);
+        frames(2);
+        CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+        EXPECT_EQ(hud->getChildByTag(1000), nullptr);
+    }
 }
 
 TEST_F(FeedbackRewardTest, SwitchingReloadsTheTabAndRemovesOnlyTheOldTabsChild)

@@ -1,10 +1,11 @@
 // The info reward panel: its strip shared among three still cells, each
-// with its picture at the top and its count at the bottom.
+// with its picture at the top and its name and count at the bottom.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/base/CCArray.h"
+#include "game/foundation/data/TableLookups.h"
 #include "game/rewards/CMInfoReward.h"
 #include "game/ui/lists/HGHList.h"
 #include "support/info_screen_test.h"
@@ -64,6 +65,17 @@ TEST_F(InfoRewardTest, ThreeCellsShareTheStripWhateverItsWidth)
             EXPECT_FLOAT_EQ(item->getChildByTag(1)->getPosition().y, strip->getContentSize().height);
             EXPECT_FLOAT_EQ(item->getChildByTag(2)->getPosition().x, cell / 2);
             EXPECT_FLOAT_EQ(item->getChildByTag(2)->getPosition().y, 0);
+            // Under the picture, clear of it: the reward's name, then its count.
+            CCNode* bottom = item->getChildByTag(2);
+            ASSERT_EQ(bottom->getChildrenCount(), 2u);
+            auto* name = static_cast<CCNode*>(bottom->getChildren()->objectAtIndex(0));
+            EXPECT_EQ(textOf(name), getLocalizedString("ui_info_reward_item"));
+            auto* count = static_cast<CCNode*>(bottom->getChildren()->objectAtIndex(1));
+            EXPECT_EQ(textOf(count), "x1");
+            const CCPoint nameTop = name->convertToWorldSpace(CCPoint(0, name->getContentSize().height));
+            EXPECT_LT(nameTop.y, item->getChildByTag(1)->convertToWorldSpace(CCPoint(0, 0)).y);
+            EXPECT_LE(name->convertToWorldSpace(CCPoint(name->getContentSize().width, 0)).x,
+                count->convertToWorldSpace(CCPoint(0, 0)).x);
         }
     }
 }

@@ -1,8 +1,8 @@
 // The development server keeps a player's things like a ledger: a new entry
 // never lands on a key in use, an entry named twice is taken once, gold is
 // credited only for a channel order or a receipt (once, however the receipt
-// is spelled), counts and sums stay in their range, and what a player can
-// pile up (mail, waiting orders) is bounded.
+// is spelled), counts and sums stay in their range, what a player can pile
+// up (mail, waiting orders) is bounded, and a friend is helped once.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -301,15 +301,51 @@ TEST_F(LedgerTest, MailIsBoundedAndRepliesCarryTheMailThatChanged)
     EXPECT_EQ(ids.size(), 60u);
     EXPECT_EQ(view()["mail"][49]["title"].stringOrEmpty(), "t59");
 
-    // Reading one mail sends that mail; the list shows the answered ones.
+    // The list is the box: the mails waiting for their answer are listed
+    // too, with nothing to read yet.
+    const JsonValue waiting = call(R"(["mail.get_all_mail"])", vmtest::kHandlerNow + 5);
+    ASSERT_EQ(waiting["data"].size(), 50u);
+    EXPECT_EQ(waiting["data"][49]["reply"].stringOrEmpty(), "");
+    EXPECT_EQ(waiting["data"][49]["is_read"].intOrZero(), 1);
+    EXPECT_EQ(view()["mail"], waiting["data"]);
+
+    // Once due, the answers come in unread, each carried by the reply.
+    const JsonValue list = call(R"(["mail.get_all_mail"])", vmtest::kHandlerNow + 1000);
+    ASSERT_EQ(list["data"].size(), 50u);
+    EXPECT_EQ(list["base_data"]["mail"].size(), 50u);
+    EXPECT_EQ(view()["mail"], list["data"]);
+    for (const JsonValue& mail : list["data"].arrayOrEmpty()) {
+        EXPECT_FALSE(mail["reply"].stringOrEmpty().empty());
+        EXPECT_GT(mail["reply_time"].wholeOrZero(), vmtest::kHandlerNow);
+    }
+    // Reading one mail sends that mail.
     const std::string read = view()["mail"][10]["mail_id"].stringOrEmpty();
+    EXPECT_EQ(list["data"][10]["is_read"].intOrZero(), 0);
     const JsonValue status = call(R"(["mail.set_mail_status", ")" + read + "\"]");
     ASSERT_EQ(status["base_data"]["mail"].size(), 1u);
     EXPECT_EQ(status["base_data"]["mail"]["10"]["is_read"].intOrZero(), 1);
-    const JsonValue list = call(R"(["mail.get_all_mail"])", vmtest::kHandlerNow + 1000);
-    EXPECT_EQ(list["data"].size(), 50u);
-    EXPECT_EQ(list["data"][10]["mail_id"].stringOrEmpty(), read);
-    EXPECT_EQ(list["data"][10]["is_read"].intOrZero(), 1);
+}
+
+// A relation may be helped until the player helps that player: a request
+// sent starts helpable, an accept changes only the status, and a help
+// spends it.
+TEST_F(LedgerTest, ARelationIsHelpableUntilThePlayerHelps)
+{
+    world =
+        JsonValue::parseString(R"({"players": [{"uuid": "30002"}, {"uuid": "30003"}, {"uuid": "30005"}]})");
+    player = JsonValue::parseString(R"({"user": {"coin": 1000}, "friends": [
+        {"uuid": "30003", "status": 2, "can_help": 1}, {"uuid": "30002", "status": 2, "can_help": 0}]})");
+    ASSERT_EQ(call(R"(["friends.send", "30005"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["friends"][2]["can_help"].intOrZero(), 1);
+    for (const char* uuid : {"30003", "30002"})
+        ASSERT_EQ(call(std::string(R"(["friends.accept", ")") + uuid + "\"]")["result"].intOrZero(), 1)
+            << uuid;
+    EXPECT_EQ(view()["friends"][0]["status"].intOrZero(), 1);
+    EXPECT_EQ(view()["friends"][0]["can_help"].intOrZero(), 1);
+    EXPECT_EQ(view()["friends"][1]["can_help"].intOrZero(), 0) << "helped before the accept";
+    EXPECT_EQ(call(R"(["friends.help", "30002"])")["result"].intOrZero(), 0);
+    ASSERT_EQ(call(R"(["friends.help", "30003"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["friends"][0]["can_help"].intOrZero(), 0);
 }
 
 // Orders never exchanged do not pile up in the record.

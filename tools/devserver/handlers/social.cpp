@@ -1,7 +1,8 @@
 // The social screens: the friend list and its requests both ways over the
 // other players of the world ("players" of world.json; the player's
 // relations in the record's "friends": uuid, "status" 0 sent, 1 friends, 2
-// received, and "can_help"), the search by part of a name, another player's
+// received, and "can_help", 1 until the player helps that player, whatever
+// the status), the search by part of a name, another player's
 // details, and the rankings of the leaderboards.
 //
 // The info screen: "player.get_player_info" lists the facts of the
@@ -173,9 +174,11 @@ JsonValue accept(GatewayContext& context)
     const int index = relationIndex(context, uuid);
     if (index < 0 || statusWith(context, uuid) != 2)
         return failureWithErr(kErrorNoRelation);
+    // Only the status changes, as the friend list changes its own entry:
+    // whether the player has helped this player is kept, so the list the
+    // game keeps after an accept agrees with the record.
     JsonArray relations = relationsOf(context);
     relations[static_cast<size_t>(index)]["status"] = 1;
-    relations[static_cast<size_t>(index)]["can_help"] = 1;
     return storeRelations(context, std::move(relations));
 }
 
@@ -240,7 +243,7 @@ JsonValue send(GatewayContext& context)
     JsonValue relation;
     relation["uuid"] = uuid;
     relation["status"] = 0;
-    relation["can_help"] = 0;
+    relation["can_help"] = 1;  // not helped yet: a friend once accepted
     relations.push_back(relation);
     return storeRelations(context, std::move(relations));
 }
@@ -273,13 +276,18 @@ GatewayHandler ranking(const std::string& figure)
 
 // A mail sent is answered this many seconds later on the server's clock.
 constexpr int kMailReplyDelay = 60;
-const char kCannedReply[] = "Thank you for writing. The castle's scribes have noted your message.";
+const char kCannedReply[] = "感谢来信！城中书记官已记下您的留言，我们会尽快处理。";
 
-// The mail box ("mail", oldest first) holds at most kMailsKept mails: a new
-// one beyond them pushes the oldest out. A title and a body are at most as
-// long as the client's fields let a player type (kMailTitleLength and
-// kMailBodyLength of GameRules.h, in UTF-16 units), and hold no
-// control character; the body, typed in a text view, keeps its line breaks.
+// The mail box ("mail", oldest first) is what the box's list shows: every
+// mail the player sent, answered or not. A mail waiting for its answer
+// has an empty "reply", its "reply_time" is when it was sent and it counts
+// as read (there is nothing in it to read yet); once answered, its
+// "reply_time" is the answer's and it is unread until the player opens it.
+// The box holds at most kMailsKept mails: a new one beyond them pushes the
+// oldest out. A title and a body are at most as long as the client's
+// fields let a player type (kMailTitleLength and kMailBodyLength of
+// GameRules.h, in UTF-16 units), and hold no control character; the body,
+// typed in a text view, keeps its line breaks.
 constexpr std::size_t kMailsKept = 50;
 
 JsonValue allMail(GatewayContext& context)
@@ -290,19 +298,18 @@ JsonValue allMail(GatewayContext& context)
     const JsonArray& mails = changes.view()["mail"].arrayOrEmpty();
     for (std::size_t i = 0; i < mails.size(); ++i) {
         const JsonValue& mail = mails[i];
-        if (textOf(mail["reply"]).empty() && timeOf(mail["reply_time"]) <= context.now) {
-            changes.record()["mail"].arrayRef()[i]["reply"] = context.world["mail_reply"].holdsString()
-                ? context.world["mail_reply"]
-                : JsonValue(kCannedReply);
-            changes.showElement("mail", i);
-        }
+        const long long answered = timeOf(mail["reply_time"]) + kMailReplyDelay;
+        if (!textOf(mail["reply"]).empty() || answered > context.now)
+            continue;
+        JsonValue& kept = changes.record()["mail"].arrayRef()[i];
+        kept["reply"] =
+            context.world["mail_reply"].holdsString() ? context.world["mail_reply"] : JsonValue(kCannedReply);
+        kept["reply_time"] = answered;
+        kept["is_read"] = 0;
+        changes.showElement("mail", i);
     }
     JsonValue reply = changes.reply();
-    JsonArray shown;
-    for (const JsonValue& mail : mails)
-        if (!textOf(mail["reply"]).empty())
-            shown.push_back(mail);
-    reply["data"] = JsonValue(shown);
+    reply["data"] = JsonValue(changes.view()["mail"].arrayOrEmpty());
     return reply;
 }
 
@@ -325,8 +332,8 @@ JsonValue sendMail(GatewayContext& context)
     mail["title"] = title;
     mail["content"] = body;
     mail["reply"] = "";
-    mail["reply_time"] = context.now + kMailReplyDelay;
-    mail["is_read"] = 0;
+    mail["reply_time"] = context.now;
+    mail["is_read"] = 1;
     JsonValue& box = changes.record()["mail"];
     if (!box.holdsArray())
         box = JsonValue(JsonArray());

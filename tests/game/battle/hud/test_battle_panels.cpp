@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/menus/CCMenuItem.h"
 #include "engine/particles/CCParticleSystemQuad.h"
 #include "engine/scene/CCScene.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "engine/text/CCLabelTTF.h"
 #include "game/battle/battle_kit.h"
 #include "game/battle/hud/BMResult.h"
 #include "game/foundation/data/TableLookups.h"
@@ -319,38 +323,58 @@ TEST_F(BattlePanelsTest, TheStatBoxesShowNoFiguresBeforeAUnitsCome)
         }
 }
 
-// Each side's figures stand clear of its unit's portrait and of each other.
+// Each side's figures and captions stand clear of its unit's portrait and
+// of each other, a few points apart, with small figures and with three
+// digits in brackets ("(102)" before the next caption).
 TEST_F(BattlePanelsTest, TheStatBoxesFiguresStandClearOfThePortrait)
 {
     prepareBattle();
     toPlaying();
+    // Widened by a point on the left and the right: two boxes on a line
+    // must keep two points apart.
     auto worldBox = [](CCNode* node) {
         const CCSize size = node->getContentSize();
         const CCPoint a = node->convertToWorldSpace(CCPoint(0, 0));
         const CCPoint b = node->convertToWorldSpace(CCPoint(size.width, size.height));
-        return CCRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+        return CCRect(
+            std::min(a.x, b.x) - 1.0f, std::min(a.y, b.y), std::fabs(b.x - a.x) + 2.0f, std::fabs(b.y - a.y));
     };
-    for (int box : {1, 2}) {
-        SCOPED_TRACE("box " + std::to_string(box));
-        hud()->showUnitStats(JsonValue::parseString("{\"side\": " + std::to_string(box - 1) +
-            R"(, "hp": 1060, "hpmax": 1060, "atk": 17, "def": 3, "atkBase": 124, "defBase": 95, "sid": "Tokugawa", "tid": "Guns", "img": ""})"));
-        const CCRect portrait = worldBox(nodeAt(panel(), {box, box * 10 + 2, box * 100 + 21}));
-        std::vector<std::pair<int, CCRect>> figures;
-        for (int label : {3, 5, 7, 8, 9, 10}) {
-            const int tag = label == 10 ? box * 10000 + 2210 : box * 1000 + 220 + label;
-            CCNode* node = nodeAt(panel(), {box, box * 10 + 2, box * 100 + 22, tag});
-            ASSERT_NE(node, nullptr) << tag;
-            ASSERT_NE(textOf(node), "") << tag;
-            figures.push_back({tag, worldBox(node)});
+    const char* const figureSets[] = {
+        R"("atk": 17, "def": 3, "atkBase": 124, "defBase": 95)",
+        R"("atk": 212, "def": 102, "atkBase": 147, "defBase": 110)",
+    };
+    for (int box : {1, 2})
+        for (const char* figureSet : figureSets) {
+            SCOPED_TRACE("box " + std::to_string(box) + ", " + figureSet);
+            hud()->showUnitStats(JsonValue::parseString("{\"side\": " + std::to_string(box - 1) +
+                R"(, "hp": 1060, "hpmax": 1060, "sid": "Tokugawa", "tid": "Guns", "img": "", )" + figureSet +
+                "}"));
+            const CCRect portrait = worldBox(nodeAt(panel(), {box, box * 10 + 2, box * 100 + 21}));
+            CCNode* unit = nodeAt(panel(), {box, box * 10 + 2, box * 100 + 22});
+            ASSERT_NE(unit, nullptr);
+            std::vector<std::pair<std::string, CCRect>> figures;
+            for (int label : {3, 5, 7, 8, 9, 10}) {
+                const int tag = label == 10 ? box * 10000 + 2210 : box * 1000 + 220 + label;
+                CCNode* node = unit->getChildByTag(tag);
+                ASSERT_NE(node, nullptr) << tag;
+                ASSERT_NE(textOf(node), "") << tag;
+                figures.push_back({textOf(node), worldBox(node)});
+            }
+            // The captions the layout writes (attack, defence).
+            for (unsigned int i = 0; i < unit->getChildrenCount(); ++i) {
+                auto* caption = static_cast<CCNode*>(unit->getChildren()->objectAtIndex(i));
+                if (caption->getTag() == kCCNodeTagInvalid && dynamic_cast<CCLabelTTF*>(caption))
+                    figures.push_back({textOf(caption), worldBox(caption)});
+            }
+            ASSERT_EQ(figures.size(), 8u);
+            for (std::size_t i = 0; i < figures.size(); ++i) {
+                EXPECT_FALSE(figures[i].second.intersectsRect(portrait))
+                    << figures[i].first << " over the portrait";
+                for (std::size_t j = i + 1; j < figures.size(); ++j)
+                    EXPECT_FALSE(figures[i].second.intersectsRect(figures[j].second))
+                        << figures[i].first << " / " << figures[j].first;
+            }
         }
-        for (std::size_t i = 0; i < figures.size(); ++i) {
-            EXPECT_FALSE(figures[i].second.intersectsRect(portrait))
-                << figures[i].first << " over the portrait";
-            for (std::size_t j = i + 1; j < figures.size(); ++j)
-                EXPECT_FALSE(figures[i].second.intersectsRect(figures[j].second))
-                    << figures[i].first << " / " << figures[j].first;
-        }
-    }
 }
 
 TEST_F(BattlePanelsTest, DialogueLinesFollowTheirChainInTwoBoxes)

@@ -6,6 +6,8 @@
 // one-shots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -165,6 +167,22 @@ protected:
         const float x = on->getPositionX() - on->getContentSize().width / 3;
         const float dy = b->getPositionY() - on->getPositionY();
         return std::abs(b->getPositionX() - x) < 0.01f && dy > -0.01f && dy < 5.01f;
+    }
+    // Whether the badge, shown, lies over any part of the button's caption.
+    bool coversCaption(const char* badge, const char* button) const
+    {
+        auto worldBox = [](CCNode* n) {
+            const CCPoint a = n->convertToWorldSpace(CCPoint(0, 0));
+            const CCPoint b =
+                n->convertToWorldSpace(CCPoint(n->getContentSize().width, n->getContentSize().height));
+            return CCRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+        };
+        CCNode* b = node(badge);
+        auto* on = dynamic_cast<CCControlButton*>(node(button));
+        CCNode* caption = on ? on->titleNode() : nullptr;
+        if (!b || !caption)
+            return false;
+        return worldBox(b).intersectsRect(worldBox(caption));
     }
 
     CityHud* hud = nullptr;
@@ -455,6 +473,7 @@ TEST_F(MainMenuTest, TheMenuTimelinesHideAndShowTheMenuBadges)
              std::make_pair("m_pStoreNew", "m_pButtonStore")}) {
         EXPECT_TRUE(shows(pair.first)) << pair.first;
         EXPECT_TRUE(placedOn(pair.first, pair.second)) << pair.first;
+        EXPECT_FALSE(coversCaption(pair.first, pair.second)) << pair.first << " over the caption";
     }
 
     toggleByTap();

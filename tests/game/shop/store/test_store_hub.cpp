@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/CCKeypadDispatcher.h"
+#include "engine/scene/CCDirector.h"
 #include "engine/ui/CCControlButton.h"
 #include "game/shop/shop_test.h"
 #include "game/shop/store/CMStoreArms.h"
@@ -196,6 +198,24 @@ TEST_F(StoreHubTest, ClosingOnTheCityHudResumesItsTutorialAndTheSacrificeReopens
     ASSERT_EQ(links.samurai.count("setSacrificeFromStore"), 1u);
     EXPECT_EQ(links.samurai.callsOf("setSacrificeFromStore")[0].value(), "true");
     EXPECT_EQ(between->getChildByTag(1), nullptr);
+}
+
+// The page of the tab shown is drawn over the hub and has no close button
+// of its own: Escape closes the store through the hub's, on every tab, as
+// it closes every other panel.
+TEST_F(StoreHubTest, EscapeClosesTheStoreOnEveryTab)
+{
+    for (int tab : {0, 1, 2}) {
+        SCOPED_TRACE(tab);
+        links.city.forget();
+        links.city.answer("isCityHud", true);
+        CMStore* store = openStore(tab);
+        ASSERT_NE(store, nullptr);
+        ASSERT_NE(store->currentPage(), nullptr);
+        CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+        EXPECT_EQ(between->getChildByTag(1), nullptr);
+        EXPECT_EQ(links.city.count("resumeTutorial"), 1u) << "closed as its close button closes it";
+    }
 }
 
 TEST_F(StoreHubTest, TheLinkAnswersOnlyForAStore)

@@ -191,28 +191,50 @@ TEST_F(FriendListTest, EachDialogSendsItsRequestForTheSelectedEntryAndReloads)
     }
 }
 
+// The accepted friend's Help and helped mark follow its "can_help" as the
+// server's record holds it after the accept, whether or not the player had
+// helped that player before.
 TEST_F(FriendListTest, AnAcceptedRequestMovesToTheFriendsWithoutAskingAgain)
 {
-    CMFriendList* list = open();
-    ASSERT_NE(list, nullptr);
-    fillAll(list);
-    touchRow(list, 0);
-    server().forgetRequests();
-    static_cast<CCMenuItem*>(member("_menuItemHelp"))->activate();
-    confirm(list);
-    deliverReplies();
-    EXPECT_EQ(names(), (std::vector<std::string> {"friends.accept"}));
-    fillAll(list);
-    std::vector<std::string> order;
-    for (const JsonValue& entry : list->friends())
-        order.push_back(entry["uuid"].stringOrEmpty());
-    EXPECT_EQ(order, (std::vector<std::string> {"30003", "30001", "30002", "30004"}))
-        << "friends keep their order; the accepted one leads them";
-    EXPECT_EQ(list->selectedIndex(), 0);
-    int highlighted = 0;
-    for (int i = 0; i < 4; ++i)
-        highlighted += visible(row(list, i)->getChildByTag(3)) ? 1 : 0;
-    EXPECT_EQ(highlighted, 1);
+    for (int canHelp : {1, 0}) {
+        SCOPED_TRACE(canHelp);
+        CMFriendList* list = open(R"({"friends": [
+            {"uuid": "30004", "status": 0, "can_help": 1},
+            {"uuid": "30003", "status": 2, "can_help": )" +
+            std::to_string(canHelp) + R"(},
+            {"uuid": "30001", "status": 1, "can_help": 1},
+            {"uuid": "30002", "status": 1, "can_help": 0}],
+            "user": {"coin": 800}, "tutorial": {"friendlist": 1}})");
+        ASSERT_NE(list, nullptr);
+        fillAll(list);
+        touchRow(list, 0);
+        server().forgetRequests();
+        static_cast<CCMenuItem*>(member("_menuItemHelp"))->activate();
+        confirm(list);
+        deliverReplies();
+        EXPECT_EQ(names(), (std::vector<std::string> {"friends.accept"}));
+        fillAll(list);
+        std::vector<std::string> order;
+        for (const JsonValue& entry : list->friends())
+            order.push_back(entry["uuid"].stringOrEmpty());
+        EXPECT_EQ(order, (std::vector<std::string> {"30003", "30001", "30002", "30004"}))
+            << "friends keep their order; the accepted one leads them";
+        EXPECT_EQ(list->selectedIndex(), 0);
+        int highlighted = 0;
+        for (int i = 0; i < 4; ++i)
+            highlighted += visible(row(list, i)->getChildByTag(3)) ? 1 : 0;
+        EXPECT_EQ(highlighted, 1);
+
+        int recorded = -1;
+        for (const JsonValue& relation : playerData()["friends"].arrayOrEmpty())
+            if (relation["uuid"].stringOrEmpty() == "30003")
+                recorded = relation["can_help"].intOrZero();
+        EXPECT_EQ(recorded, canHelp) << "the accept keeps what the record held";
+        EXPECT_EQ(text(member("_labelButtonHelp")), localized("item_hint_051"));
+        EXPECT_EQ(enabled(member("_menuItemHelp")), recorded != 0);
+        EXPECT_EQ(visible(row(list, 0)->getChildByTag(10)), recorded == 0) << "helped mark";
+        hud->removeAllChildrenWithCleanup(true);
+    }
 }
 
 TEST_F(FriendListTest, HelpingNeedsFiveHundredCoinsAndMarksTheFriend)

@@ -94,6 +94,82 @@ TEST_F(MailAndMessagesTest, MailRowsBuildOnePerFrameOnTheReceiveTab)
     EXPECT_EQ(info->list()->getContainer()->getChildrenCount(), 1u);
 }
 
+// A new player's box says on its receive tab that nothing is there yet; a
+// mail sent is listed from the next opening on, first waiting for its
+// answer (its detail says so), then answered and unread once the answer
+// is due on the server's clock.
+TEST_F(MailAndMessagesTest, ASentMailIsListedWaitingThenWithItsAnswer)
+{
+    MMail* mail = open<MMail>("menu_options_mail.ccbi", R"({"mail": []})");
+    ASSERT_NE(mail, nullptr);
+    ASSERT_FALSE(mail->onReceiveTab());
+    EXPECT_EQ(listSays(mail->list()), "") << "the send tab shows no list";
+    mail->onButtonReceiveBox(nullptr);
+    EXPECT_EQ(listSays(mail->list()), localized("ui_mail_empty"));
+
+    mail->onButtonSendBox(nullptr);
+    typeText(mail->titleField(), "铁匠铺");
+    mail->titleField()->closeKeyboard();
+    typeText(mail->contentView(), "何时能打造名刀？");
+    mail->contentView()->closeKeyboard();
+    mail->onButtonSendMail(nullptr);
+    deliverReplies();
+    auto* alert = dynamic_cast<NUIAlert*>(holder->getChildByTag(MMail::kAlertTag));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(text(alert->getLabelText()), "邮箱已发送成功");
+    alert->onButtonOk(nullptr);
+    mail->removeFromParentAndCleanup(true);
+
+    const struct {
+        const char* when;
+        long long leap;
+        bool unread;
+        const char* says;  // the detail's note; null: the answer shows
+    } openings[] = {
+        {"just sent", 0, false, "ui_mail_no_reply"},
+        {"answered", 3600, true, nullptr},
+    };
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.when);
+        ASSERT_TRUE(server().server().advanceClock(opening.leap));
+        auto* box = loadPanel<MMail>("menu_options_mail.ccbi", holder);
+        ASSERT_NE(box, nullptr) << allLines();
+        holder->addChild(box, 1000, 1000);
+        frames(2);
+        deliverReplies();
+        frames(3);
+        EXPECT_TRUE(box->onReceiveTab());
+        EXPECT_EQ(listSays(box->list()), "");
+        ASSERT_EQ(box->list()->getContainer()->getChildrenCount(), 1u);
+        CCNode* row = box->list()->getContainer()->getChildByTag(0);
+        EXPECT_EQ(visible(row->getChildByTag(1)), opening.unread) << "unread mark";
+        auto* item = static_cast<CCMenuItemLabel*>(
+            row->getChildByTag(3)->getChildByTag(1)->getChildren()->objectAtIndex(0));
+        EXPECT_EQ(text(item->getLabel()), "铁匠铺");
+
+        server().forgetRequests();
+        item->activate();
+        deliverReplies();
+        EXPECT_EQ(gatewayRequests().size(), opening.unread ? 1u : 0u) << "the read mark sent for an answer";
+        auto* info = dynamic_cast<CMMailInfo*>(holder->getChildByTag(0));
+        ASSERT_NE(info, nullptr) << allLines();
+        if (opening.says) {
+            EXPECT_EQ(listSays(info->list()), localized(opening.says));
+        } else {
+            EXPECT_EQ(listSays(info->list()), "");
+            // The server's answer, as the list brought it.
+            const std::string reply =
+                DatModule::sharedDatModule()->_mailList[std::size_t(0)]["reply"].stringOrEmpty();
+            EXPECT_FALSE(reply.empty());
+            ASSERT_EQ(info->list()->getContainer()->getChildrenCount(), 1u);
+            auto* shown = static_cast<CCNode*>(info->list()->getContainer()->getChildren()->objectAtIndex(0));
+            EXPECT_EQ(text(static_cast<CCNode*>(shown->getChildren()->objectAtIndex(0))), reply);
+        }
+        info->removeFromParentAndCleanup(true);
+        box->removeFromParentAndCleanup(true);
+    }
+}
+
 TEST_F(MailAndMessagesTest, TheSendTabTakesAtMostEighteenAndTwoHundredCharacters)
 {
     MMail* mail = open<MMail>("menu_options_mail.ccbi", R"({"mail": []})");

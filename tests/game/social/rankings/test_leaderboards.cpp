@@ -13,6 +13,7 @@
 #include "game/social/friends/MFriendInfo.h"
 #include "game/social/rankings/CMLeaderboard.h"
 #include "game/social/rankings/CMLeaderboardSub.h"
+#include "game/social/shared/SocialPanels.h"
 #include "game/social/social_panel_test.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGHList.h"
@@ -108,6 +109,40 @@ TEST_F(LeaderboardTest, ABoardOpensWithItsFirstTabSelectedAndRequested)
     ASSERT_GE(sent.size(), 1u);
     EXPECT_EQ(sent[0].name, "player.get_population_rank_list");
     EXPECT_EQ(sub->getChildByTag(CMLeaderboardSub::kOverlayTag), nullptr);
+}
+
+// A finger on a board's picture or on its name under it opens that board,
+// whose first tab asks for its ranking.
+TEST_F(LeaderboardTest, ABoardOpensFromItsPictureAndFromItsName)
+{
+    CMLeaderboard* menu = open();
+    ASSERT_NE(menu, nullptr);
+    const char* firstRequests[] = {
+        "hq.get_rank_list", "player.get_gold_rank_list", "arena.refresh_rank_list"};
+    for (int board = 0; board < 3; ++board) {
+        CCNode* card = menu->boardCard(board);
+        ASSERT_NE(card, nullptr);
+        CCNode* name = card->getChildByTag(0)->getChildByTag(1)->getChildByTag(0);
+        ASSERT_EQ(text(name),
+            localized(socialpanels::boards()[static_cast<size_t>(board)]["id"].stringOrEmpty().c_str()));
+        const struct {
+            const char* where;
+            CCNode* node;
+        } fingers[] = {{"its picture", boardButton(menu, board)}, {"its name", name}};
+        for (const auto& finger : fingers) {
+            SCOPED_TRACE(std::to_string(board) + ", " + finger.where);
+            ASSERT_NE(finger.node, nullptr);
+            server().forgetRequests();
+            tap(finger.node);
+            deliverReplies();
+            auto* sub = dynamic_cast<CMLeaderboardSub*>(menu->getChildByTag(1));
+            ASSERT_NE(sub, nullptr) << allLines();
+            const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].name, firstRequests[board]);
+            sub->removeFromParentAndCleanup(true);
+        }
+    }
 }
 
 TEST_F(LeaderboardTest, RowsAreBuiltAsTheyShowWithRankByPosition)

@@ -1,6 +1,7 @@
 // The back key's one rule (Escape on the desktop): of the panels shown on
 // the running scene, the one drawn last closes through its close button,
-// wherever it lies; nothing while a holder holds the key, while a loading
+// wherever it lies, or with the hub it is a page of through the hub's;
+// nothing while a holder holds the key, while a loading
 // overlay is on top, while the top panel shows no close button or a disabled
 // one, or while the screens change.
 #include <gtest/gtest.h>
@@ -158,6 +159,29 @@ TEST_F(BackKeyRuleTest, ThePanelDrawnLastClosesWhereverItLies)
         {"a panel with only a cancel",
             [](CCNode* screen) { screen->addChild(Scratch::make("question", Scratch::Button::Cancel), 1); },
             {"question cancel"}},
+        {"a page without a close button, through its hub's",
+            [](CCNode* screen) {
+                Scratch* hub = Scratch::make("hub");
+                hub->addChild(Scratch::make("page", Scratch::Button::None), 1);
+                screen->addChild(hub, 1);
+            },
+            {"hub close"}},
+        {"a page in a page, through the nearest panel with a button",
+            [](CCNode* screen) {
+                Scratch* hub = Scratch::make("hub");
+                Scratch* page = Scratch::make("page", Scratch::Button::None);
+                page->addChild(Scratch::make("part", Scratch::Button::None), 1);
+                hub->addChild(page, 1);
+                screen->addChild(hub, 1);
+            },
+            {"hub close"}},
+        {"none on a page whose hub's close button is disabled",
+            [](CCNode* screen) {
+                Scratch* hub = Scratch::make("busy hub", Scratch::Button::DisabledClose);
+                hub->addChild(Scratch::make("page", Scratch::Button::None), 1);
+                screen->addChild(hub, 1);
+            },
+            {}},
         {"none on one without a close button, nor under it",
             [](CCNode* screen) {
                 screen->addChild(Scratch::make("under"), 1);
