@@ -24,6 +24,7 @@
 #include "game/foundation/plugins/ProtocolAnalytics.h"
 #include "game/foundation/plugins/ProtocolDynamic.h"
 #include "game/ui/dialogs/BackKey.h"
+#include "game/ui/panels/PlayerDataView.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
@@ -100,6 +101,8 @@ bool AppDelegate::didFinishLaunching()
     director->setOpenGLView(view);
     // Escape closes the panel on top, whatever the screen.
     listenForBackKey();
+    // The player's data read again after an unread reply shows on every screen.
+    listenForPlayerDataReread();
 
     PluginManager* plugins = PluginManager::sharedPluginManager();
     if (auto* analytics =

@@ -37,6 +37,7 @@
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PlayerDataView.h"
 #include "game/ui/panels/ScreenRef.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/HGNativeTextView.h"
@@ -125,8 +126,10 @@ void PanelTest::SetUp()
     engine::CCFileUtils::setFailureAlertEnabled(false);
     m_files.reset(new PanelFiles(dir.path()));
     useWindow(engine::CCDevice::phoneProfile(), 960, 640, 1.0f);
-    // The back key reaches the screens as the game has it from its launch.
+    // The back key and the player's data read again reach the screens as
+    // the game has them from its launch.
     listenForBackKey();
+    listenForPlayerDataReread();
 }
 
 void PanelTest::TearDown()

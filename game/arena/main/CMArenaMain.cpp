@@ -97,6 +97,16 @@ void CMArenaMain::refreshUserInfo(bool immediate)
     showPlayerFigures(immediate);
 }
 
+void CMArenaMain::showPlayerData()
+{
+    // The figures of the top bar are the hub's (ArenaLayer, a HUD), counted
+    // up to the new ones.
+    refreshLeagueInfo();
+    refreshChallengeInfo();
+    refreshPayoffTime();
+    refreshChallengePayoffTime();
+}
+
 void CMArenaMain::refreshLeagueInfo()
 {
     const JsonValue& arena = arenaPlayer()["arena"];

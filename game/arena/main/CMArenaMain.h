@@ -5,6 +5,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "game/arena/shared/ArenaHubPanel.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -19,7 +20,7 @@ class CCControlButton;
 // summaries with their pay-off countdowns, the broadcast board and the arena
 // menu. It switches the hub's sub-panels: the chooser, a mode's panel, the
 // rankings, and back out to the city.
-class CMArenaMain : public ArenaHubPanel {
+class CMArenaMain : public ArenaHubPanel, public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(CMArenaMain)
     static constexpr int kRewardsTag = 1;
@@ -36,6 +37,9 @@ public:
     void setAnimationManager(engine::extension::CCBAnimationManager* manager);
 
     void refreshUserInfo(bool immediate);
+    // The player's data read again: both summaries and their pay-off
+    // countdowns.
+    void showPlayerData() override;
     void refreshLeagueInfo();
     void refreshChallengeInfo();
     void refreshPayoffTime(float delta = 0);

@@ -64,6 +64,12 @@ void ArenaRivalPanel::refreshFormation(float)
     refreshFormationStrip(m_pNodeFormation, this);
 }
 
+void ArenaRivalPanel::showPlayerData()
+{
+    refreshFormation();
+    loadRivals();
+}
+
 void ArenaRivalPanel::setStartEnabled(bool on)
 {
     setStartButton(m_pMenuItemStartBattle, m_pLabelStartBattle, on);

@@ -5,6 +5,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 class CMArenaMain;
 class HGVList;
@@ -25,7 +26,8 @@ class CCSprite;
 // from, what its rows and its card show and what a won battle brings.
 class ArenaRivalPanel : public engine::CCLayer,
                         public PanelBinding,
-                        public engine::extension::CCNodeLoaderListener {
+                        public engine::extension::CCNodeLoaderListener,
+                        public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(ArenaRivalPanel)
     static constexpr int kCardTag = 20000;
@@ -45,6 +47,10 @@ public:
     void touchCancelled(engine::CCTouch*, engine::CCEvent*) override { }
 
     void refreshFormation(float delta = 0);
+    // The player's data read again: the formation strip, and the rivals
+    // loaded again as on entering (the league's from the data, the other
+    // modes' asked for anew).
+    void showPlayerData() override;
     // One step of the list: the empty state, or all rows at once, then one
     // filled a tick (the first selected), then the mode's finish.
     void buildRivalList(float delta = 0);

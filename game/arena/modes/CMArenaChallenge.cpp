@@ -120,15 +120,16 @@ void CMArenaChallenge::onChallengeListResponse(NetModule*, JsonValue& reply)
 {
     removeLoadingOverlay(this);
     const ReplyStep step(reply);
-    if (!step.succeeded()) {
-        showTip("item_hint_009");
-    } else {
+    if (step.succeeded()) {
         m_jsonRivals = step.response()["data"].arrayOrEmpty();
         DatModule::sharedDatModule()->_userDataServer["arena"]["challenge_rivals"] = JsonValue(m_jsonRivals);
         step.mergeBaseData();
     }
     step.takeNews();
     rebuildRivalList();
+    // A list that could not be had says so, not that every rival was beaten.
+    if (!step.succeeded() && m_jsonRivals.empty())
+        showTip("item_hint_009");
     if (CMArenaMain* main = mainPanel()) {
         main->refreshChallengeInfo();
         main->refreshPayoffTime();

@@ -69,6 +69,9 @@ void CMArenaMatch::onFriendListResponse(NetModule*, JsonValue& reply)
     if (step.succeeded()) {
         const JsonBox::JsonArray friends = step.response()["data"].arrayOrEmpty();
         DatModule::sharedDatModule()->_userDataServer["arena"]["friends_rivals"] = JsonValue(friends);
+        // The list asked for again (the player's data read again) replaces
+        // the one shown.
+        m_jsonRivals.clear();
         for (const JsonValue& friendRow : friends)
             if (arenaInt(friendRow["today_battle"]) == 0)
                 m_jsonRivals.push_back(friendRow);
@@ -78,6 +81,10 @@ void CMArenaMatch::onFriendListResponse(NetModule*, JsonValue& reply)
     }
     step.takeNews();
     rebuildRivalList();
+    // A list that could not be had says so, not that the player has no
+    // friend to fight.
+    if (!step.succeeded() && m_jsonRivals.empty())
+        showTip("item_hint_009");
     if (CMArenaMain* main = mainPanel()) {
         main->refreshChallengeInfo();
         main->refreshPayoffTime();

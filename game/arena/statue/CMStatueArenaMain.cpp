@@ -183,6 +183,12 @@ void CMStatueArenaMain::refreshUserInfo()
     showPlayerFigures(true);
 }
 
+void CMStatueArenaMain::showPlayerData()
+{
+    // The figures of the top bar are the hub's (ArenaLayer, a HUD).
+    requestCountry(false);
+}
+
 void CMStatueArenaMain::refreshCountryInfo()
 {
     const JsonValue& r = _country;
@@ -463,8 +469,12 @@ void CMStatueArenaMain::onRegistrationResponse(NetModule*, JsonValue& reply)
         return;
     }
     // A refusal changes nothing: no news, no broadcasts are taken from it.
-    showAcceptAlert(
-        this, this, registrationErrorText(step.response()["err"].intOrZero()), kAlertTag, kAlertTag);
+    // An exchange that failed says so in the network's words (a reply that
+    // could not be read: the registration may have gone through).
+    const int code = step.response()["err"].intOrZero();
+    showAcceptAlert(this, this,
+        NetModule::isExchangeFailure(code) ? step.errorText() : registrationErrorText(code), kAlertTag,
+        kAlertTag);
 }
 
 void CMStatueArenaMain::onButtonPlayerInfo(CCObject* sender)

@@ -5,6 +5,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "game/arena/shared/ArenaHubPanel.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -24,7 +25,7 @@ class NetModule;
 // players, the player's own stage with the opponent and past battles, the
 // formation). The server runs the war; the panel asks for its state once on
 // entering and again after registering, and plays a past battle's replay.
-class CMStatueArenaMain : public ArenaHubPanel {
+class CMStatueArenaMain : public ArenaHubPanel, public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(CMStatueArenaMain)
     static constexpr int kAlertTag = 1;
@@ -49,6 +50,9 @@ public:
     void onViewBattleResponse(NetModule* net, JsonBox::JsonValue& reply);
 
     void refreshUserInfo();
+    // The player's data read again: the war's state asked for again (a
+    // registration may have gone through).
+    void showPlayerData() override;
     void refreshCountryInfo();
     // 1 the registered players, 2 the player's own stage and past battles.
     void refreshPage(int view);

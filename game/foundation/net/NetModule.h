@@ -39,8 +39,9 @@ typedef void (engine::CCObject::*NetReplyHandler)(NetModule*, JsonBox::JsonValue
 // whose reply could not be read may well have gone through on the server:
 // before its handler hears of the failure (so while the panel still waits,
 // its overlay up), the player's data is read again ("player.getinfo") and
-// replaces the game's, kPlayerDataReplaced is posted (the HUDs and the bag
-// show it), and the handler's error reply carries kRecordReread, whose
+// replaces the game's, kPlayerDataReplaced is posted (every view of the
+// player's data on the screen shows it again, the panel that asked among
+// them), and the handler's error reply carries kRecordReread, whose
 // words say the action may have gone through and the figures are the
 // server's; kRecordUnknown when the data could not be read either.
 //

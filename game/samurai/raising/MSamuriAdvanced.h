@@ -8,6 +8,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 class HGHList;
 class NetModule;
@@ -19,7 +20,8 @@ class NUIEffectsView;
 // advanced, and the advance button sends it.
 class MSamuriAdvanced : public engine::CCLayer,
                         public PanelBinding,
-                        public engine::extension::CCNodeLoaderListener {
+                        public engine::extension::CCNodeLoaderListener,
+                        public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(MSamuriAdvanced)
     static MSamuriAdvanced* create();
@@ -45,6 +47,9 @@ public:
     static bool isAdvancementCard(const std::string& iid);
 
     void refreshPanel();
+    // The player's data read again (an advance may have gone through): the
+    // cards and the materials as the server keeps them.
+    void showPlayerData() override { refreshPanel(); }
     void showCard(engine::CCNode* card, const std::string& sid, int level);
     void fillMaterials(const std::string& sid);
     void selectMaterial(engine::CCObject* sender);

@@ -11,7 +11,6 @@
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
-#include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/base/CCString.h"
 #include "engine/hierarchies/CCHierarchiesAnimate.h"
@@ -92,22 +91,7 @@ CMBag* CMBag::create()
     return createPanelWithOwnInit<CMBag>();
 }
 
-CMBag::~CMBag()
-{
-    CCNotificationCenter::sharedNotificationCenter()->unregisterObserver(
-        this, NetModule::kPlayerDataReplaced);
-}
-
-bool CMBag::init()
-{
-    if (!NUIForm::init())
-        return false;
-    CCNotificationCenter::sharedNotificationCenter()->registerObserver(
-        this, CC_NOTIFICATION_HANDLER(CMBag::onPlayerDataReplaced), NetModule::kPlayerDataReplaced, nullptr);
-    return true;
-}
-
-void CMBag::onPlayerDataReplaced(CCObject*)
+void CMBag::showPlayerData()
 {
     refreshKeepingScroll();
 }

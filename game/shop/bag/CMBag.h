@@ -10,6 +10,7 @@
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCPoint;
@@ -25,7 +26,10 @@ class NetModule;
 // tab shows the empty unlocked slots too and one locked slot to buy. A tap
 // selects a cell and describes its item; the selected stack can be sold.
 // Rows are built only as they scroll into view.
-class CMBag : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class CMBag : public NUIForm,
+              public PanelBinding,
+              public engine::extension::CCNodeLoaderListener,
+              public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(CMBag)
     static constexpr int kMostSlots = kMostBagSlots;
@@ -35,11 +39,9 @@ public:
     static constexpr int kConfirmTag = 2;
 
     static CMBag* create();
-    ~CMBag() override;
-    bool init() override;
-    // The player's data was read again whole (NetModule::kPlayerDataReplaced):
-    // the list shows the bag as the server keeps it.
-    void onPlayerDataReplaced(engine::CCObject* sender);
+    // The player's data was read again whole: the list shows the bag as the
+    // server keeps it.
+    void showPlayerData() override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
     void onSceneEnter() override;
     bool touchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;

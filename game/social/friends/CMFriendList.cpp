@@ -137,10 +137,12 @@ void CMFriendList::onFriendListResponse(NetModule*, JsonValue& reply)
         removeLoadingOverlay(this);
         return;
     }
-    // The list closes and its alert stays on the screen beneath.
+    // The list closes and its alert stays on the screen beneath; it says
+    // the list could not be read, and why.
     retain();
     if (CCNode* parent = getParent()) {
-        step.showError(parent, ReplyStep::kDefaultErrorKey, kFailedListTag, kFailedListTag, this);
+        showAcceptAlert(parent, this, getLocalizedString("ui_friend_list_failed") + step.errorText(),
+            kFailedListTag, kFailedListTag);
         removeFromParentAndCleanup(true);
     }
     step.takeNews();

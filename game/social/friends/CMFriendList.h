@@ -7,6 +7,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCLabelBMFont;
@@ -21,7 +22,8 @@ class NetModule;
 // remove it; opens the friend search and the arena.
 class CMFriendList : public engine::CCLayer,
                      public PanelBinding,
-                     public engine::extension::CCNodeLoaderListener {
+                     public engine::extension::CCNodeLoaderListener,
+                     public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(CMFriendList)
     // With touch on (the layout's choice) the panel takes every touch that
@@ -36,6 +38,9 @@ public:
     // Asks the server for the list again (the search and the card call it
     // when they close).
     void refreshFriendList();
+    // The player's data read again (an answer, a help or a removal may have
+    // gone through): the list is asked for again.
+    void showPlayerData() override { refreshFriendList(); }
     // Received requests first, then friends, then sent requests; the rest
     // is dropped.
     void sortFriends(const JsonBox::JsonArray& entries);

@@ -7,14 +7,12 @@
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCArray.h"
-#include "engine/base/CCNotificationCenter.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/render/CCProtocols.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCControlButton.h"
 #include "engine/ui/CCScrollView.h"
-#include "game/foundation/net/NetModule.h"
 #include "game/ui/lists/HGUILayer.h"
 
 using namespace engine;
@@ -114,23 +112,6 @@ float noticeOverlap(const CCRect& a, const CCRect& b)
 }
 
 }  // namespace
-
-NUIHud::NUIHud()
-{
-    CCNotificationCenter::sharedNotificationCenter()->registerObserver(
-        this, CC_NOTIFICATION_HANDLER(NUIHud::onPlayerDataReplaced), NetModule::kPlayerDataReplaced, nullptr);
-}
-
-NUIHud::~NUIHud()
-{
-    CCNotificationCenter::sharedNotificationCenter()->unregisterObserver(
-        this, NetModule::kPlayerDataReplaced);
-}
-
-void NUIHud::onPlayerDataReplaced(CCObject*)
-{
-    refreshUserInfo();
-}
 
 float NUIHud::noticeHeight(float width, float line, unsigned int earlier)
 {

@@ -4,18 +4,17 @@
 
 #include "engine/render/ccTypes.h"
 #include "engine/scene/CCLayer.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 // Base of the scene HUDs: floating notices in the middle of the screen, and
 // the refresh of the player's figures that panels ask for (they find their
 // HUD by walking up their parents) after a successful server reply.
-class NUIHud : public engine::CCLayer {
+class NUIHud : public engine::CCLayer, public PlayerDataView {
 public:
     // A HUD shows the player's figures again whenever the player's data was
-    // read again whole (NetModule::kPlayerDataReplaced): after a reply that
-    // could not be read, the figures are the server's.
-    NUIHud();
-    ~NUIHud() override;
-    void onPlayerDataReplaced(engine::CCObject* sender);
+    // read again whole: after a reply that could not be read, the figures
+    // are the server's.
+    void showPlayerData() override { refreshUserInfo(); }
 
     // The newest notice sits centred; earlier ones stand a line above each
     // other. Each shows for 4 s and fades out over the next second. Where

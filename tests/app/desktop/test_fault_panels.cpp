@@ -103,6 +103,11 @@ TEST_F(FaultPanelsTest, EachCityPanelSendsOnlyTheGatewayRequestsItsRowLists)
             continue;
         }
         EXPECT_FALSE(sent.empty()) << "asked the gateway nothing: the road's faults would never fire";
+        // The fault meets the first: the road reads from the row's head
+        // whether the failed request was a read.
+        if (!sent.empty())
+            EXPECT_EQ(sent.front().name, row.requests.front())
+                << "the row's first is not what the panel asks first";
         for (const vmtest::GatewayRequest& request : sent)
             EXPECT_EQ(listed.count(request.name), 1u)
                 << "sends " << request.name

@@ -3,6 +3,7 @@
 // failure is judged the same way the road judges it.
 #include "app/desktop/roads/faults/FaultsRoad.h"
 #include "engine/scene/CCLayer.h"
+#include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -130,6 +131,37 @@ TEST(FaultsRoadCases, AMessageNamingAnotherServerIsCaught)
 }
 
 class FaultsRoadView : public vmtest::PanelTest { };
+
+// A city panel's case whose fault met a read (the first request its row
+// lists) is a fault when its words say an action may have gone through; a
+// panel whose first request changes the record may say so.
+TEST_F(FaultsRoadView, AFailedReadSayingAnActionMayHaveGoneThroughIsCaught)
+{
+    loadGameTables({{"stringlist", &DatModule::sharedDatModule()->_stringList}});
+    const std::string reread = getLocalizedString("net_reply_unread_reread");
+    const std::string unknown = getLocalizedString("net_reply_unread_unknown");
+    const std::string network = getLocalizedString("item_hint_061");
+    ASSERT_FALSE(reread.empty());
+    const struct {
+        const char* action;
+        std::string text;
+        bool caught;
+    } cases[] = {
+        {"friends panel", reread, true},
+        {"friends panel", unknown, true},
+        {"friends panel", network, false},
+        {"mail panel", "邮件读取失败：" + reread, true},
+        {"tasks panel", network, false},
+        // An unlock and an exchange change the record: they may have gone through.
+        {"bag panel", reread, false},
+        {"market panel", reread, false},
+        // No panel of the table.
+        {"purchase", reread, false},
+        {"battle", unknown, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FaultsRoad::readSaysGoneThrough(c.action, c.text), c.caught) << c.action << ": " << c.text;
+}
 
 // What the player sees, judged: a message with words answers the failure;
 // a box without words, a loading overlay left up or nothing at all do not.

@@ -31,8 +31,9 @@ struct FaultPanel {
     const char* className;  // null: on the title, nothing to open
     const char* file;
     FaultPanelAsk ask;
-    // Every gateway request the panel sends, one name each; empty: the
-    // panel's requests go to another server than the gateway.
+    // Every gateway request the panel sends, one name each, the one its
+    // `ask` makes it send first (the one the fault meets) at the head;
+    // empty: the panel's requests go to another server than the gateway.
     std::vector<std::string> requests;
     Needs needs = Needs::kNothing;
 };

@@ -217,6 +217,8 @@ void FaultsRoad::finishWithMessage(const std::string& outcome, const std::string
     const std::string other = otherServerNamed(m_case.endpoint, text);
     if (!other.empty())
         finishCase(outcome + ": it names the " + other + ", not the " + serverOf(m_case.endpoint), true);
+    else if (readSaysGoneThrough(m_case.action, text))
+        finishCase(outcome + ": a failed read says the action may have gone through", true);
     else
         finishCase(outcome, false);
 }

@@ -96,6 +96,10 @@ public:
     // The name of another server than the endpoint's that `text` gives, ""
     // when it names none or the right one.
     static std::string otherServerNamed(const std::string& endpoint, const std::string& text);
+    // Whether `text`, the words a city panel's case showed, says an action
+    // may have gone through while the request the fault met (the first its
+    // panel asks: its row's first) only reads: a read is no action.
+    static bool readSaysGoneThrough(const std::string& action, const std::string& text);
 
 private:
     void startCase();

@@ -4,6 +4,8 @@
 
 #include "app/desktop/roads/faults/FaultPanels.h"
 #include "app/desktop/roads/faults/FaultsRoad.h"
+#include "game/foundation/data/TableLookups.h"
+#include "game/foundation/net/NetModule.h"
 
 std::vector<std::string> FaultsRoad::panelRequests(const std::string& action)
 {
@@ -29,6 +31,19 @@ std::string FaultsRoad::otherServerNamed(const std::string& endpoint, const std:
         if (own != server && text.find(server) != std::string::npos)
             return server;
     return std::string();
+}
+
+bool FaultsRoad::readSaysGoneThrough(const std::string& action, const std::string& text)
+{
+    const FaultPanel* panel = faultPanelOf(action);
+    if (!panel || panel->requests.empty() || NetModule::mayChangeRecord(panel->requests.front()))
+        return false;
+    for (const char* key : {"net_reply_unread_reread", "net_reply_unread_unknown"}) {
+        const std::string words = getLocalizedString(key);
+        if (!words.empty() && text.find(words) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 std::vector<FaultsRoad::Case> FaultsRoad::cases()

@@ -97,7 +97,8 @@ TEST_F(ArenaMatchTest, AnEmptyListSaysWhetherFriendsCameAtAll)
     } cases[] = {
         {R"([{"uid": "1", "today_battle": 1}, {"uid": "2", "today_battle": 2}])", 1, "item_hint_124"},
         {"[]", 1, "town_friendz_hint10014"},
-        {R"([{"uid": "1"}])", 0, "town_friendz_hint10014"},
+        // A list refused (or never read) says it could not be had.
+        {R"([{"uid": "1"}])", 0, "item_hint_009"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.friends);

@@ -36,6 +36,7 @@
 #include "support/panel_kit.h"
 #include "support/recording_links.h"
 #include "support/stand_in_panels.h"
+#include "tools/devserver/DevServer.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -473,6 +474,35 @@ TEST_F(StatueArenaTest, ARegistrationPaysAsksForTheWarAgainAndShowsThePlayers)
     EXPECT_EQ(text(panel->_labelCurrentRankValue), "6/64");
     EXPECT_EQ(placeholdersOf(panel->m_pSamuriList).size(), 6u);
     EXPECT_TRUE(onlyShown(panel, panel->m_pSamuriList));
+}
+
+// A registration the server took, its reply spoilt on the way: the
+// player's data is read again, the war's state is asked for again and shows
+// the player registered, and the words say the registration may have gone
+// through (not the fixed texts of the server's refusals).
+TEST_F(StatueArenaTest, ARegistrationWhoseReplyWasSpoiltShowsTheWarAsTheServerKeepsIt)
+{
+    seedPlayer(R"({"user": {"gold": 500}})");
+    startServer();
+    CMStatueArenaMain* panel = loadPanel<CMStatueArenaMain>("arena_arena.ccbi");
+    ASSERT_NE(panel, nullptr);
+    run(panel);
+    deliverReplies();
+    server().forgetRequests();
+    ASSERT_TRUE(
+        server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {"country.registration"}));
+    tap(panel->m_pMenuItemJoin);
+    deliverReplies();
+    EXPECT_EQ(server().server().faultsFired(), 1);
+    std::vector<std::string> names;
+    for (const auto& request : gatewayRequests())
+        names.push_back(request.name);
+    EXPECT_EQ(names, (std::vector<std::string> {"country.registration", "player.getinfo", "country.init"}));
+    EXPECT_EQ(playerData()["user"]["gold"].intOrZero(), 400);
+    EXPECT_EQ(text(panel->m_pLabelJoin), "已报名");
+    EXPECT_FALSE(panel->m_pMenuItemJoin->isEnabled());
+    EXPECT_EQ(text(panel->_labelCurrentRankValue), "6/64");
+    EXPECT_EQ(alertText(panel), getLocalizedString("net_reply_unread_reread"));
 }
 
 // The replay button of the only past battle, once the battle view shows it.

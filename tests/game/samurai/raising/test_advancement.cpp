@@ -17,6 +17,7 @@
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "tools/devserver/DevServer.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -229,6 +230,47 @@ TEST_F(AdvancementTest, ASamuraiMaterialIsUsedUpAndARefusalAlertsOnTheParent)
     EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("sys_error1100"));
     EXPECT_EQ(panel->getChildByTag(128), nullptr);
     EXPECT_NE(entry(panel, 1)->getChildByTag(4), nullptr) << "the choice stays";
+}
+
+// An advance the server carried out, its reply spoilt on the way: the
+// player's data is read again and the cards and the materials are the
+// server's, under the words that the advance may have gone through.
+TEST_F(AdvancementTest, AnAdvanceWhoseReplyWasSpoiltShowsTheSamuraiTheServerKeeps)
+{
+    const struct {
+        const char* request;
+        unsigned int entry;  // 0: the advancement cards, then the samurai
+        std::vector<std::string> materials;
+    } cases[] = {
+        {"backpack.use_item", 0, {"0", "ahead", "m1", "m2"}},
+        {"samurai.advance", 1, {"0", "ahead", "m2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        hud->removeAllChildrenWithCleanup(true);
+        seedPlayer(kPlayer);
+        if (!server().isRunning())
+            startServer();
+        MSamuriAdvanced* panel = place();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {c.request}));
+        samuraipanels::stripButton(entry(panel, c.entry))->activate();
+        panel->onButtonAdvanced(nullptr);
+        deliverReplies();
+        EXPECT_EQ(server().server().faultsFired(), 1);
+        server().server().clearFaults();
+        JsonValue record;
+        ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+        ASSERT_EQ(record["samuri"]["t"]["promotion"].intOrZero(), 1) << "the server did not advance it";
+        EXPECT_EQ(card(member("m_pNodeLeft", panel)).starPictures, 1u);
+        EXPECT_EQ(card(member("m_pNodeLeft", panel)).led, "97");
+        EXPECT_EQ(card(member("m_pNodeRight", panel)).led, "107");
+        EXPECT_EQ(materials(panel), c.materials);
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(hud->getChildByTag(1001));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("net_reply_unread_reread"));
+        EXPECT_EQ(panel->getChildByTag(128), nullptr);
+    }
 }
 
 TEST_F(AdvancementTest, LeavingOpensTheSamuraiList)

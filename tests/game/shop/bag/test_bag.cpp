@@ -4,6 +4,8 @@
 // position kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,10 @@
 #include "game/shop/bag/CMBag.h"
 #include "game/shop/shop_test.h"
 #include "game/ui/dialogs/LoadingLayer.h"
+#include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
+#include "tools/devserver/DevServer.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -317,6 +321,69 @@ TEST_F(BagTest, AnUnlockBringsBackTheItemsAndCountsTheNewSlot)
     EXPECT_EQ(labelOf(bag->m_pLabelSlots), slots(5, 21));
     EXPECT_FALSE(shows(cell(20), 7)) << "the slot bought is open";
     EXPECT_TRUE(shows(cell(21), 7));
+}
+
+// A sale or an unlock the server carried out, its reply spoilt on the way:
+// the player's data is read again, and the bag shows the stacks, the count
+// and the lock as the server keeps them, under the words that the action may
+// have gone through.
+TEST_F(BagTest, ASaleOrAnUnlockWhoseReplyWasSpoiltShowsTheBagTheServerKeeps)
+{
+    const auto slots = [](int held, int unlocked) {
+        return fillTextTemplate(
+            getLocalizedString("bag_slots"), {std::to_string(held), std::to_string(unlocked)});
+    };
+    const struct {
+        const char* request;
+        std::function<void()> send;
+    } cases[] = {
+        {"backpack.delete",
+            [this] {
+                tapCell(2);
+                bag->onButtonDiscard();
+                confirm();
+            }},
+        {"backpack.unlock",
+            [this] {
+                tapCell(20);
+                confirm();
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        ASSERT_NE(openBag(fiveItems(20, 30000)), nullptr);
+        JsonValue before;
+        ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, before));
+        ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {c.request}));
+        c.send();
+        deliverReplies();
+        frames(2);
+        EXPECT_EQ(server().server().faultsFired(), 1);
+        server().server().clearFaults();
+
+        JsonValue record;
+        ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+        ASSERT_FALSE(record["item"] == before["item"] && record["user"]["bag"] == before["user"]["bag"])
+            << "the server did not carry it out";
+        const int held = static_cast<int>(record["item"].objectOrEmpty().size());
+        const int unlocked = record["user"]["bag"].intOrZero();
+        EXPECT_EQ(labelOf(bag->m_pLabelSlots), slots(held, unlocked));
+        EXPECT_TRUE(shows(cell(unlocked), 7)) << "the lock after the last slot the server holds";
+        EXPECT_FALSE(shows(cell(unlocked - 1), 7));
+        // The stacks shown are the record's: the scrolls sold are gone.
+        std::vector<std::string> names;
+        for (int slot = 0; slot < held + 1; ++slot)
+            names.push_back(labelOf(cell(slot)->getChildByTag(2)));
+        const std::string scrolls = itemColumn("302001", "name_sc");
+        EXPECT_EQ(
+            std::count(names.begin(), names.end(), scrolls), record["item"].hasMember(bagKey(3)) ? 1 : 0);
+        auto* alert = dynamic_cast<NUIAlert*>(bag->getChildByTag(CMBag::kAlertTag));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(labelOf(alert->getLabelText()), getLocalizedString("net_reply_unread_reread"));
+        EXPECT_GE(hud->refreshes, 1) << "the HUD's figures are the server's";
+        bag->removeFromParentAndCleanup(true);
+        hud->refreshes = 0;
+    }
 }
 
 TEST_F(BagTest, ASalesOrAnUnlocksReplyAfterTheBagLeftTouchesNothingFreed)

@@ -2,15 +2,18 @@
 // per relation, the confirmed requests, helping, and a list that fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/menus/CCMenuItem.h"
+#include "game/foundation/net/NetModule.h"
 #include "game/social/friends/CMFriendList.h"
 #include "game/social/social_panel_test.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
+#include "tools/devserver/DevServer.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -279,12 +282,107 @@ TEST_F(FriendListTest, ReadingThePlayersDataInsertsNothing)
 
 TEST_F(FriendListTest, AFailedListClosesAndLeavesItsAlertOnTheHud)
 {
-    handleRequest(
-        "friends.get_friends_info", [](devserver::GatewayContext&) { return devserver::failure(1); });
-    CMFriendList* list = open();
-    (void)list;
-    EXPECT_EQ(hud->getChildByTag(1000), nullptr);
-    EXPECT_NE(dynamic_cast<NUIAlert*>(hud->getChildByTag(CMFriendList::kFailedListTag)), nullptr);
+    // Refused, or its reply unreadable: the list could not be read, which
+    // is no action that may have gone through, and nothing is read again.
+    startServer();
+    const struct {
+        const char* name;
+        devserver::Fault fault;
+        std::string why;
+    } cases[] = {
+        {"garbage", devserver::Fault::Garbage, localized("item_hint_061")},
+        {"another batch's reply", devserver::Fault::OtherReply, localized("item_hint_061")},
+        {"503", devserver::Fault::Http503, localized("item_hint_061")},
+        // Last: the server's own handler is not put back.
+        {"refused", devserver::Fault::None, NetModule::getErrorTextOfCode(1, "")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault == devserver::Fault::None)
+            handleRequest(
+                "friends.get_friends_info", [](devserver::GatewayContext&) { return devserver::failure(1); });
+        else
+            ASSERT_TRUE(server().server().setFault("gateway", c.fault, 1, {"friends.get_friends_info"}));
+        server().forgetRequests();
+        CMFriendList* list = open();
+        (void)list;
+        EXPECT_EQ(hud->getChildByTag(1000), nullptr);
+        auto* alert = dynamic_cast<NUIAlert*>(hud->getChildByTag(CMFriendList::kFailedListTag));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(textOf(alert->getLabelText()), localized("ui_friend_list_failed") + c.why);
+        EXPECT_EQ(names(), (std::vector<std::string> {"friends.get_friends_info"}));
+        server().server().clearFaults();
+    }
+}
+
+// An answer, a help or a removal whose reply could not be read, after the
+// server carried it out: the player's data is read again and the list shows
+// each relation as the server keeps it, under words that say so.
+TEST_F(FriendListTest, AnActionWhoseReplyWasSpoiltShowsTheRelationsTheServerKeeps)
+{
+    struct Case {
+        int row;
+        const char* button;
+        bool confirmed;
+        const char* request;
+    };
+    const Case cases[] = {
+        {0, "_menuItemHelp", true, "friends.accept"},
+        {1, "_menuItemHelp", false, "friends.help"},
+        {1, "_menuItemRemove", true, "friends.delete"},
+        {3, "_menuItemRemove", true, "friends.cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        CMFriendList* list = open();
+        ASSERT_NE(list, nullptr);
+        fillAll(list);
+        touchRow(list, c.row);
+        hud->messages.clear();
+        JsonValue before;
+        ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, before));
+        ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {c.request}));
+        static_cast<CCMenuItem*>(member(c.button))->activate();
+        if (c.confirmed)
+            confirm(list);
+        deliverReplies();
+        fillAll(list);
+        deliverReplies();
+        fillAll(list);
+        EXPECT_EQ(server().server().faultsFired(), 1);
+        server().server().clearFaults();
+
+        JsonValue record;
+        ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+        ASSERT_FALSE(record["friends"] == before["friends"]) << "the server did not carry it out";
+        // Each relation the server keeps, listed with its status and help mark.
+        std::vector<std::string> held, listed;
+        for (const JsonValue& relation : record["friends"].arrayOrEmpty())
+            held.push_back(relation["uuid"].stringOrEmpty() + ":" +
+                std::to_string(relation["status"].intOrZero()) + ":" +
+                std::to_string(relation["can_help"].intOrZero()));
+        for (size_t i = 0; i < list->friends().size(); ++i) {
+            const JsonValue& entry = list->friends()[i];
+            listed.push_back(entry["uuid"].stringOrEmpty() + ":" +
+                std::to_string(entry["status"].intOrZero()) + ":" +
+                std::to_string(entry["can_help"].intOrZero()));
+            EXPECT_EQ(visible(row(list, static_cast<int>(i))->getChildByTag(10)),
+                entry["can_help"].intOrZero() == 0)
+                << "the help mark of " << entry["uuid"].stringOrEmpty();
+        }
+        std::sort(held.begin(), held.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, held);
+        EXPECT_EQ(list->list()->getContainer()->getChildrenCount(), list->friends().size());
+        // The words: the action may have gone through, the list is the server's.
+        const std::string words = localized("net_reply_unread_reread");
+        auto* alert = dynamic_cast<NUIAlert*>(list->getChildByTag(CMFriendList::kAlertTag));
+        const std::string shown = alert ? textOf(alert->getLabelText())
+            : hud->messages.empty()     ? std::string("<nothing>")
+                                        : hud->messages.back();
+        EXPECT_EQ(shown, words);
+        hud->removeAllChildrenWithCleanup(true);
+    }
 }
 
 }  // namespace
