@@ -324,10 +324,10 @@ fi
 say "running the game: $build/app/desktop/vastmerel ${game_args[*]}"
 # The game's developer output (its log, a line per request, the layouts it
 # reads, the sound library's complaints) goes to the run's log ($game_log,
-# claimed above with the server's); the terminal
-# gets the road's lines and where the picture went (the game's version,
+# claimed above with the server's); the terminal gets the road's lines,
+# where the picture went and the game's own words to the one who runs it,
+# why a road stopped among them (run-game.sh's $shown; the game's version,
 # its display, its first frame and its stop stay in the log too).
-shown='^(screenshot|road: |tour: |faults: |days: |ledger: |level rewards: |        - )'
 
 # The game runs as a child the script waits for; a signal that stops the
 # script is passed on to it, and the last line says the run was stopped

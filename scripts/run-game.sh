@@ -2,8 +2,9 @@
 # the script with a last line that says how the run ended.
 #
 #   run_game COMMAND...   the game as a child the script waits for, its
-#                         output into $game_log and, filtered by $shown,
-#                         onto the terminal; returns the game's status
+#                         output into $game_log and, filtered by $shown
+#                         (below), onto the terminal; returns the game's
+#                         status
 #   finish_run STATUS     the last line and the exit status
 #
 # A signal that stops the script (TERM, INT, HUP) is passed on to the game
@@ -17,8 +18,14 @@
 # run started: the development server when it started one (its EXIT trap
 # ends it), and the server VM_SERVER_URL names, when it started none, as
 # left running.
-# Needs: say, $game_log, $shown, $server_pid (the development server the
-# run started; empty when it started none).
+# Needs: say, $game_log, $server_pid (the development server the run
+# started; empty when it started none).
+
+# The lines of the game's output the terminal gets, the rest going to
+# $game_log only: the roads' own lines, where a picture went, and the
+# game's words to whoever runs it ("vastmerel: ...": why a road stopped,
+# an option refused, a picture that could not be written).
+shown='^(screenshot|road: |tour: |faults: |days: |ledger: |level rewards: |        - |vastmerel: )'
 
 game_pid=
 stop_signal=

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """run-game.sh (what run.sh runs the game with) against a stand-in game: a
-run ends with the game's status and the line naming its output; a signal to
+run ends with the game's status and the line naming its output; the
+terminal gets the road's lines and why a road stopped, the developer output
+stays in the log; a signal to
 the script is passed on to the game and the run says it was stopped, with
 128 + the signal's number, whether the game ends on it as a headless road
 does (its own status 128 + 15, its line "stopped by signal 15" filtered out)
@@ -43,6 +45,11 @@ GAME = textwrap.dedent('''\
     fi
     echo "road: city (1 s)"
     [ "$mode" = quick ] && { echo stopped; exit 3; }
+    if [ "$mode" = stuck ]; then
+      echo "Engine: processPostTask request"
+      echo "vastmerel: the road stopped: the tour stood still for 240 s at the battle step" >&2
+      exit 1
+    fi
     [ "$mode" = killed ] && kill -KILL $$
     touch "$READY"
     while :; do sleep 0.05; done
@@ -52,7 +59,6 @@ DRIVER = textwrap.dedent('''\
     set -euo pipefail
     say() { echo "run.sh: $*"; }
     game_log=$LOG
-    shown='^(road: )'
     server_pid=${SERVER_PID:-}
     . "$HERE/run-game.sh"
     status=0
@@ -102,6 +108,15 @@ class RunGameTest(unittest.TestCase):
         self.assertEqual(status, 3)
         self.assertEqual(lines[0], 'road: city (1 s)')
         self.assertTrue(lines[-1].startswith("run.sh: the game's whole output is in "), lines)
+
+    def test_a_road_that_stops_says_why_in_the_terminal_and_its_developer_output_stays_in_the_log(self):
+        status, lines = self.run_to_end('stuck')
+        self.assertEqual(status, 1)
+        self.assertEqual(lines[:2], ['road: city (1 s)',
+                                     'vastmerel: the road stopped: the tour stood still for 240 s at the battle step'])
+        self.assertNotIn('Engine: processPostTask request', lines)
+        with open(self.env['LOG']) as log:
+            self.assertIn('Engine: processPostTask request', log.read())
 
     def test_a_stop_by_a_signal_is_said_and_exits_128_plus_it_in_both_modes(self):
         for mode in ('headless', 'window'):

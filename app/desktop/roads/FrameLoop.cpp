@@ -177,6 +177,11 @@ int playRoad(const RoadRun& run, Road& road, FramePace pace)
             leaping = frame > 0 && extension::CCHttpClient::pendingCount() == 0 &&
                 extension::CCHttpClient::readyResponseCount() == 0;
             setClockAhead(road.secondsLeapt() + (leaping ? kLeapSeconds : 0.0));
+        } else if (road.secondsLeapt() > 0) {
+            // At a player's pace the clock follows the real time, ahead of
+            // it by the waits the road leapt itself, as the server's clock
+            // did (the days' hours of taxes, an upgrade's time, the night).
+            setClockAhead(road.secondsLeapt());
         } else {
             CCClock::useSystemTime();
         }

@@ -190,7 +190,20 @@ void queueStorePurchase(VisitQueue& tour, CMMain* form)
                 return result;
             },
             kPanelSeconds)
-        .then("the store's close", closeStoreWhenSettled(), kReplySeconds)
+        .then(
+            "the store's close, once the collection book has had its moment",
+            [state, close = closeStoreWhenSettled()](double elapsed) {
+                // A samurai new to the collection opens its book a moment
+                // after the reply (closing the store itself): a player
+                // who watches the card meets it, one who leaves at once
+                // does not. Waited for as at any pace.
+                if (CMIllustration* book = findFirst<CMIllustration>(runningScene()); book && shown(book))
+                    return Visit::next();
+                if (gameSeconds() - state->cardSince < CMStoreSamuri::kBookDelay)
+                    return Visit::wait();
+                return close(elapsed);
+            },
+            kReplySeconds)
         .then(
             "the collection book, when the purchase opens it",
             [&tour](double elapsed) {

@@ -1,9 +1,12 @@
 // The roads' classes: the stall stop of the roads that visit panels (a tour
-// that stops moving on ends, with the place it stood, however often it is
-// asked meanwhile: each frame, and each reply the game keeps asking for),
-// never met by the road to the city; the days' step lists and the actions
-// they queue, which a step dropped or moved out of its turn would change.
+// that stops moving on ends, with the place it stood and what it last did,
+// however often it is asked meanwhile: each frame, and each reply the game
+// keeps asking for; what happens, a battle won among it, moves it on
+// though its steps were all reached before), never met by the road to the
+// city; the days' step lists and the actions they queue, which a step
+// dropped or moved out of its turn would change.
 #include "app/desktop/roads/city/CityRoad.h"
+#include "app/desktop/roads/days/DaysRoad.h"
 #include "app/desktop/roads/days/DaysSteps.h"
 #include "app/desktop/roads/tour/TourRoad.h"
 
@@ -11,6 +14,7 @@
 
 #include "app/desktop/roadkit/Visit.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +48,104 @@ TEST(Roads, ATourThatStandsStillIsStoppedAfterItsTimeHoweverOftenItIsAsked)
             EXPECT_NE(road->failure().find("the tour stood still for 240 s"), std::string::npos)
                 << road->failure();
     }
+}
+
+using Event = RoadProgress::Event;
+
+// A road played for `seconds`, asked every second; `play` does what the
+// road did in that second (at(), an event noted).
+struct StillCase {
+    const char* name;
+    double seconds;
+    std::function<void(VisitingRoad&, int second)> play;
+    bool stopped;
+    const char* lastMove;  // what the stop's reason says the road last did
+    int lastMoveAt;  // the second it did it
+};
+
+TEST(Roads, WhatHappensMovesARoadOnAndARoadThatOnlyRepeatsItselfIsStoppedSayingWhere)
+{
+    constexpr double still = VisitingRoad::kStillSeconds;
+    const StillCase cases[] = {
+        // The days' chapter at a player's pace: a battle every three
+        // minutes, its steps all reached before.
+        {"a battle won every 180 s", 20 * 180.0,
+            [](VisitingRoad& road, int second) {
+                road.at(second % 180 < 150 ? "battle" : "result", nullptr);
+                if (second % 180 == 179)
+                    road.progress().note(Event::kBattleWon, "battle " + std::to_string(second / 180 + 1));
+            },
+            false, "", -1},
+        {"a panel looked at every 200 s", 10 * 200.0,
+            [](VisitingRoad& road, int second) {
+                if (second % 200 == 199)
+                    road.progress().note(Event::kPanelLooked, "bag");
+            },
+            false, "", -1},
+        {"an action ended every 200 s", 10 * 200.0,
+            [](VisitingRoad& road, int second) {
+                if (second % 200 == 199)
+                    road.progress().note(Event::kActionEnded, "days: a vassal appointed");
+            },
+            false, "", -1},
+        {"the record changed by a reply every 200 s", 10 * 200.0,
+            [](VisitingRoad& road, int second) {
+                if (second % 200 == 199)
+                    road.progress().noteComparison("{\"coin\":" + std::to_string(second) + "}", road.step());
+            },
+            false, "", -1},
+        // Stood still: back and forth between two steps reached before, the
+        // same record compared again and again, the chapter's battles
+        // stopping after the third.
+        {"two steps again and again", 1000,
+            [](VisitingRoad& road, int second) { road.at(second / 10 % 2 ? "battle" : "result", nullptr); },
+            true, "a step reached (battle)", 10},
+        {"the same record compared every second", 1000,
+            [](VisitingRoad& road, int) {
+                road.at("city", nullptr);
+                road.progress().noteComparison("{\"coin\":5}", "city");
+            },
+            true, "the player's record changed (compared at the city step)", 0},
+        {"three battles, then nothing", 1000,
+            [](VisitingRoad& road, int second) {
+                road.at("battle", nullptr);
+                if (second < 540 && second % 180 == 179)
+                    road.progress().note(Event::kBattleWon, "battle " + std::to_string(second / 180 + 1));
+            },
+            true, "a battle won (battle 3)", 539},
+    };
+    for (const StillCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        DaysRoad road;
+        double stoppedAt = -1;
+        for (int second = 0; second <= static_cast<int>(row.seconds) && !road.done(); ++second) {
+            row.play(road, second);
+            road.checkStill(second);
+            if (road.done())
+                stoppedAt = second;
+        }
+        EXPECT_EQ(road.failed(), row.stopped) << road.failure();
+        if (!row.stopped)
+            continue;
+        // Stopped the first second the still time has passed since the
+        // last move; the reason says where it stood and what it did last.
+        EXPECT_EQ(stoppedAt, row.lastMoveAt + still + 1);
+        const std::string& why = road.failure();
+        EXPECT_NE(
+            why.find("the tour stood still for 240 s at the " + road.step() + " step"), std::string::npos)
+            << why;
+        EXPECT_NE(why.find(std::string("it last moved on with ") + row.lastMove), std::string::npos) << why;
+    }
+}
+
+TEST(Roads, ARoadThatNeverMovedOnSaysSo)
+{
+    TourRoad road;
+    for (int second = 0; second <= 241 && !road.done(); ++second)
+        road.checkStill(second);
+    ASSERT_TRUE(road.failed());
+    EXPECT_NE(road.failure().find("it last moved on with nothing since it started"), std::string::npos)
+        << road.failure();
 }
 
 std::vector<std::string> namesOf(const days::DaysSteps& steps)

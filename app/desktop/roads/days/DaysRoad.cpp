@@ -185,6 +185,10 @@ void DaysRoad::playDaysCity(CCScene* running)
         playLevel(running);
         return;
     }
+    // A city just back from another screen (the level map after the
+    // chapter, the arena) sets its HUD up a moment later: it is given time.
+    if (!days::cityIsSetUp(running) && screenSeconds() <= kOpenSeconds)
+        return;
     if (!m_cityQueued && !queueDayVisits(running))
         return;
     if (runVisits()) {

@@ -141,6 +141,12 @@ const DaysSteps& nightSteps()
     return steps;
 }
 
+bool cityIsSetUp(CCScene* city)
+{
+    CityCore* core = roadkit::findFirst<CityCore>(city);
+    return core && core->getHud() && roadkit::findFirst<CMMain>(city);
+}
+
 bool queueDaySteps(const DaysSteps& steps, VisitQueue& tour, CCScene* city, int day)
 {
     CityCore* core = roadkit::findFirst<CityCore>(city);

@@ -49,6 +49,10 @@ const DaysSteps& firstDayReturnSteps();
 const DaysSteps& laterDaySteps();
 const DaysSteps& nightSteps();
 
+// Whether the city `city` holds its HUD and main form: a city sets its HUD
+// up a moment after it shows (CityCore's setup steps), which a road played
+// at a player's pace meets.
+bool cityIsSetUp(engine::CCScene* city);
 // Queues `steps` in the city `city` on the login `day`; false when the city
 // shows no HUD or main form.
 bool queueDaySteps(const DaysSteps& steps, VisitQueue& tour, engine::CCScene* city, int day);

@@ -151,6 +151,8 @@ bool LevelRoad::playChapterResult(CCNode* result)
         ++m_battles;
         std::printf("road: battle %d won, level %s %s\n", m_battles, level.c_str(), moment().c_str());
         std::fflush(stdout);
+        progress().note(
+            RoadProgress::Event::kBattleWon, "battle " + std::to_string(m_battles) + " won, level " + level);
     }
     // OK is the panel's last button (the first is the whole screen's).
     tapWhenSettled(roadkit::lastShownItem(result));

@@ -47,6 +47,12 @@ void ScreenDriver::at(const char* step, CCNode* screen)
         m_step = step;
         std::printf("road: %s %s\n", step, moment().c_str());
         std::fflush(stdout);
+        // A step counts once, when first reached: a road that goes back
+        // and forth between two screens moves on no further.
+        if (std::find(m_stepsReached.begin(), m_stepsReached.end(), m_step) == m_stepsReached.end()) {
+            m_stepsReached.push_back(m_step);
+            m_progress.note(RoadProgress::Event::kStepReached, m_step);
+        }
     }
     if (screen != m_screen) {
         m_screen = screen;
@@ -127,6 +133,7 @@ void ScreenDriver::afterFrame()
         m_ledger = std::make_shared<LedgerWatch>();
     m_ledger->afterFrame(running, m_step, m_replyTaken);
     m_replyTaken = false;
+    noteRecordMoved();
 
     if (playAhead(running))
         return;
@@ -137,6 +144,19 @@ void ScreenDriver::afterFrame()
     if (playOtherScreen(running))
         return;
     playStart(running);
+}
+
+void ScreenDriver::noteRecordMoved()
+{
+    // The ledger compares after the replies of a step (and when a road
+    // asks it to): a record that changed since the last comparison is what
+    // a reply the road waited for did. A request the game keeps sending
+    // that changes nothing is no progress.
+    const int comparisons = runLedger().comparisons();
+    if (comparisons == m_comparisonsSeen)
+        return;
+    m_comparisonsSeen = comparisons;
+    m_progress.noteComparison(m_ledger->lastRecord().toCompactString(), m_step);
 }
 
 void ScreenDriver::playCityScene(CCScene* running)

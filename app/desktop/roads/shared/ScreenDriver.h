@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/desktop/roads/Road.h"
+#include "app/desktop/roads/shared/RoadProgress.h"
 
 namespace engine {
 class CCNode;
@@ -99,6 +100,12 @@ public:
     // that look at panels (VisitingRoad) do.
     virtual void lookAtOnce(const std::string&, engine::CCNode*) { }
 
+    // What the road has done that moved it on (a step first reached, a
+    // battle won, the player's record changed by a reply, and what the
+    // road's own kind adds): a road that may stand still reads it.
+    RoadProgress& progress() { return m_progress; }
+    const RoadProgress& progress() const { return m_progress; }
+
 protected:
     void fail(const std::string& why);
     // Taps `button` once settled; fails with `missing` when there is none.
@@ -161,6 +168,9 @@ protected:
 
 private:
     void playCityScene(engine::CCScene* running);
+    // Notes the player's record as progress when a comparison since the
+    // last frame found it changed.
+    void noteRecordMoved();
 
     double m_leapt = 0;
     double m_drawnInLeaps = 0;
@@ -173,4 +183,9 @@ private:
     // The ledger check after the replies of each step (LedgerWatch).
     std::shared_ptr<LedgerWatch> m_ledger;
     bool m_replyTaken = false;  // a frame took a reply since the ledger last looked
+    // The run's comparisons counted when the ledger last looked: a new one
+    // with a record that changed is progress.
+    int m_comparisonsSeen = 0;
+    RoadProgress m_progress;
+    std::vector<std::string> m_stepsReached;
 };

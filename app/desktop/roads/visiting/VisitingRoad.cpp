@@ -82,8 +82,8 @@ void VisitingRoad::finishVisit()
     m_closingLeftOver = false;
     m_candidate = nullptr;
     m_phase = VisitPhase::kStart;
+    progress().note(RoadProgress::Event::kVisitDone, m_visits.front().name);
     m_visits.erase(m_visits.begin());
-    ++m_visitsDone;
 }
 
 void VisitingRoad::addVisitFault(const std::string& fault)
@@ -376,21 +376,13 @@ void VisitingRoad::checkStill(double now)
 {
     if (m_done)
         return;
-    // A step counts once, when first reached: a road that goes back and
-    // forth between two screens moves on no further.
-    if (!m_step.empty() &&
-        std::find(m_stepsReached.begin(), m_stepsReached.end(), m_step) == m_stepsReached.end())
-        m_stepsReached.push_back(m_step);
-    const std::size_t progress = m_tourPanels.size() + m_actionsEnded + m_visitsDone + m_stepsReached.size();
-    if (progress != m_lastProgress) {
-        m_lastProgress = progress;
-        m_progressAt = now;
-        return;
-    }
-    if (now - m_progressAt <= kStillSeconds)
+    const double still = progress().stillSeconds(now);
+    if (still <= kStillSeconds)
         return;
     CCScene* running = CCDirector::sharedDirector()->getRunningScene();
     const std::string visit = m_visits.empty() ? "no visit left" : "the visit " + m_visits.front().name;
+    const std::string last = progress().last();
     fail("the tour stood still for " + std::to_string(static_cast<int>(kStillSeconds)) + " s at the " +
-        m_step + " step, " + visit + ", on " + (running ? typeid(*running).name() : "no scene"));
+        m_step + " step, " + visit + ", on " + (running ? typeid(*running).name() : "no scene") +
+        "; it last moved on with " + (last.empty() ? "nothing since it started" : last));
 }

@@ -41,9 +41,10 @@ public:
     const std::vector<LookedPanel>& tourPanels() const { return m_tourPanels; }
 
     // Ends the road as stuck once it has gone kStillSeconds without moving
-    // on (a panel looked at, an action ended, a visit done, a step it had
-    // not reached before). Replies the game keeps asking for are no
-    // progress.
+    // on (RoadProgress: a step it had not reached before, a panel looked
+    // at, an action ended, a visit done, a battle won, the player's record
+    // changed). Replies the game keeps asking for that change nothing are
+    // no progress.
     void checkStill(double now) override;
 
     // The driver's steps, as the queue's parts reach them too.
@@ -122,6 +123,8 @@ private:
     void takePicture(LookedPanel& record);
     // Prints and keeps `record`.
     void keepRecord(const LookedPanel& record);
+    // Keeps `record`, which moves the road on.
+    void addRecord(const LookedPanel& record);
 
     enum class VisitPhase { kStart, kOpening, kWaiting, kClosing };
     std::vector<PanelVisit> m_visits;  // the ones to come, next first
@@ -142,12 +145,6 @@ private:
     std::string m_visitedName;
     int m_screenSwipes = 0;
     static constexpr int kMostPageSwipes = 8;
-    // What the road has done so far, counted by checkStill.
-    std::size_t m_actionsEnded = 0;
-    std::size_t m_visitsDone = 0;
-    std::vector<std::string> m_stepsReached;
-    std::size_t m_lastProgress = 0;
-    double m_progressAt = 0;
     bool m_arenaLooked = false;
     double m_arenaTappedAt = -1;
     double m_arenaSwipedAt = -1;

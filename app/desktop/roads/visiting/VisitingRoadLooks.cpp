@@ -91,7 +91,13 @@ void VisitingRoad::keepRecord(const LookedPanel& record)
 {
     std::fputs(panelLines(record).c_str(), stdout);
     std::fflush(stdout);
+    addRecord(record);
+}
+
+void VisitingRoad::addRecord(const LookedPanel& record)
+{
     m_tourPanels.push_back(record);
+    progress().note(RoadProgress::Event::kPanelLooked, record.name);
 }
 
 void VisitingRoad::noteFault(const std::string& name, const std::string& fault)
@@ -145,7 +151,7 @@ void VisitingRoad::reportAction(const Visit& action)
 {
     std::fputs(visitLine(action).c_str(), stdout);
     std::fflush(stdout);
-    ++m_actionsEnded;
+    progress().note(RoadProgress::Event::kActionEnded, action.what());
     // What the action told the player in the HUD's notices.
     const std::vector<std::string> notices = roadkit::noticeFaults();
     if (!notices.empty()) {
@@ -153,7 +159,7 @@ void VisitingRoad::reportAction(const Visit& action)
         record.name = "notices after " + action.what();
         record.faults = notices;
         std::fputs(panelLines(record).c_str(), stdout);
-        m_tourPanels.push_back(record);
+        addRecord(record);
     }
     if (!action.failed())
         return;
@@ -162,7 +168,7 @@ void VisitingRoad::reportAction(const Visit& action)
     record.faults.push_back("action failed: " + action.why());
     // The screen the action failed on, for the one who mends it.
     takePicture(record);
-    m_tourPanels.push_back(record);
+    addRecord(record);
     // A message box the action left is closed for the tour to go on.
     if (CCNode* alert = shownAlert())
         alert->removeFromParentAndCleanup(true);
@@ -172,12 +178,12 @@ void VisitingRoad::reportAction(
 {
     std::fputs(visitLine(what, before + " -> " + after, failure).c_str(), stdout);
     std::fflush(stdout);
-    ++m_actionsEnded;
+    progress().note(RoadProgress::Event::kActionEnded, what);
     if (failure.empty())
         return;
     // A failed action counts as a fault of the run.
     LookedPanel record;
     record.name = "action: " + what;
     record.faults.push_back(failure);
-    m_tourPanels.push_back(record);
+    addRecord(record);
 }
