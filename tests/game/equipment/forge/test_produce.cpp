@@ -422,10 +422,9 @@ TEST_F(ProduceTest, AForgeOrAFeedWhoseReplyWasSpoiltShowsTheItemTheServerKeeps)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request);
-        ProducePanel* panel = c.horse
-            ? static_cast<ProducePanel*>(
-                  open<MHorseProduce>("menu_horse_produce.ccbi", armoury(0, 0, 0, 0), c.uuid))
-            : open<MProduce>("menu_produce.ccbi", armoury(0, 0, 0, 0), c.uuid);
+        ProducePanel* panel = c.horse ? static_cast<ProducePanel*>(open<MHorseProduce>(
+                                            "menu_horse_produce.ccbi", armoury(0, 0, 0, 0), c.uuid))
+                                      : open<MProduce>("menu_produce.ccbi", armoury(0, 0, 0, 0), c.uuid);
         ASSERT_NE(panel, nullptr);
         const int before = playerData()["item"][c.uuid]["lv"].intOrZero();
         ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {c.request}));
