@@ -19,6 +19,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/DeviceHelper.h"
+#include "game/foundation/net/NetModule.h"
 #include "game/rewards/RewardsPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -262,6 +263,17 @@ JsonValue CMAchievement::findPlayerTask(const std::string& taskId) const
     return JsonValue();
 }
 
+void CMAchievement::showPlayerData()
+{
+    m_bTasksLoaded = false;
+    m_bAchievementsLoaded = false;
+    if (m_pNodeTask && m_pNodeTask->isVisible())
+        sendRequest("task.get_task_list", "", NET_REPLY_HANDLER(CMAchievement::onTaskListResponse), 1);
+    else if (m_pNodeAchievement && m_pNodeAchievement->isVisible())
+        sendRequest(
+            "achievement.get_all", "", NET_REPLY_HANDLER(CMAchievement::onAchievementListResponse), 1);
+}
+
 void CMAchievement::onTaskListResponse(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
@@ -291,7 +303,8 @@ void CMAchievement::onTaskListResponse(NetModule*, JsonValue& reply)
             }
         }
     } else if (result == 0) {
-        showReplyError(reply, this);
+        showAcceptAlert(
+            this, this, getLocalizedString("ui_task_list_failed") + step.errorText(), 1, kAlertTag);
     }
     removeLoadingOverlay(this);
     step.takeNews();
@@ -378,7 +391,11 @@ void CMAchievement::onTaskRewardResponse(NetModule* net, JsonValue& reply)
                     {itemText(textOf((*task)["BonusItem"]["id"]), textOf((*task)["BonusItem"]["num"]))}));
         }
     } else if (result == 0 && row) {
-        showReplyError(reply, row);
+        // A reply that could not be read may hide a claim the server made:
+        // the list is asked for again and its rows built anew, so the words
+        // stand on the panel, not on a row about to go.
+        const bool unread = NetModule::isExchangeFailure(step.response()["err"].intOrZero());
+        showReplyError(reply, unread ? static_cast<CCNode*>(this) : row);
     }
     removeLoadingOverlay(this);
     step.takeNews();
@@ -402,7 +419,8 @@ void CMAchievement::onAchievementListResponse(NetModule*, JsonValue& reply)
         step.mergeBaseData();
         buildAchievementGroups();
     } else {
-        showReplyError(reply, this);
+        showAcceptAlert(
+            this, this, getLocalizedString("ui_achievement_list_failed") + step.errorText(), 1, kAlertTag);
     }
     removeLoadingOverlay(this);
     step.takeNews();
@@ -414,6 +432,7 @@ void CMAchievement::buildAchievementGroups()
 {
     if (m_pVListItems)
         m_pVListItems->removeAllItems();
+    m_pAchievementGroups.clear();
     const JsonValue& rows = achievementRows();
     const JsonBox::JsonArray& list = rows.arrayOrEmpty();
     for (size_t i = 0; i < list.size(); ++i)

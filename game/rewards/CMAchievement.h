@@ -9,6 +9,7 @@
 #include "game/foundation/net/NetModule.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 #include "game/ui/panels/ScreenRef.h"
 
 #include <map>
@@ -27,7 +28,8 @@ class HGVList;
 // show.
 class CMAchievement : public engine::CCLayer,
                       public PanelBinding,
-                      public engine::extension::CCNodeLoaderListener {
+                      public engine::extension::CCNodeLoaderListener,
+                      public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(CMAchievement)
     static CMAchievement* create();
@@ -51,6 +53,9 @@ public:
     void showAchievementGroup(int group);
     void buildAchievementGroups();
     void refreshAchievementRows();
+    // The lists are the server's answers to requests of their own: the page
+    // showing asks for its list again, the other when it next shows.
+    void showPlayerData() override;
     void buildTaskRow(engine::CCNode* placeholder);
     void buildAchievementRow(engine::CCNode* placeholder);
     void showTaskProgress(engine::CCNode* row, int taskId);

@@ -141,6 +141,12 @@ void MFamilyMarkSmelt::setMarkKey(const std::string& key)
     refresh();
 }
 
+void MFamilyMarkSmelt::showPlayerData()
+{
+    if (!m_key.empty())
+        refresh();
+}
+
 void MFamilyMarkSmelt::showSpan(int level, int total, bool capped)
 {
     int need;

@@ -8,6 +8,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -26,7 +27,8 @@ class NUIEffectsView;
 // alert; a furnace burns meanwhile and flares on success.
 class MFamilyMarkSmelt : public engine::CCLayer,
                          public PanelBinding,
-                         public engine::extension::CCNodeLoaderListener {
+                         public engine::extension::CCNodeLoaderListener,
+                         public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(MFamilyMarkSmelt)
     static MFamilyMarkSmelt* create();
@@ -36,6 +38,8 @@ public:
 
     void setMarkKey(const std::string& key);
     void refresh();
+    // The crest and the materials as the player's data holds them.
+    void showPlayerData() override;
     void buildMaterialRow(engine::CCNode* placeholder);
     void onMaterialTapped(engine::CCObject* sender);
     bool hasCheckedMaterial() const;

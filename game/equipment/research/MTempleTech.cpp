@@ -268,6 +268,12 @@ void MTempleTech::updateCooldown(float)
     }
 }
 
+void MTempleTech::showPlayerData()
+{
+    fillTechList();
+    updateCooldown();
+}
+
 void MTempleTech::showOverlay()
 {
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();

@@ -8,6 +8,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -22,7 +23,8 @@ class NUIEffectsView;
 // cooldown second by second and its early end for gold.
 class MTempleTech : public engine::CCLayer,
                     public PanelBinding,
-                    public engine::extension::CCNodeLoaderListener {
+                    public engine::extension::CCNodeLoaderListener,
+                    public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(MTempleTech)
     static MTempleTech* create();
@@ -43,6 +45,9 @@ public:
     void fillTechList();
     void showTechDetail(const std::string& id);
     void updateCooldown(float elapsed = 0);
+    // The techniques' levels, the selected one's costs and the cool-down as
+    // the player's data holds them.
+    void showPlayerData() override;
     void onTechCellTapped(engine::CCObject* sender);
 
     void onButtonCloseForm(engine::CCObject* sender);

@@ -377,6 +377,12 @@ void ProducePanel::refreshCooldown(float)
     refreshButtons();
 }
 
+void ProducePanel::showPlayerData()
+{
+    refreshInfo();
+    refreshCooldown();
+}
+
 void ProducePanel::refreshButtons()
 {
     // With the slot empty a forge button has nothing to act on, so it shows

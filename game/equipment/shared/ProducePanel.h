@@ -10,6 +10,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -28,7 +29,8 @@ class NUIEffectsView;
 // blocked and the panel offers to clear it for gold.
 class ProducePanel : public engine::CCLayer,
                      public PanelBinding,
-                     public engine::extension::CCNodeLoaderListener {
+                     public engine::extension::CCNodeLoaderListener,
+                     public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(ProducePanel)
 
@@ -50,6 +52,9 @@ public:
     // The forge buttons enabled while they can act: with an item in the
     // slot, and the produce button also while the cool-down blocks.
     void refreshButtons();
+    // The slot's item, its costs and the cool-down as the player's data
+    // holds them.
+    void showPlayerData() override;
     bool onItemDropped(
         HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);
     bool refuseDrop(HGDroppableMenuItemImage* source, engine::CCNode* node, HGDroppableMenuItemImage* target);

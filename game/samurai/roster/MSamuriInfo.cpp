@@ -556,6 +556,14 @@ void MSamuriInfo::buildEquipment()
     scheduleTimerOnce(CC_TIMER_HANDLER(MSamuriInfo::refreshEquipmentLater), 0);
 }
 
+void MSamuriInfo::showPlayerData()
+{
+    if (m_strSamuraiKey.empty())
+        return;
+    refreshEquipment();
+    showSamurai(m_strSamuraiKey);
+}
+
 void MSamuriInfo::refreshEquipmentLater(float)
 {
     refreshEquipment();

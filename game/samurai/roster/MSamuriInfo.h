@@ -10,6 +10,7 @@
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCArray;
@@ -36,7 +37,8 @@ class NetModule;
 class MSamuriInfo : public NUIForm,
                     public PanelBinding,
                     public engine::extension::CCNodeLoaderListener,
-                    public SamuraiDetailHandOver {
+                    public SamuraiDetailHandOver,
+                    public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(MSamuriInfo)
     MSamuriInfo();
@@ -53,6 +55,8 @@ public:
         m_bGuideTrooper = trooper;
     }
     void showSamurai(const std::string& key) override;
+    // The samurai shown and its equipment as the player's data holds them.
+    void showPlayerData() override;
 
     const std::string& getSamuraiKey() const { return m_strSamuraiKey; }
     int getReturnPanel() const { return m_nReturnPanel; }

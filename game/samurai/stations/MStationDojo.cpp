@@ -373,17 +373,22 @@ void MStationDojo::onReply(JsonValue& reply)
     step.takeNews();
 }
 
+void MStationDojo::showPlayerData()
+{
+    CCNode* container = m_pListDojo ? m_pListDojo->getContainer() : nullptr;
+    const float y = container ? container->getPositionY() : 0.0f;
+    buildDojoSlots();
+    if (container)
+        container->setPositionY(y);
+    refresh();
+}
+
 void MStationDojo::onGarrisonReply(NetModule*, JsonValue& reply)
 {
     ReplyStep step(reply);
     if (step.succeeded()) {
         step.mergeBaseData();
-        CCNode* container = m_pListDojo ? m_pListDojo->getContainer() : nullptr;
-        const float y = container ? container->getPositionY() : 0.0f;
-        buildDojoSlots();
-        if (container)
-            container->setPositionY(y);
-        refresh();
+        showPlayerData();
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
             hud->refreshUserInfo();
     }

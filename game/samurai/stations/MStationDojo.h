@@ -8,6 +8,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -24,7 +25,8 @@ class NetModule;
 // leaves at once.
 class MStationDojo : public engine::CCLayer,
                      public PanelBinding,
-                     public engine::extension::CCNodeLoaderListener {
+                     public engine::extension::CCNodeLoaderListener,
+                     public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(MStationDojo)
     static MStationDojo* create();
@@ -36,6 +38,9 @@ public:
     void syncDojoSlots();
     void refreshDojoSlotTexts();
     void refresh(float = 0);
+    // The slots built again (an unlock adds one) and filled from the
+    // player's data, the list where it was.
+    void showPlayerData() override;
 
     // Whether `ancestor` is found walking up from `node` (`node` itself
     // does not count).

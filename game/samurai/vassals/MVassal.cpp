@@ -246,6 +246,12 @@ void MVassal::computeBonds(bool bonds[kPositions]) const
     }
 }
 
+void MVassal::showPlayerData()
+{
+    refresh();
+    refreshBonds();
+}
+
 void MVassal::refreshBonds()
 {
     computeBonds(m_bonds);

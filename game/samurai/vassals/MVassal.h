@@ -10,6 +10,7 @@
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCMenuItemImage;
@@ -28,7 +29,8 @@ class NUIEffectsView;
 class MVassal : public NUIForm,
                 public PanelBinding,
                 public engine::extension::CCNodeLoaderListener,
-                public VassalPositionsHandOver {
+                public VassalPositionsHandOver,
+                public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(MVassal)
     // The seats, the level that opens each and their prices: GameRules.h.
@@ -48,6 +50,8 @@ public:
 
     void refresh();
     void refreshBonds();
+    // The positions and their bonds as the player's data holds them.
+    void showPlayerData() override;
     void computeBonds(bool bonds[kPositions]) const;
     void selectPosition(unsigned int position);
 

@@ -222,6 +222,13 @@ int CMMarketInfo::metCosts(const JsonValue& offer) const
     return met;
 }
 
+void CMMarketInfo::showPlayerData()
+{
+    const int page = m_nPage;
+    m_nPage = 0;
+    showPage(page);
+}
+
 void CMMarketInfo::showPage(int page)
 {
     if (page == m_nPage)
@@ -491,9 +498,7 @@ void CMMarketInfo::onExchangeResponse(NetModule*, JsonValue& reply)
         text = NetModule::getErrorTextOfCode(code, getLocalizedString(ReplyStep::kDefaultErrorKey));
     } else {
         step.mergeBaseData();
-        const int page = m_nPage;
-        m_nPage = 0;
-        showPage(page);
+        showPlayerData();
         text = kExchanged;
     }
     if (NUIAlert* alert = showAcceptAlert(this, this, text, kAlertTag, kAlertTag))

@@ -9,6 +9,7 @@
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -42,7 +43,10 @@ PANEL_LOADER(CMMarket, engine::extension::CCLayerLoader);
 // The market's exchange: three pages of offers (general goods, equipment,
 // samurai) priced in market currencies, all read from the player's data;
 // one picked offer is exchanged through the server.
-class CMMarketInfo : public NUIForm, public PanelBinding, public engine::extension::CCNodeLoaderListener {
+class CMMarketInfo : public NUIForm,
+                     public PanelBinding,
+                     public engine::extension::CCNodeLoaderListener,
+                     public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(CMMarketInfo)
     static CMMarketInfo* create();
@@ -62,6 +66,8 @@ public:
     void onExchangeResponse(NetModule* module, JsonBox::JsonValue& reply);
 
     void showPage(int page);
+    // The page shown again: the holdings and the offers the player can pay.
+    void showPlayerData() override;
     int getPage() const { return m_nPage; }
     engine::CCNode* getSelected() const { return m_pSelected; }
 

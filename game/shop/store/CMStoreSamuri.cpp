@@ -139,6 +139,12 @@ int CMStoreSamuri::voucherCount(int slot)
     return count;
 }
 
+void CMStoreSamuri::showPlayerData()
+{
+    for (int slot = 0; slot < m_nSlotCount; ++slot)
+        showVoucherCount(slot, voucherCount(slot));
+}
+
 void CMStoreSamuri::showVoucherCount(int slot, int count)
 {
     CCNode* container = _cardList ? _cardList->getContainer() : nullptr;

@@ -11,6 +11,7 @@
 #include "game/shop/store/StorePage.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PlayerDataView.h"
 #include "game/ui/panels/ScreenRef.h"
 
 namespace engine {
@@ -27,7 +28,8 @@ class NetModule;
 class CMStoreSamuri : public engine::CCLayer,
                       public PanelBinding,
                       public engine::extension::CCNodeLoaderListener,
-                      public StorePage {
+                      public StorePage,
+                      public PlayerDataView {
 public:
     PANEL_BINDINGS_DECLARE(CMStoreSamuri)
     static constexpr int kDescriptionTag = 2;
@@ -59,6 +61,8 @@ public:
     void purchaseFive() override { buyFive(); }
 
     void loadSlots();
+    // Every slot's voucher count as the player's data holds it.
+    void showPlayerData() override;
     void buyOne();
     void buyFive();
     void onButtonBack(engine::CCObject* sender = nullptr);

@@ -3,6 +3,7 @@
 // against the server, and where a task's go-to button takes the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "rewards_panel_test.h"
 #include "support/stand_in_panels.h"
+#include "tools/devserver/DevServer.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -248,6 +250,54 @@ TEST_F(AchievementTest, ClaimingATaskGivesItsRewardAndAFailedClaimKeepsTheButton
     EXPECT_NE(alertIn(other), nullptr);
     EXPECT_FALSE(button(other, 12)->isVisible());
     EXPECT_EQ(panel->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
+}
+
+// A claim the server carried out, its reply spoilt on the way: the player's
+// data is read again, the task list is asked for again and shows the task
+// claimed, and the words that it may have gone through stand on the panel.
+TEST_F(AchievementTest, AClaimWhoseReplyWasSpoiltShowsTheTasksTheServerKeeps)
+{
+    CMAchievement* panel = openPanel(kTasks);
+    ASSERT_NE(panel, nullptr);
+    server().forgetRequests();
+    ASSERT_TRUE(
+        server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {"task.get_task_reward"}));
+    button(taskRow(panel, 0), 12)->activate();
+    deliverReplies();
+    frames(1);
+    deliverReplies();
+    EXPECT_EQ(server().server().faultsFired(), 1);
+    server().server().clearFaults();
+    JsonValue record;
+    ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+    ASSERT_EQ(record["task"]["list"][std::size_t(0)]["status"].intOrZero(), 2) << "the server did not pay it";
+    const std::vector<std::string> names = requestNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "task.get_task_list"), 1);
+    std::vector<int> order;
+    for (CCNode* placeholder : placeholders(panel->getTaskList()))
+        order.push_back(indexOf(placeholder));
+    EXPECT_EQ(order, (std::vector<int> {1, 2, 5, 6, 0, 3})) << "task 1 among the claimed";
+    CCNode* row = taskRow(panel, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(shownParts(row), (std::vector<int> {1, 4, 5, 6, 10}));
+    NUIAlert* alert = alertIn(panel);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(textOf(alert->getLabelText()), getLocalizedString("net_reply_unread_reread"));
+    EXPECT_EQ(panel->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
+}
+
+// A task list that could not be read says so, and why.
+TEST_F(AchievementTest, ATaskListThatCouldNotBeReadSaysSo)
+{
+    seedPlayer(kTasks);
+    startServer();
+    ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::Http503, 1, {"task.get_task_list"}));
+    CMAchievement* panel = placePanel();
+    ASSERT_NE(panel, nullptr);
+    NUIAlert* alert = alertIn(panel);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(textOf(alert->getLabelText()),
+        getLocalizedString("ui_task_list_failed") + getLocalizedString("item_hint_061"));
 }
 
 // The claim's notice, shown on the HUD over the panel with every row in

@@ -30,6 +30,7 @@
 #include "game/ui/panels/PanelLoading.h"
 #include "support/recording_links.h"
 #include "support/stand_in_panels.h"
+#include "tools/devserver/DevServer.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -431,6 +432,37 @@ TEST_F(FamilyMarkSmeltTest, MarkingPreviewsAndTheConfirmSendsEveryKeyOfTheRow)
     stepSeconds(2.1);
     EXPECT_EQ(text(member("m_pLabelLevel", panel)), "9>>9");
     EXPECT_TRUE(panel->getRows().arrayOrEmpty().empty());
+}
+
+// A smelt the server carried out, its reply spoilt on the way: the player's
+// data is read again and the crest's level and the materials left are the
+// server's, under the words that it may have gone through.
+TEST_F(FamilyMarkSmeltTest, ASmeltWhoseReplyWasSpoiltShowsTheCrestTheServerKeeps)
+{
+    MFamilyMarkSmelt* panel = openSmelt(elevenMaterials(), "t");
+    ASSERT_NE(panel, nullptr);
+    mark(panel, 0);
+    ASSERT_TRUE(server().server().setFault(
+        "gateway", devserver::Fault::OtherReply, 1, {"family.family_mark_upgrade"}));
+    panel->onButtonHighSmelting(nullptr);
+    CCNode* confirm = nullptr;
+    for (CCNode* child : vmtest::childrenOf(hud))
+        if (child != panel && child->getTag() == 1001)
+            confirm = child;
+    ASSERT_NE(confirm, nullptr);
+    static_cast<CCMenuItem*>(confirm->getChildByTag(1)->getChildByTag(2)->getChildByTag(1))->activate();
+    deliverReplies();
+    EXPECT_EQ(server().server().faultsFired(), 1);
+    server().server().clearFaults();
+    JsonValue record;
+    ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+    ASSERT_FALSE(record["family"].hasMember("k01")) << "the server did not smelt";
+    const std::string level = std::to_string(record["family"]["t"]["level"].intOrZero());
+    EXPECT_EQ(text(member("m_pLabelLevel", panel)), level + ">>" + level);
+    EXPECT_EQ(materialCell(panel, 0), nullptr) << "the materials smelted are gone";
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("net_reply_unread_reread"));
 }
 
 TEST_F(FamilyMarkSmeltTest, AFailedSmeltTellsTheHudAndAnEmptySpanFillsTheBar)

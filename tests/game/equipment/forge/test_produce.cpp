@@ -23,6 +23,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelButtons.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "tools/devserver/DevServer.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -404,6 +405,48 @@ TEST_F(ProduceTest, TheServerForgesFeedsAndClears)
     deliverReplies();
     EXPECT_NE(dynamic_cast<NUIAlert*>(feeding->getChildByTag(1)), nullptr);
     EXPECT_EQ(feeding->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
+}
+
+// A forge or a feed the server carried out, its reply spoilt on the way: the
+// player's data is read again and the slot's level, its cost and the
+// cool-down are the server's, under the words that it may have gone through.
+TEST_F(ProduceTest, AForgeOrAFeedWhoseReplyWasSpoiltShowsTheItemTheServerKeeps)
+{
+    const struct {
+        const char* request;
+        bool horse;
+        const char* uuid;
+    } cases[] = {
+        {"blacksmith.forge", false, "e2"},
+        {"samuraibase.forge", true, "h1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        ProducePanel* panel = c.horse ? static_cast<ProducePanel*>(open<MHorseProduce>(
+                                            "menu_horse_produce.ccbi", armoury(0, 0, 0, 0), c.uuid))
+                                      : open<MProduce>("menu_produce.ccbi", armoury(0, 0, 0, 0), c.uuid);
+        ASSERT_NE(panel, nullptr);
+        const int before = playerData()["item"][c.uuid]["lv"].intOrZero();
+        ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {c.request}));
+        panel->onButtonProduceGold(nullptr);
+        deliverReplies();
+        EXPECT_EQ(server().server().faultsFired(), 1);
+        server().server().clearFaults();
+        JsonValue record;
+        ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+        const int level = record["item"][c.uuid]["lv"].intOrZero();
+        ASSERT_EQ(level, before + 1) << "the server did not raise it";
+        EXPECT_EQ(shown("m_pLabelItemLevelCurr", panel), std::to_string(level) + ">");
+        EXPECT_EQ(shown("m_pLabelItemLevelNext", panel), std::to_string(level + 1));
+        CCNode* cell = cellNode(panel, c.uuid);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(text(cell->getChildByTag(2)), "Lv." + std::to_string(level));
+        EXPECT_TRUE(member("m_pLabelProduceCooldown", panel)->isVisible()) << "the cool-down it started";
+        auto* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(text(alert->getLabelText()), getLocalizedString("net_reply_unread_reread"));
+        EXPECT_EQ(panel->getChildByTag(LoadingLayer::kLoadingOverlayTag), nullptr);
+    }
 }
 
 TEST_F(ProduceTest, ATappedCellNamesWhoWearsIt)

@@ -24,6 +24,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "support/recording_links.h"
+#include "tools/devserver/DevServer.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -215,6 +216,37 @@ TEST_F(ResearchTest, EachBuildingSendsItsOwnRequestAndTheSelectionSurvivesTheRep
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(member("m_pLabelCooldown", again)->isVisible());
     EXPECT_EQ(text(member("m_pLabelUpgrade", again)), getLocalizedString("item_hint_048"));
+}
+
+// A research the server carried out, its reply spoilt on the way: the
+// player's data is read again and the technique's level, its detail and the
+// cool-down it started are the server's, under the words that it may have
+// gone through.
+TEST_F(ResearchTest, AResearchWhoseReplyWasSpoiltShowsTheLevelTheServerKeeps)
+{
+    MTempleTech* panel = open(1);
+    ASSERT_NE(panel, nullptr);
+    tapCell(panel, "1003");
+    ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {"lab.research"}));
+    tap(member("m_pButtonUpgrade", panel));
+    deliverReplies();
+    EXPECT_EQ(server().server().faultsFired(), 1);
+    server().server().clearFaults();
+    JsonValue record;
+    ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+    ASSERT_EQ(record["research"]["1003"].intOrZero(), 1) << "the server did not research it";
+    std::string level;
+    for (CCNode* cell : cells(panel))
+        if (idOf(cell) == "1003")
+            level = text(cell->getChildByTag(3));
+    EXPECT_EQ(level, "LV.1");
+    EXPECT_EQ(panel->getSelectedTechId(), "1003");
+    EXPECT_TRUE(member("m_pLabelCooldown", panel)->isVisible());
+    EXPECT_EQ(text(member("m_pLabelUpgrade", panel)), getLocalizedString("item_hint_048"));
+    auto* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(text(alert->getLabelText()), getLocalizedString("net_reply_unread_reread"));
+    EXPECT_EQ(panel->getChildByTag(1024), nullptr);
 }
 
 TEST_F(ResearchTest, WithoutASelectionNothingIsSent)

@@ -26,6 +26,7 @@
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
+#include "tools/devserver/DevServer.h"
 #include "tools/fixtures/Files.h"
 
 using namespace engine;
@@ -479,6 +480,39 @@ void HqFormationTest::saveWithRefusal(const char* refused, const char* leader, c
     EXPECT_EQ(playerData()["corp"]["leader"].stringOrEmpty(), leader);
     EXPECT_EQ(playerData()["corp"]["5"].stringOrEmpty(), five);
     EXPECT_EQ(corp(panel, "leader"), "k6") << "the edits stay";
+}
+
+// A save the server carried out, its replies spoilt on the way: the panel
+// keeps the edits under the words that the save may have gone through, and
+// once the player's data is read again they are what the server holds, so
+// confirming closes the panel without sending them again.
+TEST_F(HqFormationTest, ASaveWhoseReplyWasSpoiltClosesOnConfirmWithoutSendingAgain)
+{
+    MHqFormation* panel = open();
+    ASSERT_NE(panel, nullptr);
+    dragTo(cellSlot("k6"), panel->getSpot(5));
+    settle();
+    ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {"hq.set_lineup"}));
+    tap(confirmButton(panel));
+    deliverReplies();
+    EXPECT_EQ(server().server().faultsFired(), 1);
+    server().server().clearFaults();
+    JsonValue record;
+    ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+    ASSERT_EQ(record["corp"]["5"].stringOrEmpty(), "k6") << "the server did not save it";
+    EXPECT_EQ(hud->getChildByTag(1000), panel);
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(MHqFormation::kAlertTag));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("net_reply_unread_reread"));
+    EXPECT_EQ(corp(panel, "5"), "k6") << "the edits stay";
+    EXPECT_EQ(playerData()["corp"]["5"].stringOrEmpty(), "k6") << "the data read again";
+
+    panel->removeChildByTag(MHqFormation::kAlertTag, true);
+    server().forgetRequests();
+    tap(confirmButton(panel));
+    deliverReplies();
+    EXPECT_TRUE(gatewayRequests().empty());
+    EXPECT_EQ(hud->getChildByTag(1000), nullptr);
 }
 
 TEST_F(HqFormationTest, ARefusedLineupIsNotClaimedWhileTheCommanderIsKept)

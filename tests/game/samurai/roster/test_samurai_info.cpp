@@ -3,6 +3,8 @@
 // the equipment tab's drags and their requests, and its ways out.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "support/recording_links.h"
+#include "tools/devserver/DevServer.h"
 #include "tools/fixtures/BattleRecords.h"
 #include "tools/fixtures/Files.h"
 
@@ -375,6 +378,61 @@ TEST_F(SamuraiInfoTest, DragsAskTheServerAndTheSlotsFollowTheReply)
     dragOnto(slot(info, 0), info->getUnloadTarget());
     deliverReplies();
     EXPECT_EQ(gatewayRequests().size(), 3u) << "only the drag while the tab showed";
+}
+
+// A dressing the server carried out, its reply spoilt on the way: the
+// player's data is read again and the slots, the worn marks and the figures
+// are the server's, under the words that it may have gone through.
+TEST_F(SamuraiInfoTest, ADressingWhoseReplyWasSpoiltShowsTheSlotsTheServerKeeps)
+{
+    const struct {
+        const char* request;
+        std::function<void(MSamuriInfo*)> send;
+    } cases[] = {
+        {"samurai.samurai_equip", [this](MSamuriInfo* info) { dragOnto(cellOf(info, "s2"), slot(info, 0)); }},
+        {"samurai.samurai_unload",
+            [this](MSamuriInfo* info) {
+                slot(info, 0)->activate();
+                tap(info->getUnloadTarget());
+            }},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        hud->removeAllChildrenWithCleanup(true);
+        seedPlayer(kSamuraiInfoPlayer);
+        MSamuriInfo* info = openFromList("b");
+        ASSERT_NE(info, nullptr);
+        frames(2);
+        info->onButtonEquipments(nullptr);
+        ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {c.request}));
+        c.send(info);
+        deliverReplies();
+        frames(2);
+        EXPECT_EQ(server().server().faultsFired(), 1);
+        server().server().clearFaults();
+        JsonValue record;
+        ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+        const JsonValue& arm = record["samuri"]["b"]["arm"];
+        ASSERT_NE(arm.toCompactString(), R"({"1":"s1","2":"","3":"","4":"","5":""})")
+            << "the server did not dress the samurai";
+        for (int i = 0; i < 5; ++i) {
+            const std::string worn = arm[std::to_string(i + 1)].stringOrEmpty();
+            EXPECT_EQ(slotHolds(info, i), worn == "0" ? "" : worn) << "slot " << i + 1;
+        }
+        for (const char* uuid : {"s1", "s2"}) {
+            HGDroppableMenuItemImage* cell = cellOf(info, uuid);
+            ASSERT_NE(cell, nullptr);
+            bool worn = false;
+            for (int i = 1; i <= 5; ++i)
+                worn = worn || arm[std::to_string(i)].stringOrEmpty() == uuid;
+            EXPECT_EQ(cell->getDraggable() == nullptr, worn) << uuid << ": worn, not draggable";
+        }
+        NUIAlert* alert = dynamic_cast<NUIAlert*>(info->getChildByTag(1));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("net_reply_unread_reread"));
+        EXPECT_EQ(info->getChildByTag(128), nullptr);
+    }
 }
 
 TEST_F(SamuraiInfoTest, TappingTheUnloadTargetTakesOffTheWornItemShownOrSaysWhatToPick)

@@ -22,6 +22,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "tools/devserver/DevServer.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -321,6 +322,33 @@ TEST_F(StationDojoTest, UnlockingAddsASlotAndGarrisonRepliesKeepTheSlotListsScro
         R"({"request": ["dojo.garrison", "b", 3], "response": {"result": 1, "base_data": {}}})");
     dojo->onGarrisonReply(nullptr, reply);
     EXPECT_EQ(container->getPositionY(), y);
+}
+
+// An unlock the server carried out, its reply spoilt on the way: the
+// player's data is read again and the slots and the next price are the
+// server's, under the words that it may have gone through.
+TEST_F(StationDojoTest, AnUnlockWhoseReplyWasSpoiltShowsTheSlotsTheServerKeeps)
+{
+    MStationDojo* dojo = open();
+    ASSERT_NE(dojo, nullptr);
+    CCArray* wrappers = dojo->getDojoList()->getContainer()->getChildren();
+    CCNode* unlockEntry =
+        static_cast<CCNode*>(static_cast<CCNode*>(wrappers->lastObject())->getChildren()->objectAtIndex(0));
+    CCNode* button = unlockEntry->getChildByTag(1)->getChildByTag(0)->getChildByTag(0);
+    ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {"dojo.unlock"}));
+    static_cast<CCMenuItem*>(button)->activate();
+    deliverReplies();
+    frames(1);
+    EXPECT_EQ(server().server().faultsFired(), 1);
+    server().server().clearFaults();
+    JsonValue record;
+    ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+    ASSERT_EQ(record["city"]["dojo"]["garrison_num"].intOrZero(), 4) << "the server did not unlock";
+    EXPECT_EQ(dojo->getDojoList()->getContainer()->getChildrenCount(), 5u) << "four slots and the unlock";
+    EXPECT_EQ(unlockText(dojo), "1200");
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(dojo->getChildByTag(1));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("net_reply_unread_reread"));
 }
 
 TEST_F(StationDojoTest, ARefusedPostLeavesTheSlotsAndShowsWhy)

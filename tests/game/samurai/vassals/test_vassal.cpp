@@ -22,6 +22,7 @@
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/NUIEffectsView.h"
+#include "tools/devserver/DevServer.h"
 #include "tools/fixtures/Files.h"
 
 using namespace engine;
@@ -346,6 +347,32 @@ TEST_F(VassalTest, APendingChangeIsSentOnEntryAndIgnoredOutOfRange)
     EXPECT_EQ(panel->getChildByTag(128), nullptr);
     EXPECT_FALSE(panel->getPositionNode(1)->getChildByTag(4)->isVisible());  // a samurai stands there
     EXPECT_EQ(playerData()["samuri"]["k1"]["duty"].stringOrEmpty(), "vassal");
+}
+
+// A new vassal the server placed, its reply spoilt on the way: the player's
+// data is read again and the position shows the samurai the server put
+// there, under the words that it may have gone through.
+TEST_F(VassalTest, ANewVassalWhoseReplyWasSpoiltShowsThePositionTheServerKeeps)
+{
+    seedPlayer(R"({"city": {"hq": {"lv": 20}}, "user": {"coin": 500},
+        "samuri": {"k1": {"sid": "2", "lv": 3, "duty": ""}}})");
+    startServer();
+    MVassal* panel = loadPanel<MVassal>("menu_vassal.ccbi", holder);
+    ASSERT_NE(panel, nullptr);
+    panel->setPendingVassal("k1", 1);
+    ASSERT_TRUE(server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {"vassal.change"}));
+    holder->addChild(panel, 1000, 1000);
+    deliverReplies();
+    EXPECT_EQ(server().server().faultsFired(), 1);
+    server().server().clearFaults();
+    JsonValue record;
+    ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+    ASSERT_EQ(record["vassal"]["pos"]["2"]["sid"].stringOrEmpty(), "k1") << "the server did not place it";
+    EXPECT_FALSE(panel->getPositionNode(1)->getChildByTag(4)->isVisible()) << "a samurai stands there";
+    NUIAlert* alert = dynamic_cast<NUIAlert*>(panel->getChildByTag(1));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getLabelText()->getString(), getLocalizedString("net_reply_unread_reread"));
+    EXPECT_EQ(panel->getChildByTag(128), nullptr);
 }
 
 TEST_F(VassalTest, AReRollLightingTwoArcsPlaysItsTimelineAndFreesTheSoulButtonAt4s)

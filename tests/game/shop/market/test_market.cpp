@@ -16,6 +16,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelButtons.h"
+#include "tools/devserver/DevServer.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -199,6 +200,29 @@ TEST_F(MarketTest, AnExchangeSendsTheOfferIdAndRebuildsThePage)
     deliverReplies();
     EXPECT_EQ(alertText(), text("sys_error1301"));
     EXPECT_EQ(playerData()["city"]["market"]["base"]["general"]["user"]["800002"].intOrZero(), 45);
+}
+
+// An exchange the server carried out, its reply spoilt on the way: the
+// player's data is read again and the page's holdings are the server's,
+// nothing picked, under the words that it may have gone through.
+TEST_F(MarketTest, AnExchangeWhoseReplyWasSpoiltShowsTheHoldingsTheServerKeeps)
+{
+    ASSERT_NE(openExchange(), nullptr);
+    pick(0);
+    ASSERT_NE(exchange->getSelected(), nullptr);
+    ASSERT_TRUE(
+        server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {"shop.market_exchange"}));
+    exchange->onButtonExchange();
+    deliverReplies();
+    EXPECT_EQ(server().server().faultsFired(), 1);
+    server().server().clearFaults();
+    JsonValue record;
+    ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+    const int held = record["city"]["market"]["base"]["general"]["user"]["800001"].intOrZero();
+    ASSERT_EQ(held, 100) << "the server did not exchange";
+    EXPECT_EQ(labelOf(exchange->m_LayDescItem->getChildByTag(7)), "100");
+    EXPECT_EQ(exchange->getSelected(), nullptr) << "the rebuilt page has nothing picked";
+    EXPECT_EQ(alertText(), text("net_reply_unread_reread"));
 }
 
 // A refusal without a code or with a negative one shows the default text;

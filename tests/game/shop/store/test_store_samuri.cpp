@@ -16,6 +16,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "tools/devserver/DevServer.h"
 #include "tools/devserver/HandlerKit.h"
 #include "tools/looks/PanelCheck.h"
 
@@ -336,6 +337,29 @@ TEST_F(StoreSamuriTest, ARefusedPurchaseAlertsTheCodesTextAndLeavesTheNewsAndThe
             EXPECT_NE(message["id"].stringOrEmpty(), "m-refused") << "a refusal takes no news";
         between->removeChildByTag(CMStoreSamuri::kAlertTag, true);
     }
+}
+
+// A purchase the server carried out with a voucher, its reply spoilt on the
+// way: the player's data is read again and the slot's vouchers are the
+// server's, under the words that it may have gone through.
+TEST_F(StoreSamuriTest, APurchaseWhoseReplyWasSpoiltShowsTheVouchersTheServerKeeps)
+{
+    CMStoreSamuri* page = openPage(R"({"user": {"coin": 50000}, "city": {"samuri": {"samurai_max": 60}},
+        "item": {"v": {"iid": "400101", "num": 2}}})");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(labelOf(card(page, 0)->getChildByTag(CMStoreSamuri::kVoucherCountTag)), "2");
+    ASSERT_TRUE(
+        server().server().setFault("gateway", devserver::Fault::OtherReply, 1, {"shop.buy_samurai_shop"}));
+    page->buyOne();
+    deliverReplies();
+    EXPECT_EQ(server().server().faultsFired(), 1);
+    server().server().clearFaults();
+    JsonValue record;
+    ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+    ASSERT_EQ(record["item"]["v"]["num"].intOrZero(), 1) << "the server did not spend the voucher";
+    EXPECT_EQ(labelOf(card(page, 0)->getChildByTag(CMStoreSamuri::kVoucherCountTag)), "1");
+    EXPECT_EQ(alertText(), getLocalizedString("net_reply_unread_reread"));
+    EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
 }
 
 TEST_F(StoreSamuriTest, TheRevealedCardHoldsAFourCharacterNameAndItsFigures)
