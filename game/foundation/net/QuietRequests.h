@@ -4,7 +4,7 @@
 // game and the development server. Such a request only reads the player's
 // record, or brings one member of it up to date that nothing is paid from
 // or into: what the player has seen (messages and mails read, the book's new
-// marks), and what the clock and the rest of the record bring by themselves
+// marks, the tutorial's steps and the features introduced), and what the clock and the rest of the record bring by themselves
 // (the answers to mails, the reward window, the progress of tasks and
 // achievements). Every other request may spend or grant: when its reply
 // cannot be read the game reads the player's data again and says the action
@@ -51,6 +51,7 @@ inline constexpr QuietRequest kQuietRequests[] = {
     {"message.mark_as_read", "messages"},
     {"mail.set_mail_status", "mail"},
     {"samurai.samurai_collect_show", "samurai_collect"},
+    {"tutorial.save_progress", "tutorial"},
     // What the clock and the record bring.
     {"mail.get_all_mail", "mail"},
     {"notification.get_current_notification", "notification"},

@@ -211,8 +211,8 @@ TEST_F(TitleOptionsTest, HelpPagesFollowTheChapterOrder)
     // pictures for some of them only.
     const std::vector<int> order = {2003001, 2003002, 2005001, 2005002, 2002001, 2002002, 2004001, 2007001,
         2006001, 3001001, 3003001, 3002001, 4001001, 4001002};
-    const std::vector<int> pictured = {2003001, 2003002, 2005001, 2005002, 2002001, 2002002, 2004001, 2007001,
-        2006001, 4001001, 4001002};
+    const std::vector<int> pictured = {
+        2003001, 2003002, 2005001, 2005002, 2002001, 2002002, 2004001, 2007001, 2006001, 4001001, 4001002};
     for (std::size_t i = 0; i < order.size(); ++i) {
         SCOPED_TRACE(order[i]);
         ASSERT_EQ(help->getPageId(), order[i]);

@@ -444,7 +444,7 @@ TEST_F(NetModuleTest, AnUnreadReplyToAChangeReadsThePlayersDataAgainBeforeItsHan
 // Only a request that may spend or grant (QuietRequests.h) has the player's
 // data read again after a reply that cannot be read, and the words that it
 // may have gone through: a quiet one (a list of the arena, a mark of what
-// was seen, the background poll) fails as an exchange does.
+// was seen, a tutorial step or a feature introduced, the background poll) fails as an exchange does.
 TEST_F(NetModuleTest, OnlyARequestThatMaySpendOrGrantHasThePlayersDataReadAgain)
 {
     const struct {
@@ -455,9 +455,9 @@ TEST_F(NetModuleTest, OnlyARequestThatMaySpendOrGrantHasThePlayersDataReadAgain)
         {"arena.refresh_rank_list", false},
         {"message.mark_as_read", false},
         {"notification.get_current_notification", false},
+        {"tutorial.save_progress", false},
         {"arena.today_battle", true},
         {"player.init", true},
-        {"tutorial.save_progress", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
