@@ -10,7 +10,8 @@ namespace {
 
 const char kGoodsTimePattern[] = "%Y-%m-%d %H:%M:%S";
 
-// A figure of the table, written as a number or as decimal text.
+}  // namespace
+
 int goodsFigure(const JsonValue& value)
 {
     if (!value.holdsString())
@@ -18,8 +19,6 @@ int goodsFigure(const JsonValue& value)
     const long long read = std::strtoll(value.stringOrEmpty().c_str(), nullptr, 10);
     return static_cast<int>(read < INT_MIN ? INT_MIN : read > INT_MAX ? INT_MAX : read);
 }
-
-}  // namespace
 
 const char* goodsCurrencyMember(GoodsCurrency currency)
 {

@@ -25,6 +25,10 @@ struct GoodsPrice {
     int charged() const { return onSale ? sale : listed; }
 };
 
+// A figure of a shop row, written as a number or as decimal text (0 for
+// neither; clamped to the range of int).
+int goodsFigure(const JsonBox::JsonValue& value);
+
 // The member of the player's "user" record a currency is paid from
 // ("coin", "kizuna", "gold"); "" for none.
 const char* goodsCurrencyMember(GoodsCurrency currency);

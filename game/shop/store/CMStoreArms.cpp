@@ -44,11 +44,6 @@ const JsonValue& shopRows()
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage1)["shop"]["base"];
 }
 
-int figure(const JsonValue& value)
-{
-    return value.holdsInt() ? value.intOrZero() : std::atoi(value.stringOrEmpty().c_str());
-}
-
 bool isSet(const std::string& value)
 {
     return !value.empty() && value != "0";
@@ -233,7 +228,7 @@ void CMStoreArms::fillGoods(int index)
         badge = "ui__store__HOT" + suffix + ".png";
     if (row["isnew"].stringOrEmpty() != "0")
         badge = "ui__app__icon_new" + suffix + ".png";
-    const int sale = figure(row["issale"]);
+    const int sale = goodsFigure(row["issale"]);
     if (sale >= 1 && sale <= 5)
         badge = "ui__store__" + std::to_string(sale) + "0off" + suffix + ".png";
     if (!badge.empty() && setFrame(slot->getChildByTag(7), badge))
