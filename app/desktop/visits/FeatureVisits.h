@@ -31,14 +31,15 @@ void queueSamuraiListVisits(VisitQueue& tour, engine::CCNode* hud);
 // its close.
 void queueFeedbackTabVisits(VisitQueue& tour, const std::string& formName);
 
-// The store's purchase, the bag's sale and unlock, the temporary backpack
-// (visits/shop.cpp); the recharge and the gift packages (visits/payment.cpp).
+// The store's purchase (visits/shop.cpp); the bag's sale, unlock and use
+// and the temporary backpack (visits/bag.cpp); the recharge and the gift
+// packages (visits/payment.cpp).
 void queueStorePurchase(VisitQueue& tour, CMMain* form);
-void queueBagSaleAndUnlock(VisitQueue& tour, CMMain* form);
-void queueBagUse(VisitQueue& tour, CMMain* form);
 // The store closed with its own close button once a purchase's reveal has
 // let it go; next at once when no store shows.
 visits::StepPoll closeStoreWhenSettled();
+void queueBagSaleAndUnlock(VisitQueue& tour, CMMain* form);
+void queueBagUse(VisitQueue& tour, CMMain* form);
 void queueBackpackTake(VisitQueue& tour, CMMain* form);
 void queuePaymentActions(VisitQueue& tour, CMMain* form);
 // The blacksmith's evolution, the temple's research, the crests' smelting
