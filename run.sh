@@ -56,8 +56,11 @@
 # of one build folder may go at once: each builds in turn, and one started
 # while another still goes writes logs of its own (devserver-2.log and
 # game-output-2.log, and so on; its lines name them) and starts its server
-# from a port of its own; a store of players is held by one server at a
-# time, so the second's is refused while the first's holds it.
+# from a port of its own; a road started so plays on a store and in a
+# writable folder of its own too (road-store-2/, road-data-2/ or
+# faults-data-2/; a tour's or the days' pictures in tour-2/ unless
+# --tour-dir names a folder). The player's store is held by one server at
+# a time, so a second run's is refused while the first's holds it.
 set -euo pipefail
 cd "$(dirname "$0")"
 export CCACHE_BASEDIR="$PWD"
@@ -116,7 +119,9 @@ record after the replies of each step (the ledger) and ends with how many
 comparisons it made and how many differences it found. A road plays on a
 store of players of its own and in a writable folder of its own, both made
 fresh in the build folder ($build/road-store/, $build/road-data/; the
-faults road's folder is $build/faults-data/), never on the player's.
+faults road's folder is $build/faults-data/), never on the player's; a road
+started while another run of the folder goes gets its own beside them
+(road-store-2/, road-data-2/, tour-2/ for the pictures; and so on).
 
 Environment:
   VM_SERVER_URL      play against this server (its router URL) instead of
@@ -206,11 +211,14 @@ fi
 # built, --print-store-path), so the two never disagree. A road plays on a
 # store of its own in the build folder, made fresh for it, and never touches
 # the player's.
+# (Its folder is named once the run has its slot in the build folder: two
+# roads of one folder at once each play on their own.)
 store=
+road_store=
 if [ -n "${VM_SERVER_URL:-}" ]; then
   [ -z "$fresh_store" ] || fail "--fresh-store starts the local development server's store anew, and VM_SERVER_URL names another server"
 elif [ -n "$road" ]; then
-  store="$build/road-store/devserver-players.sqlite"
+  road_store=1
   fresh_store=1
 fi
 
@@ -228,8 +236,21 @@ mkdir -p "$build"
 # shellcheck source=scripts/run-logs.sh
 . scripts/run-logs.sh
 claim_run_logs "$build"
+# A road's store, writable folder and pictures are the run's own too: a
+# road started beside another of the folder would otherwise find its store
+# held by the other's server, or empty the other's writable folder.
+[ -z "$road_store" ] || store="$build/road-store$run_suffix/devserver-players.sqlite"
+road_own=
+if [ "$run_slot" -ne 1 ] && [ -n "$road" ]; then
+  road_own=", and its road plays on road-store$run_suffix/ in road-data$run_suffix/"
+  [ "$road" != faults ] || road_own=", and its road plays on road-store$run_suffix/ in faults-data$run_suffix/"
+  if [[ "$road" == tour || "$road" == days ]] && [[ " ${game_args[*]-} " != *" --tour-dir "* ]]; then
+    game_args+=(--tour-dir "$build/tour$run_suffix")
+    road_own+=", its pictures in tour$run_suffix/"
+  fi
+fi
 [ "$run_slot" -eq 1 ] ||
-  say "another run in $build is still going: this one's logs are $(basename "$log") and $(basename "$game_log") there"
+  say "another run in $build is still going: this one's logs are $(basename "$log") and $(basename "$game_log") there$road_own"
 
 # One build at a time in the folder: a second run waits for the first's
 # build, then finds its own done.
@@ -339,8 +360,8 @@ if [ "$road" = faults ]; then
   # The faults road deletes downloaded files to make the hot update fetch
   # some: it plays in a writable folder of its own, never the player's.
   case "$build" in
-  /*) data="$build/faults-data" ;;
-  *) data="$PWD/$build/faults-data" ;;
+  /*) data="$build/faults-data$run_suffix" ;;
+  *) data="$PWD/$build/faults-data$run_suffix" ;;
   esac
   mkdir -p "$data"
   say "the faults road keeps its writable folder in $data"
@@ -351,8 +372,8 @@ elif [ -n "$road" ]; then
   # it, as its store is, so the account it makes, the e-mail it registers
   # and the story it has seen never reach the player's own game.
   case "$build" in
-  /*) data="$build/road-data" ;;
-  *) data="$PWD/$build/road-data" ;;
+  /*) data="$build/road-data$run_suffix" ;;
+  *) data="$PWD/$build/road-data$run_suffix" ;;
   esac
   rm -rf -- "$data"
   mkdir -p "$data"

@@ -1,12 +1,16 @@
 # Sourced by run.sh: the logs of one run, kept apart from those of another
 # run in the same build folder that is still going.
 #
-#   claim_run_logs BUILD   sets $run_slot, $log (the development server's)
-#                          and $game_log (the game's): 1, BUILD/devserver.log
-#                          and BUILD/game-output.log when no other run holds
-#                          them; otherwise the first N from 2 that no run
-#                          holds, BUILD/devserver-N.log and
-#                          BUILD/game-output-N.log
+#   claim_run_logs BUILD   sets $run_slot, $run_suffix, $log (the development
+#                          server's) and $game_log (the game's): 1, "",
+#                          BUILD/devserver.log and BUILD/game-output.log when
+#                          no other run holds them; otherwise the first N
+#                          from 2 that no run holds, "-N",
+#                          BUILD/devserver-N.log and BUILD/game-output-N.log
+#
+# Whatever else a run must not share with another of the folder (a road's
+# store and writable folder) is named with $run_suffix, so it is the run's
+# own for as long as the slot is.
 #
 # A run holds its slot with a lock on BUILD/.run-N.lock, taken on a
 # descriptor that the shell keeps open and that everything the run starts
@@ -23,6 +27,7 @@ claim_run_logs() {
     exec {run_slot_fd}>>"$build/.run$suffix.lock"
     if flock -n "$run_slot_fd"; then
       run_slot=$slot
+      run_suffix=$suffix
       log="$build/devserver$suffix.log"
       game_log="$build/game-output$suffix.log"
       return 0
