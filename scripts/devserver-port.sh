@@ -8,8 +8,13 @@
 # The check connects to 127.0.0.1: a port something accepts on is taken.
 set -euo pipefail
 
+# A free port refuses the connection at once. One that neither accepts nor
+# refuses it in time (a listener whose backlog is full, or a check a loaded
+# machine did not get to) is taken: a port is never called free on a guess.
 taken() {
-  timeout 2 bash -c "exec 3<>/dev/tcp/127.0.0.1/$1" 2>/dev/null
+  local status=0
+  timeout 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$1" 2>/dev/null || status=$?
+  [ "$status" -ne 1 ]
 }
 
 is_port() {

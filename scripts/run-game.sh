@@ -50,6 +50,9 @@ run_game() {
   local filter_pid=$!
   stdbuf -oL -eL "$@" >"$pipe" 2>&1 &
   game_pid=$!
+  # A signal that came while the game was being started had no game to go
+  # to yet.
+  [ -z "$stop_signal" ] || pass_on TERM
   local code=0
   # A trapped signal ends the wait early: wait again until the game is gone.
   while :; do

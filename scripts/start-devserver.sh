@@ -17,16 +17,30 @@
 # once. Otherwise the server has $devserver_quiet_limit seconds (10) from
 # its start, or from its last word of a migration: a server that ends
 # first, or stays silent longer, ends the script with a line saying so
-# (fail), after the end of its log.
+# (fail), after the end of its log. The time is the machine's, to the
+# millisecond ($devserver_clock, when set, names a command that prints
+# it in milliseconds instead: the tests move it themselves, so that what
+# they check does not hang on how fast a loaded machine runs).
 # Needs: say, fail, and a $server_pid to set (run.sh's stops the server
 # when the script ends).
+
+devserver_clock_ms() {
+  if [ -n "${devserver_clock:-}" ]; then
+    $devserver_clock
+    return
+  fi
+  # Seconds and microseconds, the separator the locale's.
+  local now=${EPOCHREALTIME//[!0-9]/}
+  echo $((10#$now / 1000))
+}
 
 start_devserver() {
   local log=$1 port=$2 limit=${devserver_quiet_limit:-10}
   shift 2
   "$@" >"$log" 2>&1 &
   server_pid=$!
-  local quiet_since=$SECONDS migrating='' line
+  local quiet_since migrating='' line
+  quiet_since=$(devserver_clock_ms)
   while ! grep -q -F "] listening on http://127.0.0.1:$port " "$log"; do
     if ! kill -0 "$server_pid" 2>/dev/null; then
       server_pid=
@@ -37,8 +51,8 @@ start_devserver() {
     if [[ "$line" == *"] migrating the store "* ]]; then
       [ -n "$migrating" ] || say "the development server is ${line#*] }"
       migrating=1
-      quiet_since=$SECONDS
-    elif ((SECONDS - quiet_since >= limit)); then
+      quiet_since=$(devserver_clock_ms)
+    elif (($(devserver_clock_ms) - quiet_since >= limit * 1000)); then
       fail "the development server did not open port $port and said nothing for $limit s (see $log)"
     fi
     sleep 0.1

@@ -16,12 +16,15 @@ a stand-in server: it waits for the port for as long as the server says it
 is migrating its store, past the time a silent server gets, and says so;
 it gives up with a line of its own when the server ends first (the
 server's own line above it; also while another program answers on the
-port) or stays silent.
+port) or stays silent. Its clock is the test's, moved only once the script
+has looked (each reading counted), so nothing hangs on how fast a loaded
+machine runs the script or the stand-in.
 
-run-logs.sh (how run.sh names its logs): a run claims the default logs
-when no other run of the build folder holds them, the next numbered pair
-while one does, and the default ones again once the run that held them and
-everything it started are gone."""
+run-logs.sh (how run.sh names its logs, and a road its store and
+folders): a run claims the default logs when no other run of the build
+folder holds them, the next numbered pair (and suffix) while one does, and
+the default ones again once the run that held them and everything it
+started are gone."""
 import os
 import signal
 import socket
@@ -95,12 +98,12 @@ class RunGameTest(unittest.TestCase):
     def run_to_end(self, mode, sig=None):
         process = self.start(mode)
         if sig is not None:
-            deadline = time.monotonic() + 20
+            deadline = time.monotonic() + 60
             while not os.path.exists(self.ready):
                 self.assertLess(time.monotonic(), deadline, 'the stand-in game never started')
                 time.sleep(0.02)
             process.send_signal(sig)
-        output, _ = process.communicate(timeout=30)
+        output, _ = process.communicate(timeout=120)
         return process.returncode, output.strip().splitlines()
 
     def test_a_run_that_ends_by_itself_keeps_the_games_status(self):
@@ -158,7 +161,8 @@ class RunGameTest(unittest.TestCase):
 
 
 # The stand-in development server: says what its mode says, on stderr as
-# the server does, and listens on $PORT once it is done (or never).
+# the server does, and listens on $PORT once it is done (or never). A
+# migration lasts until the test lets it end ($GO).
 SERVER = textwrap.dedent('''\
     import os, socket, sys, time
     mode = sys.argv[1]
@@ -170,19 +174,23 @@ SERVER = textwrap.dedent('''\
     if mode.startswith('migrating'):
         say('migrating the store /s/players.sqlite from version 1 to 2 (1000 accounts); '
             'the port opens when it is done')
-        time.sleep(float(os.environ['MIGRATION']))
+        while not os.path.exists(os.environ['GO']):
+            time.sleep(0.02)
         say('migrated the store /s/players.sqlite to version 2 in 3.0 s')
     if mode in ('silent', 'migrating then silent'):
-        time.sleep(60)
+        time.sleep(3600)
         sys.exit(0)
     sock = socket.socket()
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     sock.bind(('127.0.0.1', int(os.environ['PORT'])))
     sock.listen(8)
     say(f'listening on http://127.0.0.1:{os.environ["PORT"]} with content /c, players in /s/players.sqlite')
-    time.sleep(60)
+    time.sleep(3600)
     ''')
 
+# The script's clock is the test's: the milliseconds in $CLOCK, moved only
+# by the test; each reading is counted in $READINGS, so the test knows the
+# script has looked at the time since it moved it.
 START = textwrap.dedent('''\
     set -euo pipefail
     say() { echo "run.sh: $*"; }
@@ -192,6 +200,11 @@ START = textwrap.dedent('''\
     }
     server_pid=
     trap '[ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true' EXIT
+    test_clock() {
+      echo >>"$READINGS"
+      cat "$CLOCK"
+    }
+    devserver_clock=test_clock
     devserver_quiet_limit=$LIMIT
     . "$HERE/start-devserver.sh"
     start_devserver "$LOG" "$PORT" python3 "$SERVER" "$1"
@@ -201,7 +214,7 @@ START = textwrap.dedent('''\
 
 class StartDevserverTest(unittest.TestCase):
     LIMIT = 1  # seconds a silent server gets
-    MIGRATION = 3  # seconds the stand-in migrates: past the limit
+    WAIT = 60  # seconds anything this test waits for may take on a loaded machine
 
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
@@ -211,21 +224,74 @@ class StartDevserverTest(unittest.TestCase):
         with socket.socket() as sock:
             sock.bind(('127.0.0.1', 0))
             port = sock.getsockname()[1]
+        self.clock = os.path.join(self.dir.name, 'clock')
+        self.readings = os.path.join(self.dir.name, 'readings')
+        self.go = os.path.join(self.dir.name, 'go')
+        self.set_clock(0)
         self.env = dict(os.environ, HERE=HERE, SERVER=self.server, PORT=str(port), LIMIT=str(self.LIMIT),
-                        MIGRATION=str(self.MIGRATION), LOG=os.path.join(self.dir.name, 'devserver.log'))
+                        CLOCK=self.clock, READINGS=self.readings, GO=self.go,
+                        LOG=os.path.join(self.dir.name, 'devserver.log'))
+        self.script = None
 
     def tearDown(self):
+        if self.script and self.script.poll() is None:
+            self.script.kill()
+            self.script.communicate()
         self.dir.cleanup()
 
+    def set_clock(self, seconds):
+        with open(self.clock + '.new', 'w') as f:
+            f.write(str(int(seconds * 1000)))
+        os.replace(self.clock + '.new', self.clock)
+
+    def read_count(self):
+        try:
+            with open(self.readings) as f:
+                return f.read().count('\n')
+        except FileNotFoundError:
+            return 0
+
+    def wait_until(self, what, done):
+        deadline = time.monotonic() + self.WAIT
+        while not done():
+            self.assertLess(time.monotonic(), deadline, what)
+            self.assertIsNone(self.script.poll(), f'the script ended before {what}')
+            time.sleep(0.02)
+
+    def move_clock(self, seconds):
+        """Moves the clock, then waits until the script has read it."""
+        before = self.read_count()
+        self.set_clock(seconds)
+        # The second reading after the move began after it.
+        self.wait_until('the script read the clock', lambda: self.read_count() >= before + 2)
+
+    def logged(self, text):
+        with open(self.env['LOG']) as log:
+            return text in log.read()
+
     def start(self, mode):
-        result = subprocess.run(['bash', '-c', START, 'run.sh', mode], env=self.env, capture_output=True,
-                                text=True, timeout=60)
-        return result.returncode, result.stdout.splitlines(), result.stderr.splitlines()
+        self.script = subprocess.Popen(['bash', '-c', START, 'run.sh', mode], env=self.env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def finish(self):
+        out, err = self.script.communicate(timeout=self.WAIT)
+        return self.script.returncode, out.splitlines(), err.splitlines()
+
+    def migrate_past_the_limit(self):
+        """Starts a migrating server and lets its migration end once the
+        script has said so and the clock has gone past the limit meanwhile."""
+        said = self.script.stdout.readline()
+        self.assertTrue(said.startswith('run.sh: the development server is migrating'), said)
+        self.move_clock(3 * self.LIMIT)
+        open(self.go, 'w').close()
+        return said.rstrip('\n')
 
     def test_a_migrating_server_is_waited_for_past_the_limit_and_said_so(self):
-        status, out, err = self.start('migrating')
+        self.start('migrating')
+        migrating = self.migrate_past_the_limit()
+        status, out, err = self.finish()
         self.assertEqual((status, err), (0, []))
-        self.assertEqual(out, [
+        self.assertEqual([migrating] + out, [
             'run.sh: the development server is migrating the store /s/players.sqlite from version 1 to 2 '
             '(1000 accounts); the port opens when it is done',
             'run.sh: the development server migrated the store /s/players.sqlite to version 2 in 3.0 s',
@@ -242,16 +308,40 @@ class StartDevserverTest(unittest.TestCase):
                 ('silent', [], silent),
                 ('migrating then silent', [migrating], silent)):
             with self.subTest(mode=mode):
-                if mode == 'refused':
-                    # Another program answers on the port meanwhile: it is
-                    # not taken for the server.
-                    with socket.socket() as other:
+                for leftover in (self.readings, self.go, self.env['LOG']):
+                    if os.path.exists(leftover):
+                        os.remove(leftover)
+                self.set_clock(0)
+                said = []
+                with socket.socket() as other:
+                    if mode == 'refused':
+                        # Another program answers on the port meanwhile: it
+                        # is not taken for the server. The clock stands
+                        # still: the server ends before any limit.
                         other.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
                         other.bind(('127.0.0.1', int(port)))
                         other.listen(8)
-                        status, said, err = self.start(mode)
-                else:
-                    status, said, err = self.start(mode)
+                        self.start(mode)
+                    elif mode == 'silent':
+                        self.start(mode)
+                        # The limit passes once the script has begun to
+                        # count: a second reading begins after the first.
+                        self.wait_until('the script read the clock', lambda: self.read_count() >= 2)
+                        self.set_clock(self.LIMIT)
+                    else:
+                        self.start(mode)
+                        said.append(self.migrate_past_the_limit())
+                        # Silent from the migration's last word on, for the
+                        # limit: the clock moves once the script has read
+                        # the time after that word (a second reading after
+                        # it began after it).
+                        self.wait_until('the server said it migrated',
+                                        lambda: self.logged('] migrated the store'))
+                        readings = self.read_count()
+                        self.wait_until('the script looked again', lambda: self.read_count() >= readings + 2)
+                        self.set_clock(4 * self.LIMIT)
+                    status, rest, err = self.finish()
+                said += rest
                 self.assertEqual((status, said), (1, out), err)
                 self.assertEqual(err[-1], last)
                 if mode == 'refused':
@@ -269,10 +359,10 @@ CLAIM = textwrap.dedent('''\
     }
     . "$HERE/run-logs.sh"
     claim_run_logs "$BUILD"
-    echo "$run_slot $log $game_log"
+    echo "$run_slot [$run_suffix] $log $game_log"
     case "${HOLD:-}" in
-    exec) exec sleep 60 ;;
-    child) sleep 60 & echo "$!" ;;
+    exec) exec sleep 3600 ;;
+    child) sleep 3600 & echo "$!" ;;
     esac
     ''')
 
@@ -291,7 +381,7 @@ class RunLogsTest(unittest.TestCase):
 
     def logs(self, slot):
         suffix = '' if slot == 1 else f'-{slot}'
-        return f'{slot} {self.dir.name}/devserver{suffix}.log {self.dir.name}/game-output{suffix}.log'
+        return f'{slot} [{suffix}] {self.dir.name}/devserver{suffix}.log {self.dir.name}/game-output{suffix}.log'
 
     def claim(self, hold=None):
         env = dict(self.env, HOLD=hold or '')
@@ -303,7 +393,7 @@ class RunLogsTest(unittest.TestCase):
         if hold == 'exec':
             self.held.append(process)
         else:
-            process.wait(timeout=10)
+            process.wait(timeout=60)
         return line
 
     def test_a_run_beside_another_gets_logs_of_its_own_until_the_other_is_gone(self):
@@ -338,7 +428,7 @@ class ChildProcess:
             pass
 
     def wait(self):
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             try:
                 os.kill(self.pid, 0)
