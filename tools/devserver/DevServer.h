@@ -13,6 +13,7 @@
 #include "game/foundation/net/ControlHeader.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -177,6 +178,11 @@ struct DevServerOptions {
     // them, and everything on a development machine shares them. Clients
     // there are bounded by the deadline and the body rate alone.
     std::vector<std::string> uncappedAddresses = {"127.0.0.1", "::1", "::ffff:127.0.0.1"};
+    // The clock the cap's refusals are logged by: the first of an address
+    // whole, the rest counted and written as one line once a second
+    // (core/RefusalLines.h). Null: the machine's steady clock; a test moves
+    // its own.
+    std::function<std::chrono::steady_clock::time_point()> refusalLogClock;
     int listenBacklog = kListenBacklog;
     // Whether gateway bodies are kept for gatewayBodies() (tests that check
     // what the client sent), and how many of the newest.

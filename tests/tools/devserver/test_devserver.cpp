@@ -1701,6 +1701,76 @@ TEST_F(DevServerTest, OneClientHoldsAtMostItsShareOfConnections)
     EXPECT_EQ(rawExchange(port, request, 5000, "127.0.0.2").substr(0, 12), "HTTP/1.1 200");
 }
 
+// A client stuck connecting past its address's cap does not fill the log:
+// its first refusal is a line, the others of each second one line with
+// their count, written once the second is over (also when the client has
+// stopped), and an address left alone for a second starts again with a
+// whole line. The seconds are the test's own clock's.
+TEST_F(DevServerTest, RefusalsAtTheCapAreLoggedOnceASecondWithTheirCount)
+{
+    auto moved = std::make_shared<std::atomic<long long>>(0);
+    const auto start = std::chrono::steady_clock::now();
+    devserver::DevServerOptions options;
+    options.maxConnectionsPerClient = 2;
+    options.requestDeadlineMilliseconds = 60000;
+    options.refusalLogClock = [moved, start] { return start + std::chrono::milliseconds(moved->load()); };
+    startServer(options);
+    const int port = server_->port();
+    std::vector<int> held;
+    for (int i = 0; i < 2; ++i) {
+        held.push_back(connectTo(port, "127.0.0.2"));
+        ASSERT_GE(held.back(), 0);
+    }
+    // Each refusal read whole before the next: the server has logged or
+    // counted it.
+    const auto refuse = [port](int times) {
+        for (int i = 0; i < times; ++i) {
+            const int fd = connectTo(port, "127.0.0.2");
+            ASSERT_GE(fd, 0);
+            const std::string answer = readUntilClosed(fd, 10000);
+            ::close(fd);
+            ASSERT_EQ(answer.substr(0, 12), "HTTP/1.1 503") << answer;
+        }
+    };
+    const auto linesWith = [this](const std::string& text) {
+        int count = 0;
+        for (const std::string& line : server_->logLines())
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    };
+    const std::string whole = "connection from 127.0.0.2 -> 503 refused: 2 connections";
+    const std::string counted =
+        " from 127.0.0.2 in the last second: 2 connections from that address are still "
+        "sending their requests, the most one client may hold";
+    const auto moveTo = [&moved, &linesWith](long long ms, const std::string& awaited) {
+        *moved = ms;
+        // Written when the server next looks: at the latest when its wait
+        // for the second's end runs out, traffic or none.
+        for (int i = 0; i < 1000 && !awaited.empty() && linesWith(awaited) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+
+    refuse(50);
+    EXPECT_EQ(linesWith(whole), 1);
+    EXPECT_EQ(linesWith(counted), 0) << "the second is not over";
+
+    moveTo(1000, "refused 49 more connections" + counted);
+    EXPECT_EQ(linesWith("refused 49 more connections" + counted), 1);
+    // The next second counts on.
+    refuse(1);
+    moveTo(2000, "refused 1 more connection" + counted);
+    EXPECT_EQ(linesWith("refused 1 more connection" + counted), 1);
+    EXPECT_EQ(linesWith(whole), 1);
+
+    // A second without refusals: the address starts again with a whole line.
+    moveTo(3000, "");
+    refuse(3);
+    EXPECT_EQ(linesWith(whole), 2);
+    EXPECT_EQ(linesWith(counted), 2);
+    for (int fd : held)
+        ::close(fd);
+}
+
 TEST_F(DevServerTest, OnlyRequestsStillArrivingCountAgainstTheirAddress)
 {
     devserver::DevServerOptions options;

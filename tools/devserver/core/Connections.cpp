@@ -202,7 +202,11 @@ GuardedServer::GuardedServer(DevServer& owner, const DevServerOptions& options)
     : owner_(owner),
       options_(options),
       perClient_(std::max(1, options.maxConnectionsPerClient)),
-      backlog_(std::max(1, options.listenBacklog))
+      backlog_(std::max(1, options.listenBacklog)),
+      capRefusals_(
+          options.refusalLogClock, [this](const std::string& line) { owner_.log(line); },
+          ": " + std::to_string(perClient_) +
+              " connections from that address are still sending their requests, the most one client may hold")
 {
     const size_t workers = size_t(std::max(1, options.workerThreads));
     new_task_queue = [workers] { return new WorkerPool(workers); };
@@ -424,6 +428,11 @@ bool GuardedServer::serve()
         }
         for (const Held& h : held)
             next = std::min(next, h.due);
+        // A count of refusals is written once its second is over, even when
+        // its address has stopped connecting.
+        const Clock::duration refusalsDue = capRefusals_.untilDue();
+        if (refusalsDue != Clock::duration::max())
+            next = std::min(next, now + refusalsDue);
         const int timeout = next == Clock::time_point::max() ? -1 : millisecondsUntil(next, now);
         if (::poll(polled.data(), nfds_t(polled.size()), timeout) < 0 && errno != EINTR) {
             owner_.log(std::string("connections: poll failed: ") + std::strerror(errno));
@@ -435,6 +444,7 @@ bool GuardedServer::serve()
             while (::read(wake_, &count, sizeof count) > 0) { }
         }
         now = Clock::now();
+        capRefusals_.settle();
 
         // Requests on their way. Polled in order after the wake-up and the
         // listening socket, then the connections on their way out.
@@ -599,9 +609,10 @@ bool GuardedServer::serve()
                 std::string peer = addressText(address, nullptr);
                 const bool capped = !uncapped(peer);
                 if (capped && !admit(peer)) {
-                    owner_.log("connection from " + peer + " -> 503 refused: " + std::to_string(perClient_) +
-                        " connections from that address are still sending their requests, the most one "
-                        "client may hold");
+                    capRefusals_.refused(peer,
+                        "connection from " + peer + " -> 503 refused: " + std::to_string(perClient_) +
+                            " connections from that address are still sending their requests, the most one "
+                            "client may hold (more refusals from it are counted, a line a second)");
                     refuse(sock, 503, "Service Unavailable", closing);
                     continue;
                 }

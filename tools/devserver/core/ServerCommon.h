@@ -4,6 +4,7 @@
 // line, form parsing, log-safe text and the reply helpers.
 
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/core/RefusalLines.h"
 
 #include <httplib.h>
 
@@ -140,6 +141,9 @@ private:
     int wake_ = -1;
     std::atomic<bool> stopping_ {false};
     std::map<std::string, int> peers_;  // connections still arriving, by peer address
+    // The lines of connections refused at their address's cap; the
+    // connection thread's alone.
+    RefusalLines capRefusals_;
     std::mutex handedBackMutex_;
     std::vector<int> handedBack_;
     std::vector<Held> held_;  // guarded by handedBackMutex_ too
