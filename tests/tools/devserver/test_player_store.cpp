@@ -768,10 +768,35 @@ void scribble(const std::string& file, long long first, long long count, long lo
     ASSERT_TRUE(out.good()) << file;
 }
 
+// Random bytes (the same at every run) over the SQLite file header, the
+// first 100 bytes of `file`.
+void scribbleHeader(const std::string& file)
+{
+    std::mt19937 random(20261217);
+    std::string bytes(100, '\0');
+    for (char& byte : bytes)
+        byte = char(random());
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good()) << file;
+}
+
+// A killed server's log of a visitor made, beside the store `file`.
+void leaveKilledServersLog(const std::string& file)
+{
+    ServerProcess server(file, file + ".killed.log");
+    ASSERT_FALSE(server.url().empty());
+    Client(server.url()).logIn("visitor_login.php", "mac=logged%2Ddevice");
+    server.kill(SIGKILL);
+    ASSERT_GT(fixtures::readText(file + "-wal").size(), 0u);
+}
+
 // Each store the server cannot take whole and writable stops it at start,
 // exit status 1, with one line naming the file and what is wrong, and the
 // file is left byte for byte as it was: nothing of it is cleared, migrated
-// or folded in.
+// or folded in. Only a file that is another program's is advised away
+// (started anew or removed): a store of ours, damaged even in its header,
+// holds players that may yet be saved.
 TEST(PlayerStoreRefusals, EachDamagedStoreIsRefusedAtStartAndLeftAsItWas)
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -780,6 +805,7 @@ TEST(PlayerStoreRefusals, EachDamagedStoreIsRefusedAtStartAndLeftAsItWas)
         const char* name;
         std::function<void(const std::string& file)> damage;
         const char* said;
+        bool othersFile = false;
     } cases[] = {
         {"settings gone", [](const std::string& file) { runSql(file, "DELETE FROM settings;"); },
             "lacks its settings (seeded, next_uid, clock_offset)"},
@@ -806,15 +832,28 @@ TEST(PlayerStoreRefusals, EachDamagedStoreIsRefusedAtStartAndLeftAsItWas)
             "it is damaged: its integrity check"},
         {"random bytes over pages 2-3, a log beside",
             [](const std::string& file) {
-                // A killed server's log of a visitor made, beside the damage.
-                ServerProcess server(file, file + ".killed.log");
-                ASSERT_FALSE(server.url().empty());
-                Client(server.url()).logIn("visitor_login.php", "mac=logged%2Ddevice");
-                server.kill(SIGKILL);
-                ASSERT_GT(fixtures::readText(file + "-wal").size(), 0u);
+                leaveKilledServersLog(file);
                 scribble(file, 2, 2);
             },
             "it is damaged: its integrity check"},
+        // The header gone, SQLite's mark with it: the schema's pages past
+        // it still hold our tables.
+        {"random bytes over the header", [](const std::string& file) { scribbleHeader(file); },
+            "it is damaged: its header (the first 100 bytes) does not begin as an SQLite database's, yet the "
+            "file or its -wal holds a development server store's tables"},
+        {"random bytes over the header, a log beside",
+            [](const std::string& file) {
+                leaveKilledServersLog(file);
+                scribbleHeader(file);
+            },
+            "it is damaged: its header (the first 100 bytes) does not begin"},
+        {"the header's page size",
+            [](const std::string& file) {
+                std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+                out.seekp(16);
+                out.write("\x00\x03", 2);
+            },
+            "it is damaged: its header names a page size SQLite has none of (3)"},
         {"random bytes over the schema's page", [](const std::string& file) { scribble(file, 1, 1, 100); },
             "it is damaged: its schema cannot be read"},
         {"read-only", [](const std::string& file) { ::chmod(file.c_str(), 0444); }, "read-only (mode 0444)"},
@@ -825,9 +864,9 @@ TEST(PlayerStoreRefusals, EachDamagedStoreIsRefusedAtStartAndLeftAsItWas)
                 std::remove(file.c_str());
                 runSql(file, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');");
             },
-            "not a development server store"},
+            "not a development server store", true},
         {"no database", [](const std::string& file) { std::ofstream(file) << std::string(8192, 'x'); },
-            "not a development server store"},
+            "not a development server store", true},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -843,6 +882,10 @@ TEST(PlayerStoreRefusals, EachDamagedStoreIsRefusedAtStartAndLeftAsItWas)
         EXPECT_NE(exit.said.find("the store " + file + " cannot be used: "), std::string::npos)
             << c.name << ": " << exit.said;
         EXPECT_NE(exit.said.find(c.said), std::string::npos) << c.name << ": " << exit.said;
+        EXPECT_EQ(exit.said.find("remove it") != std::string::npos, c.othersFile)
+            << c.name << ": " << exit.said;
+        EXPECT_EQ(exit.said.find("--fresh-store") != std::string::npos, c.othersFile)
+            << c.name << ": " << exit.said;
         EXPECT_EQ(exit.said.find("listening"), std::string::npos) << c.name;
         EXPECT_TRUE(fixtures::readText(file) == before) << c.name << ": the file changed";
         EXPECT_EQ(modeOf(file), mode) << c.name;

@@ -119,6 +119,88 @@ std::string storeFolderOf(const std::string& path)
                                       : path.substr(0, slash);
 }
 
+// What is wrong with the SQLite file header, the first 100 bytes of
+// `header` (a file at least that long), as SQLite itself reads it: empty
+// when it is well formed. `logBeside`: a write-ahead log with frames lies
+// beside the file, which only a file whose header says it keeps one has.
+std::string storeHeaderFault(const unsigned char* header, bool logBeside)
+{
+    static const char kMagic[16] = {
+        'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0)
+        return "its header (the first 100 bytes) does not begin as an SQLite database's";
+    const auto number = [header](int at, int bytes) {
+        unsigned long value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | header[at + i];
+        return value;
+    };
+    const unsigned long pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return "its header names a page size SQLite has none of (" + std::to_string(pageSize) + ")";
+    if (header[18] < 1 || header[18] > 2 || header[19] < 1 || header[19] > 2)
+        return "its header's file format bytes are " + std::to_string(header[18]) + " and " +
+            std::to_string(header[19]) + ", not 1 or 2";
+    if (header[21] != 64 || header[22] != 32 || header[23] != 32)
+        return "its header's payload fractions are not SQLite's (64, 32, 32)";
+    if (header[20] >= pageSize - 480)
+        return "its header reserves " + std::to_string(header[20]) +
+            " bytes of each page, more than a page spares";
+    const unsigned long schemaFormat = number(44, 4);
+    if (schemaFormat > 4)
+        return "its header names schema format " + std::to_string(schemaFormat) + ", none of SQLite's";
+    const unsigned long encoding = number(56, 4);
+    if (encoding > 3)
+        return "its header names text encoding " + std::to_string(encoding) + ", none of SQLite's";
+    for (int at = 72; at < 92; ++at)
+        if (header[at] != 0)
+            return "its header's reserved bytes (72 to 91) are not zero";
+    if (logBeside && (header[18] != 2 || header[19] != 2))
+        return "its header says it keeps no write-ahead log, yet one lies beside it";
+    return std::string();
+}
+
+// Whether `file`, past its first `skip` bytes, holds the statements that
+// made a development server store's tables (a schema keeps them in clear
+// on its pages, and a write-ahead log in its copies of them): what tells a
+// store whose header was damaged from a file that never was one.
+bool storeTablesIn(const std::string& file, std::streamoff skip)
+{
+    static const char* const kMarks[] = {
+        "CREATE TABLE store_version (version INTEGER NOT NULL)",
+        "CREATE TABLE accounts (uid TEXT PRIMARY KEY, email TEXT NOT NULL, password TEXT NOT NULL,",
+    };
+    std::ifstream in(file, std::ios::binary);
+    if (!in || !in.seekg(skip))
+        return false;
+    // Read in pieces that overlap by a mark's length, so a mark across two
+    // pieces is found too.
+    constexpr size_t kPiece = 1 << 20;
+    const size_t overlap = 128;
+    std::string window;
+    std::string piece(kPiece, '\0');
+    while (in) {
+        in.read(&piece[0], std::streamsize(piece.size()));
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        window.append(piece.data(), size_t(got));
+        for (const char* mark : kMarks)
+            if (window.find(mark) != std::string::npos)
+                return true;
+        if (window.size() > overlap)
+            window.erase(0, window.size() - overlap);
+    }
+    return false;
+}
+
+// Whether the file at `path`, or its write-ahead log, holds a development
+// server store's tables.
+bool storeTablesBeside(const std::string& path)
+{
+    return storeTablesIn(path, 100) || storeTablesIn(path + "-wal", 0);
+}
+
 // The process that holds the lock on the file open at `fd`, as the kernel
 // lists it ("process 1234 (devserver)"); empty when it lists none.
 std::string storeHolder(int fd)
@@ -240,8 +322,13 @@ std::unique_ptr<PlayerStore> PlayerStore::open(
     // Every refusal names the file and what is wrong with it, and leaves it
     // as it was: nothing of it is written before it is taken.
     const std::string refused = "the store " + path + " cannot be used: ";
+    // Another program's file may be started anew; one that is ours, or may
+    // be, holds players that may yet be saved, and is never advised away.
     const std::string fresh =
         "; start it anew (./run.sh --fresh-store, devserver --fresh-store) or remove it";
+    const std::string kept =
+        "; it is left as it was, and so is its -wal if it has one: the players it holds may "
+        "yet be saved from them; name another store with --store";
     if (!inMemory) {
         std::string detail;
         if (!makeStoreFolder(storeFolderOf(path), detail)) {
@@ -322,8 +409,9 @@ std::unique_ptr<PlayerStore> PlayerStore::open(
     // The file is read (and a store it cannot take refused) before anything
     // of it changes.
     bool versioned = false;
-    if (!store->inspect(versioned, detail)) {
-        why = refused + detail + fresh;
+    bool foreign = false;
+    if (!store->inspect(versioned, foreign, detail)) {
+        why = refused + detail + (foreign ? fresh : kept);
         return nullptr;
     }
     // Every commit is on disk before the reply it belongs to goes out.
@@ -390,24 +478,54 @@ int PlayerStore::schemaVersion() const
     return version;
 }
 
-bool PlayerStore::inspect(bool& versioned, std::string& why)
+bool PlayerStore::inspect(bool& versioned, bool& foreign, std::string& why)
 {
+    versioned = false;
+    foreign = false;
+    // The header first, by itself: a damaged one may make SQLite read the
+    // file as no database at all, or pass over the write-ahead log beside
+    // it. A file that holds our tables past it, or in its log, is a store
+    // whose header was damaged; one that begins as an SQLite file may be
+    // ours too. Either is named as damage.
+    if (path_ != ":memory:") {
+        unsigned char header[100];
+        std::ifstream file(path_, std::ios::binary);
+        struct stat log { };
+        const bool logBeside = ::stat((path_ + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+        if (file.read(reinterpret_cast<char*>(header), sizeof header)) {
+            const std::string fault = storeHeaderFault(header, logBeside);
+            const bool sqliteFile = std::memcmp(header, "SQLite format 3", 16) == 0;
+            if (!fault.empty() && (sqliteFile || storeTablesBeside(path_))) {
+                why = "it is damaged: " + fault +
+                    (sqliteFile ? ""
+                                : ", yet the file or its -wal holds a development server store's tables");
+                return false;
+            }
+        }
+    }
     // Reading the schema reads the file's header: a file that is no
     // database fails here, and so does one whose schema's pages are
     // damaged, which is named as damage.
-    versioned = false;
     int tables = 0;
     if (!storeRows(db_, "SELECT name FROM sqlite_master WHERE type = 'table'", why, [&](sqlite3_stmt* row) {
             versioned = versioned || storeText(row, 0) == "store_version";
             ++tables;
             return true;
         })) {
-        why = storeDamaged(db_) ? "it is damaged: its schema cannot be read (" + why + ")"
-                                : "it is not a development server store (" + why + ")";
+        if (storeDamaged(db_)) {
+            why = "it is damaged: its schema cannot be read (" + why + ")";
+        } else if (path_ != ":memory:" && storeTablesBeside(path_)) {
+            why = "it is damaged: it cannot be read as an SQLite database (" + why +
+                "), yet the file or its -wal holds a development server store's tables";
+        } else {
+            why = "it is not a development server store (" + why + ")";
+            foreign = true;
+        }
         return false;
     }
     if (!versioned && tables > 0) {
         why = "it holds tables but no store_version: not a development server store";
+        foreign = true;
         return false;
     }
     // Every page read and checked before any of them is believed: a damaged

@@ -174,9 +174,10 @@ private:
     PlayerStore() = default;
     bool prepareStatements(std::string& why);
     // Whether the file is a store this server can take (read only): false
-    // for a foreign database or a newer schema. `versioned`: it has a
-    // version table.
-    bool inspect(bool& versioned, std::string& why);
+    // for a damaged store, a newer schema or a foreign file, `foreign` then
+    // set for a file that is another program's (or no database) and holds
+    // none of our tables. `versioned`: it has a version table.
+    bool inspect(bool& versioned, bool& foreign, std::string& why);
     // Brings the schema up to date, a step a transaction.
     bool migrate(bool versioned, const StoreOpening& how, std::string& why);
     // The write-ahead log folded into the file and emptied; false with
