@@ -18,11 +18,17 @@
 // side by side, the batches' p99 beside each flood over the p99 alone, what
 // the flood clients got and the hashes the server made a second, and the
 // player's logins that ended with a session. A client does not wait after
-// a refusal: the server holds a refused post's answer.
+// a refusal: the server holds a refused post's answer. First of all, the
+// hashing pool alone (HashingPool.h: its threads, at their niceness): the
+// wrong passwords it checks a second against a kept hash at the server's
+// iterations, fed by twice as many callers as it has threads, beside one
+// check's time on a thread of its own, with the machine's load meanwhile
+// (--pool_only stops there).
 //
 //   bench_login_flood [--seconds=10] [--players=8] [--floods=32,200] [--accounts=64]
-//                     [--registering=200] [--logins=20]
+//                     [--registering=200] [--logins=20] [--hash_seconds=10] [--pool_only]
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/PasswordHash.h"
 
 #include "bench/support/devserver_client.h"
 #include "game/foundation/json/JsonBox.h"
@@ -36,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +65,8 @@ struct FloodSettings {
     int accounts = 64;
     int registering = 200;  // the registration flood's clients (0: none)
     int logins = 20;  // the player's logins beside it
+    int hashSeconds = 10;  // the hashing pool measured alone
+    bool poolOnly = false;
 };
 
 // The players' batches over one stretch.
@@ -235,6 +244,54 @@ std::string outcomes(const Flood& flood)
     return text.empty() ? "none" : text;
 }
 
+// The first line of `file` holding `key` ("model name" of /proc/cpuinfo),
+// past its colon; or the file's first line.
+std::string machineLine(const char* file, const char* key)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (!*key || line.compare(0, std::strlen(key), key) == 0)
+            return line.find(':') != std::string::npos && *key ? line.substr(line.find(':') + 2) : line;
+    return "unknown";
+}
+
+// The hashing pool alone, as a server makes it: the wrong passwords its
+// threads check a second for `seconds`, each caller handing it the next as
+// soon as its last was checked.
+void measurePool(int seconds)
+{
+    const std::string kept = devserver::hashPassword("the right password");
+    const auto alone = Clock::now();
+    const bool matched = devserver::passwordMatches("a guess", kept);
+    const double oneMs = msSince(alone);
+    devserver::HashingPool pool(devserver::kPasswordHashThreads, size_t(devserver::kPasswordHashQueue));
+    std::atomic<bool> stop {false};
+    std::atomic<int> refused {0};
+    std::vector<std::thread> callers;
+    const std::string loadBefore = machineLine("/proc/loadavg", "");
+    const auto start = Clock::now();
+    for (int c = 0; c < 2 * devserver::kPasswordHashThreads; ++c)
+        callers.emplace_back([&] {
+            while (!stop)
+                if (!pool.run([&] { devserver::passwordMatches("a guess", kept); }))
+                    ++refused;
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    for (std::thread& caller : callers)
+        caller.join();
+    const double elapsed = msSince(start) / 1000;
+    std::printf("the hashing pool alone: %d threads (niceness +%d) checked %.1f passwords a second at %d "
+                "iterations over %.1f s (%zu checks%s); one check on a thread of its own %.1f ms%s\n"
+                "  machine: %s; load average before %s, after %s\n",
+        devserver::kPasswordHashThreads, devserver::kPasswordHashNiceness, double(pool.done()) / elapsed,
+        devserver::kPasswordHashIterations, elapsed, pool.done(),
+        refused ? (", " + std::to_string(refused.load()) + " refused").c_str() : "", oneMs,
+        matched ? " (A WRONG PASSWORD MATCHED)" : "", machineLine("/proc/cpuinfo", "model name").c_str(),
+        loadBefore.c_str(), machineLine("/proc/loadavg", "").c_str());
+}
+
 // One server: its bounds, the accounts the flood guesses at, the players;
 // the batches alone, then beside each flood. False when the server fails
 // the ordinary batches or the target.
@@ -341,6 +398,10 @@ int main(int argc, char** argv)
             settings.registering = std::max(0, std::atoi(value.c_str()));
         } else if (readFlag(argv[i], "--logins", value)) {
             settings.logins = std::max(1, std::atoi(value.c_str()));
+        } else if (readFlag(argv[i], "--hash_seconds", value)) {
+            settings.hashSeconds = std::max(1, std::atoi(value.c_str()));
+        } else if (std::strcmp(argv[i], "--pool_only") == 0) {
+            settings.poolOnly = true;
         } else if (readFlag(argv[i], "--floods", value)) {
             settings.floods.clear();
             for (size_t at = 0; at < value.size();) {
@@ -351,7 +412,8 @@ int main(int argc, char** argv)
         } else {
             std::fprintf(stderr,
                 "usage: bench_login_flood [--seconds=10] [--players=8] [--floods=32,200] [--accounts=64]\n"
-                "                         [--registering=200] [--logins=20]\n");
+                "                         [--registering=200] [--logins=20] [--hash_seconds=10] "
+                "[--pool_only]\n");
             return 2;
         }
     }
@@ -371,6 +433,9 @@ int main(int argc, char** argv)
         settings.players, settings.seconds, settings.accounts, settings.registering, settings.logins,
         devserver::kPasswordHashIterations, devserver::kPasswordHashThreads, devserver::kPasswordHashQueue,
         cores);
+    measurePool(settings.hashSeconds);
+    if (settings.poolOnly)
+        return 0;
     const std::string bounded = "with the failed-login bounds (" +
         std::to_string(devserver::kFailedLoginsPerAccountAddress) + " an account from one address, " +
         std::to_string(devserver::kFailedLoginsPerAccount) + " an account, " +

@@ -24,9 +24,14 @@
 namespace devserver {
 
 // Threads, waiting hashes and the niceness of the threads of a server's
-// pool (DevServerOptions): two threads check over a hundred passwords a
-// second at 50,000 iterations; sixteen waiting is a quarter of a second's
-// work, and a fourth of the server's workers.
+// pool (DevServerOptions). Two threads check some 55 to 80 passwords a
+// second at 50,000 iterations: measured by bench_login_flood's first line
+// (the pool alone, fed without a pause) on 2026-12-16, on an 8-core AMD
+// EPYC shared with other builds (load average 19 to 25), one check taking
+// 13 to 24 ms on a thread of its own, and 59 to 87 a second beside its
+// floods of wrong passwords; on a busier machine about 20. Sixteen waiting
+// is a quarter of a second's work at that rate (most of a second at 20),
+// and a fourth of the server's workers.
 constexpr int kPasswordHashThreads = 2;
 constexpr int kPasswordHashQueue = 16;
 constexpr int kPasswordHashNiceness = 10;
