@@ -324,7 +324,8 @@ TEST_F(StoreSamuriTest, TheChosenDrawStaysChosenThroughAnotherTabTheRevealAndThe
             "menu_illustration_info_shadow"});
     registerSamuraiNavigation();
     registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), "HGHList");
-    CMStoreSamuri* page = openPage(R"({"user": {"coin": 0, "gold": 1000}, "city": {"samuri": {"samurai_max": 60}},
+    CMStoreSamuri* page =
+        openPage(R"({"user": {"coin": 0, "gold": 1000}, "city": {"samuri": {"samurai_max": 60}},
         "tutorial": {"tutorial": 11}, "item": {}})");
     ASSERT_NE(page, nullptr);
     handleRequest("shop.buy_samurai_shop", [](devserver::GatewayContext& context) {
