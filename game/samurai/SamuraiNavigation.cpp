@@ -126,6 +126,13 @@ public:
             illustration->setFocusSamurai(baseId);
         return illustration != nullptr;
     }
+    bool setIllustrationStoreDraw(engine::CCNode* book, int slotId) override
+    {
+        CMIllustration* illustration = dynamic_cast<CMIllustration*>(book);
+        if (illustration)
+            illustration->setStoreDraw(slotId);
+        return illustration != nullptr;
+    }
     bool setSacrificeFromStore(engine::CCNode* panel, bool fromStore) override
     {
         MSacrifice* sacrifice = dynamic_cast<MSacrifice*>(panel);

@@ -58,6 +58,13 @@ public:
             hub->showTutorialArrow();
         return hub != nullptr;
     }
+    bool setStoreDraw(engine::CCNode* store, int slotId) override
+    {
+        CMStore* hub = dynamic_cast<CMStore*>(store);
+        if (hub)
+            hub->m_nChosenDraw = slotId;
+        return hub != nullptr;
+    }
     bool focusItem(engine::CCNode* store, const std::string& samuraiId) override
     {
         CMStore* hub = dynamic_cast<CMStore*>(store);

@@ -315,6 +315,10 @@ public:
     {
         return record("setIllustrationFocus", {book}, {baseId});
     }
+    bool setIllustrationStoreDraw(engine::CCNode* book, int slotId) override
+    {
+        return record("setIllustrationStoreDraw", {book}, {linkText(slotId)});
+    }
     bool setSacrificeFromStore(engine::CCNode* panel, bool fromStore) override
     {
         return record("setSacrificeFromStore", {panel}, {linkText(fromStore)});
@@ -351,6 +355,10 @@ public:
     bool setStoreTab(engine::CCNode* store, int tab) override
     {
         return record("setStoreTab", {store}, {linkText(tab)});
+    }
+    bool setStoreDraw(engine::CCNode* store, int slotId) override
+    {
+        return record("setStoreDraw", {store}, {linkText(slotId)});
     }
     bool focusItem(engine::CCNode* store, const std::string& samuraiId) override
     {

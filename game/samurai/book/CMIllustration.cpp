@@ -286,6 +286,8 @@ void CMIllustration::onButtonCloseForm(CCObject*)
         registerPanelLoader(library(), "CMStore");
         if (CCNode* store = loadCCBPanel("menu_store.ccbi", this, library(), nullptr)) {
             ShopLinks::get().setStoreTab(store, 0);
+            if (m_storeDraw >= 0)
+                ShopLinks::get().setStoreDraw(store, m_storeDraw);
             centerPanel(store);
             parent->addChild(store, 1000, 1000);
             if (!m_focusSid.empty())

@@ -36,6 +36,10 @@ public:
     // The store's collection delta: it picks the opening page and makes the
     // book reopen the store when it closes. It filters nothing.
     void setSamuraiFilter(const JsonBox::JsonValue& collect) { m_storeCollect = collect; }
+    // The draw (slot id) the store had chosen, handed to the store the
+    // book reopens; -1, none, leaves that store on its first draw.
+    void setStoreDraw(int slotId) { m_storeDraw = slotId; }
+    int getStoreDraw() const { return m_storeDraw; }
 
     // "<collected>/<shown>(<percent>%)"; no kind shown reads 0/0(0%).
     static std::string statisticsText(int collected, int shown);
@@ -63,6 +67,7 @@ private:
 
     std::string m_focusSid;
     JsonBox::JsonValue m_storeCollect;
+    int m_storeDraw = -1;
     std::vector<int> m_newCountByPage;
     engine::CCMenuItem* m_pSelectedCard = nullptr;  // lives in the book's own tree
 };

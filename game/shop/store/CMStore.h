@@ -56,7 +56,8 @@ public:
     void showTutorialArrow();
     void showTutorialShadow();
     // Kept for the collection book, which calls it after reopening the
-    // store; the store shows its first slot whatever the book names.
+    // store; the store shows the draw it had chosen (m_nChosenDraw)
+    // whatever samurai the book names.
     void focusItem(std::string samuraiId);
     void showSamuraiInfoForTutorial(const std::string& baseId);
     void showSamuraiInfoForShadow(const std::string& baseId);
@@ -69,6 +70,11 @@ public:
     engine::CCNode* addOverlay(const char* file, engine::CCObject* owner);
 
     int m_nCurrentTab = 0;
+    // The slot id of the draw the player chose on the samurai page, -1
+    // while none was: the page shows it chosen again whenever it is built
+    // anew (another tab and back, the store the collection book reopens),
+    // so the next purchase pays as the player chose.
+    int m_nChosenDraw = -1;
     bool m_bTutorialBuyOne = false;
     bool m_bArmsTutorial = false;
     bool m_bTutorialRunning = false;

@@ -287,8 +287,28 @@ void CMStoreSamuri::loadSlots()
     }
     if (m_nSlotCount < 1)
         return;
-    m_nSelectedSlot = 0;
-    showDescription(0);
+    CMStore* store = getStore();
+    int chosen = 0;
+    for (int i = 0; store && store->m_nChosenDraw >= 0 && i < m_nSlotCount; ++i) {
+        if (integerOf(slotAt(i)["id"]) == store->m_nChosenDraw) {
+            chosen = i;
+            break;
+        }
+    }
+    selectSlot(chosen);
+}
+
+void CMStoreSamuri::selectSlot(int slot)
+{
+    CMStore* store = getStore();
+    m_nSelectedSlot = slot;
+    showDescription(slot);
+    if (store) {
+        store->m_nChosenDraw = integerOf(slotAt(slot)["id"]);
+        const bool sacrifice = slotAt(slot)["costtype"].stringOrEmpty() == "4";
+        setButtonShown(store->m_pButtonPurchaseFive, !sacrifice);
+        setButtonShown(store->m_pButtonSacrifice, sacrifice);
+    }
     colourCards();
 }
 
@@ -301,14 +321,7 @@ void CMStoreSamuri::onSlotSelected(CCObject* sender)
         : nullptr;
     if (!card)
         return;
-    m_nSelectedSlot = card->getTag();
-    showDescription(m_nSelectedSlot);
-    if (store) {
-        const bool sacrifice = slotAt(m_nSelectedSlot)["costtype"].stringOrEmpty() == "4";
-        setButtonShown(store->m_pButtonPurchaseFive, !sacrifice);
-        setButtonShown(store->m_pButtonSacrifice, sacrifice);
-    }
-    colourCards();
+    selectSlot(card->getTag());
     if (store && store->m_bTutorialRunning) {
         if (store->m_pNodeTutorial0)
             store->m_pNodeTutorial0->setVisible(false);
@@ -578,6 +591,10 @@ void CMStoreSamuri::showCollectionBook(float)
         centerPanel(book);
         SamuraiLinks::get().setIllustrationFilter(book, m_newCollected);
         SamuraiLinks::get().setIllustrationFocus(book, focus);
+        // The store closes under the book, which opens a new one when it
+        // closes: that one shows the draw chosen here again.
+        if (m_nSelectedSlot >= 0)
+            SamuraiLinks::get().setIllustrationStoreDraw(book, integerOf(slotAt(m_nSelectedSlot)["id"]));
         parent->addChild(book, 1, 1);
     }
     if (store)

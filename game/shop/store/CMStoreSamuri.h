@@ -104,6 +104,9 @@ private:
     void onShowFiveCards(engine::CCNode* effect, void* data);
     void onCardEffectDone(engine::CCNode* node);
     void removeNode(engine::CCNode* node);
+    // Slot `slot` chosen: its description, the store's buttons for its
+    // currency, the cards' colours, and the store keeps the choice.
+    void selectSlot(int slot);
     void showDescription(int slot);
     void colourCards();
     void showVoucherCount(int slot, int count);

@@ -110,6 +110,15 @@ public:
         (void)baseId;
         return notAvailable("samurai", "setIllustrationFocus");
     }
+    // The draw (a slot id) the store had chosen when it opened a loaded
+    // collection book; the store the book reopens shows it chosen again.
+    // False when `book` is no book.
+    virtual bool setIllustrationStoreDraw(engine::CCNode* book, int slotId)
+    {
+        (void)book;
+        (void)slotId;
+        return notAvailable("samurai", "setIllustrationStoreDraw");
+    }
     // Makes a loaded sacrifice panel ("menu_sacrifice.ccbi") reopen the
     // store when it leaves. False when `panel` is no sacrifice panel.
     virtual bool setSacrificeFromStore(engine::CCNode* panel, bool fromStore)

@@ -59,6 +59,15 @@ public:
         (void)tab;
         return notAvailable("shop", "setStoreTab");
     }
+    // The draw a loaded store's samurai page shows chosen when it enters:
+    // the row of the slot table whose id is `slotId` (the first row when
+    // none is). False when `store` is no store.
+    virtual bool setStoreDraw(engine::CCNode* store, int slotId)
+    {
+        (void)store;
+        (void)slotId;
+        return notAvailable("shop", "setStoreDraw");
+    }
     // Brings the samurai of base id `samuraiId` into view in a loaded store.
     // False when `store` is no store.
     virtual bool focusItem(engine::CCNode* store, const std::string& samuraiId)

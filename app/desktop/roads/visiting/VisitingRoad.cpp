@@ -3,13 +3,13 @@
 #include "app/desktop/roads/visiting/VisitingRoad.h"
 #include "app/desktop/roadkit/LogKeeper.h"
 #include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/ScreenNames.h"
 #include "app/desktop/roadkit/Visit.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "engine/network/CCHttpClient.h"
@@ -383,6 +383,6 @@ void VisitingRoad::checkStill(double now)
     const std::string visit = m_visits.empty() ? "no visit left" : "the visit " + m_visits.front().name;
     const std::string last = progress().last();
     fail("the tour stood still for " + std::to_string(static_cast<int>(kStillSeconds)) + " s at the " +
-        m_step + " step, " + visit + ", on " + (running ? typeid(*running).name() : "no scene") +
-        "; it last moved on with " + (last.empty() ? "nothing since it started" : last));
+        m_step + " step, " + visit + ", on " + roadkit::screenName(running) + "; it last moved on with " +
+        (last.empty() ? "nothing since it started" : last));
 }

@@ -242,6 +242,7 @@ TEST_F(CollectionBookTest, ABookFromTheStoreOpensAtItsDeltaAndReopensTheStore)
     CMIllustration* book = open(collection({2, 45, 120}, {120}), delta);
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->getFocusSamurai(), "2");
+    EXPECT_TRUE(SamuraiLinks::get().setIllustrationStoreDraw(book, 3));
     EXPECT_EQ(book->getList()->currentPage, 4);
     EXPECT_TRUE(member("m_pMenuItemNext", book)->isVisible());
     book->retain();
@@ -256,21 +257,29 @@ TEST_F(CollectionBookTest, ABookFromTheStoreOpensAtItsDeltaAndReopensTheStore)
     EXPECT_EQ(shop.callsOf("setStoreTab")[0].value(), "0");
     ASSERT_EQ(shop.count("focusItem"), 1u);
     EXPECT_EQ(shop.callsOf("focusItem")[0].value(), "2");
+    // The store's draw goes back to the store before it enters.
+    ASSERT_EQ(shop.count("setStoreDraw"), 1u);
+    EXPECT_EQ(shop.callsOf("setStoreDraw")[0].node(), store);
+    EXPECT_EQ(shop.callsOf("setStoreDraw")[0].value(), "3");
     hud->removeAllChildrenWithCleanup(true);
 
-    // A delta whose entries are all seen opens at the start.
+    // A delta whose entries are all seen opens at the start; without the
+    // store's draw the store it reopens is left on its first.
     book = open(
         collection({2, 45, 120}, {120}), JsonValue::parseString(R"({"x1": {"sid": "2", "is_show": 0}})"));
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->getList()->currentPage, -1);
     EXPECT_TRUE(member("m_pMenuItemNext", book)->isVisible());
+    book->onButtonCloseForm(nullptr);
+    EXPECT_EQ(shop.count("setStoreTab"), 2u);
+    EXPECT_EQ(shop.count("setStoreDraw"), 1u);
     hud->removeAllChildrenWithCleanup(true);
 
     book = open(collection({2}, {}));  // from the main menu
     ASSERT_NE(book, nullptr);
     book->onButtonCloseForm(nullptr);
     EXPECT_EQ(hud->getChildrenCount(), 0u);
-    EXPECT_EQ(shop.count("setStoreTab"), 1u);
+    EXPECT_EQ(shop.count("setStoreTab"), 2u);
 }
 
 TEST_F(CollectionBookTest, ASeenMarksReplyAfterTheBookLeftTouchesNothingFreed)

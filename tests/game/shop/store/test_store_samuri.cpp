@@ -10,6 +10,8 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/ui/CCControlButton.h"
+#include "game/samurai/SamuraiNavigation.h"
+#include "game/samurai/book/CMIllustration.h"
 #include "game/shop/shared/CardReveal.h"
 #include "game/shop/shop_test.h"
 #include "game/shop/store/CMStoreSamuri.h"
@@ -310,6 +312,75 @@ TEST_F(StoreSamuriTest, FivePurchasesFillTheCardsFromTheLastEntryAndRevealThemTo
     EXPECT_TRUE(childrenTagged(CMStoreSamuri::kCardTag).empty());
     EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
     EXPECT_EQ(links.samurai.count("setIllustrationFilter"), 0u) << "no book during the tutorial";
+}
+
+// The store the collection book reopens is a new one: it must show the draw
+// the player chose, or the next five draws pay in coins he never chose.
+TEST_F(StoreSamuriTest, TheChosenDrawStaysChosenThroughAnotherTabTheRevealAndTheCollectionBook)
+{
+    // The samurai feature's own book in place of the ground's stand-in.
+    writeGamePanels("samurai",
+        {"menu_illustration", "menu_illustration_item", "menu_illustration_info",
+            "menu_illustration_info_shadow"});
+    registerSamuraiNavigation();
+    registerPanelLoader(engine::extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), "HGHList");
+    CMStoreSamuri* page =
+        openPage(R"({"user": {"coin": 0, "gold": 1000}, "city": {"samuri": {"samurai_max": 60}},
+        "tutorial": {"tutorial": 11}, "item": {}})");
+    ASSERT_NE(page, nullptr);
+    handleRequest("shop.buy_samurai_shop", [](devserver::GatewayContext& context) {
+        // A record without samurai: whatever is drawn is new to the book.
+        context.player["samuri"] = JsonValue(JsonBox::JsonObject());
+        devserver::GatewayHandlerTable table;
+        return (*table.find("shop.buy_samurai_shop"))(context);
+    });
+    const JsonValue& slot = static_cast<const JsonValue&>(
+        DatModule::sharedDatModule()->_slotsBase)["slotsbase"]["slot"][std::size_t(2)];
+    ASSERT_EQ(slot["costtype"].stringOrEmpty(), "3") << "the third draw is the gold one";
+    const int price = std::stoi(slot["cost"].stringOrEmpty());
+    const std::string goldDraw = slot["id"].stringOrEmpty();
+
+    tap(card(page, 2)->getChildByTag(CMStoreSamuri::kPriceTag));
+    ASSERT_EQ(page->getSelectedSlot(), 2);
+    store->onButtonArms();
+    store->onButtonSamuri();
+    page = dynamic_cast<CMStoreSamuri*>(store->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->getSelectedSlot(), 2) << "the samurai page built again after the arms page";
+
+    tap(store->m_pButtonPurchase);
+    deliverReplies();
+    ASSERT_EQ(gatewayRequests().size(), 1u) << allLines();
+    EXPECT_EQ(gatewayRequests()[0].params.toCompactString(), "[" + goldDraw + "]");
+    EXPECT_EQ(playerData()["user"]["gold"].intOrZero(), 1000 - price);
+    // The reveal, then the book over the closed store.
+    store->retain();
+    stepSeconds(CMStoreSamuri::kBookDelay + 0.2);
+    EXPECT_EQ(store->getParent(), nullptr);
+    store->release();
+    CMIllustration* book = dynamic_cast<CMIllustration*>(between->getChildByTag(1));
+    ASSERT_NE(book, nullptr) << allLines();
+    book->onButtonCloseForm(nullptr);
+    store = dynamic_cast<CMStore*>(between->getChildByTag(1000));
+    ASSERT_NE(store, nullptr) << "the book reopens the store";
+    frames(1);
+    page = dynamic_cast<CMStoreSamuri*>(store->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->getSelectedSlot(), 2);
+    EXPECT_EQ(slotItem(page, 2)->getColor().r, 255);
+    EXPECT_EQ(slotItem(page, 0)->getColor().r, 127);
+
+    tap(store->m_pButtonPurchaseFive);
+    deliverReplies();
+    EXPECT_EQ(alertText(), "");
+    const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+    ASSERT_EQ(sent.size(), 6u);
+    for (std::size_t i = 1; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i].params.toCompactString(), "[" + goldDraw + "," + std::to_string(i - 1) + "]");
+    EXPECT_EQ(playerData()["user"]["gold"].intOrZero(), 1000 - 6 * price);
+    JsonValue record;
+    ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+    EXPECT_EQ(record["user"]["gold"].intOrZero(), 1000 - 6 * price);
 }
 
 TEST_F(StoreSamuriTest, ARefusedPurchaseAlertsTheCodesTextAndLeavesTheNewsAndTheHudAlone)

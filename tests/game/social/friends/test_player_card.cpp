@@ -78,6 +78,33 @@ TEST_F(PlayerCardTest, TheChallengeCardShowsHonourAndSamuraiLevel)
     EXPECT_EQ(info->getPlayerUuid(), "30005") << "no uuid: the uid names the player";
 }
 
+// On the challenge card the relation's tip is the add button's caption: it
+// must stay on the button's picture, in the game's own words and layout.
+TEST_F(PlayerCardTest, TheChallengeCardsTipStaysOnItsButton)
+{
+    for (const auto& c : {std::make_pair(0, "item_hint_053"), std::make_pair(2, "item_hint_054")}) {
+        SCOPED_TRACE(c.first);
+        MFriendInfo* info = card();
+        ASSERT_NE(info, nullptr);
+        JsonValue player = JsonValue::parseString(R"({"uid": "30005", "from_arena": 1})");
+        player["status"] = c.first;
+        ASSERT_TRUE(SocialLinks::get().setRevoltPlayerInfo(info, player, 1));
+        CCNode* caption = member("_labelButtonAddFriend");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(text(caption), localized(c.second));
+        CCNode* menu = member("_buttonFunc1");
+        ASSERT_TRUE(menu && menu->getChildrenCount() == 1);
+        ASSERT_TRUE(visible(menu));
+        CCNode* button = static_cast<CCNode*>(menu->getChildren()->objectAtIndex(0));
+        const CCRect box = button->boundingBox();
+        const CCRect written = caption->boundingBox();
+        EXPECT_GT(written.size.width, 0);
+        EXPECT_GE(written.getMinX(), box.getMinX()) << text(caption) << " is wider than its button";
+        EXPECT_LE(written.getMaxX(), box.getMaxX()) << text(caption) << " is wider than its button";
+        holder->removeAllChildrenWithCleanup(true);
+    }
+}
+
 TEST_F(PlayerCardTest, TheStandardCardsButtonsFollowTheRelationFromTheArena)
 {
     struct Case {
