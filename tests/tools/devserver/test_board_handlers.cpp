@@ -26,15 +26,15 @@ namespace {
 
 // A board: its request, the figure it ranks by (as the stand-ins hold it),
 // and where the player's record keeps his.
-struct Board {
+struct RankedBoard {
     const char* request;
     const char* figure;
     std::vector<std::string> recordPath;
 };
 
-const std::vector<Board>& boards()
+const std::vector<RankedBoard>& rankedBoards()
 {
-    static const std::vector<Board> all = {
+    static const std::vector<RankedBoard> all = {
         {"hq.get_rank_list", "hq_level", {"city", "hq", "lv"}},
         {"player.get_gold_rank_list", "gold_cost", {"user", "gold_cost"}},
         {"player.get_population_rank_list", "population", {"user", "population"}},
@@ -43,7 +43,7 @@ const std::vector<Board>& boards()
     return all;
 }
 
-JsonValue& at(JsonValue& value, const std::vector<std::string>& path)
+JsonValue& recordFigure(JsonValue& value, const std::vector<std::string>& path)
 {
     JsonValue* node = &value;
     for (const std::string& key : path)
@@ -52,7 +52,7 @@ JsonValue& at(JsonValue& value, const std::vector<std::string>& path)
 }
 
 // The uids of a board's rows, top first.
-std::vector<std::string> uidsOf(const JsonValue& reply)
+std::vector<std::string> boardUids(const JsonValue& reply)
 {
     std::vector<std::string> uids;
     for (const JsonValue& row : reply["data"]["list"].arrayOrEmpty())
@@ -75,7 +75,7 @@ protected:
         for (std::size_t i = 0; i < world["players"].size(); ++i)
             for (const auto& figure : figures)
                 if (textOf(world["players"][i]["uuid"]) == figure.first)
-                    for (const Board& board : boards())
+                    for (const RankedBoard& board : rankedBoards())
                         world["players"][i][board.figure] = figure.second;
         player =
             JsonValue::parseString(R"({"user": {"uid": "10001", "username": "今川义元", "reputation": 640},
@@ -97,14 +97,14 @@ TEST_F(BoardHandlersTest, ThePlayerStandsOnEveryBoardByHisOwnFigure)
         {150, {"30001", "30002", "10001", "30003"}},
         {0, {"30001", "30002", "30003", "10001"}},
     };
-    for (const Board& board : boards()) {
+    for (const RankedBoard& board : rankedBoards()) {
         for (const auto& place : places) {
             SCOPED_TRACE(std::string(board.request) + " at " + std::to_string(place.figure));
-            at(player, board.recordPath) = place.figure;
+            recordFigure(player, board.recordPath) = place.figure;
             const JsonValue before = player;
             const JsonValue reply = call(std::string("[\"") + board.request + "\"]");
             ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
-            EXPECT_EQ(uidsOf(reply), place.order);
+            EXPECT_EQ(boardUids(reply), place.order);
             EXPECT_EQ(view(), before) << "a board changes nothing";
 
             const std::size_t mine = static_cast<std::size_t>(
@@ -232,7 +232,7 @@ protected:
     }
     // The place (from 0) the record's figure earns among the stand-ins:
     // below every one that holds as much.
-    std::size_t placeOf(const Board& board, int figure) const
+    std::size_t placeOf(const RankedBoard& board, int figure) const
     {
         std::size_t above = 0;
         for (const JsonValue& other : world_["players"].arrayOrEmpty())
@@ -252,14 +252,14 @@ TEST_F(BoardServerTest, ANewVisitorFindsHisOwnRowOnEveryBoard)
     ASSERT_FALSE(uid.empty());
     ASSERT_EQ(client.one(R"(["player.set_user_name", "今川义元"])")["result"].intOrZero(), 1);
     JsonValue record = client.one(R"(["player.getinfo"])");
-    for (const Board& board : boards()) {
+    for (const RankedBoard& board : rankedBoards()) {
         SCOPED_TRACE(board.request);
         const JsonValue reply = client.one(std::string("[\"") + board.request + "\"]");
         ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
-        const std::vector<std::string> uids = uidsOf(reply);
+        const std::vector<std::string> uids = boardUids(reply);
         ASSERT_EQ(uids.size(), world_["players"].size() + 1);
         ASSERT_EQ(std::count(uids.begin(), uids.end(), uid), 1);
-        const int figure = intOf(at(record, board.recordPath));
+        const int figure = intOf(recordFigure(record, board.recordPath));
         const std::size_t place =
             static_cast<std::size_t>(std::find(uids.begin(), uids.end(), uid) - uids.begin());
         EXPECT_EQ(place, placeOf(board, figure)) << "his figure " << figure;
