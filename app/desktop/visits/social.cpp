@@ -175,6 +175,96 @@ void queueMailInbox(VisitQueue& tour)
     tour.queueVisit(visit);
 }
 
+namespace {
+
+// A tab of a board that ranks the players by a figure of their own.
+struct BoardTab {
+    int board;
+    int tab;
+    const char* figure;
+};
+constexpr BoardTab kTourBoardTabs[] = {
+    {0, 0, "hq_level"}, {0, 1, "population"}, {1, 0, "gold_cost"}, {1, 1, "coin"}};
+
+// With a board's rankings kept over the board menu (`menu`): each tab of
+// the boards of the players' own figures opened, one after the other, and
+// its ranking read: the player's own row among the others, the rows in the
+// order of the tab's figure. Each tab's picture is the ranking as it came;
+// the last one's rankings stay, the kept panel.
+void queueBoardsWithThePlayer(VisitQueue& tour, std::shared_ptr<CCNode*> menuHeld)
+{
+    auto visit = std::make_shared<Visit>("leaderboards: the player on every board");
+    auto places = std::make_shared<std::string>();
+    visit->needs([menuHeld] { return *menuHeld ? "" : "the board menu is not open"; });
+    for (const BoardTab& at : kTourBoardTabs) {
+        const std::string which = "board " + std::to_string(at.board) + ", tab " + std::to_string(at.tab);
+        visit->then(
+            which + " opened",
+            [menuHeld, at](double elapsed) {
+                CMLeaderboard* menu = dynamic_cast<CMLeaderboard*>(*menuHeld);
+                if (!menu)
+                    return Visit::fail("the board menu closed");
+                auto* sub = dynamic_cast<CMLeaderboardSub*>(menu->getChildByTag(1));
+                if (at.tab == 0) {
+                    // Another board's rankings give way, as their close would.
+                    if (sub)
+                        sub->removeFromParentAndCleanup(true);
+                    CCNode* button = findFirstShown<CCMenuItem>(menu->boardCard(at.board));
+                    if (!button)
+                        return Visit::fail("the board menu shows no board " + std::to_string(at.board));
+                    tap(button);
+                    return Visit::next();
+                }
+                if (!sub || sub->getChildByTag(CMLeaderboardSub::kOverlayTag) || elapsed < kSettle)
+                    return Visit::wait();
+                CCNode* tab = sub->tabItem(at.tab);
+                if (!tab)
+                    return Visit::fail("the board shows no tab " + std::to_string(at.tab));
+                tap(tab);
+                return Visit::next();
+            },
+            kPanelSeconds);
+        visit->then(
+            which + " ranked",
+            [&tour, menuHeld, at, which, places](double elapsed) {
+                CMLeaderboard* menu = dynamic_cast<CMLeaderboard*>(*menuHeld);
+                auto* sub = menu ? dynamic_cast<CMLeaderboardSub*>(menu->getChildByTag(1)) : nullptr;
+                if (!sub || sub->tabIndex() != at.tab || sub->getChildByTag(CMLeaderboardSub::kOverlayTag) ||
+                    sub->rankList().empty() || elapsed < kSettle)
+                    return Visit::wait();
+                const std::string uid = playerData()["user"]["uid"].stringOrEmpty();
+                const JsonBox::JsonArray& rows = sub->rankList();
+                std::size_t mine = rows.size();
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    if (rows[i]["uuid"].stringOrEmpty() == uid)
+                        mine = i;
+                    if (i > 0 && rows[i - 1][at.figure].intOrZero() < rows[i][at.figure].intOrZero())
+                        return Visit::fail(which + ": row " + std::to_string(i + 1) + " ranks above row " +
+                            std::to_string(i) + " by " + at.figure);
+                }
+                if (mine == rows.size())
+                    return Visit::fail(which + " lists no row of the player " + uid);
+                tour.lookAt("leaderboards: " + which + " (" + at.figure + ")", sub);
+                // The visits after this take the rankings shown now.
+                tour.keep(sub);
+                *places += (places->empty() ? "" : ", ") + std::string(at.figure) + " " +
+                    std::to_string(mine + 1) + "/" + std::to_string(rows.size());
+                return Visit::next();
+            },
+            kPanelSeconds);
+    }
+    visit->then(
+        "the places",
+        [visit = visit.get(), places](double) {
+            visit->setFigures("the player's places: " + *places);
+            return Visit::next();
+        },
+        kPanelSeconds);
+    tour.queueVisit(visit);
+}
+
+}  // namespace
+
 void queueLeaderboardVisits(VisitQueue& tour, CCNode* hud)
 {
     // The board menu (kept) opens a board's rankings on itself; a ranked
@@ -200,6 +290,7 @@ void queueLeaderboardVisits(VisitQueue& tour, CCNode* hud)
         return PanelVisit::kTapped;
     };
     tour.queueVisit(rankings);
+    queueBoardsWithThePlayer(tour, menu);
 
     PanelVisit card;
     card.name = "leaderboards: player card";

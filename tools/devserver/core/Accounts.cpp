@@ -4,6 +4,7 @@
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/InputRules.h"
 #include "tools/devserver/PasswordHash.h"
+#include "tools/devserver/handlers/StandIns.h"
 
 #include <algorithm>
 #include <climits>
@@ -190,6 +191,7 @@ JsonValue& DevServer::playerRecord(const std::string& uid)
     JsonValue& record = store_.player(uid);
     if (record.holdsNull()) {
         record = startingRecord(playerTemplate_, uid, now());
+        redealStartRivals(record, world_, now());
         // A code names one player, even beside a record of the content or a
         // store written by hand that took the new uid's.
         if (record.hasMember("code"))

@@ -12,6 +12,7 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -203,6 +204,18 @@ void shapeResults(JsonValue& reply, JsonArray results, Fault fault)
         reply["err_id"] = 1;
 }
 
+// Adds what the request took of the player's gold to his "user"
+// "gold_cost", the gold he has spent. Kept only by the server: nothing the
+// game shows reads it but the board.
+void tallyGoldSpent(const JsonValue& before, JsonValue& player)
+{
+    const JsonValue& after = player;
+    const long long taken =
+        static_cast<long long>(intOf(before["user"]["gold"])) - intOf(after["user"]["gold"]);
+    if (taken > 0 && after["user"].holdsObject())
+        player["user"]["gold_cost"] = clampedSum(std::max(0, intOf(after["user"]["gold_cost"])), taken);
+}
+
 }  // namespace
 
 JsonValue DevServer::answerRequest(
@@ -252,6 +265,9 @@ JsonValue DevServer::answerRequest(
     // Too much to send: the request is answered as refused.
     if (replyBytes + size > options_.maxGatewayReplyBytes)
         refuse(kErrorReplyTooLarge, "reply of " + name + " too large (" + std::to_string(size) + " bytes)");
+    // The gold a request took is tallied as spent, for the board of gold
+    // spent: every handler that charges gold is counted, whatever it sells.
+    tallyGoldSpent(before, player);
     // An upgrade the request itself ended (a speed-up) is settled at once,
     // and shown with what the request changed.
     const JsonValue ended = settleFinishedUpgrades(context);

@@ -27,6 +27,7 @@
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/handlers/BattleSides.h"
+#include "tools/devserver/handlers/StandIns.h"
 #include "tools/fixtures/BattleRecords.h"
 
 namespace devserver {
@@ -37,21 +38,6 @@ namespace {
 
 constexpr int kCoolDownSeconds = 600;
 constexpr std::size_t kRivalsDealt = 3;
-
-// A world player as a row of the league's list.
-JsonValue rivalOf(const JsonValue& other)
-{
-    JsonValue rival;
-    rival["uid"] = other["uuid"].stringOrEmpty();
-    rival["sid"] = other["sid"].stringOrEmpty();
-    rival["user_name"] = other["user_name"].stringOrEmpty();
-    rival["hq_level"] = other["hq_level"].intOrZero();
-    rival["score"] = other["score"].intOrZero();
-    rival["rate"] = other["rate"].intOrZero();
-    rival["rank"] = other["rank"].intOrZero();
-    rival["status"] = 0;
-    return rival;
-}
 
 JsonValue refreshEnemyList(GatewayContext& context)
 {
@@ -71,7 +57,7 @@ JsonValue refreshEnemyList(GatewayContext& context)
         const std::string uid = other["uuid"].stringOrEmpty();
         if (uid.empty() || uid == self)
             continue;
-        (current.count(uid) ? again : fresh).push_back(rivalOf(other));
+        (current.count(uid) ? again : fresh).push_back(standInRival(other, context.now));
     }
     for (const JsonValue& rival : again)
         fresh.push_back(rival);
@@ -93,7 +79,7 @@ void openArena(GatewayContext& context, Changes& changes)
     JsonBox::JsonArray rivals;
     for (const JsonValue& other : context.world["players"].arrayOrEmpty())
         if (rivals.size() < kRivalsDealt && !textOf(other["uuid"]).empty() && textOf(other["uuid"]) != self)
-            rivals.push_back(rivalOf(other));
+            rivals.push_back(standInRival(other, context.now));
     JsonValue arena(JsonBox::JsonObject {});
     for (const char* figure : {"rank", "kizuna", "honour", "title", "today_score", "score", "success",
              "failure", "rate", "series_success"})
@@ -238,7 +224,7 @@ JsonValue todayBattle(GatewayContext& context)
             listed.insert(textOf(rival["uid"]));
         for (const JsonValue& candidate : context.world["players"].arrayOrEmpty()) {
             if (listed.count(textOf(candidate["uuid"])) == 0) {
-                append.push_back(rivalOf(candidate));
+                append.push_back(standInRival(candidate, context.now));
                 break;
             }
         }
@@ -310,9 +296,13 @@ JsonValue rankList(GatewayContext& context, bool challenge)
     int place = 0;
     for (const JsonValue* other : rankedPlayers(context.world, challenge ? "reputation" : "score")) {
         JsonValue row;
+        row["uid"] = textOf((*other)["uuid"]);
         row["sid"] = textOf((*other)["sid"]);
         row["user_name"] = (*other)["user_name"].stringOrEmpty();
         row["hq_level"] = intOf((*other)["hq_level"]);
+        // What the player card of a board's row shows beside them.
+        row["last_login_time"] = standInLastLogin(*other, context.now);
+        row["samurai_max_level"] = standInTopSamuraiLevel(*other);
         ++place;
         if (challenge) {
             row["reputation"] = intOf((*other)["reputation"]);
@@ -363,7 +353,7 @@ JsonBox::JsonArray friendRows(const GatewayContext& context)
         const JsonValue* other = findWorldPlayer(context.world, uid);
         if (!other)
             continue;
-        JsonValue row = rivalOf(*other);
+        JsonValue row = standInRival(*other, context.now);
         row["today_battle"] = timeOf(view["arena"]["friend_battles"][uid]) == today + 1 ? 1 : 0;
         rows.push_back(row);
     }
@@ -432,7 +422,7 @@ JsonBox::JsonArray challengeRivals(const GatewayContext& context)
     int place = 0;
     for (const JsonValue* other : rankedPlayers(context.world, "reputation")) {
         ++place;
-        JsonValue row = rivalOf(*other);
+        JsonValue row = standInRival(*other, context.now);
         row["reputation"] = intOf((*other)["reputation"]);
         row["challenge_rank"] = place;
         rows.push_back(row);

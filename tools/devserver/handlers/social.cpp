@@ -16,9 +16,11 @@
 #include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/InputRules.h"
 #include "tools/devserver/handlers/BattleSides.h"
+#include "tools/devserver/handlers/StandIns.h"
 #include "tools/fixtures/BattleRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -123,11 +125,15 @@ int statusWith(const GatewayContext& context, const std::string& uuid)
 }
 
 // What the lists show of another player: the world's summary, without the
-// details only "player.player_detail" sends.
+// details only "player.player_detail" sends, with the figures worked out
+// from the server's clock and the stand-in's samurai.
 JsonValue summaryOf(const GatewayContext& context, const JsonValue& other)
 {
     JsonValue entry = other;
     entry.objectRef().erase("detail");
+    entry.objectRef().erase("away");
+    entry["last_login_time"] = standInLastLogin(other, context.now);
+    entry["samurai_max_level"] = standInTopSamuraiLevel(other);
     entry["status"] = statusWith(context, textOf(other["uuid"]));
     return entry;
 }
@@ -250,6 +256,17 @@ JsonValue send(GatewayContext& context)
 
 JsonValue playerDetail(GatewayContext& context)
 {
+    // The player's own row of a board opens his own card: its details are
+    // his record's.
+    const JsonValue& record = context.player;
+    const std::string self = textOf(record["user"]["uid"]);
+    if (!self.empty() && requested(context) == self) {
+        JsonValue reply = ok();
+        reply["samurai"] = record["samuri"];
+        for (const char* part : {"item", "corp", "formation", "family"})
+            reply[part] = record[part];
+        return reply;
+    }
     const JsonValue& other = worldPlayer(context, requested(context));
     if (other.holdsNull())
         return failure(kErrorUnknownPlayer);
@@ -259,15 +276,25 @@ JsonValue playerDetail(GatewayContext& context)
     return reply;
 }
 
-// A ranking by one figure of the players, highest first.
+// A board: the world's players and the one who asks, ranked by one figure,
+// highest first; the client numbers the places by their order. The player
+// stands below those whose figure he only equals, as they reached it
+// first. Only the world and his own record are read, so a board costs the
+// same however many players the store holds.
 GatewayHandler ranking(const std::string& figure)
 {
     return [figure](GatewayContext& context) {
+        const JsonValue own = playerBoardRow(context.player, context.now);
+        const std::string self = textOf(own["uuid"]);
         std::vector<JsonValue> players;
         for (const JsonValue& other : context.world["players"].arrayOrEmpty())
-            players.push_back(summaryOf(context, other));
+            if (self.empty() || textOf(other["uuid"]) != self)
+                players.push_back(summaryOf(context, other));
         std::stable_sort(players.begin(), players.end(),
             [&](const JsonValue& a, const JsonValue& b) { return intOf(a[figure]) > intOf(b[figure]); });
+        const auto place = std::upper_bound(players.begin(), players.end(), intOf(own[figure]),
+            [&](int value, const JsonValue& row) { return value > intOf(row[figure]); });
+        players.insert(place, own);
         JsonValue reply = ok();
         reply["data"]["list"] = JsonValue(JsonArray(players.begin(), players.end()));
         return reply;
@@ -432,6 +459,81 @@ JsonValue battleHistory(GatewayContext& context)
 }
 
 }  // namespace
+
+long long standInLastLogin(const JsonValue& other, long long now)
+{
+    return now - std::max(0LL, timeOf(other["away"]));
+}
+
+int standInTopSamuraiLevel(const JsonValue& other)
+{
+    int top = 0;
+    for (const auto& samurai : other["detail"]["samurai"].objectOrEmpty())
+        top = std::max(top, intOf(samurai.second["lv"]));
+    return top;
+}
+
+JsonValue standInRival(const JsonValue& other, long long now)
+{
+    JsonValue rival;
+    rival["uid"] = textOf(other["uuid"]);
+    rival["sid"] = textOf(other["sid"]);
+    rival["user_name"] = textOf(other["user_name"]);
+    rival["hq_level"] = intOf(other["hq_level"]);
+    rival["score"] = intOf(other["score"]);
+    rival["rate"] = intOf(other["rate"]);
+    rival["rank"] = intOf(other["rank"]);
+    rival["last_login_time"] = standInLastLogin(other, now);
+    rival["samurai_max_level"] = standInTopSamuraiLevel(other);
+    rival["formation"] = textOf(other["formation"]);
+    rival["status"] = 0;
+    return rival;
+}
+
+void redealStartRivals(JsonValue& record, const JsonValue& world, long long now)
+{
+    const JsonValue& view = record;
+    if (!view["arena"]["today_rivals"].holdsArray())
+        return;
+    for (JsonValue& rival : record["arena"]["today_rivals"].arrayRef())
+        for (const JsonValue& other : world["players"].arrayOrEmpty())
+            if (!textOf(other["uuid"]).empty() && textOf(other["uuid"]) == textOf(rival["uid"])) {
+                const int status = intOf(rival["status"]);
+                rival = standInRival(other, now);
+                rival["status"] = status;
+                break;
+            }
+}
+
+JsonValue playerBoardRow(const JsonValue& player, long long now)
+{
+    const JsonValue& user = player["user"];
+    const JsonValue& arena = player["arena"];
+    JsonValue row;
+    row["uuid"] = textOf(user["uid"]);
+    row["user_name"] = textOf(user["username"]);
+    row["sid"] = textOf(player["samuri"][textOf(player["corp"]["leader"])]["sid"]);
+    row["hq_level"] = intOf(player["city"]["hq"]["lv"]);
+    row["rank"] = intOf(arena["rank"]);
+    // The card shows the rate in whole percent; a battle keeps it to the
+    // hundredth.
+    const JsonValue& rate = arena["rate"];
+    row["rate"] = rate.holdsDouble() ? static_cast<int>(std::lround(rate.doubleOrZero())) : intOf(rate);
+    row["last_login_time"] = now;  // he is asking now
+    row["reputation"] = intOf(user["reputation"]);
+    int top = 0;
+    for (const auto& samurai : player["samuri"].objectOrEmpty())
+        top = std::max(top, intOf(samurai.second["lv"]));
+    row["samurai_max_level"] = top;
+    // The gold he has spent, which the gateway tallies as it goes.
+    row["gold_cost"] = intOf(user["gold_cost"]);
+    row["population"] = intOf(user["population"]);
+    row["coin"] = intOf(user["coin"]);
+    row["score"] = intOf(arena["score"]);
+    row["formation"] = textOf(player["corp"]["formation"]);
+    row["status"] = 3;  // no relation: the card offers what it offers a stranger
+    return row;
+}
 
 void registerSocialHandlers(GatewayHandlerTable& table)
 {

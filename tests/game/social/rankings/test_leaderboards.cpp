@@ -87,7 +87,7 @@ TEST_F(LeaderboardTest, ABoardOpensWithItsFirstTabSelectedAndRequested)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].name, "hq.get_rank_list");
     EXPECT_TRUE(sent[0].params.arrayOrEmpty().empty());
-    ASSERT_EQ(sub->rankList().size(), 5u);
+    ASSERT_EQ(sub->rankList().size(), 6u) << "the world's five and the player";
 
     // Board 0's tabs are "0" (headquarters) and "4" (population).
     server().forgetRequests();
@@ -147,13 +147,15 @@ TEST_F(LeaderboardTest, ABoardOpensFromItsPictureAndFromItsName)
 
 TEST_F(LeaderboardTest, RowsAreBuiltAsTheyShowWithRankByPosition)
 {
+    // The player, between the world's headquarters of 18 and 16.
+    seedPlayer(R"({"user": {"username": "今川义元"}, "city": {"hq": {"lv": 17}}})");
     CMLeaderboard* menu = open();
     ASSERT_NE(menu, nullptr);
     CMLeaderboardSub* sub = openBoard(menu, 0);
     ASSERT_NE(sub, nullptr);
     frames(2);
     CCNode* container = sub->list()->getContainer();
-    ASSERT_EQ(container->getChildrenCount(), 5u);
+    ASSERT_EQ(container->getChildrenCount(), 6u) << "the world's five and the player";
     HGListNode* first = dynamic_cast<HGListNode*>(container->getChildByTag(0));
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(first->isShown());
@@ -164,9 +166,19 @@ TEST_F(LeaderboardTest, RowsAreBuiltAsTheyShowWithRankByPosition)
     EXPECT_EQ(text(row->getChildByTag(6)), "20");
     EXPECT_EQ(text(row->getChildByTag(7)), getReputationTitle(9000));
 
+    // The player's own row, third by his headquarters.
+    HGListNode* third = dynamic_cast<HGListNode*>(container->getChildByTag(2));
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(third->isShown());
+    CCNode* own = static_cast<CCNode*>(third->getChildren()->objectAtIndex(0));
+    EXPECT_EQ(text(own->getChildByTag(2)), "3");
+    EXPECT_EQ(text(own->getChildByTag(3)), "今川义元");
+    EXPECT_EQ(text(own->getChildByTag(6)), "17");
+    EXPECT_EQ(sub->rankList()[2]["uuid"].stringOrEmpty(), playerData()["user"]["uid"].stringOrEmpty());
+
     // Touching a player opens the card on the menu's parent.
     ASSERT_EQ(sub->rowItem(0), row->getChildByTag(8)->getChildByTag(0));
-    EXPECT_EQ(sub->rowItem(5), nullptr) << "no sixth row";
+    EXPECT_EQ(sub->rowItem(6), nullptr) << "no seventh row";
     static_cast<CCMenuItem*>(sub->rowItem(0))->activate();
     MFriendInfo* card = dynamic_cast<MFriendInfo*>(scene->getChildByTag(CMLeaderboardSub::kCardTag));
     ASSERT_NE(card, nullptr) << allLines();
@@ -184,8 +196,8 @@ TEST_F(LeaderboardTest, AFailedRankingKeepsTheRowsItHad)
         "player.get_population_rank_list", [](devserver::GatewayContext&) { return devserver::failure(1); });
     static_cast<CCMenuItem*>(sub->tabItem(1))->activate();
     deliverReplies();
-    EXPECT_EQ(sub->rankList().size(), 5u);
-    EXPECT_EQ(sub->list()->getContainer()->getChildrenCount(), 5u);
+    EXPECT_EQ(sub->rankList().size(), 6u);
+    EXPECT_EQ(sub->list()->getContainer()->getChildrenCount(), 6u);
     // And it says it failed, with why.
     NUIAlert* alert = dynamic_cast<NUIAlert*>(sub->getChildByTag(CMLeaderboardSub::kAlertTag));
     ASSERT_NE(alert, nullptr) << allLines();

@@ -1,0 +1,31 @@
+#pragma once
+// The world's stand-in players ("players" of world.json) as the social lists
+// and the arena show them, and the player himself as a row beside them on
+// the boards. A stand-in keeps no clock of its own: its last login is its
+// "away" seconds before the server's clock, so it reads as recent in any
+// run; its samurai's top level is read off its samurai, never kept beside
+// them.
+#include "game/foundation/json/JsonBox.h"
+
+#include <string>
+
+namespace devserver {
+
+// The server's time of the stand-in's last login.
+long long standInLastLogin(const JsonBox::JsonValue& other, long long now);
+// The highest level among the stand-in's samurai ("detail" "samurai").
+int standInTopSamuraiLevel(const JsonBox::JsonValue& other);
+// A stand-in as the league, the friendly match and the challenge list it,
+// its figures for the player card with it.
+JsonBox::JsonValue standInRival(const JsonBox::JsonValue& other, long long now);
+// The rivals of the day a new record starts with, each made again from the
+// world's stand-in of its uid as it stands `now` (its status kept): a start
+// record cannot hold a recent login.
+void redealStartRivals(JsonBox::JsonValue& record, const JsonBox::JsonValue& world, long long now);
+
+// The player's row on the boards, shaped as a stand-in's summary: his
+// "uuid", name, leader, headquarters, the figures each board ranks by and
+// those the player card reads.
+JsonBox::JsonValue playerBoardRow(const JsonBox::JsonValue& player, long long now);
+
+}  // namespace devserver
