@@ -52,6 +52,11 @@ DaysSteps makeFirstDaySteps()
     for (const char* key : kDaysUpgradeOrder)
         steps.push_back({std::string("the ") + key + " upgraded",
             [key](const DaysCity& c) { queuePaidUpgrade(c.tour, c.core, c.hud, key); }});
+    // The barrack's next upgrade shortened with a 2-hour item a new player
+    // buys in the speed-up panel: its price held against the price taken.
+    steps.push_back(taxesFor("the barrack's next level", [] { return nextLevelPrice("barrack"); }));
+    steps.push_back({"the barrack's upgrade sped up",
+        [](const DaysCity& c) { queueUpgradeSpeedUp(c.tour, c.core, c.hud); }});
     const DaysSteps rest {
         taxesFor("an item to wear", [] { return cheapestWearablePrice(); }),
         {"an item to wear bought", [](const DaysCity& c) { queueWearableBought(c.tour, c.form); }},
