@@ -1,4 +1,5 @@
-// The speed-up panel: counts over stacks, shop prices, the building key's
+// The speed-up panel: counts over stacks, shop prices in their row's
+// currency (the store's rule, on the server's clock), the building key's
 // city entry, the two countdowns, and the use and buy paths against the
 // development server.
 #include <gtest/gtest.h>

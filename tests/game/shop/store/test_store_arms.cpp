@@ -1,7 +1,8 @@
 // The arms and items page: which goods it lists (event goods, hot hours read
 // as UTC+8 whatever the machine's zone), cards filled one per tick, badges,
-// prices and sale windows, the item descriptions, and a purchase through the
-// development server.
+// prices and sale windows on the server's clock (the price shown the price
+// the development server takes), the item descriptions, and a purchase
+// through the development server.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
