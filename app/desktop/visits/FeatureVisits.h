@@ -62,6 +62,10 @@ void queueStationVisits(VisitQueue& tour, CityCore* core, engine::CCNode* hud);
 // The items' upgrades, forge, feeding, crest composing and samurai card
 // (visits/equipment.cpp).
 void queueItemVisits(VisitQueue& tour, CityCore* core, engine::CCNode* hud, CMMain* form);
+// The barrack's upgrade (started when none runs) two hours shorter through
+// the speed-up panel, its item bought there first when the player holds
+// none, the price shown held against what was taken (visits/equipment.cpp).
+void queueUpgradeSpeedUp(VisitQueue& tour, CityCore* core, engine::CCNode* hud);
 
 // The building `key` upgraded from its panel, the price it showed held
 // against what was taken; with `waitOut` the wait leapt on the server's

@@ -4,8 +4,10 @@
 
 #include "app/desktop/roadkit/SceneNodes.h"
 #include "engine/render/CCProtocols.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
+#include "game/equipment/research/MAccelerate.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/shop/store/CMStoreArms.h"
 #include "game/shop/store/CMStoreSamuri.h"
@@ -97,6 +99,19 @@ ShownPrice samuraiPriceShown(CMStoreSamuri* page, int slot, int draws)
     if (draws > byVoucher)
         price.push_back({figure * (draws - byVoucher), currency});
     return price;
+}
+
+ShownPrice acceleratePriceShown(MAccelerate* panel, int index)
+{
+    const long long figure = panel ? shownNumber(panel->priceLabel(index)) : -1;
+    CCSprite* icon = panel ? panel->currencyIcon(index) : nullptr;
+    if (figure < 0 || !icon || !roadkit::shown(icon))
+        return {};
+    for (const GoodsCurrency currency : {GoodsCurrency::Coin, GoodsCurrency::Kizuna, GoodsCurrency::Gold})
+        if (icon->getTexture() ==
+            CCTextureCache::sharedTextureCache()->addImage(MAccelerate::currencyPicture(currency)))
+            return {{figure, goodsCurrencyMember(currency)}};
+    return {};
 }
 
 }  // namespace visits

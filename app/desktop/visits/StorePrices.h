@@ -1,6 +1,7 @@
 #pragma once
 
-// The prices the store's pages show, read as a player reads them: the
+// The prices the store's pages and the speed-up panel show, read as a
+// player reads them: the
 // figure a label shows and the currency its picture stands for, for the
 // ledger to hold against what the server took (purchaseDifference).
 #include <string>
@@ -9,6 +10,7 @@
 
 class CMStoreArms;
 class CMStoreSamuri;
+class MAccelerate;
 
 namespace visits {
 
@@ -22,5 +24,8 @@ bool armsSaleShown(CMStoreArms* page, const std::string& id);
 // voucher a draw while its card shows the player holds some (the slot's
 // voucher kinds), its price in its currency for each draw left.
 ShownPrice samuraiPriceShown(CMStoreSamuri* page, int slot, int draws);
+// The price the speed-up panel shows for its item `index` (0 to 2) while
+// the player holds none: its figure and its currency's picture.
+ShownPrice acceleratePriceShown(MAccelerate* panel, int index);
 
 }  // namespace visits

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/roadkit/LedgerWatch.h"
 #include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roadkit/Visit.h"
 #include "app/desktop/visits/FeatureVisits.h"
+#include "app/desktop/visits/StorePrices.h"
 #include "engine/base/CCString.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
@@ -57,8 +59,6 @@ Result tapOn(CCNode* panel, const char* selector, double elapsed)
 
 }  // namespace
 
-namespace {
-
 // The barrack's running upgrade two hours shorter: its upgrade button
 // opens the speed-up panel while the upgrade runs.
 void queueUpgradeSpeedUp(VisitQueue& tour, CityCore* core, CCNode* hud)
@@ -82,6 +82,8 @@ void queueUpgradeSpeedUp(VisitQueue& tour, CityCore* core, CCNode* hud)
     struct State {
         long long estimated = 0, items = 0;
         bool bought = false;  // the item was bought first: the player held none
+        ShownPrice price;  // what the panel asked for it then
+        std::shared_ptr<JsonValue> before;
     };
     auto state = std::make_shared<State>();
     action
@@ -93,6 +95,14 @@ void queueUpgradeSpeedUp(VisitQueue& tour, CityCore* core, CCNode* hud)
                     return Visit::wait();
                 state->estimated = playerData()["city"]["barrack"]["estimated"].wholeOrZero();
                 state->items = MAccelerate::ownedCount("301001");
+                if (state->items == 0 && elapsed >= kSettle && !busy(panel)) {
+                    // The button buys the item first: the price shown is
+                    // held against what the server takes.
+                    state->price = acceleratePriceShown(panel, 0);
+                    state->before = serverRecord();
+                    if (!state->before)
+                        return Visit::fail("the server's record cannot be read");
+                }
                 return tapOn(panel, "onButtonUse", elapsed);
             },
             kPanelSeconds)
@@ -111,6 +121,12 @@ void queueUpgradeSpeedUp(VisitQueue& tour, CityCore* core, CCNode* hud)
                 if (state->items == 0 && owned > 0 && !state->bought && panel) {
                     state->bought = true;
                     state->items = owned;
+                    std::shared_ptr<JsonValue> after = serverRecord();
+                    if (!after || !state->before)
+                        return Visit::fail("the server's record cannot be read");
+                    runLedger().notePurchase("speed-up: a 2-hour item bought",
+                        purchaseDifference(
+                            "the speed-up panel's 2-hour item", state->price, *state->before, *after));
                     CCNode* use = boundButton(panel, "onButtonUse");
                     if (!use)
                         return Visit::fail("no use button after the purchase");
@@ -151,6 +167,8 @@ void queueUpgradeSpeedUp(VisitQueue& tour, CityCore* core, CCNode* hud)
         kPanelSeconds);
     tour.queueVisit(leave);
 }
+
+namespace {
 
 // The forge: a sword nobody wears dragged into the slot and forged.
 void queueForge(VisitQueue& tour, CityCore* core, CCNode* hud)

@@ -1,11 +1,13 @@
 #include "game/equipment/research/MAccelerate.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <ctime>
 
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCPointExtension.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSprite.h"
+#include "engine/sprites/CCSpriteFrame.h"
 #include "engine/text/CCLabelTTF.h"
 #include "game/equipment/shared/ItemRecords.h"
 #include "game/foundation/data/DatModule.h"
@@ -36,6 +38,16 @@ const JsonValue& shopRows()
 bool shows(CCNode* node)
 {
     return node && node->isVisible();
+}
+
+// A price's currency picture on `icon`, a file of the game's pictures.
+void showCurrencyPicture(CCSprite* icon, const char* picture)
+{
+    CCTexture2D* texture = icon ? CCTextureCache::sharedTextureCache()->addImage(picture) : nullptr;
+    if (!texture || icon->getTexture() == texture)
+        return;
+    const CCSize size = texture->getContentSize();
+    icon->setDisplayFrame(CCSpriteFrame::createWithTexture(texture, CCRect(0, 0, size.width, size.height)));
 }
 
 void runPulse(CCNode* marker)
@@ -92,22 +104,59 @@ int MAccelerate::ownedCount(const std::string& iid)
     return count;
 }
 
-int MAccelerate::shopPrice(const std::string& iid)
+const JsonValue* MAccelerate::shopRowOf(const std::string& iid)
 {
-    int price = 0;
-    for (const JsonValue& row : shopRows().arrayOrEmpty()) {
-        if (row["uuid"].stringOrEmpty() != iid)
-            continue;
-        price = 0;
-        for (const char* column : {"cost_money", "cost_kizuna", "cost_gold"}) {
-            const int value = static_cast<int>(std::atof(row[column].stringOrEmpty().c_str()));
-            if (value != 0) {
-                price = value;
-                break;
-            }
-        }
+    for (const JsonValue& row : shopRows().arrayOrEmpty())
+        if (row["uuid"].stringOrEmpty() == iid)
+            return &row;
+    return nullptr;
+}
+
+GoodsPrice MAccelerate::shopPrice(const std::string& iid)
+{
+    const JsonValue* row = shopRowOf(iid);
+    return row ? goodsPriceAt(*row, static_cast<std::time_t>(getSecondsSinceServerTime(0))) : GoodsPrice();
+}
+
+const char* MAccelerate::currencyPicture(GoodsCurrency currency)
+{
+    switch (currency) {
+    case GoodsCurrency::Coin:
+        return "equipment/coin_icon.png";
+    case GoodsCurrency::Kizuna:
+        return "equipment/kizuna_icon.png";
+    case GoodsCurrency::Gold:
+    case GoodsCurrency::None:
+        break;
     }
-    return price;
+    return "equipment/gold_icon.png";
+}
+
+const char* MAccelerate::shortOfKey(GoodsCurrency currency)
+{
+    // The server's own words for the coins and bonds it would refuse.
+    switch (currency) {
+    case GoodsCurrency::Coin:
+        return "sys_error1100";
+    case GoodsCurrency::Kizuna:
+        return "sys_error1103";
+    case GoodsCurrency::Gold:
+    case GoodsCurrency::None:
+        break;
+    }
+    return "item_hint_030";
+}
+
+CCNode* MAccelerate::priceLabel(int index) const
+{
+    CCNode* const labels[] = {m_pLabelCoin1, m_pLabelCoin2, m_pLabelCoin3};
+    return index >= 0 && index < 3 ? labels[index] : nullptr;
+}
+
+CCSprite* MAccelerate::currencyIcon(int index) const
+{
+    CCSprite* const icons[] = {m_pSpriteCoin1, m_pSpriteCoin2, m_pSpriteCoin3};
+    return index >= 0 && index < 3 ? icons[index] : nullptr;
 }
 
 std::string MAccelerate::cityEntryOf(const std::string& key)
@@ -152,19 +201,20 @@ void MAccelerate::updateCountdown(float)
 void MAccelerate::refreshItems()
 {
     CCNode* counts[] = {m_pLabelNum1, m_pLabelNum2, m_pLabelNum3};
-    CCNode* coins[] = {m_pSpriteCoin1, m_pSpriteCoin2, m_pSpriteCoin3};
-    CCNode* prices[] = {m_pLabelCoin1, m_pLabelCoin2, m_pLabelCoin3};
     int owned[3];
     for (int i = 0; i < 3; ++i) {
         owned[i] = ownedCount(kItemIds[i]);
         const bool holds = owned[i] >= 1;
         showNode(counts[i], holds);
-        showNode(coins[i], !holds);
-        showNode(prices[i], !holds);
-        if (holds)
+        showNode(currencyIcon(i), !holds);
+        showNode(priceLabel(i), !holds);
+        if (holds) {
             setLabel(counts[i], std::to_string(owned[i]));
-        else
-            setLabel(prices[i], std::to_string(shopPrice(kItemIds[i])));
+            continue;
+        }
+        const GoodsPrice price = shopPrice(kItemIds[i]);
+        setLabel(priceLabel(i), std::to_string(price.charged()));
+        showCurrencyPicture(currencyIcon(i), currencyPicture(price.currency));
     }
     for (int i = 0; i < 3; ++i) {
         if (owned[i] >= 1) {
@@ -220,7 +270,6 @@ void MAccelerate::onButtonUse(CCObject*)
             break;
         }
     }
-    const int price = shopPrice(iid);
     if (!uuid.empty()) {
         JsonValue building;
         building["building_name"] = m_strBuildingKey;
@@ -233,27 +282,22 @@ void MAccelerate::onButtonUse(CCObject*)
         showLoadingOverlay(this, this, 1, false);
         return;
     }
-    // Nothing to use: the item is bought instead, and a purchase is never
-    // guarded.
+    // Nothing to use: the item is bought instead, at the price shown and in
+    // its currency, and a purchase is never guarded.
     m_bRequestPending = false;
-    if (playerData()["user"]["gold"].intOrZero() - price < 0) {
+    const GoodsPrice price = shopPrice(iid);
+    if (price.currency != GoodsCurrency::None &&
+        playerData()["user"][goodsCurrencyMember(price.currency)].wholeOrZero() < price.charged()) {
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent())) {
             hud->refreshUserInfo();
-            hud->showRefusal(getLocalizedString("item_hint_030"));
+            hud->showRefusal(getLocalizedString(shortOfKey(price.currency)));
         }
         return;
     }
-    std::string rowId;
-    bool sold = false;
-    for (const JsonValue& row : shopRows().arrayOrEmpty()) {
-        if (row["uuid"].stringOrEmpty() == iid) {
-            rowId = row["id"].stringOrEmpty();
-            sold = true;
-            break;
-        }
-    }
+    const JsonValue* row = shopRowOf(iid);
+    const std::string rowId = row ? (*row)["id"].stringOrEmpty() : std::string();
     NetModule* net = NetModule::create(this, 0);
-    if (sold)
+    if (row)
         net->addRequest(this, NET_REPLY_HANDLER(MAccelerate::onBuyItemResponse), "shop.buy_normal",
             rowId.c_str(), nullptr);
     else

@@ -5,6 +5,7 @@
 #include "engine/layout/CCNodeLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCNode.h"
+#include "game/foundation/data/GoodsPrices.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
@@ -17,7 +18,8 @@ class NetModule;
 
 // Shortens a running building upgrade with the three speed-up items (two
 // hours, five hours, finish). Each item shows how many the player holds, or
-// its shop price when none; the big button uses the selected one, or buys it.
+// its shop price and currency when none; the big button uses the selected
+// one, or buys it at that price.
 // The server moves the building's finishing time; the panel only merges the
 // reply, lets the building panel under it redraw its countdowns and closes
 // once the upgrade is done.
@@ -58,9 +60,20 @@ public:
 
     // How many of `iid` the player holds, over every stack.
     static int ownedCount(const std::string& iid);
-    // The shop's price of `iid`: the first non-zero cost of the last row
-    // selling it; 0 when no row does.
-    static int shopPrice(const std::string& iid);
+    // The shop row a purchase of `iid` names: the first that sells it; null
+    // when none does.
+    static const JsonBox::JsonValue* shopRowOf(const std::string& iid);
+    // What that row takes now, as the store's goods are priced
+    // (GoodsPrices.h, on the server's clock); no currency when no row sells
+    // `iid`.
+    static GoodsPrice shopPrice(const std::string& iid);
+    // The picture shown beside a price in `currency` (gold's for none).
+    static const char* currencyPicture(GoodsCurrency currency);
+    // The text a player short of `currency` is told.
+    static const char* shortOfKey(GoodsCurrency currency);
+    // Item `index`'s price label and the currency picture beside it.
+    engine::CCNode* priceLabel(int index) const;
+    engine::CCSprite* currencyIcon(int index) const;
     // The city entry a building key reads its finishing time from.
     static std::string cityEntryOf(const std::string& key);
 

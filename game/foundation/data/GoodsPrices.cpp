@@ -10,7 +10,37 @@ namespace {
 
 const char kGoodsTimePattern[] = "%Y-%m-%d %H:%M:%S";
 
+// A sale price as the table may write it: a whole number, or a text of
+// decimal digits alone ("40"; not "", "abc", "0.5", "-3" or "40 gold").
+bool goodsWholeFigure(const JsonValue& value, long long& figure)
+{
+    if (value.holdsInt()) {
+        figure = value.intOrZero();
+        return true;
+    }
+    if (!value.holdsString())
+        return false;
+    const std::string text = value.stringOrEmpty();
+    if (text.empty() || text.size() > 12)
+        return false;
+    figure = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9')
+            return false;
+        figure = figure * 10 + (digit - '0');
+    }
+    return true;
+}
+
 }  // namespace
+
+int GoodsPrice::saleTenths() const
+{
+    if (!onSale || listed < 1)
+        return 0;
+    const long long tenths = static_cast<long long>(sale) * 10;
+    return tenths % listed == 0 ? static_cast<int>(tenths / listed) : 0;
+}
 
 int goodsFigure(const JsonValue& value)
 {
@@ -44,7 +74,7 @@ std::time_t localWallTime(const std::string& text)
     return std::mktime(&parts);
 }
 
-bool goodsOnSale(const JsonValue& row, std::time_t now)
+bool goodsSaleWindowHolds(const JsonValue& row, std::time_t now)
 {
     if (row["isonsale"].stringOrEmpty() != "1")
         return false;
@@ -68,8 +98,12 @@ GoodsPrice goodsPriceAt(const JsonValue& row, std::time_t now)
         price.listed = listed;
         break;
     }
-    price.onSale = goodsOnSale(row, now);
-    if (price.onSale)
-        price.sale = goodsFigure(row["discount"]);
+    // A sale lowers the price, never to nothing and never above the listed one.
+    long long sale = 0;
+    if (price.currency != GoodsCurrency::None && goodsSaleWindowHolds(row, now) &&
+        goodsWholeFigure(row["discount"], sale) && sale >= 1 && sale < price.listed) {
+        price.onSale = true;
+        price.sale = static_cast<int>(sale);
+    }
     return price;
 }

@@ -5,7 +5,6 @@
 #include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/base/CCString.h"
-#include "engine/base/CCTime.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
@@ -65,6 +64,14 @@ const char* armsCurrencyPicture(GoodsCurrency currency)
 }
 
 }  // namespace
+
+int CMStoreArms::saleBadgeTenthsOff(const GoodsPrice& price)
+{
+    // The badges say the sale's ratio: "8折" is 2 tenths off. A row sold at
+    // its listed price, or at a ratio no badge names, shows none.
+    const int tenths = price.saleTenths();
+    return tenths >= 10 - kSaleBadges && tenths <= 9 ? 10 - tenths : 0;
+}
 
 PANEL_BINDINGS(CMStoreArms, PanelBinding, PANEL_MEMBER(CMStoreArms, m_pItemList),
     PANEL_MEMBER(CMStoreArms, m_pLabelBasePropName), PANEL_MEMBER(CMStoreArms, m_pLabelBasePropValue),
@@ -222,25 +229,22 @@ void CMStoreArms::fillGoods(int index)
     const std::string suffix = DatModule::sharedDatModule()->getLanguageSuffix();
     setLabel(slot->getChildByTag(2), item["name" + suffix].stringOrEmpty());
 
+    // The price as the server takes it (GoodsPrices.h): the sale's while its
+    // window holds the server's clock, over the listed one struck through.
+    const GoodsPrice price = goodsPriceAt(row, static_cast<std::time_t>(getSecondsSinceServerTime(0)));
+
     // Later flags override earlier ones: hot, then new, then the sale's.
     std::string badge;
     if (row["ishot"].stringOrEmpty() != "0")
         badge = "ui__store__HOT" + suffix + ".png";
     if (row["isnew"].stringOrEmpty() != "0")
         badge = "ui__app__icon_new" + suffix + ".png";
-    const int sale = goodsFigure(row["issale"]);
-    if (sale >= 1 && sale <= 5)
-        badge = "ui__store__" + std::to_string(sale) + "0off" + suffix + ".png";
+    if (const int tenthsOff = saleBadgeTenthsOff(price))
+        badge = "ui__store__" + std::to_string(tenthsOff) + "0off" + suffix + ".png";
     if (!badge.empty() && setFrame(slot->getChildByTag(7), badge))
         showNode(slot->getChildByTag(7), true);
 
     setLabel(slot->getChildByTag(8), row["count"].stringOrEmpty());
-
-    // The price as the server takes it (GoodsPrices.h): the sale's while its
-    // window holds the device's clock, over the listed one struck through.
-    ccTimeValue clock {};
-    ccGetTimeOfDay(&clock, nullptr);
-    const GoodsPrice price = goodsPriceAt(row, static_cast<std::time_t>(clock.tv_sec));
     CCNode* icon = slot->getChildByTag(kCurrencyIconTag);
     showNode(icon, true);
     if (const char* picture = armsCurrencyPicture(price.currency))

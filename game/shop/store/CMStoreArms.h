@@ -6,6 +6,7 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
+#include "game/foundation/data/GoodsPrices.h"
 #include "game/foundation/json/JsonBox.h"
 #include "game/shop/store/StorePage.h"
 #include "game/ui/panels/PanelBinding.h"
@@ -38,6 +39,10 @@ public:
     static constexpr const char* kCoinPicture = "ui__arena__icon_coin.png";
     static constexpr const char* kKizunaPicture = "ui__arena__icon_kizuna.png";
     static constexpr const char* kGoldPicture = "ui__arena__icon_gold.png";
+    // The sale badges, one to five tenths off ("ui__store__20off" says "8折").
+    static constexpr int kSaleBadges = 5;
+    // The tenths off the sale badge of a price names; 0 for no sale badge.
+    static int saleBadgeTenthsOff(const GoodsPrice& price);
 
     static CMStoreArms* create();
     bool init() override;

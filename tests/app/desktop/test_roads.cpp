@@ -168,12 +168,12 @@ TEST(DaysSteps, EachDayPlaysItsStepsInTheirTurn)
         "the house upgraded", "the house upgraded", "the house upgraded", "the hq upgraded",
         "the hq upgraded", "the hq upgraded", "the barrack upgraded", "the samuri upgraded",
         "the temple upgraded", "the blacksmith upgraded", "the lab upgraded", "the dojo upgraded",
-        "the church upgraded", "taxes for an item to wear", "an item to wear bought",
-        "an item worn and taken off", "goods on sale bought", "taxes for a draw in the store",
-        "a draw in the store", "taxes for five draws in the store", "five samurai drawn", "the store left",
-        "a vassal appointed", "taxes for a bag slot", "the bag's sale and unlock", "the next reward window",
-        "the rewards claimed", "an item used from the bag", "the experience cards used up",
-        "the sign-in tab"};
+        "the church upgraded", "taxes for the barrack's next level", "the barrack's upgrade sped up",
+        "taxes for an item to wear", "an item to wear bought", "an item worn and taken off",
+        "goods on sale bought", "taxes for a draw in the store", "a draw in the store",
+        "taxes for five draws in the store", "five samurai drawn", "the store left", "a vassal appointed",
+        "taxes for a bag slot", "the bag's sale and unlock", "the next reward window", "the rewards claimed",
+        "an item used from the bag", "the experience cards used up", "the sign-in tab"};
     EXPECT_EQ(namesOf(days::firstDaySteps()), first);
     // The first day's play ends with a logout; the return's login shows the
     // flip cards the headquarters opened, and their rewards are taken.
@@ -238,6 +238,8 @@ TEST(DaysSteps, TheStepsQueueTheActionsTheRoadPlaysInTheirTurn)
                 : "days: the house's taxes collected for the first taxes after the " + key + "'s upgrade");
         first.push_back("days: the " + key + " seen finished");
     }
+    // The speed-up finds the barrack in the city: without one it queues nothing.
+    first.push_back("days: the house's taxes collected for the barrack's next level");
     for (const char* action :
         {"days: the house's taxes collected for an item to wear", "days: an item to wear bought in the store",
             "days: an item worn, then taken off by the unload button",

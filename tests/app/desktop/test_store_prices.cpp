@@ -9,9 +9,16 @@
 
 #include <string>
 
+#include "engine/base/CCClock.h"
+#include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
+#include "game/equipment/EquipmentNavigation.h"
+#include "game/equipment/research/MAccelerate.h"
 #include "game/shop/store/CMStoreArms.h"
 #include "game/shop/store/CMStoreSamuri.h"
+#include "game/ui/panels/PanelLoaders.h"
+#include "support/goods_sale_cases.h"
+#include "support/time_zone.h"
 #include "tests/game/shop/shop_test.h"
 
 using namespace engine;
@@ -80,6 +87,75 @@ TEST_F(StorePricesTest, TheLedgerCatchesAServerThatChargesTheListedPriceOfGoodsO
         EXPECT_EQ(ledger.faults(), expected);
         store->removeFromParentAndCleanup(true);
     }
+}
+
+// The speed-up panel's price of an item the player holds none of, held
+// against what its purchase took: the items on sale at four fifths of
+// their gold, sold by the development server's own handler.
+TEST_F(StorePricesTest, TheLedgerCatchesAServerThatChargesTheSpeedUpPanelsItemItsListedPrice)
+{
+    vmtest::TimeZone zone(vmtest::kGoodsSaleZone);
+    ASSERT_NO_FATAL_FAILURE(writePictures("content/images/equipment.json"));
+    writeGamePanels("equipment", {"menu_accelerate"});
+    registerEquipmentNavigation();
+    registerPanelLoader(extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), "MAccelerate");
+    JsonValue shop;
+    for (int i = 0; i < 3; ++i) {
+        JsonValue row = JsonValue::parseString(R"({"count": "1", "cost_money": "0", "cost_kizuna": "0",
+            "isonsale": "1", "begin": "2023-11-15 07:00:00", "end": "2023-11-15 08:00:00"})");
+        row["id"] = std::to_string(10 + i);
+        row["uuid"] = MAccelerate::kItemIds[i];
+        row["cost_gold"] = std::to_string(50 * (i + 1));
+        row["discount"] = std::to_string(40 * (i + 1));
+        shop["shop"]["base"][static_cast<std::size_t>(i)] = row;
+    }
+    DatModule::sharedDatModule()->_shopPage1 = shop;
+    devserver::GameTables serverTables = devserver::GameTables::game();
+    serverTables.edit("shoppage1") = shop;
+    handleRequest("shop.buy_normal", vmtest::goodsSoldFrom(serverTables, vmtest::kGoodsSaleNow));
+    seedPlayer(R"({"user": {"gold": 500}, "item": {}})");
+    startServer();
+    // The device's clock an hour behind the server's, as the login found it.
+    CCClock::set(static_cast<long>(vmtest::kGoodsSaleNow - 3600), 0);
+    DatModule::sharedDatModule()->_serverLoginData["time_diff"] = JsonValue(-3600LL);
+    const struct {
+        const char* server;
+        bool chargesListed;
+        int item;
+        const char* shown;
+        const char* difference;  // "" when the ledger finds none
+    } servers[] = {
+        {"the mended server", false, 0, "40 gold", ""},
+        {"a server that charges the listed price", true, 1, "80 gold",
+            "speed-up: the speed-up panel's item 2 showed the price 80 gold, the server took 100 gold "
+            "(gold 460 -> 360)"},
+    };
+    for (const auto& s : servers) {
+        SCOPED_TRACE(s.server);
+        server().server().setChargeListedPrices(s.chargesListed);
+        auto* panel = dynamic_cast<MAccelerate*>(loadCCBPanel(
+            "menu_accelerate.ccbi", hud, extension::CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr));
+        ASSERT_NE(panel, nullptr) << allLines();
+        hud->addChild(panel, 1001, 1001);
+        frames(1);
+        const ShownPrice shown = visits::acceleratePriceShown(panel, s.item);
+        EXPECT_EQ(priceText(shown), s.shown);
+        if (s.item == 1)
+            panel->onButtonSelect2(nullptr);
+        const JsonValue before = record();
+        panel->onButtonUse(nullptr);
+        deliverReplies();
+        Ledger ledger;
+        ledger.setPrinting(false);
+        ledger.notePurchase("speed-up",
+            purchaseDifference(
+                "the speed-up panel's item " + std::to_string(s.item + 1), shown, before, record()));
+        const std::vector<std::string> expected =
+            *s.difference ? std::vector<std::string> {s.difference} : std::vector<std::string> {};
+        EXPECT_EQ(ledger.faults(), expected);
+        panel->removeFromParentAndCleanup(true);
+    }
+    CCClock::useSystemTime();
 }
 
 // A samurai card's price: its vouchers first, one a draw (the kinds its

@@ -11,6 +11,7 @@
 
 #include "game/foundation/data/GoodsPrices.h"
 #include "game/foundation/json/JsonBox.h"
+#include "support/goods_sale_cases.h"
 #include "support/handler_test.h"
 #include "support/time_zone.h"
 
@@ -118,59 +119,28 @@ TEST_F(ShopHandlersTest, GoodsChargeTheirFirstPricedCurrencyAndAddTheirCount)
 // Goods cost what the store's page shows: the sale price while the row's
 // sale window holds the server's clock, read as the machine zone's wall
 // clock as the game reads it, the listed price before, after and without a
-// sale; in each currency. The server's clock here is 2023-11-15 07:13:20 in
-// Tokyo (22:13:20 the day before in UTC, outside every window below).
+// sale, and whenever the sale price would make the row free or dearer; in
+// each currency (the cases the page's tests hold the page to,
+// tests/support/goods_sale_cases.h).
 TEST_F(ShopHandlersTest, GoodsOnSaleCostTheirSalePriceWhileTheWindowHoldsTheServersClock)
 {
-    vmtest::TimeZone zone("Asia/Tokyo");
-    const struct {
-        const char* name;
-        const char* column;  // the priced column
-        const char* member;  // what the player pays it from
-        const char* isOnSale;
-        const char* begin;
-        const char* end;
-        int shown;  // the price the store's page shows
-    } rows[] = {
-        {"coins inside the window", "cost_money", "coin", "1", "2023-11-15 07:00:00", "2023-11-15 08:00:00",
-            40},
-        {"bonds inside the window", "cost_kizuna", "kizuna", "1", "2023-11-15 07:00:00",
-            "2023-11-15 08:00:00", 40},
-        {"gold inside the window", "cost_gold", "gold", "1", "2023-11-15 07:00:00", "2023-11-15 08:00:00",
-            40},
-        {"its first second", "cost_gold", "gold", "1", "2023-11-15 07:13:20", "2023-11-15 08:00:00", 40},
-        {"its last second", "cost_gold", "gold", "1", "2023-11-15 06:00:00", "2023-11-15 07:13:20", 40},
-        {"before the window", "cost_gold", "gold", "1", "2023-11-15 07:13:21", "2023-11-15 09:00:00", 50},
-        {"after the window", "cost_kizuna", "kizuna", "1", "2023-11-15 06:00:00", "2023-11-15 07:13:19", 50},
-        {"no sale", "cost_money", "coin", "0", "2023-11-15 07:00:00", "2023-11-15 08:00:00", 50},
-    };
-    const auto priced = [](const char* column, const char* isOnSale, const char* begin, const char* end) {
-        JsonValue row = JsonValue::parseString(R"({"id": "1", "uuid": "7003", "count": "1", "cost_money": "0",
-            "cost_kizuna": "0", "cost_gold": "0", "discount": "40"})");
-        row[column] = "50";
-        row["isonsale"] = isOnSale;
-        row["begin"] = begin;
-        row["end"] = end;
-        JsonValue table;
-        table["shop"]["base"][0] = row;
-        return table;
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        tables.edit("shoppage1") = priced(row.column, row.isOnSale, row.begin, row.end);
+    vmtest::TimeZone zone(vmtest::kGoodsSaleZone);
+    for (const vmtest::GoodsSaleCase& c : vmtest::goodsSaleCases()) {
+        SCOPED_TRACE(c.name);
+        tables.edit("shoppage1")["shop"]["base"][0] = vmtest::goodsSaleRow(c, "1");
         const JsonValue before = player;
-        ASSERT_EQ(call(R"(["shop.buy_normal", "1"])")["result"].intOrZero(), 1);
+        ASSERT_EQ(call(R"(["shop.buy_normal", "1"])", vmtest::kGoodsSaleNow)["result"].intOrZero(), 1);
         for (const char* member : {"coin", "kizuna", "gold"})
             EXPECT_EQ(before["user"][member].intOrZero() - view()["user"][member].intOrZero(),
-                std::string(member) == row.member ? row.shown : 0)
+                std::string(member) == c.member ? c.charged : 0)
                 << member;
         player = before;
     }
 
     // The test's fault: the listed price taken while the page shows the sale's.
     chargeListedPrices = true;
-    tables.edit("shoppage1") = priced("cost_gold", "1", "2023-11-15 07:00:00", "2023-11-15 08:00:00");
-    call(R"(["shop.buy_normal", "1"])");
+    tables.edit("shoppage1")["shop"]["base"][0] = vmtest::goodsSaleRow(vmtest::goodsSaleCases()[2], "1");
+    call(R"(["shop.buy_normal", "1"])", vmtest::kGoodsSaleNow);
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), 50);
 }
 
@@ -311,6 +281,10 @@ TEST(ShopTablesTest, TheStoresTablesNameRowsOfTheItemAndSamuraiTables)
             EXPECT_TRUE(sale >= 1 && sale < price.listed) << row["id"].stringOrEmpty();
         }
         onSaleNow += price.onSale ? 1 : 0;
+        // The table's own badge column ("issale": tenths off) says the sale
+        // the page shows, and no sale where the row is sold at its price.
+        EXPECT_EQ(goodsFigure(row["issale"]), price.saleTenths() ? 10 - price.saleTenths() : 0)
+            << row["id"].stringOrEmpty();
         const std::string hot = row["ishot1"].stringOrEmpty();
         if (!hot.empty() && hot != "0")
             EXPECT_FALSE(game.row("shoppage_new", hot).holdsNull()) << hot;

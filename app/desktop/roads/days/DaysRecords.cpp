@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +18,6 @@
 #include "app/desktop/visits/SamuraiNodes.h"
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
-#include "engine/base/CCTime.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCScene.h"
@@ -224,12 +224,12 @@ long long coinDrawPrice()
 long long cheapestWearablePrice()
 {
     const JsonValue& goods = static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage1);
-    ccTimeValue clock {};
-    ccGetTimeOfDay(&clock, nullptr);
+    // The page prices its goods on the server's clock.
+    const std::time_t now = static_cast<std::time_t>(getSecondsSinceServerTime(0));
     long long cheapest = 0;
     for (const JsonValue& row : goods["shop"]["base"].arrayOrEmpty()) {
         const std::string type = itemTableRow(row["uuid"].stringOrEmpty())["type"].stringOrEmpty();
-        const GoodsPrice shown = goodsPriceAt(row, static_cast<std::time_t>(clock.tv_sec));
+        const GoodsPrice shown = goodsPriceAt(row, now);
         const long long price = shown.currency == GoodsCurrency::Coin ? shown.charged() : 0;
         if ((type == "1" || type == "20") && price > 0 && (cheapest == 0 || price < cheapest))
             cheapest = price;

@@ -40,11 +40,13 @@ DaysSteps makeFirstDaySteps()
     // What the chapter's rewards and the start's coins pay for first: the
     // lineup with the new samurai, the recruits. Then the days pass, the
     // house's taxes collected as they come due, each building upgraded as
-    // the taxes pay for it (the house first, which raises them); the item
-    // to wear, goods on sale (the price shown held against the price
-    // taken), the store's draws, the vassal seat the headquarters opened,
-    // the bag's slot; the tasks and rewards. The arena's modes and the
-    // night follow, in the city the arena leads back to.
+    // the taxes pay for it (the house first, which raises them); the
+    // barrack's next upgrade sped up with an item bought in the speed-up
+    // panel, the item to wear, goods on sale (the price shown held against
+    // the price taken), the store's draws, the vassal seat the
+    // headquarters opened, the bag's slot; the tasks and rewards. The
+    // arena's modes and the night follow, in the city the arena leads back
+    // to.
     DaysSteps steps {
         {"a formation change saved", [](const DaysCity& c) { queueFormationChange(c.tour, c.form); }},
         {"troopers recruited", [](const DaysCity& c) { queueRecruits(c.tour, c.core, c.hud); }},
@@ -52,6 +54,15 @@ DaysSteps makeFirstDaySteps()
     for (const char* key : kDaysUpgradeOrder)
         steps.push_back({std::string("the ") + key + " upgraded",
             [key](const DaysCity& c) { queuePaidUpgrade(c.tour, c.core, c.hud, key); }});
+    // The barrack's next upgrade shortened with a 2-hour item a new player
+    // buys in the speed-up panel: its price held against the price taken.
+    steps.push_back(taxesFor("the barrack's next level", [] { return nextLevelPrice("barrack"); }));
+    const auto speedUp = [](const DaysCity& c) {
+        // The visit finds the barrack in the city it is queued in.
+        if (c.core)
+            queueUpgradeSpeedUp(c.tour, c.core, c.hud);
+    };
+    steps.push_back({"the barrack's upgrade sped up", speedUp});
     const DaysSteps rest {
         taxesFor("an item to wear", [] { return cheapestWearablePrice(); }),
         {"an item to wear bought", [](const DaysCity& c) { queueWearableBought(c.tour, c.form); }},

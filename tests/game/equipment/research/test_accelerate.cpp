@@ -1,4 +1,5 @@
-// The speed-up panel: counts over stacks, shop prices, the building key's
+// The speed-up panel: counts over stacks, shop prices in their row's
+// currency (the store's rule, on the server's clock), the building key's
 // city entry, the two countdowns, and the use and buy paths against the
 // development server.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCClock.h"
+#include "engine/render/CCTextureCache.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/text/CCBMFontConfiguration.h"
 #include "engine/text/CCLabelBMFont.h"
@@ -20,7 +22,9 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/EquipmentLink.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "support/goods_sale_cases.h"
 #include "support/recording_links.h"
+#include "support/time_zone.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -75,6 +79,8 @@ protected:
         seedPlayer(seed);
         if (!server().isRunning())
             startServer();
+        // The device's clock ahead of the server's by as much, as the login found it.
+        DatModule::sharedDatModule()->_serverLoginData["time_diff"] = JsonValue(deviceAhead);
         MAccelerate* panel = loadPanel<MAccelerate>("menu_accelerate.ccbi", building);
         EXPECT_NE(panel, nullptr) << allLines();
         if (!panel)
@@ -90,6 +96,7 @@ protected:
 
     equipmenttest::RecordingHud* hud = nullptr;
     CCLayer* building = nullptr;
+    long long deviceAhead = 0;
 };
 
 TEST_F(AccelerateTest, CountsPricesAndTheFirstOwnedItemAreShown)
@@ -165,16 +172,84 @@ TEST_F(AccelerateTest, TheCountsAreBitmapFontLabelsThatDrawTheirNumber)
     EXPECT_FALSE(visible("m_pLabelNum3"));
 }
 
-TEST_F(AccelerateTest, PricesTakeTheFirstNonZeroColumnOfTheLastRow)
+// Each item shows the price of the row a purchase names (the first that
+// sells it), as the store prices its goods (a sale while its window holds
+// the server's clock, here a day behind the device's), beside its
+// currency's picture; a player short of that currency is told so and
+// nothing is sent, else the development server takes what was shown.
+TEST_F(AccelerateTest, EachItemShowsItsRowsPriceInItsCurrencyAndIsBoughtAtIt)
 {
-    DatModule* data = DatModule::sharedDatModule();
-    data->_shopPage1 = JsonValue::parseString(R"({"shop": {"base": [
-        {"id": "1", "uuid": "301001", "cost_money": "0", "cost_kizuna": "0", "cost_gold": "50"},
-        {"id": "2", "uuid": "301002", "cost_money": "120", "cost_kizuna": "7", "cost_gold": "9"},
-        {"id": "3", "uuid": "301002", "cost_money": "0", "cost_kizuna": "30", "cost_gold": "0"}]}})");
-    EXPECT_EQ(MAccelerate::shopPrice("301001"), 50);
-    EXPECT_EQ(MAccelerate::shopPrice("301002"), 30);
-    EXPECT_EQ(MAccelerate::shopPrice("301003"), 0);
+    vmtest::TimeZone zone(vmtest::kGoodsSaleZone);
+    const JsonValue shop = JsonValue::parseString(R"({"shop": {"base": [
+        {"id": "1", "uuid": "301001", "count": "1", "cost_money": "0", "cost_kizuna": "30", "cost_gold": "50"},
+        {"id": "2", "uuid": "301002", "count": "1", "cost_money": "50", "cost_kizuna": "0", "cost_gold": "0",
+            "isonsale": "1", "discount": "40", "begin": "2023-11-15 07:00:00", "end": "2023-11-15 08:00:00"},
+        {"id": "3", "uuid": "301003", "count": "1", "cost_money": "0", "cost_kizuna": "0", "cost_gold": "90"},
+        {"id": "4", "uuid": "301003", "count": "1", "cost_money": "5", "cost_kizuna": "0", "cost_gold": "0"}]}})");
+    DatModule::sharedDatModule()->_shopPage1 = shop;
+    devserver::GameTables serverTables = devserver::GameTables::game();
+    serverTables.edit("shoppage1") = shop;
+    handleRequest("shop.buy_normal", vmtest::goodsSoldFrom(serverTables, vmtest::kGoodsSaleNow));
+    deviceAhead = 86400;
+    CCClock::set(static_cast<long>(vmtest::kGoodsSaleNow + deviceAhead), 0);
+
+    const struct {
+        GoodsCurrency currency;
+        const char* member;
+    } currencies[] = {
+        {GoodsCurrency::Coin, "coin"}, {GoodsCurrency::Kizuna, "kizuna"}, {GoodsCurrency::Gold, "gold"}};
+    const struct {
+        const char* user;
+        int item;
+        const char* refusal;  // null: bought
+        const char* member;  // what pays it
+        int taken;
+    } cases[] = {
+        {R"({"coin": 39, "kizuna": 900, "gold": 900})", 1, "sys_error1100", "coin", 0},
+        {R"({"coin": 40, "kizuna": 0, "gold": 0})", 1, nullptr, "coin", 40},
+        {R"({"coin": 900, "kizuna": 29, "gold": 900})", 0, "sys_error1103", "kizuna", 0},
+        {R"({"coin": 0, "kizuna": 30, "gold": 0})", 0, nullptr, "kizuna", 30},
+        {R"({"coin": 900, "kizuna": 900, "gold": 89})", 2, "item_hint_030", "gold", 0},
+        {R"({"coin": 0, "kizuna": 0, "gold": 90})", 2, nullptr, "gold", 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " buys item " + std::to_string(c.item + 1));
+        JsonValue seed = JsonValue::parseString(playerWith(R"({})", 3600));
+        seed["user"] = JsonValue::parseString(c.user);
+        MAccelerate* panel = open(seed.toCompactString());
+        ASSERT_NE(panel, nullptr);
+        const char* const prices[] = {"30 kizuna", "40 coin", "90 gold"};
+        for (int i = 0; i < 3; ++i) {
+            std::string currency;
+            for (const auto& known : currencies)
+                if (panel->currencyIcon(i)->getTexture() ==
+                    CCTextureCache::sharedTextureCache()->addImage(
+                        MAccelerate::currencyPicture(known.currency)))
+                    currency = known.member;
+            EXPECT_EQ(text(panel->priceLabel(i)) + " " + currency, prices[i]) << "item " << i + 1;
+        }
+
+        (panel->*(c.item == 0       ? &MAccelerate::onButtonSelect1
+                     : c.item == 1 ? &MAccelerate::onButtonSelect2
+                                   : &MAccelerate::onButtonSelect3))(nullptr);
+        hud->messages.clear();
+        server().forgetRequests();
+        panel->onButtonUse(nullptr);
+        deliverReplies();
+        if (c.refusal) {
+            EXPECT_TRUE(gatewayRequests().empty());
+            EXPECT_EQ(hud->messages, std::vector<std::string> {getLocalizedString(c.refusal)});
+        } else {
+            ASSERT_EQ(gatewayRequests().size(), 1u) << allLines();
+            EXPECT_EQ(
+                gatewayRequests()[0].params.toCompactString(), "[\"" + std::to_string(c.item + 1) + "\"]");
+        }
+        for (const auto& known : currencies)
+            EXPECT_EQ(seed["user"][known.member].intOrZero() - playerData()["user"][known.member].intOrZero(),
+                std::string(known.member) == c.member ? c.taken : 0)
+                << known.member;
+        panel->removeFromParentAndCleanup(true);
+    }
 }
 
 TEST_F(AccelerateTest, TheCountdownsFollowTheSelectionAndTheKeysEntry)

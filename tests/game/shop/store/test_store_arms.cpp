@@ -1,7 +1,8 @@
 // The arms and items page: which goods it lists (event goods, hot hours read
 // as UTC+8 whatever the machine's zone), cards filled one per tick, badges,
-// prices and sale windows, the item descriptions, and a purchase through the
-// development server.
+// prices and sale windows on the server's clock (the price shown the price
+// the development server takes), the item descriptions, and a purchase
+// through the development server.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "support/goods_sale_cases.h"
 #include "support/time_zone.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -159,7 +161,7 @@ TEST_F(StoreArmsTest, BadgesPricesAndSalesFollowEachRow)
     } rows[] = {
         {0, "ui__app__icon_new_sc.png", "ui__arena__icon_coin.png", "8000"},
         {1, nullptr, "ui__arena__icon_kizuna.png", "300"},
-        {2, "ui__store__20off_sc.png", "ui__arena__icon_gold.png", "20"},
+        {2, nullptr, "ui__arena__icon_gold.png", "20"},
         {3, "ui__store__HOT_sc.png", "ui__arena__icon_coin.png", "2000"},
     };
     for (const auto& row : rows) {
@@ -172,12 +174,86 @@ TEST_F(StoreArmsTest, BadgesPricesAndSalesFollowEachRow)
         EXPECT_EQ(labelOf(at->getChildByTag(3)), row.price) << row.index;
         EXPECT_FALSE(at->getChildByTag(10)->isVisible()) << row.index;
     }
-    // Row 7's sale window holds the device's clock.
+    // Row 7's sale window holds the server's clock: 40 of its 50, "8折".
     CCNode* sale = slot(page, 6);
+    EXPECT_TRUE(shows(sale->getChildByTag(7), "ui__store__20off_sc.png"));
     EXPECT_TRUE(sale->getChildByTag(10)->isVisible());
     EXPECT_EQ(labelOf(sale->getChildByTag(10)), "40");
     EXPECT_TRUE(sale->getChildByTag(11)->isVisible());
     EXPECT_EQ(labelOf(slot(page, 2)->getChildByTag(8)), "5");
+}
+
+// The page shows the price the server takes, and the sale badge of the
+// ratio it sells at, on the server's clock whatever the device's: each row
+// of the shared cases bought through the development server's own handler,
+// at the cases' moment on the server's clock, with the device's clock an
+// hour and a day ahead of it and behind it (the offset the login recorded).
+TEST_F(StoreArmsTest, EachRowShowsThePriceTheServerTakesWhateverTheDevicesClock)
+{
+    Zone zone(vmtest::kGoodsSaleZone);
+    const std::vector<vmtest::GoodsSaleCase>& cases = vmtest::goodsSaleCases();
+    JsonValue shop;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        shop["shop"]["base"][i] = vmtest::goodsSaleRow(cases[i], std::to_string(i + 1));
+    DatModule::sharedDatModule()->_shopPage1 = shop;
+    // The server sells the same rows at the cases' moment of its clock.
+    devserver::GameTables serverTables = devserver::GameTables::game();
+    serverTables.edit("shoppage1") = shop;
+    handleRequest("shop.buy_normal", vmtest::goodsSoldFrom(serverTables, vmtest::kGoodsSaleNow));
+    seedPlayer(R"({"user": {"coin": 90000, "kizuna": 90000, "gold": 90000}})");
+    startServer();
+    const auto kept = [this] {
+        JsonValue record;
+        EXPECT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
+        return record;
+    };
+    const struct {
+        const char* currency;
+        const char* picture;
+    } currencies[] = {{"coin", CMStoreArms::kCoinPicture}, {"kizuna", CMStoreArms::kKizunaPicture},
+        {"gold", CMStoreArms::kGoldPicture}};
+    for (const long long deviceAhead : {3600LL, -3600LL, 86400LL, -86400LL}) {
+        CCClock::set(static_cast<long>(vmtest::kGoodsSaleNow + deviceAhead), 0);
+        DatModule::sharedDatModule()->_serverLoginData["time_diff"] = JsonValue(deviceAhead);
+        CMStoreArms* page = openPage();
+        ASSERT_NE(page, nullptr);
+        frames(60);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const vmtest::GoodsSaleCase& c = cases[i];
+            SCOPED_TRACE(std::string(c.name) + ", the device " + std::to_string(deviceAhead) + " s ahead");
+            CCNode* at = page->goodsSlot(std::to_string(i + 1));
+            ASSERT_NE(at, nullptr);
+            // What a player reads: the sale's figure over the struck listed
+            // one, else the listed one, in the currency its picture shows.
+            CCNode* sale = at->getChildByTag(CMStoreArms::kSalePriceTag);
+            const bool onSale = sale->isVisible();
+            EXPECT_EQ(at->getChildByTag(11)->isVisible(), onSale) << "the listed price struck through";
+            const std::string shown =
+                labelOf(onSale ? sale : at->getChildByTag(CMStoreArms::kListedPriceTag));
+            std::string currency;
+            for (const auto& known : currencies)
+                if (shows(at->getChildByTag(CMStoreArms::kCurrencyIconTag), known.picture))
+                    currency = known.currency;
+            EXPECT_EQ(shown + " " + currency, std::to_string(c.charged) + " " + c.member);
+            if (c.tenthsOff)
+                EXPECT_TRUE(
+                    shows(at->getChildByTag(7), "ui__store__" + std::to_string(c.tenthsOff) + "0off_sc.png"));
+            else
+                EXPECT_FALSE(at->getChildByTag(7)->isVisible()) << "no badge";
+
+            const JsonValue before = kept();
+            static_cast<CCMenuItem*>(at->getChildByTag(4)->getChildByTag(5))->activate();
+            store->onButtonPurchase();
+            deliverReplies();
+            const JsonValue after = kept();
+            for (const auto& known : currencies)
+                EXPECT_EQ(
+                    before["user"][known.currency].intOrZero() - after["user"][known.currency].intOrZero(),
+                    known.currency == currency ? std::atoi(shown.c_str()) : 0)
+                    << "taken of " << known.currency;
+        }
+        store->removeFromParentAndCleanup(true);
+    }
 }
 
 TEST_F(StoreArmsTest, TheSelectedGoodsIsDescribedAndBoughtThroughTheServer)
