@@ -148,6 +148,7 @@ TEST_F(PlayerStoreTest, TheFirstPurchaseGiftComesOnceAndNotAgainAfterARestart)
     EXPECT_EQ(bought["user"]["is_buy_gold"].intOrZero(), 1);
 
     startServer();
+    ASSERT_EQ(client_->logIn("visitor_login.php", "mac=device%2Dgift"), uid);
     const JsonValue replayed = client_->buy(vmtest::storeReceipt("t-gift-1"));
     EXPECT_EQ(replayed["data"]["credited_before"].intOrZero(), 1) << replayed;
     const JsonValue second = client_->buy(vmtest::storeReceipt("t-gift-2"));
