@@ -43,6 +43,7 @@ protected:
         devserver::GatewayContext context {player, world, request, now, tables};
         context.receipts = &receipts;
         context.chargeListedPrices = chargeListedPrices;
+        context.withholdFirstPurchaseGift = withholdFirstPurchaseGift;
         return (*handler)(context);
     }
     // The player's record, read only.
@@ -87,6 +88,8 @@ protected:
     devserver::ReceiptBook receipts;
     // The server's fault of charging goods on sale their listed price.
     bool chargeListedPrices = false;
+    // The server's fault of a first purchase that brings no gift.
+    bool withholdFirstPurchaseGift = false;
 };
 
 // The server's lookup of a recommendation code among `players` (uid ->

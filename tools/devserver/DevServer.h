@@ -148,6 +148,10 @@ struct DevServerOptions {
     // --charge-listed-prices): the store's goods are charged their listed
     // price even while on sale, above the price the store's page shows.
     bool chargeListedPrices = false;
+    // A fault for the roads' ledger to catch (devserver
+    // --withhold-first-purchase-gift): the first purchase of gold brings
+    // none of the first-purchase offer's items.
+    bool withholdFirstPurchaseGift = false;
     // Receives one line per request; by default lines go to stderr.
     std::function<void(const std::string&)> logSink;
     // Lines kept in memory for logLines(), oldest dropped first.
@@ -333,6 +337,9 @@ public:
     // Whether goods on sale are charged their listed price from now on
     // (DevServerOptions::chargeListedPrices).
     void setChargeListedPrices(bool listed) { chargeListedPrices_ = listed; }
+    // Whether the first purchase of gold withholds the offer's gift from
+    // now on (DevServerOptions::withholdFirstPurchaseGift).
+    void setWithholdFirstPurchaseGift(bool withheld) { withholdFirstPurchaseGift_ = withheld; }
     void setReplyMode(ReplyMode mode);
     // Reads the content again and makes the accounts and players anew from
     // it (the store too): every account, session, record and credited
@@ -514,6 +521,7 @@ private:
     std::vector<std::string> hotOrder_;
     std::atomic<long long> clockOffset_ {0};
     std::atomic<bool> chargeListedPrices_ {options_.chargeListedPrices};
+    std::atomic<bool> withholdFirstPurchaseGift_ {options_.withholdFirstPurchaseGift};
     std::deque<std::string> gatewayBodies_;
     std::string lastGatewayStamp_;  // the stamp of the last batch answered, for OtherReply
     std::deque<FormPost> formPosts_;

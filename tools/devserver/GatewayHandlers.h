@@ -33,6 +33,9 @@ struct GatewayContext {
     // goods are charged their listed price even while on sale, as the
     // price the page shows is not; the roads' ledger must catch it.
     bool chargeListedPrices = false;
+    // A test's fault (DevServerOptions::withholdFirstPurchaseGift): the
+    // first purchase of gold brings no gift, though the offer promised one.
+    bool withholdFirstPurchaseGift = false;
 };
 
 // Requests one gateway post may hold: the game sends at most six (five

@@ -4,7 +4,7 @@
 //             [--stall-ms N] [--control-token TOKEN] [--accounts-per-minute N]
 //             [--failed-logins-per-account-address N] [--failed-logins-per-account N]
 //             [--failed-logins-per-address N]
-//             [--charge-listed-prices]
+//             [--charge-listed-prices] [--withhold-first-purchase-gift]
 //   devserver [--new-player NAME] [--store PATH] --print-store-path
 // The control endpoints are served only with a control token, given by
 // --control-token or, kept out of the process list, by the environment's
@@ -44,6 +44,8 @@ int usage()
         "bound)\n"
         "                 [--charge-listed-prices]  (a fault for the roads' ledger: goods on sale charged\n"
         "                 their listed price)\n"
+        "                 [--withhold-first-purchase-gift]  (a fault for the roads' ledger: the first\n"
+        "                 purchase of gold brings none of the first-purchase offer's items)\n"
         "       devserver [--new-player NAME] [--store PATH] --print-store-path\n"
         "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
         "        result_not_array\n"
@@ -87,6 +89,9 @@ int main(int argc, char** argv)
             --i;
         } else if (arg == "--charge-listed-prices") {
             options.chargeListedPrices = true;
+            --i;
+        } else if (arg == "--withhold-first-purchase-gift") {
+            options.withholdFirstPurchaseGift = true;
             --i;
         } else if (arg == "--port" && value) {
             if (!parseInt(value, 0, 65535, options.port))

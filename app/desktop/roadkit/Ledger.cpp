@@ -245,6 +245,31 @@ std::string receivedDifference(const std::string& what, const std::string& iid, 
         std::to_string(keptAfter);
 }
 
+ItemTally arrivedItems(const JsonValue& items, const JsonValue& before)
+{
+    ItemTally tally;
+    for (const auto& entry : items.objectOrEmpty())
+        if (!before.holdsObject() || !before.hasMember(entry.first))
+            tally[entryKind(entry.second)] += std::max(0LL, entryCount(entry.second));
+    return tally;
+}
+
+std::string itemTallyText(const ItemTally& tally)
+{
+    std::string text;
+    for (const auto& kind : tally)
+        text += (text.empty() ? "" : ", ") + kind.first + " x" + std::to_string(kind.second);
+    return text.empty() ? "nothing" : text;
+}
+
+std::string promisedDifference(
+    const std::string& what, const ItemTally& promised, const std::string& where, const ItemTally& arrived)
+{
+    if (promised == arrived)
+        return std::string();
+    return what + " showed " + itemTallyText(promised) + "; " + where + " received " + itemTallyText(arrived);
+}
+
 void Ledger::note(const std::string& when, const std::string& difference)
 {
     ++m_comparisons;

@@ -7,6 +7,7 @@
 // currency, against what the server took), a task's pay against its
 // condition, a tap against what it changed. Each comparison is counted; a
 // difference is a fault naming both values.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,17 @@ std::vector<std::string> bagDifferences(
 // said was received (`keptBefore` -> `keptAfter`: the record's count).
 std::string receivedDifference(const std::string& what, const std::string& iid, long long count,
     long long keptBefore, long long keptAfter);
+// Items by kind: item id -> how many.
+using ItemTally = std::map<std::string, long long>;
+// The entries of `items` (a bag's "item" or "tmp_backpack") whose keys
+// `before` does not hold, tallied by kind: what arrived since `before`.
+ItemTally arrivedItems(const JsonBox::JsonValue& items, const JsonBox::JsonValue& before);
+// "7002 x3, 7001 x5"; "nothing" for none.
+std::string itemTallyText(const ItemTally& tally);
+// "" when what arrived is what a panel promised, kind by kind and count by
+// count: "<what> showed 7002 x3, 7001 x5; <where> received nothing".
+std::string promisedDifference(
+    const std::string& what, const ItemTally& promised, const std::string& where, const ItemTally& arrived);
 
 class Ledger {
 public:

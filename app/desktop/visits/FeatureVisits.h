@@ -42,6 +42,7 @@ void queueBagSaleAndUnlock(VisitQueue& tour, CMMain* form);
 void queueBagUse(VisitQueue& tour, CMMain* form);
 void queueBackpackTake(VisitQueue& tour, CMMain* form);
 void queuePaymentActions(VisitQueue& tour, CMMain* form);
+void queueFirstPurchaseGift(VisitQueue& tour, CMMain* form);
 // The blacksmith's evolution, the temple's research, the crests' smelting
 // (visits/workshops.cpp).
 void queueWorkshopActions(VisitQueue& tour, CityCore* core, engine::CCNode* hud);

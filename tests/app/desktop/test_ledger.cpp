@@ -158,6 +158,33 @@ TEST(Ledger, APurchasesPriceShownIsHeldAgainstWhatTheServerTook)
             << priceText(c.shown) << " " << c.changes;
 }
 
+// What arrived in a bag (the entries under keys it did not hold) held
+// against what a panel promised, kind by kind and count by count.
+TEST(Ledger, WhatArrivedIsHeldAgainstWhatAPanelPromised)
+{
+    const JsonValue before = JsonValue::parseString(R"({"a": {"iid": "5001", "num": 2}})");
+    const JsonValue after = JsonValue::parseString(R"({"a": {"iid": "5001", "num": 9},
+        "b": {"iid": "7002", "num": 3}, "c": {"iid": 7001, "num": "5"}, "d": {"iid": "7002", "num": 1}})");
+    const ItemTally arrived = arrivedItems(after, before);
+    EXPECT_EQ(arrived, (ItemTally {{"7001", 5}, {"7002", 4}})) << "a grown entry did not arrive";
+    EXPECT_EQ(arrivedItems(after, JsonValue()).size(), 3u);
+    EXPECT_TRUE(arrivedItems(before, before).empty());
+
+    const struct {
+        ItemTally promised;
+        ItemTally arrived;
+        std::string difference;
+    } cases[] = {
+        {{{"7001", 5}, {"7002", 4}}, arrived, ""},
+        {{{"7001", 5}, {"7002", 4}}, {}, "the offer showed 7001 x5, 7002 x4; the backpack received nothing"},
+        {{{"7001", 5}}, arrived, "the offer showed 7001 x5; the backpack received 7001 x5, 7002 x4"},
+        {{{"7001", 4}, {"7002", 4}}, arrived,
+            "the offer showed 7001 x4, 7002 x4; the backpack received 7001 x5, 7002 x4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(promisedDifference("the offer", c.promised, "the backpack", c.arrived), c.difference);
+}
+
 // The bag as the game shows it against the server's: entry by entry, kind
 // and count; an item a panel said was received against what the record
 // gained.

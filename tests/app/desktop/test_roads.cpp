@@ -163,7 +163,8 @@ TEST(DaysSteps, EachDayPlaysItsStepsInTheirTurn)
     // The first day spends the chapter's rewards before the taxes are
     // waited for; each building is paid from the taxes the house's own
     // levels raise (the house first); each purchase waits for the taxes
-    // that pay for it; the sign-in tab closes the day.
+    // that pay for it; the sign-in tab, then the first gold bought, close
+    // the day.
     const std::vector<std::string> first {"a formation change saved", "troopers recruited",
         "the house upgraded", "the house upgraded", "the house upgraded", "the hq upgraded",
         "the hq upgraded", "the hq upgraded", "the barrack upgraded", "the samuri upgraded",
@@ -173,7 +174,8 @@ TEST(DaysSteps, EachDayPlaysItsStepsInTheirTurn)
         "goods on sale bought", "taxes for a draw in the store", "a draw in the store",
         "taxes for five draws in the store", "five samurai drawn", "the store left", "a vassal appointed",
         "taxes for a bag slot", "the bag's sale and unlock", "the next reward window", "the rewards claimed",
-        "an item used from the bag", "the experience cards used up", "the sign-in tab"};
+        "an item used from the bag", "the experience cards used up", "the sign-in tab",
+        "the first gold bought"};
     EXPECT_EQ(namesOf(days::firstDaySteps()), first);
     // The first day's play ends with a logout; the return's login shows the
     // flip cards the headquarters opened, and their rewards are taken.
@@ -250,7 +252,8 @@ TEST(DaysSteps, TheStepsQueueTheActionsTheRoadPlaysInTheirTurn)
             "days: five samurai drawn in the store", "days: the store left", "days: a vassal appointed",
             "days: the house's taxes collected for a bag slot", "bag: a stack sold", "bag: a slot unlocked",
             "days: the next reward window waited for", "bag: an item used with its use button",
-            "days: the experience cards used up from the bag", "days: the sign-in tab on day 1"})
+            "days: the experience cards used up from the bag", "days: the sign-in tab on day 1",
+            "first purchase: the offer's gift with the first gold"})
         first.push_back(action);
     EXPECT_EQ(queuedBy(days::firstDaySteps(), 1), first);
     EXPECT_EQ(queuedBy(days::firstDayLeaveSteps(), 1), (std::vector<std::string> {"days: logout"}));

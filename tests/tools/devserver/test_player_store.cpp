@@ -6,7 +6,8 @@
 // the server cannot take whole is refused at start and left as it was (also
 // one another server holds, through a link; one that cannot be written, for
 // its own cause), a fresh start is refused while another server holds the
-// store and otherwise empties it, the files are private and keep no password
+// store and otherwise empties it, the first-purchase gift is not given
+// again by a server started anew, the files are private and keep no password
 // in clear (not even after a migration killed at any step), and times and
 // receipts go out and are known in one form.
 #include "tools/devserver/DevServer.h"
@@ -129,6 +130,33 @@ TEST_F(PlayerStoreTest, AccountsSessionsRecordsReceiptsAndTheClockComeBackAfterA
     // New accounts take uids no earlier account holds.
     const std::string fresh = Client(server_->baseUrl()).logIn("visitor_login.php", "mac=device%2D2");
     EXPECT_GT(std::stoll(fresh), std::stoll(emailUid));
+}
+
+// The first-purchase gift comes once for a player's life: the store's
+// record decides, so a server started again on it gives nothing for the
+// receipt sent again nor for a new purchase.
+TEST_F(PlayerStoreTest, TheFirstPurchaseGiftComesOnceAndNotAgainAfterARestart)
+{
+    startServer();
+    const std::string uid = client_->logIn("visitor_login.php", "mac=device%2Dgift");
+    const std::size_t waitingAtStart = recordOnDisk(storeFile_, uid)["tmp_backpack"].size();
+    const JsonValue first = client_->buy(vmtest::storeReceipt("t-gift-1"));
+    ASSERT_EQ(first["result"].intOrZero(), 1) << first;
+    EXPECT_EQ(first["base_data"]["tmp_backpack"].size(), 5u) << first;
+    const JsonValue bought = recordOnDisk(storeFile_, uid);
+    EXPECT_EQ(bought["tmp_backpack"].size(), waitingAtStart + 5);
+    EXPECT_EQ(bought["user"]["is_buy_gold"].intOrZero(), 1);
+
+    startServer();
+    ASSERT_EQ(client_->logIn("visitor_login.php", "mac=device%2Dgift"), uid);
+    const JsonValue replayed = client_->buy(vmtest::storeReceipt("t-gift-1"));
+    EXPECT_EQ(replayed["data"]["credited_before"].intOrZero(), 1) << replayed;
+    const JsonValue second = client_->buy(vmtest::storeReceipt("t-gift-2"));
+    ASSERT_EQ(second["result"].intOrZero(), 1) << second;
+    EXPECT_FALSE(second["base_data"].hasMember("tmp_backpack")) << second;
+    const JsonValue after = recordOnDisk(storeFile_, uid);
+    EXPECT_TRUE(after["tmp_backpack"] == bought["tmp_backpack"]);
+    EXPECT_EQ(after["user"]["gold"].intOrZero(), bought["user"]["gold"].intOrZero() + 60);
 }
 
 TEST_F(PlayerStoreTest, ABatchIsOnDiskBeforeItsReplyAndAResetStartsTheStoreAnew)

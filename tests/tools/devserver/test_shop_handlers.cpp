@@ -1,11 +1,14 @@
 // The development server's store purchases: samurai from a slot (a voucher
 // first, else the slot's currency), goods in their first priced currency,
-// refusals that change nothing, and the store's tables agreeing with the
-// item and samurai tables they name.
+// refusals that change nothing, the first credit of gold bringing the
+// first-purchase offer's gift once, and the store's tables agreeing with
+// the item and samurai tables they name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "support/goods_sale_cases.h"
 #include "support/handler_test.h"
+#include "support/store_receipt.h"
 #include "support/time_zone.h"
 
 using JsonBox::JsonValue;
@@ -245,6 +249,138 @@ TEST_F(ShopHandlersTest, AChannelOrderIsCreditedByItsFirstCheckOnly)
     EXPECT_EQ(other["result"].intOrZero(), 0);
     EXPECT_EQ(other["data"].intOrZero(), 1300);
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), gold);
+}
+
+// The temporary backpack's entries as "iid x num", in key order: what the
+// first-purchase gift is held against.
+std::multiset<std::string> giftWaiting(const JsonValue& waiting)
+{
+    std::multiset<std::string> entries;
+    for (const auto& entry : waiting.objectOrEmpty())
+        entries.insert(
+            entry.second["iid"].stringOrEmpty() + " x" + std::to_string(entry.second["num"].intOrZero()));
+    return entries;
+}
+
+// What the first-purchase offer shows, read from the tables as its panel
+// reads them: f_recharge's "missionlink", that mission row's five items.
+std::multiset<std::string> offeredGift(const devserver::GameTables& tables)
+{
+    const JsonValue& offer = tables.table("f_recharge")["base"]["base"];
+    const JsonValue& row = tables.row("mission", offer["missionlink"].stringOrEmpty());
+    std::multiset<std::string> items;
+    for (int slot = 1; slot <= 5; ++slot) {
+        const JsonValue& item = row["item" + std::to_string(slot)];
+        const std::string iid = item["id"].stringOrEmpty();
+        if (!iid.empty() && iid != "0")
+            items.insert(iid + " x" + item["count"].stringOrEmpty());
+    }
+    return items;
+}
+
+// The first credit of gold a player ever has, by either way the server
+// credits gold for money, puts the first-purchase offer's items into the
+// temporary backpack, beside what waited there, under keys nothing holds,
+// and the reply carries them; a later purchase, the receipt sent again and
+// the order checked again bring nothing more.
+TEST_F(ShopHandlersTest, TheFirstCreditOfGoldByEitherWayBringsTheOffersGiftOnce)
+{
+    const std::multiset<std::string> offered = offeredGift(tables);
+    ASSERT_EQ(offered.size(), 5u) << "the offer shows five items";
+    // Each way, buying the package with a new receipt or order of its own;
+    // a replay sends the first again.
+    const struct {
+        const char* name;
+        std::function<JsonValue(int)> buy;
+        std::function<JsonValue()> replay;
+    } ways[] = {
+        {"a store receipt",
+            [this](int n) {
+                const std::string order =
+                    call(R"(["shop.place_order", "1"])")["transaction_id"].stringOrEmpty();
+                return call(R"(["shop.buy_exchange", {"receipt": ")" +
+                    vmtest::storeReceipt("gift-" + std::to_string(n)) + R"(", "transaction_id": ")" + order +
+                    R"("}])");
+            },
+            [this] {
+                const std::string order =
+                    call(R"(["shop.place_order", "1"])")["transaction_id"].stringOrEmpty();
+                return call(R"(["shop.buy_exchange", {"receipt": ")" + vmtest::storeReceipt("gift-1") +
+                    R"(", "transaction_id": ")" + order + R"("}])");
+            }},
+        {"a channel's order",
+            [this](int) {
+                const JsonValue order = call(R"(["shop.place_order", "1", "3"])");
+                return call(R"(["shop.check_finished_order", ")" +
+                    order["order_data"]["order_id"].stringOrEmpty() + R"("])");
+            },
+            [this] { return call(R"(["shop.check_finished_order", "P1"])"); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        receipts = devserver::ReceiptBook();
+        player = JsonValue::parseString(R"({"user": {"uid": "30001", "gold": 10, "is_buy_gold": 0},
+            "item": {"000000000000000000000001": {"iid": "7001", "num": 1, "lv": 0}},
+            "tmp_backpack": {"000000000000000000000002": {"iid": "5001", "num": 2, "lv": 0}}})");
+        const JsonValue first = way.buy(1);
+        ASSERT_EQ(first["result"].intOrZero(), 1) << first;
+        EXPECT_EQ(view()["user"]["gold"].intOrZero(), 70);
+        std::multiset<std::string> expected = offered;
+        expected.insert("5001 x2");
+        EXPECT_EQ(giftWaiting(view()["tmp_backpack"]), expected);
+        EXPECT_EQ(view()["item"].size(), 1u) << "the gift waits to be taken";
+        // The reply brings each new entry as the record keeps it, and no
+        // key the bag or the backpack held before.
+        const JsonValue& shown = first["base_data"]["tmp_backpack"];
+        EXPECT_EQ(giftWaiting(shown), offered);
+        for (const auto& entry : shown.objectOrEmpty()) {
+            EXPECT_TRUE(entry.second == view()["tmp_backpack"][entry.first]) << entry.first;
+            EXPECT_NE(entry.first, "000000000000000000000001");
+            EXPECT_NE(entry.first, "000000000000000000000002");
+        }
+
+        const JsonValue afterFirst = view()["tmp_backpack"];
+        const JsonValue replayed = way.replay();
+        EXPECT_FALSE(replayed["base_data"].hasMember("tmp_backpack")) << replayed;
+        const JsonValue second = way.buy(2);
+        ASSERT_EQ(second["result"].intOrZero(), 1) << second;
+        EXPECT_EQ(view()["user"]["gold"].intOrZero(), 130);
+        EXPECT_FALSE(second["base_data"].hasMember("tmp_backpack")) << second;
+        EXPECT_TRUE(view()["tmp_backpack"] == afterFirst);
+    }
+}
+
+// The gift is the offer's row as the tables stand, whichever row the offer
+// links; a player who bought before, and a server that withholds the gift
+// (the roads' ledger's fault), put nothing into the temporary backpack.
+TEST_F(ShopHandlersTest, TheGiftFollowsTheOffersRowAndComesOnlyToANewBuyer)
+{
+    const struct {
+        const char* name;
+        const char* missionlink;
+        int isBuyGold;
+        bool withheld;
+        std::multiset<std::string> gift;
+    } cases[] = {
+        {"the offer's row", "1", 0, false, offeredGift(tables)},
+        {"another row linked", "102", 0, false, {"7002 x2", "5001 x1"}},
+        {"a buyer already", "1", 1, false, {}},
+        {"the gift withheld", "1", 0, true, {}},
+    };
+    for (const auto& gift : cases) {
+        SCOPED_TRACE(gift.name);
+        tables.edit("f_recharge")["base"]["base"]["missionlink"] = gift.missionlink;
+        withholdFirstPurchaseGift = gift.withheld;
+        player = JsonValue::parseString(R"({"user": {"gold": 0}})");
+        player["user"]["is_buy_gold"] = gift.isBuyGold;
+        const JsonValue order = call(R"(["shop.place_order", "2", ""])");
+        ASSERT_EQ(call(R"(["shop.check_finished_order", ")" + order["transaction_id"].stringOrEmpty() +
+                      R"("])")["result"]
+                      .intOrZero(),
+            1);
+        EXPECT_EQ(giftWaiting(view()["tmp_backpack"]), gift.gift);
+        EXPECT_EQ(view()["user"]["is_buy_gold"].intOrZero(), 1);
+    }
 }
 
 // Every id the store's tables name is a row of the table it names, so the

@@ -240,6 +240,7 @@ JsonValue DevServer::answerRequest(
     context.codeHolder = [this](const std::string& code) { return store_.codeHolder(code); };
     context.receipts = &store_.receipts();
     context.chargeListedPrices = chargeListedPrices_.load();
+    context.withholdFirstPurchaseGift = withholdFirstPurchaseGift_.load();
     // Upgrades that ended are settled first: the request sees the level
     // they reached, and the first reply that carries "base_data" (or the
     // whole record) shows it.

@@ -9,6 +9,8 @@
 // empty one) can be finished by a check; the store's own orders wait for
 // their receipts. The gold per row is the recharge table's "gold"
 // (shoppage2): a row the table does not list is refused when it is ordered.
+// The player's first credit of gold, by either way, also brings the
+// first-purchase offer's gift into the temporary backpack, once.
 // A receipt is credited once on the whole server (the server's receipt
 // book, never the player's record), known by a digest of its decoded
 // content (its "transaction-id" when it names one); its Base64 is read
@@ -216,11 +218,36 @@ int packageGold(GatewayContext& context, const std::string& row)
     return row.empty() ? 0 : std::max(0, context.tables.figure("shoppage2", row, "gold"));
 }
 
-// Credits the gold of a recharge row and marks the player as a buyer.
-JsonValue creditPackage(Changes& changes, int gold)
+// The first-purchase offer's gift: the items of the mission row its table
+// (f_recharge's "missionlink") links, with their counts, as the offer's
+// panel shows them, each a new entry of the temporary backpack.
+void holdFirstPurchaseGift(Changes& changes)
 {
+    const GameTables& tables = changes.tables();
+    const JsonValue& offer = tables.table("f_recharge")["base"]["base"];
+    const JsonValue& row = tables.row("mission", textOf(offer["missionlink"]));
+    for (int slot = 1; slot <= 5; ++slot) {
+        const JsonValue& item = row["item" + std::to_string(slot)];
+        const std::string iid = textOf(item["id"]);
+        const int count = intOf(item["count"]);
+        if (iid.empty() || iid == "0" || count < 1 || tables.row("item_base", iid).holdsNull())
+            continue;
+        holdReward(changes, iid, count);
+    }
+}
+
+// Credits the gold of a recharge row and marks the player as a buyer. The
+// purchase that first makes the player a buyer brings the offer's gift:
+// the record's mark, written with the gift in the same change, decides, so
+// a receipt sent again, a later purchase or one after a restart finds the
+// player a buyer already and brings nothing more.
+JsonValue creditPackage(GatewayContext& context, Changes& changes, int gold)
+{
+    const bool firstPurchase = intOf(changes.view()["user"]["is_buy_gold"]) != 1;
     changes.set({"user", "gold"}, clampedSum(intOf(changes.view()["user"]["gold"]), gold));
     changes.set({"user", "is_buy_gold"}, 1);
+    if (firstPurchase && !context.withholdFirstPurchaseGift)
+        holdFirstPurchaseGift(changes);
     return changes.reply();
 }
 
@@ -337,7 +364,7 @@ JsonValue checkFinishedOrder(GatewayContext& context)
 
     finishOrder(record, transaction, row);
     Changes changes(context);
-    return creditPackage(changes, gold);
+    return creditPackage(context, changes, gold);
 }
 
 JsonValue buyExchange(GatewayContext& context)
@@ -402,7 +429,7 @@ JsonValue buyExchange(GatewayContext& context)
     context.receipts->credit(credited, uid);
     finishOrder(record, transaction, row);
     Changes changes(context);
-    return creditPackage(changes, gold);
+    return creditPackage(context, changes, gold);
 }
 
 // Gift codes are the world's "gift_codes" (code -> [{"iid", "num"}], items

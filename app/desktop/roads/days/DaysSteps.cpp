@@ -44,9 +44,10 @@ DaysSteps makeFirstDaySteps()
     // barrack's next upgrade sped up with an item bought in the speed-up
     // panel, the item to wear, goods on sale (the price shown held against
     // the price taken), the store's draws, the vassal seat the
-    // headquarters opened, the bag's slot; the tasks and rewards. The
-    // arena's modes and the night follow, in the city the arena leads back
-    // to.
+    // headquarters opened, the bag's slot; the tasks and rewards; the
+    // first gold bought from the first-purchase offer, its gift taken from
+    // the temporary backpack. The arena's modes and the night follow, in
+    // the city the arena leads back to.
     DaysSteps steps {
         {"a formation change saved", [](const DaysCity& c) { queueFormationChange(c.tour, c.form); }},
         {"troopers recruited", [](const DaysCity& c) { queueRecruits(c.tour, c.core, c.hud); }},
@@ -88,6 +89,7 @@ DaysSteps makeFirstDaySteps()
         {"an item used from the bag", [](const DaysCity& c) { queueBagUse(c.tour, c.form); }},
         {"the experience cards used up", [](const DaysCity& c) { queueExperienceCardsUsed(c.tour, c.form); }},
         {"the sign-in tab", [](const DaysCity& c) { queueSignIn(c.tour, c.form, 1); }},
+        {"the first gold bought", [](const DaysCity& c) { queueFirstPurchaseGift(c.tour, c.form); }},
     };
     steps.insert(steps.end(), rest.begin(), rest.end());
     return steps;
