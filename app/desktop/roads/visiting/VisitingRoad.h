@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/desktop/roadkit/PanelReport.h"
+#include "app/desktop/roadkit/TapPictures.h"
 #include "app/desktop/roads/level/LevelRoad.h"
 #include "app/desktop/visits/VisitQueue.h"
 
@@ -119,8 +120,14 @@ private:
     // Looks at a panel on the screen: the faults the panel check finds, the
     // log since `logFrom`, an error box; writes its picture.
     void lookAt(const std::string& name, engine::CCNode* panel, std::size_t logFrom);
-    // Writes the picture of the frame just drawn for `record`.
-    void takePicture(LookedPanel& record);
+    // Writes the picture of the scene as it stands for `record`; unless it
+    // is the picture of a fault already told (`judged` false), one that
+    // equals the picture before the tap that came since the last one is a
+    // fault of the visit, unless the visit says why nothing changes.
+    void takePicture(LookedPanel& record, bool judged = true);
+    // Why the visit now taking a picture may show the screen as it was
+    // before its tap ("" when it may not).
+    std::string unchangedBecause() const;
     // Prints and keeps `record`.
     void keepRecord(const LookedPanel& record);
     // Keeps `record`, which moves the road on.
@@ -153,4 +160,6 @@ private:
     std::string m_tourFolder;
     ScreenshotTaker m_screenshot;
     std::vector<LookedPanel> m_tourPanels;
+    // The picture before the last tap, while the road writes pictures.
+    TapPictures m_taps;
 };
