@@ -55,9 +55,23 @@ std::string TapPictures::judge(const PictureDigest& after, const std::string& un
 {
     const bool tapped = m_tapped;
     forget();
-    if (!tapped || !unchangedBecause.empty() || after.empty() || m_before.empty() || after != m_before)
+    if (!tapped)
+        return "";
+    if (!unchangedBecause.empty()) {
+        ++m_declared;
+        return "";
+    }
+    ++m_judged;
+    if (after.empty() || m_before.empty() || after != m_before)
         return "";
     return std::string(kUnchanged) + (m_what.empty() ? "" : " (" + m_what + ")");
+}
+
+std::string TapPictures::summary() const
+{
+    return "tour: pictures after a tap: " + std::to_string(m_judged) +
+        " held against the picture before it, " + std::to_string(m_declared) +
+        " let pass by their visit's word";
 }
 
 void TapPictures::forget()

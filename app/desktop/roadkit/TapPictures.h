@@ -63,10 +63,20 @@ public:
     // Forgets the tap unjudged (a visit over, a picture of a failure).
     void forget();
 
+    // The pictures judged after a tap, and those of them a visit's word let
+    // pass unheld.
+    int judged() const { return m_judged; }
+    int declaredUnchanged() const { return m_declared; }
+    // "tour: pictures after a tap: N held against the picture before it, M
+    // let pass by their visit's word".
+    std::string summary() const;
+
 private:
     PictureDigest m_before;
     std::string m_what;
     bool m_tapped = false;
+    int m_judged = 0;
+    int m_declared = 0;
 };
 
 namespace roadkit {

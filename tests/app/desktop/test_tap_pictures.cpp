@@ -104,6 +104,9 @@ TEST(TapPictures, APictureAfterATapThatEqualsThePictureBeforeItIsAFault)
     EXPECT_EQ(taps.judge(ofList, ""), "");
     taps.tapped(PictureDigest(), "the tap at (1, 1)");
     EXPECT_EQ(taps.judge(PictureDigest(), ""), "");
+    EXPECT_EQ(taps.summary(),
+        "tour: pictures after a tap: 4 held against the picture before it, 1 let pass by "
+        "their visit's word");
 }
 
 // A layer whose colour a tap on its item sets, at once or never.

@@ -40,6 +40,8 @@ public:
     void setTourOutput(const std::string& folder, ScreenshotTaker takeScreenshot);
     // What the road found so far, in the order it looked.
     const std::vector<LookedPanel>& tourPanels() const { return m_tourPanels; }
+    // The pictures it held against the picture before their tap.
+    const TapPictures& tapPictures() const { return m_taps; }
 
     // Ends the road as stuck once it has gone kStillSeconds without moving
     // on (RoadProgress: a step it had not reached before, a panel looked
