@@ -131,6 +131,16 @@ void unwatchTaps(const TapPictures* watch)
         g_tapWatch = nullptr;
 }
 
+UnwatchedTaps::UnwatchedTaps() : m_watch(g_tapWatch)
+{
+    g_tapWatch = nullptr;
+}
+
+UnwatchedTaps::~UnwatchedTaps()
+{
+    g_tapWatch = m_watch;
+}
+
 void beforeFingerDown(const CCPoint& at, const char* what)
 {
     if (!g_tapWatch)

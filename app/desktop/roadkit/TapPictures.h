@@ -93,6 +93,19 @@ PictureDigest pictureDigest();
 // stops it when `watch` is still the one set.
 void watchTaps(TapPictures* watch);
 void unwatchTaps(const TapPictures* watch);
+// While one lives, the road's touches hand the watch no picture: a tap after
+// which its visit takes none (a panel's close at the visit's end) is spared
+// the drawing.
+class UnwatchedTaps {
+public:
+    UnwatchedTaps();
+    ~UnwatchedTaps();
+    UnwatchedTaps(const UnwatchedTaps&) = delete;
+    UnwatchedTaps& operator=(const UnwatchedTaps&) = delete;
+
+private:
+    TapPictures* m_watch;
+};
 // Called by the road's touches: the picture before a finger goes down at
 // `at` (design points) for the watch, and a note that the scene may differ
 // from the picture drawn.

@@ -185,6 +185,16 @@ TEST_F(TapPicturesSceneTest, TheRoadsTapsHandTheWatchThePictureBeforeThem)
     EXPECT_TRUE(taps.tappedSinceLook());
     EXPECT_NE(taps.judge(roadkit::pictureDigest(), ""), "");
 
+    // A close after which the visit takes no picture is not watched.
+    {
+        roadkit::UnwatchedTaps unwatched;
+        roadkit::tap(target->still);
+    }
+    EXPECT_FALSE(taps.tappedSinceLook());
+    roadkit::tap(target->still);
+    EXPECT_TRUE(taps.tappedSinceLook()) << "watched again";
+    taps.forget();
+
     roadkit::unwatchTaps(&taps);
     roadkit::tap(target->changing);
     EXPECT_FALSE(taps.tappedSinceLook()) << "no watch, no picture";

@@ -307,6 +307,8 @@ void VisitingRoad::closeVisit()
         return;
     }
     if (m_tappedAt == 0 || now - m_tappedAt >= kRetapSeconds) {
+        // The visit takes no picture after its close.
+        roadkit::UnwatchedTaps unwatched;
         tap(button);
         m_tappedAt = now;
     }
