@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/desktop/roadkit/ServerControl.h"
+#include "app/desktop/roadkit/TapPictures.h"
 #include "engine/base/CCString.h"
 #include "engine/base/CCTime.h"
 #include "engine/menus/CCMenuItem.h"
@@ -61,16 +62,20 @@ void tap(CCNode* node)
     if (!node)
         return;
     const CCSize size = node->getContentSize();
+    const CCPoint at = node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
+    beforeFingerDown(at, "the tap");
     float x = 0, y = 0;
-    viewPoint(node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f)), x, y);
+    viewPoint(at, x, y);
     CCEGLView* view = CCEGLView::sharedGLView();
     const intptr_t finger = 1;
     view->dispatchTouchesBegan(1, &finger, &x, &y);
     view->dispatchTouchesEnded(1, &finger, &x, &y);
+    afterTouch();
 }
 
 void press(const CCPoint& from, const CCPoint& to)
 {
+    beforeFingerDown(from, "the finger put down");
     CCEGLView* view = CCEGLView::sharedGLView();
     const intptr_t finger = 1;
     constexpr int kSteps = 8;
@@ -83,6 +88,7 @@ void press(const CCPoint& from, const CCPoint& to)
         else
             view->dispatchTouchesMoved(1, &finger, &x, &y);
     }
+    afterTouch();
 }
 
 void lift(const CCPoint& at)
@@ -91,6 +97,7 @@ void lift(const CCPoint& at)
     float x = 0, y = 0;
     viewPoint(at, x, y);
     CCEGLView::sharedGLView()->dispatchTouchesEnded(1, &finger, &x, &y);
+    afterTouch();
 }
 
 void drag(const CCPoint& from, const CCPoint& to)

@@ -64,7 +64,9 @@ template <class Each> void eachChild(engine::CCNode* node, Each visit)
 }
 
 // A tap at the centre of the node, through the GL view, the way a finger's
-// touches arrive.
+// touches arrive. The watch of TapPictures.h, when one is set, is first
+// handed the picture before it (and before a finger put down by press or
+// drag).
 void tap(engine::CCNode* node);
 // A finger put down at `from` and moved to `to` in a few steps (points of
 // the design size), then lifted there.

@@ -207,7 +207,9 @@ void StatueArenaTour::viewSteps(VisitQueue& tour)
             CMStatueArenaRanking* rewards = findFirst<CMStatueArenaRanking>(statueArena());
             if (!rewards || elapsed < roadkit::kSettle)
                 return Visit::wait();
-            if (!rewards->board())
+            // The board made is not enough: it shows (and the picture
+            // after the item's tap differs from the one before it).
+            if (!rewards->board() || !shown(rewards->board()))
                 return Visit::fail("the reward item shows no board");
             tour.lookAt("statue arena: ranking rewards, an item's board", rewards);
             roadkit::tap(boundButton(rewards, "onButtonCloseForm"));

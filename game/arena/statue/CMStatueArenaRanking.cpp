@@ -244,18 +244,35 @@ void CMStatueArenaRanking::onButtonBonusItem(CCObject* sender)
     _board = board;
 }
 
+bool CMStatueArenaRanking::outsideBoard(CCTouch* touch)
+{
+    if (!_board || !touch)
+        return false;
+    const CCPoint at = convertToNodeSpace(touch->getLocation());
+    const CCRect box = _board->boundingBox();
+    return at.x < box.getMinX() || at.x > box.getMaxX() || at.y < box.getMinY() || at.y > box.getMaxY();
+}
+
 bool CMStatueArenaRanking::touchBegan(CCTouch* touch, CCEvent*)
 {
-    if (_board && touch) {
-        const CCPoint at = convertToNodeSpace(touch->getLocation());
-        const CCRect box = _board->boundingBox();
-        const bool inside =
-            at.x >= box.getMinX() && at.x <= box.getMaxX() && at.y >= box.getMinY() && at.y <= box.getMaxY();
-        if (!inside)
-            closeBoard();
-    }
+    // The board closes when the touch ends, as a button acts: a touch taken
+    // back (cancelled) leaves it, and so does one that opened another
+    // item's board meanwhile.
+    _closingBoard = outsideBoard(touch) ? _board->m_uID : 0;
     // Claimed but not swallowed: the touch goes on to the list and buttons.
     return true;
+}
+
+void CMStatueArenaRanking::touchEnded(CCTouch*, CCEvent*)
+{
+    if (_board && _closingBoard == _board->m_uID)
+        closeBoard();
+    _closingBoard = 0;
+}
+
+void CMStatueArenaRanking::touchCancelled(CCTouch*, CCEvent*)
+{
+    _closingBoard = 0;
 }
 
 void CMStatueArenaRanking::onButtonCloseForm(CCObject*)

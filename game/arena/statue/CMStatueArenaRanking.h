@@ -16,7 +16,7 @@ class HGVList;
 
 // The country war's reward tiers: a row per tier with its title and up to
 // three reward items; a tap on an item shows its description on a board that
-// a touch anywhere else closes.
+// a touch anywhere else closes once it ends there.
 class CMStatueArenaRanking : public engine::CCLayer,
                              public PanelBinding,
                              public engine::extension::CCNodeLoaderListener {
@@ -37,8 +37,8 @@ public:
     void onSceneExitTransitionStart() override;
     bool touchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchMoved(engine::CCTouch*, engine::CCEvent*) override { }
-    void touchEnded(engine::CCTouch*, engine::CCEvent*) override { }
-    void touchCancelled(engine::CCTouch*, engine::CCEvent*) override { }
+    void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;
+    void touchCancelled(engine::CCTouch* touch, engine::CCEvent* event) override;
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
 
     // Keeps a copy of the tiers (a JSON array) and lists them.
@@ -59,7 +59,12 @@ public:
 private:
     void closeBoard();
 
+    bool outsideBoard(engine::CCTouch* touch);
+
     engine::CCNode* _board = nullptr;
+    // The id of the board a touch that began outside it closes when it
+    // ends; 0 while no such touch is down.
+    unsigned int _closingBoard = 0;
     JsonBox::JsonValue _tiers;
 };
 

@@ -82,6 +82,9 @@ void VisitingRoad::finishVisit()
     m_closingLeftOver = false;
     m_candidate = nullptr;
     m_phase = VisitPhase::kStart;
+    // A tap of this visit with no picture after it is not held against the
+    // next visit's pictures.
+    m_taps.forget();
     progress().note(RoadProgress::Event::kVisitDone, m_visits.front().name);
     m_visits.erase(m_visits.begin());
 }
@@ -304,6 +307,8 @@ void VisitingRoad::closeVisit()
         return;
     }
     if (m_tappedAt == 0 || now - m_tappedAt >= kRetapSeconds) {
+        // The visit takes no picture after its close.
+        roadkit::UnwatchedTaps unwatched;
         tap(button);
         m_tappedAt = now;
     }
@@ -360,6 +365,7 @@ VisitingRoad::~VisitingRoad()
         m_visited->release();
     if (m_kept)
         m_kept->release();
+    roadkit::unwatchTaps(&m_taps);
     roadkit::dropLog();
 }
 
@@ -367,6 +373,8 @@ void VisitingRoad::setTourOutput(const std::string& folder, ScreenshotTaker take
 {
     m_tourFolder = folder;
     m_screenshot = std::move(takeScreenshot);
+    // Each picture is held against the one before the tap that led to it.
+    roadkit::watchTaps(&m_taps);
     // The faults a panel shows in the log are read from the lines written
     // while it opened.
     roadkit::keepLog();

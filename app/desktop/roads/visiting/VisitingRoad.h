@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/desktop/roadkit/PanelReport.h"
+#include "app/desktop/roadkit/TapPictures.h"
 #include "app/desktop/roads/level/LevelRoad.h"
 #include "app/desktop/visits/VisitQueue.h"
 
@@ -39,6 +40,8 @@ public:
     void setTourOutput(const std::string& folder, ScreenshotTaker takeScreenshot);
     // What the road found so far, in the order it looked.
     const std::vector<LookedPanel>& tourPanels() const { return m_tourPanels; }
+    // The pictures it held against the picture before their tap.
+    const TapPictures& tapPictures() const { return m_taps; }
 
     // Ends the road as stuck once it has gone kStillSeconds without moving
     // on (RoadProgress: a step it had not reached before, a panel looked
@@ -119,8 +122,14 @@ private:
     // Looks at a panel on the screen: the faults the panel check finds, the
     // log since `logFrom`, an error box; writes its picture.
     void lookAt(const std::string& name, engine::CCNode* panel, std::size_t logFrom);
-    // Writes the picture of the frame just drawn for `record`.
-    void takePicture(LookedPanel& record);
+    // Writes the picture of the scene as it stands for `record`; unless it
+    // is the picture of a fault already told (`judged` false), one that
+    // equals the picture before the tap that came since the last one is a
+    // fault of the visit, unless the visit says why nothing changes.
+    void takePicture(LookedPanel& record, bool judged = true);
+    // Why the visit now taking a picture may show the screen as it was
+    // before its tap ("" when it may not).
+    std::string unchangedBecause() const;
     // Prints and keeps `record`.
     void keepRecord(const LookedPanel& record);
     // Keeps `record`, which moves the road on.
@@ -153,4 +162,6 @@ private:
     std::string m_tourFolder;
     ScreenshotTaker m_screenshot;
     std::vector<LookedPanel> m_tourPanels;
+    // The picture before the last tap, while the road writes pictures.
+    TapPictures m_taps;
 };

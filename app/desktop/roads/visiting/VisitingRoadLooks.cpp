@@ -3,6 +3,7 @@
 // its line; and the lines of the actions that ended.
 #include "app/desktop/roadkit/LogKeeper.h"
 #include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/TapPictures.h"
 #include "app/desktop/roadkit/Visit.h"
 #include "app/desktop/roads/visiting/VisitingRoad.h"
 
@@ -108,17 +109,35 @@ void VisitingRoad::noteFault(const std::string& name, const std::string& fault)
     keepRecord(record);
 }
 
-void VisitingRoad::takePicture(LookedPanel& record)
+void VisitingRoad::takePicture(LookedPanel& record, bool judged)
 {
     if (!m_screenshot)
         return;
     char number[8];
     std::snprintf(number, sizeof number, "%02zu-", m_tourPanels.size() + 1);
     const std::string path = m_tourFolder + "/" + number + fileNameOf(record.name) + ".png";
+    // What a tap in this frame changed is drawn too.
+    roadkit::drawPictureAsItStands();
     if (m_screenshot(path))
         record.screenshot = path;
     else
         record.faults.push_back("no screenshot could be written to " + path);
+    if (!judged || !m_taps.tappedSinceLook()) {
+        m_taps.forget();
+        return;
+    }
+    const std::string fault = m_taps.judge(roadkit::pictureDigest(), unchangedBecause());
+    if (!fault.empty())
+        record.faults.push_back(fault);
+}
+
+std::string VisitingRoad::unchangedBecause() const
+{
+    if (const Visit* visit = Visit::polled())
+        return visit->unchangedBecause();
+    if (!m_visits.empty() && m_phase == VisitPhase::kWaiting)
+        return m_visits.front().unchangedBecause;
+    return "";
 }
 
 void VisitingRoad::lookAtOnce(const std::string& name, CCNode* panel)
@@ -134,7 +153,7 @@ void VisitingRoad::noteScreen(const std::string& name, const std::string& fault)
     record.name = name;
     if (!fault.empty())
         record.faults.push_back(fault);
-    takePicture(record);
+    takePicture(record, fault.empty());
     keepRecord(record);
 }
 
@@ -167,7 +186,7 @@ void VisitingRoad::reportAction(const Visit& action)
     record.name = "action " + action.what();
     record.faults.push_back("action failed: " + action.why());
     // The screen the action failed on, for the one who mends it.
-    takePicture(record);
+    takePicture(record, false);
     addRecord(record);
     // A message box the action left is closed for the tour to go on.
     if (CCNode* alert = shownAlert())

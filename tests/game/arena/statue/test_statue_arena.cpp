@@ -10,6 +10,7 @@
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCString.h"
+#include "engine/input/CCTouchDispatcher.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -38,6 +39,7 @@
 #include "support/stand_in_panels.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/looks/PanelLooks.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -751,6 +753,30 @@ TEST_F(StatueRankingTest, TheItemBoardOpensOverTheListAndATouchOutsideClosesIt)
     CMStatueArenaMain* panel = static_cast<CMStatueArenaMain*>(ranking->getParent());
     ranking->onButtonCloseForm();
     EXPECT_EQ(panel->getChildByTag(CMStatueArenaMain::kRewardTag), nullptr);
+}
+
+// The board closes as a touch outside it ends: a touch taken back leaves it,
+// and so do the look's touches, which the panel's own handlers are given and
+// at once take back (the tour's picture of the board showed the list alone).
+TEST_F(StatueRankingTest, TheItemBoardStaysThroughTouchesTakenBackAndThePanelsLook)
+{
+    CMStatueArenaRanking* ranking = openRewards(
+        R"([{"rank": 1, "name": "天下人", "bonus": [{"id": 100002, "number": 1}, {"id": 7003, "number": 5}]}])");
+    ASSERT_NE(ranking, nullptr) << allLines();
+    tap(placeOf(rowOf(ranking, 0), 0));
+    CCNode* board = ranking->board();
+    ASSERT_NE(board, nullptr);
+    touch(kCCTouchBegan, CCPoint(20, 20));
+    touch(kCCTouchCancelled, CCPoint(20, 20));
+    EXPECT_EQ(ranking->board(), board);
+    checkPanelLooks(ranking, CCSize(960, 640));
+    EXPECT_EQ(ranking->board(), board);
+    EXPECT_EQ(board->getParent(), ranking);
+    // A finger put down outside and lifted there still closes it.
+    touch(kCCTouchBegan, CCPoint(20, 20));
+    EXPECT_EQ(ranking->board(), board);
+    touch(kCCTouchEnded, CCPoint(20, 20));
+    EXPECT_EQ(ranking->board(), nullptr);
 }
 
 TEST_F(StatueArenaTest, RepliesAfterTheArenaLeftTouchNothingFreed)
