@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
@@ -112,6 +113,7 @@ void BuildingPanel::showUpgradeSection()
     const JsonValue& building = buildingData();
     const JsonValue* next = levelRow(building["lv"].intOrZero() + 1);
     if (!next) {
+        m_countedEnd = 0;
         setText(m_pLabelUpgradeCost, kTopLevelMark);
         showNode(m_pNodeUpgradeCost, true);
         showNode(m_pNodeAccelerate, false);
@@ -120,10 +122,20 @@ void BuildingPanel::showUpgradeSection()
     }
     const std::string cost = (*next)["Cost"].stringOrEmpty();
     setText(m_pLabelUpgradeCost, cost);
-    if (m_pLabelUpgradeCost && playerData()["user"]["coin"].intOrZero() < std::atoi(cost.c_str()))
-        m_pLabelUpgradeCost->setColor(ccc3(255, 0, 0));
-    const long long remaining = getSecondsSinceServerTime(building["estimated"].wholeOrZero());
+    if (m_pLabelUpgradeCost) {
+        // Shown again on the next level's price, the colour follows the
+        // coins the player holds now: red only while they fall short.
+        if (!m_costColourKept) {
+            m_costColour = m_pLabelUpgradeCost->getColor();
+            m_costColourKept = true;
+        }
+        const bool fallsShort = playerData()["user"]["coin"].intOrZero() < std::atoi(cost.c_str());
+        m_pLabelUpgradeCost->setColor(fallsShort ? ccc3(255, 0, 0) : m_costColour);
+    }
+    const long long end = building["estimated"].wholeOrZero();
+    const long long remaining = getSecondsSinceServerTime(end);
     if (remaining < 0) {
+        m_countedEnd = end;
         showNode(m_pNodeAccelerate, true);
         showNode(m_pNodeUpgradeCost, false);
         setText(m_pLabelUpgradeCooldown, formatTimeHMS(-remaining));
@@ -140,23 +152,33 @@ void BuildingPanel::scheduleTimers()
     scheduleTimer(CC_TIMER_HANDLER(CMBuilding::updateTimers), 1.0f);
 }
 
+void BuildingPanel::showPlayerData()
+{
+    showLevel();
+    showUpgradeSection();
+    updateOwnCountdown();
+}
+
 void BuildingPanel::updateTimers(float)
 {
     const JsonValue& building = buildingData();
-    // A reply brought the level an upgrade reached while the panel is open:
-    // the level and the next price are read again, so the price shown is
-    // the price the next upgrade takes.
+    // A reply brought another level while the panel is open (a speed-up's,
+    // the record read again): every figure follows it, what the level gives
+    // as well as the price of the next.
     if (m_shownLevel >= 0 && building["lv"].intOrZero() != m_shownLevel) {
-        showLevel();
-        showUpgradeSection();
+        m_countedEnd = 0;
+        showPlayerData();
     }
-    const long long remaining = getSecondsSinceServerTime(building["estimated"].wholeOrZero());
+    const long long end = building["estimated"].wholeOrZero();
+    const long long remaining = getSecondsSinceServerTime(end);
     if (!levelRow(building["lv"].intOrZero() + 1)) {
+        m_countedEnd = 0;
         setText(m_pLabelUpgradeCost, kTopLevelMark);
         showNode(m_pNodeUpgradeCost, true);
         showNode(m_pNodeAccelerate, false);
         setEnabled(m_pMenuItemUpgrade, false);
     } else if (remaining < 0) {
+        m_countedEnd = end;
         showNode(m_pNodeAccelerate, true);
         showNode(m_pNodeUpgradeCost, false);
         setText(m_pLabelUpgradeCooldown, formatTimeHMS(-remaining));
@@ -164,8 +186,34 @@ void BuildingPanel::updateTimers(float)
         showNode(m_pNodeUpgradeCost, true);
         showNode(m_pNodeAccelerate, false);
         setEnabled(m_pMenuItemUpgrade, true);
+        // The countdown the panel showed has run out and no reply brought
+        // the level it reached: the server raises it once its time is due,
+        // so the record, read again, holds it.
+        if (m_countedEnd != 0)
+            askForRecord();
+        m_countedEnd = 0;
     }
     updateOwnCountdown();
+}
+
+void BuildingPanel::askForRecord()
+{
+    NetModule* net = NetModule::create(this, 0);
+    net->addRequest(this, NET_REPLY_HANDLER(BuildingPanel::onRecordReply), "player.getinfo", nullptr);
+    net->send();
+}
+
+void BuildingPanel::onRecordReply(NetModule* module, JsonValue& reply)
+{
+    // Unread, the panel stays idle on the level it shows, as it did before
+    // it asked: the next reply that carries the record's changes brings the
+    // level, and the 1 s refresh follows it.
+    if (!NetModule::holdsPlayerData(static_cast<const JsonValue&>(reply)["response"]))
+        return;
+    module->onPlayerInfoResponse(module, reply);
+    // Every view on the screen shows the record: this panel while it is
+    // still there, the HUD's figures and the panels beside it.
+    CCNotificationCenter::sharedNotificationCenter()->postNotification(NetModule::kPlayerDataReplaced);
 }
 
 void BuildingPanel::showCollectionCountdown(CCNode* title, CCLabelTTF* label)

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "engine/layout/CCNodeLoaderListener.h"
+#include "engine/render/ccTypes.h"
 #include "game/city/buildings/CMBuilding.h"
 #include "game/foundation/json/JsonBox.h"
+#include "game/ui/panels/PlayerDataView.h"
 
 namespace engine {
 class CCLabelTTF;
@@ -42,12 +44,28 @@ const BuildingFamilyRow* findBuildingFamilyRow(const std::string& className);
 // three states read from the player's data: top level (button disabled),
 // upgrading (the button opens the speed-up panel) and idle (the button asks
 // the server for the next level; the server alone decides).
-class BuildingPanel : public CMBuilding, public engine::extension::CCNodeLoaderListener {
+//
+// The panel follows the record: whenever the level the player's data holds
+// is not the one it shows (a speed-up's reply, the data read again), every
+// figure of the panel is shown again from it, what the level gives with the
+// level. An upgrade it counted down that ends while it is open is not
+// raised by the game's own hand: the panel reads the player's record again,
+// where the server has raised the level, and every view on the screen
+// shows it.
+class BuildingPanel : public CMBuilding,
+                      public engine::extension::CCNodeLoaderListener,
+                      public PlayerDataView {
 public:
     // The shared selectors and members; each panel's table adds its own.
     PANEL_BINDINGS_DECLARE(BuildingPanel)
 
     void updateTimers(float delta) override;
+    // Every figure of the panel from the player's data and the tables: the
+    // level, the upgrade section and the panel's own countdown here; a panel
+    // with figures of its own shows them all.
+    void showPlayerData() override;
+    // The reply to the record read again once an upgrade ended.
+    void onRecordReply(NetModule* module, JsonBox::JsonValue& reply);
 
     void onButtonOpenUpgrade(engine::CCObject* sender);
     void onButtonCloseForm(engine::CCObject* sender);
@@ -112,8 +130,16 @@ protected:
     engine::CCLabelTTF* m_pLabelUpgrade = nullptr;
 
 private:
+    // The upgrade the panel counted down has ended: the record is read again.
+    void askForRecord();
+
     const BuildingFamilyRow* m_family;
     int m_shownLevel = -1;  // the level showLevel last wrote
+    // The end of the upgrade the panel last showed running; 0 when none.
+    long long m_countedEnd = 0;
+    // The price's colour as the layout gave it, kept before it first turns red.
+    engine::ccColor3B m_costColour {255, 255, 255};
+    bool m_costColourKept = false;
 
 protected:
     // The garrison panel of `buildingType` in this panel's place on its

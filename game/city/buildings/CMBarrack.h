@@ -30,6 +30,7 @@ public:
 
     // Every figure of the panel, from the player's data and the tables.
     void refreshInfo();
+    void showPlayerData() override { refreshInfo(); }
 
     void onSliderChanged(engine::CCObject* sender, unsigned int controlEvent);
     void onButtonStation(engine::CCObject* sender);

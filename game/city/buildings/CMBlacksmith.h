@@ -20,6 +20,7 @@ public:
     // Every figure of the panel, from the player's data and the tables; the
     // 1 s refresh starts here.
     void refreshInfo();
+    void showPlayerData() override { refreshInfo(); }
 
     void onButtonProduce(engine::CCObject* sender);
     void onButtonEvolution(engine::CCObject* sender);

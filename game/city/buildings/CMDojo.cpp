@@ -27,6 +27,11 @@ CMDojo* CMDojo::create()
 void CMDojo::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     showIntro();
+    showPlayerData();
+}
+
+void CMDojo::showPlayerData()
+{
     showLevel();
     showUpgradeSection();
     const JsonValue& props = buildingData()["props"];

@@ -17,6 +17,8 @@ public:
     void onSceneEnter() override;
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+    // The level, the upgrade section and the garrison's button.
+    void showPlayerData() override;
 
     void onButtonStation(engine::CCObject* sender);
 

@@ -55,10 +55,15 @@ CMHQ* CMHQ::create()
 
 void CMHQ::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
+    showIntro();
+    showPlayerData();
+}
+
+void CMHQ::showPlayerData()
+{
     const int level = playerData()["city"]["hq"]["lv"].intOrZero();
     if (m_pMenuFamilyMark)
         m_pMenuFamilyMark->setVisible(level >= kFamilyMarkLevel);
-    showIntro();
     const JsonValue& user = playerData()["user"];
     setText(m_pLabelCoin, std::to_string(user["coin"].intOrZero()));
     setText(m_pLabelPopulation, std::to_string(user["population"].intOrZero()));

@@ -18,6 +18,9 @@ public:
     static CMHQ* create();
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+    // The coins and population against the ceilings of the level, the
+    // family marks' button and the upgrade section.
+    void showPlayerData() override;
 
     void onButtonOpenFormation(engine::CCObject* sender);
     void onButtonOpenLeaderSamuri(engine::CCObject* sender);

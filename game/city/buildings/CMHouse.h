@@ -21,6 +21,7 @@ public:
 
     // Every figure of the panel, from the player's data and the tables.
     void refreshInfo();
+    void showPlayerData() override { refreshInfo(); }
 
     void onButtonStation(engine::CCObject* sender);
     void onButtonImpose(engine::CCObject* sender);

@@ -22,7 +22,7 @@ void CMLab::nodeDidLoad(CCNode*, CCNodeLoader*)
 
 void CMLab::refreshInfo()
 {
-    showFigures();
+    showPlayerData();
 }
 
 void CMLab::onDoNothing(CCObject*)

@@ -28,6 +28,11 @@ CMSamuri* CMSamuri::create()
 void CMSamuri::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     showIntro();
+    showPlayerData();
+}
+
+void CMSamuri::showPlayerData()
+{
     showLevel();
     const JsonValue& samurai = playerData()["samuri"];
     const std::size_t owned = samurai.holdsObject() ? samurai.objectOrEmpty().size() : 0;

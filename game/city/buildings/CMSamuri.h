@@ -15,6 +15,8 @@ public:
     static CMSamuri* create();
 
     void nodeDidLoad(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+    // The level, the samurai held against the base's room and the upgrade section.
+    void showPlayerData() override;
 
     void onButtonOpenSamuriList(engine::CCObject* sender);
     void onButtonHorse(engine::CCObject* sender);

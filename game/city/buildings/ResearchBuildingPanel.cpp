@@ -29,15 +29,9 @@ PANEL_BINDINGS(ResearchBuildingPanel, BuildingPanel, PANEL_MEMBER(ResearchBuildi
 void ResearchBuildingPanel::nodeDidLoad(CCNode*, CCNodeLoader*)
 {
     showIntro();
-    showFigures();
+    // The level, the upgrade section and the research cooldown as they stand.
+    showPlayerData();
     scheduleTimers();
-}
-
-void ResearchBuildingPanel::showFigures()
-{
-    showLevel();
-    showUpgradeSection();
-    updateOwnCountdown();
 }
 
 void ResearchBuildingPanel::updateOwnCountdown()

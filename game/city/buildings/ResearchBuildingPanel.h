@@ -28,9 +28,6 @@ public:
 protected:
     ResearchBuildingPanel(const BuildingFamilyRow& family, int researchType);
 
-    // The level, the upgrade section and the research cooldown as they stand.
-    void showFigures();
-
 private:
     void updateOwnCountdown() override;
 

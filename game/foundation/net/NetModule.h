@@ -109,8 +109,9 @@ public:
     // read or bring up to date what is neither spent nor granted
     // (QuietRequests.h).
     static bool mayChangeRecord(const std::string& requestName);
-    // Posted (without a sender) once the player's data, read again after an
-    // unread reply to a change, replaced the game's: what shows the player's
+    // Posted (without a sender) once the player's data, read again whole,
+    // replaced the game's (after an unread reply to a change, or by a
+    // building panel whose upgrade ran out): what shows the player's
     // figures shows them again.
     static constexpr const char* kPlayerDataReplaced = "vm.player_data_replaced";
     // Handler of the refresh request: its reply replaces the player's data.

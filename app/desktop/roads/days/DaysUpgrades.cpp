@@ -244,8 +244,9 @@ void queueUpgrade(VisitQueue& tour, CityCore* core, CCNode* hud, const std::stri
             "a moment after the end",
             [](double elapsed) { return elapsed < 1.5 ? Visit::wait() : Visit::next(); }, kPanelSeconds);
     tour.queueVisit(action);
-    // The game asks for nothing when an upgrade's time ends: the level the
-    // server settled comes with the next reply. The player brings one by
+    // The game asks for nothing when an upgrade's time ends with the
+    // building's panel closed (an open one reads the record again): the level
+    // the server settled comes with the next reply. The player brings one by
     // collecting the house's next taxes, whose reply brings the HUD's
     // figures up to date too; after the house's own upgrade its panel would
     // still count the taxes of the level before, so the player looks at the

@@ -259,8 +259,11 @@ TEST_F(ForgeAndStatueTest, AtTheTopLevelThePriceIsTheMarkAndTheDisabledButtonSen
 
 TEST_F(ForgeAndStatueTest, WhileUpgradingTheButtonOpensTheSpeedUpPanelUntilTheCountdownEnds)
 {
-    startServer();
     const int end = serverNow() + 90;
+    // The server's record agrees: the panel reads it again once its
+    // countdown has run out.
+    seedPlayer(player(1, end, 100000));
+    startServer();
     CMBlacksmith* panel = openBlacksmith(player(1, end, 100000));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->getNodeAccelerate()->isVisible());
@@ -281,6 +284,8 @@ TEST_F(ForgeAndStatueTest, WhileUpgradingTheButtonOpensTheSpeedUpPanelUntilTheCo
 
     CCClock::advance(end - serverNow() + 1);
     frames(61);
+    deliverReplies();
+    EXPECT_EQ(sent(), std::vector<std::string> {R"(["player.getinfo"])"});
     EXPECT_TRUE(panel->getNodeUpgradeCost()->isVisible());
     EXPECT_FALSE(panel->getNodeAccelerate()->isVisible());
     EXPECT_TRUE(panel->getMenuItemUpgrade()->isEnabled());

@@ -4,13 +4,16 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/base/CCAffineTransform.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/platform/desktop/CCDevice.h"
 #include "engine/scene/CCScheduler.h"
 #include "engine/sprites/CCSprite.h"
+#include "engine/ui/CCControl.h"
 #include "game/city/city_map_kit.h"
 #include "game/flow/GameNavigation.h"
 #include "game/foundation/navigation/SceneFactories.h"
@@ -443,6 +446,66 @@ TEST_F(CityMapTest, AFrameShowsTheLandAndTheBuildingPictures)
     EXPECT_TRUE(near(hq, 0x3a, 0x4a, 0x6a)) << hq[0] << "," << hq[1] << "," << hq[2];
     if (HasFailure())
         ADD_FAILURE() << "frame saved at " << vmtest::saveFailureImage(frameBuffer, "city_map_frame");
+}
+
+// The world's lowest edge panned to the screen's, the map's left or right
+// edge to the screen's: some such place shows every building's name and its
+// running upgrade's time clear of the buttons of the HUD, which a building
+// near the foot of the town would keep under the bottom menu.
+TEST_F(CityMapTest, EveryBuildingsUpgradeTimeCanBePannedClearOfTheHudsButtons)
+{
+    // The HUD's main form, with its buttons.
+    installGameNavigation();
+    for (const char* key : citytest::kBuildingKeys)
+        player()["city"][key]["estimated"] = 1800000000 + 3600;
+    ASSERT_NE(startCity(), nullptr);
+    finishSetup();
+    // The main form's pages slide in as the city opens.
+    stepSeconds(3.0);
+    const auto worldBox = [](CCNode* node) {
+        return CCRectApplyAffineTransform(
+            CCRect(0, 0, node->getContentSize().width, node->getContentSize().height),
+            node->nodeToWorldTransform());
+    };
+    // The HUD's buttons on the screen: menu items and control buttons shown,
+    // those of the main form's other pages waiting beside the screen left out,
+    // and so is a menu item as large as the screen that only holds taps.
+    std::vector<CCRect> buttons;
+    std::vector<CCNode*> pressable;
+    for (CCMenuItem* item : vmtest::findAll<CCMenuItem>(core->getHud()))
+        pressable.push_back(item);
+    for (extension::CCControl* control : vmtest::findAll<extension::CCControl>(core->getHud()))
+        pressable.push_back(control);
+    for (CCNode* button : pressable) {
+        bool shown = true;
+        for (CCNode* node = button; node && shown; node = node->getParent())
+            shown = node->isVisible();
+        const CCRect box = worldBox(button);
+        if (shown && box.getMinX() >= 0.0f && box.getMaxX() <= 960.0f && box.size.width < 480.0f)
+            buttons.push_back(box);
+    }
+    ASSERT_GE(buttons.size(), 6u) << "the bottom menu's buttons";
+    std::set<std::string> clear;
+    for (float x : {0.0f, -10000.0f}) {
+        map()->setPositionInPanArea(CCPoint(x, 0.0f));
+        frame();
+        for (const char* key : citytest::kBuildingKeys) {
+            BuildingUnit* building = unit(key);
+            ASSERT_NE(building, nullptr) << key;
+            ASSERT_TRUE(building->getUpgradePlate()->isVisible()) << key;
+            bool covered = false;
+            for (const CCRect& button : buttons)
+                covered = covered || button.intersectsRect(worldBox(building->getUpgradePlate())) ||
+                    button.intersectsRect(worldBox(building->getNameLabel()));
+            if (!covered)
+                clear.insert(key);
+        }
+    }
+    for (const char* key : citytest::kBuildingKeys)
+        EXPECT_EQ(clear.count(key), 1u) << key << "'s name or upgrade time stays under the HUD's buttons";
+    if (HasFailure())
+        ADD_FAILURE() << "frame saved at "
+                      << vmtest::saveFailureImage(vmtest::readFramebuffer(), "city_map_panned_down");
 }
 
 TEST_F(CityMapTest, LeavingTheCityAndComingBackBuildsEverythingAnew)
