@@ -156,6 +156,10 @@ long long forgeableItemPrice()
 // forge's slot and forged for coins; the forge closed.
 void queueDaysForge(VisitQueue& tour, CityCore* core, CCNode* hud)
 {
+    // The forge is reached through the town's blacksmith: without a city
+    // there is none to tap.
+    if (!core)
+        return;
     auto lacking = [] {
         return forgeableItem().empty() ? "the player holds no weapon to forge" : std::string();
     };
