@@ -9,7 +9,8 @@
 
 bool OutputSorter::isRoadLine(const std::string& line)
 {
-    for (const char* start : {"road: ", "tour: ", "ledger: ", "days: ", "        - ", "screenshot of the "})
+    for (const char* start :
+        {"road: ", "tour: ", "ledger: ", "days: ", "tasks: ", "        - ", "screenshot of the "})
         if (line.rfind(start, 0) == 0)
             return true;
     return false;

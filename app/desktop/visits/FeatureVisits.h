@@ -49,6 +49,8 @@ void queueWorkshopActions(VisitQueue& tour, CityCore* core, engine::CCNode* hud)
 // The rewards' claims and the messages (visits/rewards.cpp); the limited
 // window's reward alone.
 void queueRewardActions(VisitQueue& tour, engine::CCScene* city);
+// Every task the player has finished claimed, the tasks panel opened for each.
+void queueTaskClaims(VisitQueue& tour, engine::CCScene* city);
 void queueLimitedRewardClaim(VisitQueue& tour, engine::CCScene* city);
 // The samurai's formation, lock, merge and letters (visits/samurai.cpp); the
 // market's exchange (visits/market.cpp).

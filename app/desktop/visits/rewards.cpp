@@ -155,6 +155,15 @@ int taskConditionHolds(const JsonBox::JsonValue& row)
     return 0;
 }
 
+// The tasks the game shows finished and not claimed yet.
+int finishedTaskCount()
+{
+    int finished = 0;
+    for (const JsonBox::JsonValue& entry : playerData()["task"]["list"].arrayOrEmpty())
+        finished += entry["status"].intOrZero() == 1 ? 1 : 0;
+    return finished;
+}
+
 }  // namespace
 
 // The achievements panel from the main form: the first task ready to be
@@ -165,7 +174,7 @@ void queueAchievementClaim(VisitQueue& tour, CCNode* hud, CMMain* form)
     // it was claimed (-1 unknown), and the task: a task pays only then.
     auto held = std::make_shared<int>(-1);
     auto task = std::make_shared<std::string>();
-    tour.queueVisit(claimVisit(tour, hud, form, "achievements: a task's reward claimed",
+    PanelVisit visit = claimVisit(tour, hud, form, "achievements: a task's reward claimed",
         "achievements: a claimed task's reward", "onButtonLab",
         [hud, held, task](Visit& steps, const std::shared_ptr<Claim>& claim) {
             steps.then(
@@ -216,7 +225,19 @@ void queueAchievementClaim(VisitQueue& tour, CCNode* hud, CMMain* form)
                         steps, after, after > claim->before ? "" : "the reward did not arrive");
                 },
                 kClaimStepSeconds);
-        }));
+        });
+    // A player who has finished no task has nothing to claim: asked until
+    // the visit begins to open the panel (its claim then leaves none).
+    auto begun = std::make_shared<bool>(false);
+    visit.open = [open = visit.open, begun] {
+        *begun = true;
+        return open();
+    };
+    visit.unreachable = [begun] {
+        return *begun || finishedTaskCount() > 0 ? std::string()
+                                                 : std::string("the player has finished no task");
+    };
+    tour.queueVisit(visit);
 }
 
 // The reward form from the main form, its limited tab: the reward of the
@@ -302,6 +323,19 @@ void queueRewardActions(VisitQueue& tour, CCScene* city)
     queueAchievementClaim(tour, hud, form);
 
     queueLimitedRewardClaim(tour, city);
+}
+
+void queueTaskClaims(VisitQueue& tour, CCScene* city)
+{
+    CityCore* core = findFirst<CityCore>(city);
+    CityHud* hud = core ? core->getHud() : nullptr;
+    CMMain* form = findFirst<CMMain>(city);
+    if (!hud || !form)
+        return;
+    // The panel lists the finished tasks first, one row each: opened anew
+    // for each claim, the next finished one is the first row again.
+    for (int left = finishedTaskCount(); left > 0; --left)
+        queueAchievementClaim(tour, hud, form);
 }
 
 void queueLimitedRewardClaim(VisitQueue& tour, CCScene* city)

@@ -77,9 +77,9 @@ TEST(PanelReport, LinesAndCountTellPanelsWithFaultsFromCleanAndSkippedOnes)
 
 TEST(PanelReport, OnlyTheRoadsAndTheToursLinesAreRoadLines)
 {
-    for (const char* line :
-        {"tour: ok        title\n", "road: city (3.2 s)\n", "ledger: 3 comparisons, 0 differences\n",
-            "        - label outside panel at X: \"a\"\n", "screenshot of the battle: /tmp/b.png\n"})
+    for (const char* line : {"tour: ok        title\n", "road: city (3.2 s)\n",
+             "ledger: 3 comparisons, 0 differences\n", "        - label outside panel at X: \"a\"\n",
+             "screenshot of the battle: /tmp/b.png\n", "tasks: 7 of 7 claimed\n"})
         EXPECT_TRUE(OutputSorter::isRoadLine(line)) << line;
     for (const char* line : {"Engine: processPostTask request\n", "ccb_sc/title.ccbi\n",
              "{\"achievements\":{}}\n", "first frame presented\n", "  tour: indented\n"})

@@ -171,17 +171,19 @@ TEST(DaysSteps, EachDayPlaysItsStepsInTheirTurn)
         "the temple upgraded", "the blacksmith upgraded", "the lab upgraded", "the dojo upgraded",
         "the church upgraded", "taxes for the barrack's next level", "the barrack's upgrade sped up",
         "taxes for an item to wear", "an item to wear bought", "an item worn and taken off",
-        "goods on sale bought", "taxes for a draw in the store", "a draw in the store",
-        "taxes for five draws in the store", "five samurai drawn", "the store left", "a vassal appointed",
-        "taxes for a bag slot", "the bag's sale and unlock", "the next reward window", "the rewards claimed",
-        "an item used from the bag", "the experience cards used up", "the sign-in tab",
+        "taxes for a forge", "a weapon forged", "goods on sale bought", "taxes for a draw in the store",
+        "a draw in the store", "taxes for five draws in the store", "five samurai drawn", "the store left",
+        "a vassal appointed", "taxes for a bag slot", "the bag's sale and unlock", "the next reward window",
+        "the rewards claimed", "an item used from the bag", "the experience cards used up", "the sign-in tab",
         "the first gold bought"};
     EXPECT_EQ(namesOf(days::firstDaySteps()), first);
     // The first day's play ends with a logout; the return's login shows the
-    // flip cards the headquarters opened, and their rewards are taken.
+    // flip cards the headquarters opened, and their rewards are taken; the
+    // tasks the first day finished (the arena's after the day's steps) are
+    // claimed then.
     EXPECT_EQ(namesOf(days::firstDayLeaveSteps()), (std::vector<std::string> {"the logout"}));
     EXPECT_EQ(namesOf(days::firstDayReturnSteps()),
-        (std::vector<std::string> {"the day's flip cards", "the flip rewards taken"}));
+        (std::vector<std::string> {"the day's flip cards", "the flip rewards taken", "the tasks claimed"}));
     // A later day starts with its sign-in, whose flip cards are paid before
     // their rewards are taken.
     const std::vector<std::string> later {"the sign-in tab", "the day's flip cards", "the flip rewards taken",
@@ -225,7 +227,7 @@ std::vector<std::string> queuedBy(const days::DaysSteps& steps, int day)
 TEST(DaysSteps, TheStepsQueueTheActionsTheRoadPlaysInTheirTurn)
 {
     // Queued with no city: the actions that need one to choose their
-    // panels (the rewards' claims) queue nothing, the others queue what
+    // panels (the rewards' claims, the forge) queue nothing, the others queue what
     // the road then plays, in the order it plays them.
     std::vector<std::string> first {
         "days: a formation change saved", "days: troopers recruited at the barrack"};
@@ -245,7 +247,7 @@ TEST(DaysSteps, TheStepsQueueTheActionsTheRoadPlaysInTheirTurn)
     for (const char* action :
         {"days: the house's taxes collected for an item to wear", "days: an item to wear bought in the store",
             "days: an item worn, then taken off by the unload button",
-            "days: goods on sale bought in the store",
+            "days: the house's taxes collected for a forge", "days: goods on sale bought in the store",
             "days: the house's taxes collected for a draw in the store",
             "store: a samurai bought and revealed",
             "days: the house's taxes collected for five draws in the store",

@@ -177,6 +177,36 @@ TEST(PlayerRecords, EveryIdNamesATableRowAndEveryFigureAgreesWithTheTables)
             devserver::measureTaskProgress(changes, tables());
             EXPECT_FALSE(changes.baseData().hasMember("task")) << copy["task"].toCompactString();
         }
+        // Every task of the table is listed (its go-to needs the entry), and
+        // one starts done only where the record shows the player did it.
+        for (const JsonValue& row : tables().table("task")["TaskList"]["task"].arrayOrEmpty()) {
+            const std::string id = textOf(row["ID"]), target = textOf(row["target"]);
+            const JsonValue* entry = nullptr;
+            for (const JsonValue& listed : player["task"]["list"].arrayOrEmpty())
+                entry = textOf(listed["id"]) == id ? &listed : entry;
+            ASSERT_NE(entry, nullptr) << "task " << id << " is not listed";
+            if (intOf((*entry)["status"]) == 0 || target == "zt")
+                continue;
+            int shown = -1;  // what the record shows of the task's action; -1 nothing
+            if (target == "zy") {
+                shown = 0;
+                for (const auto& level : player["instance_attack_list"].objectOrEmpty())
+                    for (const auto& position : level.second["team_info"].objectOrEmpty())
+                        shown += intOf(position.second["status"]) == 1 ? 1 : 0;
+            } else if (target == "sh") {
+                shown = intOf(player["arena"]["success"]) + intOf(player["arena"]["failure"]);
+            } else if (target == "dz") {
+                shown = 0;
+                for (const auto& item : player["item"].objectOrEmpty())
+                    shown +=
+                        intOf(item.second["lv"]) > devserver::itemLevel(tables(), textOf(item.second["iid"]))
+                        ? 1
+                        : 0;
+            } else if (target == "sy") {
+                shown = intOf(player["user"]["bag"]) > 20 ? 1 : 0;  // a slot bought in the bag
+            }
+            EXPECT_GE(shown, intOf(row["Var"])) << "task " << id << " (" << target << ") starts done";
+        }
         for (const auto& crest : player["family"].objectOrEmpty())
             EXPECT_TRUE(hasRow("marklist", textOf(crest.second["family_mark_id"]))) << crest.first;
         const std::string crest = textOf(player["use_family_mark"]);

@@ -1,9 +1,16 @@
 // The development server's task and achievement handlers: the progress they
-// report, the rewards they give once, and the link achievements.
+// report, the rewards they give once, and the link achievements; every task
+// of the task table finished by the request that does what it says.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "game/foundation/json/JsonBox.h"
 #include "support/handler_test.h"
+#include "tools/devserver/StartRecords.h"
 
 using JsonBox::JsonValue;
 
@@ -131,6 +138,152 @@ TEST_F(TasksHandlersTest, AMeasuredAchievementFollowsTheRecord)
         if (!c.pays)
             EXPECT_EQ(player, before);
     }
+}
+
+// How a player does what a task of the table says, from a new player's
+// start record: what the action needs set up first, the request that does
+// it once (its `n`th time) and, for a task measured on the record, what it
+// measures; a counted task's count is the actions done.
+struct TaskActionDriver {
+    std::function<void(JsonValue& player, JsonValue& world)> prepare;
+    std::function<std::string(int n, long long& now)> request;
+    std::function<int(const JsonValue& record)> measure;
+};
+
+const std::map<std::string, TaskActionDriver>& taskActionDrivers()
+{
+    static const char* const kTaskSword = "5f3a9c0e71b24d8a90c7ff01";
+    static const std::map<std::string, TaskActionDriver> drivers = {
+        // The house upgraded, each upgrade settled by the next one, a month later.
+        {"zt",
+            {[](JsonValue& player, JsonValue&) { player["user"]["coin"] = 10000000; },
+                [](int, long long& now) {
+                    now += 30LL * 86400;
+                    return std::string(R"(["house.upgrade"])");
+                },
+                [](const JsonValue& record) { return record["city"]["house"]["lv"].intOrZero(); }}},
+        {"zm",
+            {[](JsonValue& player, JsonValue&) {
+                 player["user"]["population"] = 0;
+                 player["user"]["coin"] = 10000000;
+             },
+                [](int, long long&) { return std::string(R"(["barrack.collect", "cost", "1"])"); }, nullptr}},
+        {"dz",
+            {[](JsonValue& player, JsonValue&) {
+                 player["item"][kTaskSword] =
+                     JsonValue::parseString(R"({"iid": "100001", "num": 1, "lv": 1})");
+             },
+                [](int, long long&) {
+                    return std::string(R"(["blacksmith.forge", ")") + kTaskSword + R"(", "2"])";
+                },
+                nullptr}},
+        // The first level's positions in order, each opened by the one before.
+        {"zy",
+            {nullptr,
+                [](int n, long long&) {
+                    return std::string(R"(["instance.attack", "1", ")") + std::to_string(10001 + n % 3) +
+                        R"("])";
+                },
+                nullptr}},
+        // A five-draw is five of these, numbered 0 to 4.
+        {"ck",
+            {[](JsonValue& player, JsonValue&) { player["user"]["coin"] = 10000000; },
+                [](int n, long long&) {
+                    return std::string(R"(["shop.buy_samurai_shop", "1", )") + std::to_string(n % 5) + "]";
+                },
+                nullptr}},
+        {"sh",
+            {[](JsonValue& player, JsonValue& world) {
+                 world["players"] = JsonValue::parseFile(VM_DEVSERVER_CONTENT_DIR "/world.json")["players"];
+                 player["arena"]["today_rivals"] = JsonValue::parseString(R"([{"uid": "30001"}])");
+             },
+                [](int, long long&) { return std::string(R"(["arena.today_battle", "30001"])"); }, nullptr}},
+        // The bag sends nothing when it opens; a slot bought in it is a look into it.
+        {"sy",
+            {[](JsonValue& player, JsonValue&) { player["user"]["coin"] = 10000000; },
+                [](int, long long&) { return std::string(R"(["backpack.unlock"])"); }, nullptr}},
+    };
+    return drivers;
+}
+
+// Every task of the table, from a new player's start record, is finished by
+// doing what it says as often as it says (and not before), then pays its
+// bonus once. A target added to the table that no request counts, or that
+// this test cannot do, fails here.
+TEST_F(TasksHandlersTest, EveryTaskOfTheTableIsFinishedByDoingWhatItSays)
+{
+    const JsonBox::JsonArray& rows = tables.table("task")["TaskList"]["task"].arrayOrEmpty();
+    ASSERT_FALSE(rows.empty());
+    for (const JsonValue& row : rows) {
+        const std::string id = row["ID"].stringOrEmpty(), target = row["target"].stringOrEmpty();
+        const int wanted = std::stoi(row["Var"].stringOrEmpty());
+        SCOPED_TRACE("task " + id + " (" + target + " " + std::to_string(wanted) + ")");
+        const auto driver = taskActionDrivers().find(target);
+        if (driver == taskActionDrivers().end()) {
+            ADD_FAILURE() << "no action of the server counts or measures target \"" << target << "\"";
+            continue;
+        }
+        player = devserver::loadStartRecord(VM_DEVSERVER_CONTENT_DIR, "road", tables);
+        world = JsonValue(JsonBox::JsonObject());
+        ASSERT_TRUE(player.holdsObject());
+        if (driver->second.prepare)
+            driver->second.prepare(player, world);
+        auto entry = [this, &id]() {
+            const JsonValue list = call(R"(["task.get_task_list"])");
+            for (const JsonValue& listed : list["base_data"]["task"]["list"].arrayOrEmpty())
+                if (std::to_string(listed["id"].intOrZero()) == id)
+                    return listed;
+            return JsonValue();
+        };
+        ASSERT_EQ(entry()["status"].intOrZero(), 0) << "a new player has not done it";
+        const int counted = std::atoi(entry()["num"].stringOrEmpty().c_str());
+
+        long long now = vmtest::kHandlerNow;
+        int done = 0;
+        for (; done < wanted + 2 && entry()["status"].intOrZero() == 0; ++done) {
+            const std::string request = driver->second.request(done, now);
+            const JsonValue reply = call(request, now);
+            ASSERT_EQ(reply["result"].intOrZero(), 1) << request << " " << reply.toCompactString();
+            const int reached = driver->second.measure ? driver->second.measure(view()) : counted + done + 1;
+            const JsonValue shown = entry();
+            EXPECT_EQ(shown["num"].stringOrEmpty(), std::to_string(std::min(reached, wanted))) << request;
+            EXPECT_EQ(shown["status"].intOrZero(), reached >= wanted ? 1 : 0) << request;
+        }
+        ASSERT_EQ(entry()["status"].intOrZero(), 1) << "not finished after " << done << " actions";
+
+        const std::string iid = row["BonusItem"]["id"].stringOrEmpty();
+        const int before = itemCount(iid.c_str());
+        const std::string claim = R"(["task.get_task_reward", ")" + id + R"("])";
+        EXPECT_EQ(call(claim, now)["result"].intOrZero(), 1);
+        EXPECT_EQ(itemCount(iid.c_str()), before + std::stoi(row["BonusItem"]["num"].stringOrEmpty()));
+        EXPECT_EQ(entry()["status"].intOrZero(), 2);
+        EXPECT_EQ(call(claim, now)["result"].intOrZero(), 0) << "paid twice";
+    }
+}
+
+// A record written before a task joined the table lists only some tasks:
+// the missing ones are listed in progress and counted all the same, and a
+// refused action counts nothing.
+TEST_F(TasksHandlersTest, ATaskTheRecordDoesNotListIsListedAndCounted)
+{
+    player["user"]["coin"] = 100;
+    player["user"]["bag"] = 20;
+    EXPECT_EQ(call(R"(["backpack.unlock"])")["result"].intOrZero(), 0);
+    EXPECT_EQ(view()["task"]["list"].size(), 2u) << "a refusal changes nothing";
+
+    player["user"]["coin"] = 1000000;
+    const JsonValue reply = call(R"(["backpack.unlock"])");
+    ASSERT_EQ(reply["result"].intOrZero(), 1);
+    const JsonBox::JsonArray& list = reply["base_data"]["task"]["list"].arrayOrEmpty();
+    EXPECT_EQ(list.size(), tables.table("task")["TaskList"]["task"].size());
+    int finished = 0;
+    for (const JsonValue& entry : list)
+        if (entry["id"].intOrZero() == 7)
+            finished += entry["status"].intOrZero() == 1 && entry["num"].stringOrEmpty() == "1" ? 1 : 0;
+        else if (entry["id"].intOrZero() > 2)
+            EXPECT_EQ(entry["status"].intOrZero(), 0) << entry.toCompactString();
+    EXPECT_EQ(finished, 1) << "looking into the bag";
+    EXPECT_EQ(call(R"(["task.get_task_reward", "7"])")["result"].intOrZero(), 1);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/handlers/BattleSides.h"
 #include "tools/devserver/handlers/StandIns.h"
+#include "tools/devserver/handlers/TaskProgress.h"
 #include "tools/fixtures/BattleRecords.h"
 
 namespace devserver {
@@ -234,6 +235,7 @@ JsonValue todayBattle(GatewayContext& context)
     for (const auto& member : delta.objectOrEmpty())
         changes.set({"arena", member.first}, member.second);
     changes.set({"arena", "today_rivals"}, JsonValue(rivals));
+    countTaskProgress(changes, context.tables, "sh", 1);
 
     JsonValue reply = changes.reply();
     JsonValue record_ = JsonValue::parseString(fixtures::battleRecordText(record));
@@ -470,6 +472,7 @@ JsonValue challengeBattle(GatewayContext& context)
     }
     for (const auto& member : delta.objectOrEmpty())
         changes.set({"arena", member.first}, member.second);
+    countTaskProgress(changes, context.tables, "sh", 1);
 
     JsonValue reply = changes.reply();
     JsonValue played = JsonValue::parseString(fixtures::battleRecordText(record));

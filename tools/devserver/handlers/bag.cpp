@@ -11,6 +11,7 @@
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/WornItems.h"
+#include "tools/devserver/handlers/TaskProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,9 @@ JsonValue sellStack(GatewayContext& context)
     // A worn item is sold off its wearer, and its figures go with it.
     takeOffEverywhere(changes, context.tables, key);
     changes.remove({"item", key});
+    // The bag sends nothing when it opens: its sale and its unlock are the
+    // requests only a player looking into it sends.
+    countTaskProgress(changes, context.tables, "sy", 1);
     return changes.reply();
 }
 
@@ -62,6 +66,7 @@ JsonValue unlockSlot(GatewayContext& context)
     if (price > 0)
         changes.set({"user", currency}, held - price);
     changes.set({"user", "bag"}, capacity + 1);
+    countTaskProgress(changes, context.tables, "sy", 1);
     return changes.reply();
 }
 

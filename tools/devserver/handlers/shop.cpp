@@ -35,6 +35,7 @@
 #include "tools/devserver/HandlerKit.h"
 #include "tools/devserver/InputRules.h"
 #include "tools/devserver/ReceiptBook.h"
+#include "tools/devserver/handlers/TaskProgress.h"
 
 #include "game/foundation/crypto/MD5.h"
 #include "game/foundation/data/GoodsPrices.h"
@@ -157,6 +158,8 @@ JsonValue buySamurai(GatewayContext& context)
     const std::string key = newKey(record, context.now);
     changes.record()["samuri"][key] = samurai;
     collectKind(changes, sid);
+    // Each samurai of a five-draw is one recruited.
+    countTaskProgress(changes, context.tables, "ck", 1);
     JsonValue data = changes.reply();
     data["data"]["id"] = key;
     data["data"]["data"] = samurai;

@@ -8,6 +8,7 @@
 #include "tools/devserver/handlers/TaskProgress.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace devserver {
@@ -49,13 +50,41 @@ bool setProgress(Changes& changes, std::size_t index, int count, int status)
     return changed;
 }
 
+// Gives every task of the table an entry in the record's list (no count,
+// in progress) where it has none: a record written before a task joined the
+// table would otherwise never count it, and its panel would lead the player
+// nowhere (the go-to needs the entry); true when one was added.
+bool listEveryTask(Changes& changes, const GameTables& tables)
+{
+    bool added = false;
+    for (const JsonValue& row : tables.table("task")["TaskList"]["task"].arrayOrEmpty()) {
+        const std::string id = textOf(row["ID"]);
+        bool listed = false;
+        for (const JsonValue& entry : changes.view()["task"]["list"].arrayOrEmpty())
+            listed = listed || textOf(entry["id"]) == id;
+        if (listed || id.empty())
+            continue;
+        JsonValue entry;
+        entry["id"] = std::atoi(id.c_str());
+        entry["num"] = "0";
+        entry["status"] = 0;
+        JsonBox::JsonArray list = changes.view()["task"]["list"].arrayOrEmpty();
+        list.push_back(entry);
+        changes.record()["task"]["list"] = JsonValue(std::move(list));
+        added = true;
+    }
+    return added;
+}
+
 }  // namespace
 
 void countTaskProgress(Changes& changes, const GameTables& tables, const std::string& target, int amount)
 {
-    bool changed = false;
+    if (target.empty() || amount <= 0)
+        return;
+    bool changed = listEveryTask(changes, tables);
     const std::size_t count = changes.view()["task"]["list"].arrayOrEmpty().size();
-    for (std::size_t i = 0; i < count && amount > 0; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const JsonValue& entry = changes.view()["task"]["list"][i];
         const JsonValue* row = taskRow(tables, textOf(entry["id"]));
         if (!row || textOf((*row)["target"]) != target || intOf(entry["status"]) != 0)
@@ -69,7 +98,7 @@ void countTaskProgress(Changes& changes, const GameTables& tables, const std::st
 
 void measureTaskProgress(Changes& changes, const GameTables& tables)
 {
-    bool changed = false;
+    bool changed = listEveryTask(changes, tables);
     const std::size_t count = changes.view()["task"]["list"].arrayOrEmpty().size();
     for (std::size_t i = 0; i < count; ++i) {
         const JsonValue& entry = changes.view()["task"]["list"][i];

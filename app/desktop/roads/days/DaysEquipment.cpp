@@ -9,10 +9,14 @@
 #include "app/desktop/roadkit/LedgerWatch.h"
 #include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roadkit/Visit.h"
+#include "app/desktop/roads/days/DaysRecords.h"
 #include "app/desktop/visits/EquipSteps.h"
+#include "app/desktop/visits/PanelVisits.h"
 #include "app/desktop/visits/SamuraiNodes.h"
 #include "app/desktop/visits/VisitSteps.h"
+#include "engine/menus/CCMenuItem.h"
 #include "game/city/hud/CMMain.h"
+#include "game/equipment/forge/MProduce.h"
 #include "game/samurai/roster/MSamuriInfo.h"
 #include "game/samurai/roster/MSamuriList.h"
 #include "game/shop/shared/ItemCells.h"
@@ -128,4 +132,115 @@ void queueEquipmentByButton(VisitQueue& tour, CCNode* hud, CMMain* form)
             "the list gone", [hud](double) { return samuraiList(hud) ? Visit::wait() : Visit::next(); },
             kPanelSeconds);
     tour.queueVisit(action);
+}
+
+std::string forgeableItem()
+{
+    for (const auto& item : playerData()["item"].objectOrEmpty())
+        if (itemTableRow(item.second["iid"].stringOrEmpty())["type"].stringOrEmpty() == "1")
+            return item.first;
+    return std::string();
+}
+
+long long forgeableItemPrice()
+{
+    const std::string key = forgeableItem();
+    if (key.empty())
+        return 0;
+    const JsonValue& item = playerData()["item"][key];
+    return ProducePanel::forgeCost(
+        static_cast<int>(item["lv"].intOrZero()), itemTableRow(item["iid"].stringOrEmpty()));
+}
+
+// The blacksmith's panel, its forge kept open; the weapon dragged into the
+// forge's slot and forged for coins; the forge closed.
+void queueDaysForge(VisitQueue& tour, CityCore* core, CCNode* hud)
+{
+    // The forge is reached through the town's blacksmith: without a city
+    // there is none to tap.
+    if (!core)
+        return;
+    auto lacking = [] {
+        return forgeableItem().empty() ? "the player holds no weapon to forge" : std::string();
+    };
+    queueBuildingButtonVisit(
+        tour, core, containerOf(hud), "blacksmith", {"onButtonProduce"}, "days: the forge, kept", true);
+    tour.markUnreachable("days: the forge, kept", lacking);
+    auto action = std::make_shared<Visit>("days: a weapon forged at the blacksmith");
+    action->needs(lacking);
+    struct State {
+        std::string key;
+        long long level = 0, coins = 0, price = 0;
+        double dropped = -1;
+        ListStrokes strokes;
+    };
+    auto state = std::make_shared<State>();
+    action
+        ->then(
+            "the weapon dropped into the slot",
+            [state](double elapsed) {
+                auto* panel = findFirst<MProduce>(runningScene());
+                if (!panel || elapsed < kSettle || busy(panel))
+                    return Visit::wait();
+                if (state->dropped < 0) {
+                    state->key = forgeableItem();
+                    CCNode* cell = panel->itemDroppable(state->key);
+                    if (!cell)
+                        return Visit::fail("the forge's list shows no " + state->key);
+                    if (!strokeIntoView(panel->getItemList(), cell, state->strokes) || !shown(cell))
+                        return Visit::wait();
+                    roadkit::drag(centreOf(cell), centreOf(panel->getSlot()));
+                    state->dropped = gameSeconds();
+                    return Visit::wait();
+                }
+                if (gameSeconds() - state->dropped < 0.5)
+                    return Visit::wait();
+                if (panel->slotUuid() != state->key)
+                    return Visit::fail("the slot holds \"" + panel->slotUuid() + "\"");
+                CCNode* forge = boundButton(panel, "onButtonProduce");
+                auto* item = dynamic_cast<CCMenuItem*>(forge);
+                if (!forge)
+                    return Visit::fail("the forge shows no forge button");
+                if (item && !item->isEnabled())
+                    return Visit::wait();
+                const std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return Visit::fail("the server's record cannot be read");
+                state->level = playerData()["item"][state->key]["lv"].intOrZero();
+                state->coins = days::recordFigure(*record, "user.coin");
+                state->price = forgeableItemPrice();
+                if (state->price > state->coins)
+                    return Visit::skip("the forge costs " + std::to_string(state->price) +
+                        " coins, the player holds " + std::to_string(state->coins));
+                roadkit::tap(forge);
+                return Visit::next();
+            },
+            roadkit::kStrokingSeconds)
+        .then(
+            "the forge's reply",
+            [&tour, self = action.get(), state](double elapsed) {
+                auto* panel = findFirst<MProduce>(runningScene());
+                if (!panel || elapsed < 0.3 || busy(panel) || replyPending())
+                    return Visit::wait();
+                Visit::Result result;
+                if (refused(result))
+                    return result;
+                const std::shared_ptr<JsonValue> record = serverRecord();
+                if (!record)
+                    return Visit::fail("the server's record cannot be read");
+                const long long coins = days::recordFigure(*record, "user.coin");
+                runLedger().note("days: a weapon forged",
+                    priceDifference("the forge of " + state->key, state->price, state->coins, coins));
+                const long long level = playerData()["item"][state->key]["lv"].intOrZero();
+                self->setFigures(figureChange(state->key + "'s level", state->level, level) + ", " +
+                    figureChange("coins", state->coins, coins));
+                // The server draws the forge's chance: a miss keeps the level.
+                if (level != state->level + 1 && level != state->level)
+                    return Visit::fail("the level jumped");
+                tour.lookAt("days: the forge after a weapon forged", panel);
+                return Visit::next();
+            },
+            kReplySeconds);
+    tour.queueVisit(action);
+    queueKeptClose(tour, containerOf(hud), "days: the forge, closed");
 }

@@ -5,11 +5,13 @@
 // what it paid, for three days.
 #include "app/desktop/roads/days/DaysRoad.h"
 #include "app/desktop/roadkit/LedgerWatch.h"
+#include "app/desktop/roadkit/RecordFigures.h"
 #include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roads/days/DaysSteps.h"
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "engine/scene/CCScene.h"
@@ -20,6 +22,7 @@
 #include "game/flow/account/LoginStyleLayer.h"
 #include "game/flow/account/RegisterLayer.h"
 #include "game/flow/boot/TitleScene.h"
+#include "game/foundation/data/DatModule.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/text/HGNativeTextField.h"
@@ -34,6 +37,30 @@ void typeInto(HGNativeTextField* field, const std::string& text)
 {
     if (field && std::string(field->getText() ? field->getText() : "") != text)
         field->setText(text.c_str());
+}
+
+// The tasks of the task table the server's record keeps claimed, and those
+// it does not ("<id> <target>"); false when the record cannot be read.
+bool daysTasksClaimed(int& claimed, int& tasks, std::string& unclaimed)
+{
+    const std::shared_ptr<JsonBox::JsonValue> record = serverRecord();
+    if (!record)
+        return false;
+    claimed = 0;
+    tasks = 0;
+    const JsonBox::JsonValue& table = DatModule::sharedDatModule()->_task;
+    for (const JsonBox::JsonValue& row : table["TaskList"]["task"].arrayOrEmpty()) {
+        ++tasks;
+        const std::string id = textOfValue(row["ID"]);
+        bool done = false;
+        for (const JsonBox::JsonValue& entry : (*record)["task"]["list"].arrayOrEmpty())
+            done = done || (textOfValue(entry["id"]) == id && entry["status"].intOrZero() == 2);
+        if (done)
+            ++claimed;
+        else
+            unclaimed += (unclaimed.empty() ? "" : ", ") + id + " " + textOfValue(row["target"]);
+    }
+    return true;
 }
 
 }  // namespace
@@ -174,6 +201,17 @@ void DaysRoad::finishDays(CCScene* running)
     std::fflush(stdout);
     if (m_hotUpdates < m_logins)
         fail("the later logins passed no hot update");
+    // Every task of the table, done as it says, claimed in the tasks panel.
+    int claimed = 0, tasks = 0;
+    std::string unclaimed;
+    if (!daysTasksClaimed(claimed, tasks, unclaimed)) {
+        fail("the server's record cannot be read for the tasks claimed");
+    } else {
+        std::printf("tasks: %d of %d claimed\n", claimed, tasks);
+        std::fflush(stdout);
+        if (claimed < tasks)
+            fail("the days left tasks unclaimed: " + unclaimed);
+    }
     m_done = true;
 }
 

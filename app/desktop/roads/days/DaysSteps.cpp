@@ -42,8 +42,8 @@ DaysSteps makeFirstDaySteps()
     // house's taxes collected as they come due, each building upgraded as
     // the taxes pay for it (the house first, which raises them); the
     // barrack's next upgrade sped up with an item bought in the speed-up
-    // panel, the item to wear, goods on sale (the price shown held against
-    // the price taken), the store's draws, the vassal seat the
+    // panel, the item to wear, a weapon forged, goods on sale (the price
+    // shown held against the price taken), the store's draws, the vassal seat the
     // headquarters opened, the bag's slot; the tasks and rewards; the
     // first gold bought from the first-purchase offer, its gift taken from
     // the temporary backpack. The arena's modes and the night follow, in
@@ -69,6 +69,8 @@ DaysSteps makeFirstDaySteps()
         {"an item to wear bought", [](const DaysCity& c) { queueWearableBought(c.tour, c.form); }},
         {"an item worn and taken off",
             [](const DaysCity& c) { queueEquipmentByButton(c.tour, c.hud, c.form); }},
+        taxesFor("a forge", [] { return forgeableItemPrice(); }),
+        {"a weapon forged", [](const DaysCity& c) { queueDaysForge(c.tour, c.core, c.hud); }},
         {"goods on sale bought", [](const DaysCity& c) { queueSaleBought(c.tour, c.form); }},
         taxesFor("a draw in the store", [] { return coinDrawPrice(); }),
         {"a draw in the store", [](const DaysCity& c) { queueStorePurchase(c.tour, c.form); }},
@@ -118,10 +120,12 @@ const DaysSteps& firstDayLeaveSteps()
 
 const DaysSteps& firstDayReturnSteps()
 {
-    // The first day's flip cards and their rewards taken into the bag.
+    // The first day's flip cards and their rewards taken into the bag;
+    // every task finished by then (the arena's challenge the last) claimed.
     static const DaysSteps steps {
         {"the day's flip cards", [](const DaysCity& c) { queueFlipCardsPaid(c.tour); }},
         {"the flip rewards taken", [](const DaysCity& c) { queueFlipRewardsTaken(c.tour, c.form); }},
+        {"the tasks claimed", [](const DaysCity& c) { queueTaskClaims(c.tour, c.city); }},
     };
     return steps;
 }
