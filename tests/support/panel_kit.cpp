@@ -18,6 +18,7 @@
 #include "engine/base/CCCommon.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
+#include "engine/platform/CCUserDefault.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/platform/desktop/CCEGLView.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
@@ -176,6 +177,10 @@ void PanelTest::standOn(const PanelGround& ground)
         FAIL() << "no built content to copy";
 #endif
     }
+    // The settings are read from the writable folder of the test that
+    // stands now, never from one an earlier test left (and removed).
+    engine::CCUserDefault::purgeSharedUserDefault();
+    m_restores.push_back([] { engine::CCUserDefault::purgeSharedUserDefault(); });
     if (ground.writable) {
         ASSERT_EQ(mkdir(dir.file("writable").c_str(), 0700), 0);
         engine::CCFileUtilsDesktop::setWritablePath(dir.file("writable"));

@@ -11,6 +11,7 @@
 
 #include "engine/base/CCScriptSupport.h"
 #include "engine/platform/CCFileUtils.h"
+#include "engine/platform/CCUserDefault.h"
 #include "engine/platform/desktop/CCFileUtilsDesktop.h"
 #include "engine/transitions/CCTransition.h"
 #include "game/flow/boot/TitleScene.h"
@@ -49,6 +50,8 @@ protected:
         CCFileUtils::purgeSharedFileUtils();
         CCFileUtilsDesktop::setResourceRoot("");
         CCFileUtilsDesktop::setWritablePath("");
+        // The launch read its settings from this test's folder, which goes.
+        CCUserDefault::purgeSharedUserDefault();
     }
     void launchWithChannel(const std::string& channel)
     {

@@ -24,6 +24,7 @@
 #include "rewards_panel_test.h"
 #include "support/stand_in_panels.h"
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -558,8 +559,17 @@ TEST_F(AchievementTest, BelowTheRequiredLevelTheMessageNamesItAndThePanelStays)
             row["string_sc"] = "需要本阵%d级 %s %n";
     DatModule::buildIdIndex(DatModule::sharedDatModule()->_stringList);
     // Task 3 ("dz") needs level 3; task 6 has no entry and goes nowhere.
-    CMAchievement* panel = openPanel(R"({"city": {"hq": {"lv": 2}}, "task": {"list": [
+    // The development server lists every task of the table, so a server
+    // that lists only what the record holds answers here.
+    seedPlayer(R"({"city": {"hq": {"lv": 2}}, "task": {"list": [
         {"id": 3, "num": "0", "status": 0}]}})");
+    startServer();
+    handleRequest("task.get_task_list", [](devserver::GatewayContext& context) {
+        devserver::Changes changes(context);
+        changes.show({"task"});
+        return changes.reply();
+    });
+    CMAchievement* panel = placePanel();
     ASSERT_NE(panel, nullptr);
     button(taskRow(panel, 2), 8)->activate();
     EXPECT_EQ(panel->getParent(), hud);
