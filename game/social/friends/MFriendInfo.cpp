@@ -163,25 +163,26 @@ void MFriendInfo::fillButtons(const JsonValue& player, bool challenge)
         return;
     if (status == 0 || status == 2) {
         const std::string tip = getLocalizedString(status == 0 ? "item_hint_053" : "item_hint_054");
-        show(_buttonFunc, false);
         if (challenge) {
+            // The challenge's card says the relation on the add button and
+            // keeps the details beside it, each caption on its button.
             if (_labelButtonAddFriend) {
                 _labelButtonAddFriend->setFontSize(kChallengeTipFontSize);
                 _labelButtonAddFriend->setString(tip.c_str());
             }
             return;
         }
+        show(_buttonFunc, false);
         show(_labelButtonAddFriend, false);
         show(_buttonFunc1, false);
         show(_labelButtonShowInfo, false);
         setLabel(_labelTip, tip);
     } else if (status == 1) {
+        // A friend: his details, nothing to ask.
         show(_labelButtonAddFriend, false);
-        if (challenge) {
-            show(_buttonFunc, false);
-            return;
-        }
         show(_buttonFunc1, false);
+        if (challenge)
+            return;
         show(_buttonFunc, true);
         show(_labelButtonShowInfo, true);
     }

@@ -107,6 +107,26 @@ TEST_F(PlayerCardTest, TheChallengeCardsTipStaysOnItsButton)
     }
 }
 
+// The challenge's card by relation: the add button (bearing the relation's
+// tip) for all but a friend, the details always, and never a caption left
+// without its button nor a button without its caption.
+TEST_F(PlayerCardTest, TheChallengeCardsButtonsFollowTheRelationEachWithItsCaption)
+{
+    for (int status : {0, 1, 2, 3}) {
+        SCOPED_TRACE(status);
+        MFriendInfo* info = card();
+        ASSERT_NE(info, nullptr);
+        JsonValue player = JsonValue::parseString(R"({"uid": "30005", "from_arena": 1})");
+        player["status"] = status;
+        ASSERT_TRUE(SocialLinks::get().setRevoltPlayerInfo(info, player, 1));
+        EXPECT_EQ(visible(member("_buttonFunc1")), status != 1) << "the add button";
+        EXPECT_TRUE(visible(member("_buttonFunc"))) << "the details";
+        EXPECT_EQ(visible(member("_labelButtonAddFriend")), visible(member("_buttonFunc1")));
+        EXPECT_EQ(visible(member("_labelButtonShowInfo")), visible(member("_buttonFunc")));
+        holder->removeAllChildrenWithCleanup(true);
+    }
+}
+
 TEST_F(PlayerCardTest, TheStandardCardsButtonsFollowTheRelationFromTheArena)
 {
     struct Case {
