@@ -17,6 +17,7 @@
 #include "game/social/shared/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -56,6 +57,11 @@ PANEL_BINDINGS(MFriendInfo, PanelBinding, PANEL_MEMBER(MFriendInfo, _portraitFra
 void MFriendInfo::registerTouchHandler()
 {
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(this, 0, true);
+}
+
+void MFriendInfo::nodeDidLoad(CCNode*, CCNodeLoader*)
+{
+    ModalGuard::guard(this);
 }
 
 MFriendInfo* MFriendInfo::create()
@@ -131,34 +137,52 @@ void MFriendInfo::setRevoltPlayerInfo(const JsonValue& player, bool showFormatio
         show(_portraitFormation, false);
 }
 
+bool MFriendInfo::showsThePlayerHimself() const
+{
+    const JsonValue& user =
+        static_cast<const JsonValue&>(DatModule::sharedDatModule()->_userDataServer)["user"];
+    const std::string self =
+        user["uid"].holdsInt() ? std::to_string(user["uid"].intOrZero()) : user["uid"].stringOrEmpty();
+    return !self.empty() && self == _playerUuid;
+}
+
 void MFriendInfo::fillButtons(const JsonValue& player, bool challenge)
 {
     const int status = player["status"].intOrZero();
     setPlayerStatus(status);
     _fromArena = player["from_arena"].intOrZero();
+    if (showsThePlayerHimself()) {
+        // His own details stay on offer; a request to himself, or a
+        // relation's tip, would only be refused.
+        show(_buttonFunc1, false);
+        show(_labelButtonAddFriend, false);
+        show(_labelTip, false);
+        return;
+    }
     if (_fromArena == 0)
         return;
     if (status == 0 || status == 2) {
         const std::string tip = getLocalizedString(status == 0 ? "item_hint_053" : "item_hint_054");
-        show(_buttonFunc, false);
         if (challenge) {
+            // The challenge's card says the relation on the add button and
+            // keeps the details beside it, each caption on its button.
             if (_labelButtonAddFriend) {
                 _labelButtonAddFriend->setFontSize(kChallengeTipFontSize);
                 _labelButtonAddFriend->setString(tip.c_str());
             }
             return;
         }
+        show(_buttonFunc, false);
         show(_labelButtonAddFriend, false);
         show(_buttonFunc1, false);
         show(_labelButtonShowInfo, false);
         setLabel(_labelTip, tip);
     } else if (status == 1) {
+        // A friend: his details, nothing to ask.
         show(_labelButtonAddFriend, false);
-        if (challenge) {
-            show(_buttonFunc, false);
-            return;
-        }
         show(_buttonFunc1, false);
+        if (challenge)
+            return;
         show(_buttonFunc, true);
         show(_labelButtonShowInfo, true);
     }

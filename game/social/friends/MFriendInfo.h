@@ -32,7 +32,10 @@ public:
     bool touchBegan(engine::CCTouch*, engine::CCEvent*) override { return true; }
     static MFriendInfo* create();
 
-    void nodeDidLoad(engine::CCNode*, engine::extension::CCNodeLoader*) override { }
+    // Guarded as a modal panel: the menus of the panel it opens over come
+    // before the card's own touch layer, so without the guard a tap on the
+    // card's empty area would reach them.
+    void nodeDidLoad(engine::CCNode*, engine::extension::CCNodeLoader*) override;
 
     void setPlayerInfo(const JsonBox::JsonValue& player);
     void setRevoltPlayerInfo(const JsonBox::JsonValue& player, bool showFormation);
@@ -58,6 +61,9 @@ private:
     void fillCommon(const JsonBox::JsonValue& player);
     void fillButtons(const JsonBox::JsonValue& player, bool challenge);
     void showAlertOnParent(const std::string& text);
+    // Whether the card shows the logged-in player himself (a board's own
+    // row, the statue's celebrity): he cannot befriend himself.
+    bool showsThePlayerHimself() const;
 
     engine::CCSprite* _portraitFrame = nullptr;
     engine::CCNode* _nodeInfoCard = nullptr;

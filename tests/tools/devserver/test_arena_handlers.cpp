@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,60 @@ TEST_F(ArenaHandlersTest, WithoutTheGoldTheListStays)
     EXPECT_EQ(reply["result"].intOrZero(), 0);
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), 5);
     EXPECT_EQ(rivals(), before);
+}
+
+// Every list of the arena hands the player card the player's relation with
+// each rival, as the friend list hands it: 0 asked by him, 1 friends, 2
+// asked by the rival, 3 none; the day's rivals kept in the record follow a
+// relation that changes.
+TEST_F(ArenaHandlersTest, RivalsCarryThePlayersRelationWithThem)
+{
+    world["players"].arrayRef().push_back(
+        JsonValue::parseString(R"({"uuid": "30004", "user_name": "d", "reputation": 5})"));
+    player["friends"] = JsonValue::parseString(
+        R"([{"uuid": "30001", "status": 0}, {"uuid": "30002", "status": 1}, {"uuid": "30003", "status": 2}])");
+    const std::map<std::string, int> relation = {{"30001", 0}, {"30002", 1}, {"30003", 2}, {"30004", 3}};
+    auto expectRelations = [&relation](const JsonValue& rows, size_t least) {
+        size_t seen = 0;
+        for (const JsonValue& row : rows.arrayOrEmpty()) {
+            const auto known = relation.find(row["uid"].stringOrEmpty());
+            if (known == relation.end())
+                continue;
+            ++seen;
+            EXPECT_EQ(row["status"].intOrZero(), known->second) << row.toCompactString();
+            EXPECT_TRUE(row["status"].holdsInt()) << row.toCompactString();
+        }
+        EXPECT_GE(seen, least) << rows.toCompactString();
+    };
+    {
+        SCOPED_TRACE("the challenge");
+        const JsonValue reply = call(R"(["arena.refresh_challenge_list"])");
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+        expectRelations(reply["data"], 4);
+    }
+    {
+        SCOPED_TRACE("the friendly match");
+        const JsonValue reply = call(R"(["arena.refresh_friend_list"])");
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+        expectRelations(reply["data"], 1);
+    }
+    {
+        SCOPED_TRACE("the league");
+        const JsonValue reply = call(R"(["arena.refresh_enemy_list"])");
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+        EXPECT_EQ(rivals(), (std::vector<std::string> {"30003", "30004", "30001"}));
+        expectRelations(view()["arena"]["today_rivals"], 3);
+    }
+    // A request sent from the card: the stranger of the day's rivals is
+    // asked, and the reply tells the game so.
+    const JsonValue sent = call(R"(["friends.send", "30004"])");
+    ASSERT_EQ(sent["result"].intOrZero(), 1) << sent.toCompactString();
+    EXPECT_EQ(view()["arena"]["today_rivals"][1]["status"].intOrZero(), 0);
+    EXPECT_EQ(sent["base_data"]["arena"]["today_rivals"][1]["status"].intOrZero(), 0);
+    // The rival's request accepted: a friend.
+    const JsonValue accepted = call(R"(["friends.accept", "30003"])");
+    ASSERT_EQ(accepted["result"].intOrZero(), 1) << accepted.toCompactString();
+    EXPECT_EQ(view()["arena"]["today_rivals"][0]["status"].intOrZero(), 1);
 }
 
 }  // namespace

@@ -15,12 +15,16 @@ namespace devserver {
 long long standInLastLogin(const JsonBox::JsonValue& other, long long now);
 // The highest level among the stand-in's samurai ("detail" "samurai").
 int standInTopSamuraiLevel(const JsonBox::JsonValue& other);
-// A stand-in as the league, the friendly match and the challenge list it,
-// its figures for the player card with it.
-JsonBox::JsonValue standInRival(const JsonBox::JsonValue& other, long long now);
+// The player's relation with another player as the player card reads it
+// ("status"): 0 asked by the player, 1 friends, 2 asked by the other, 3 none.
+int relationStatus(const JsonBox::JsonValue& player, const std::string& uuid);
+// A stand-in as the league, the friendly match and the challenge list it to
+// `player`, its figures for the player card with it, and his relation with it.
+JsonBox::JsonValue standInRival(
+    const JsonBox::JsonValue& other, const JsonBox::JsonValue& player, long long now);
 // The rivals of the day a new record starts with, each made again from the
-// world's stand-in of its uid as it stands `now` (its status kept): a start
-// record cannot hold a recent login.
+// world's stand-in of its uid as it stands `now`: a start record cannot hold
+// a recent login.
 void redealStartRivals(JsonBox::JsonValue& record, const JsonBox::JsonValue& world, long long now);
 
 // The player's row on the boards, shaped as a stand-in's summary: his

@@ -58,7 +58,7 @@ JsonValue refreshEnemyList(GatewayContext& context)
         const std::string uid = other["uuid"].stringOrEmpty();
         if (uid.empty() || uid == self)
             continue;
-        (current.count(uid) ? again : fresh).push_back(standInRival(other, context.now));
+        (current.count(uid) ? again : fresh).push_back(standInRival(other, context.player, context.now));
     }
     for (const JsonValue& rival : again)
         fresh.push_back(rival);
@@ -80,7 +80,7 @@ void openArena(GatewayContext& context, Changes& changes)
     JsonBox::JsonArray rivals;
     for (const JsonValue& other : context.world["players"].arrayOrEmpty())
         if (rivals.size() < kRivalsDealt && !textOf(other["uuid"]).empty() && textOf(other["uuid"]) != self)
-            rivals.push_back(standInRival(other, context.now));
+            rivals.push_back(standInRival(other, context.player, context.now));
     JsonValue arena(JsonBox::JsonObject {});
     for (const char* figure : {"rank", "kizuna", "honour", "title", "today_score", "score", "success",
              "failure", "rate", "series_success"})
@@ -225,7 +225,7 @@ JsonValue todayBattle(GatewayContext& context)
             listed.insert(textOf(rival["uid"]));
         for (const JsonValue& candidate : context.world["players"].arrayOrEmpty()) {
             if (listed.count(textOf(candidate["uuid"])) == 0) {
-                append.push_back(standInRival(candidate, context.now));
+                append.push_back(standInRival(candidate, view, context.now));
                 break;
             }
         }
@@ -355,7 +355,7 @@ JsonBox::JsonArray friendRows(const GatewayContext& context)
         const JsonValue* other = findWorldPlayer(context.world, uid);
         if (!other)
             continue;
-        JsonValue row = standInRival(*other, context.now);
+        JsonValue row = standInRival(*other, context.player, context.now);
         row["today_battle"] = timeOf(view["arena"]["friend_battles"][uid]) == today + 1 ? 1 : 0;
         rows.push_back(row);
     }
@@ -424,7 +424,7 @@ JsonBox::JsonArray challengeRivals(const GatewayContext& context)
     int place = 0;
     for (const JsonValue* other : rankedPlayers(context.world, "reputation")) {
         ++place;
-        JsonValue row = standInRival(*other, context.now);
+        JsonValue row = standInRival(*other, context.player, context.now);
         row["reputation"] = intOf((*other)["reputation"]);
         row["challenge_rank"] = place;
         rows.push_back(row);

@@ -117,11 +117,7 @@ int relationIndex(const GatewayContext& context, const std::string& uuid)
 
 int statusWith(const GatewayContext& context, const std::string& uuid)
 {
-    const int index = relationIndex(context, uuid);
-    if (index < 0)
-        return 3;
-    const JsonValue& record = context.player;
-    return intOf(record["friends"][static_cast<size_t>(index)]["status"]);
+    return relationStatus(context.player, uuid);
 }
 
 // What the lists show of another player: the world's summary, without the
@@ -165,6 +161,19 @@ JsonValue storeRelations(GatewayContext& context, JsonArray relations)
 {
     Changes changes(context);
     changes.set({"friends"}, JsonValue(std::move(relations)));
+    // The day's rivals carry the relation the card reads: they follow it.
+    const JsonValue& arena = changes.view()["arena"];
+    if (arena["today_rivals"].holdsArray()) {
+        JsonArray rivals = arena["today_rivals"].arrayOrEmpty();
+        bool changed = false;
+        for (JsonValue& rival : rivals) {
+            const int status = relationStatus(changes.view(), textOf(rival["uid"]));
+            changed = changed || !rival["status"].holdsInt() || rival["status"].intOrZero() != status;
+            rival["status"] = status;
+        }
+        if (changed)
+            changes.set({"arena", "today_rivals"}, JsonValue(std::move(rivals)));
+    }
     return changes.reply();
 }
 
@@ -473,7 +482,15 @@ int standInTopSamuraiLevel(const JsonValue& other)
     return top;
 }
 
-JsonValue standInRival(const JsonValue& other, long long now)
+int relationStatus(const JsonValue& player, const std::string& uuid)
+{
+    for (const JsonValue& relation : player["friends"].arrayOrEmpty())
+        if (!uuid.empty() && textOf(relation["uuid"]) == uuid)
+            return intOf(relation["status"]);
+    return 3;
+}
+
+JsonValue standInRival(const JsonValue& other, const JsonValue& player, long long now)
 {
     JsonValue rival;
     rival["uid"] = textOf(other["uuid"]);
@@ -486,7 +503,7 @@ JsonValue standInRival(const JsonValue& other, long long now)
     rival["last_login_time"] = standInLastLogin(other, now);
     rival["samurai_max_level"] = standInTopSamuraiLevel(other);
     rival["formation"] = textOf(other["formation"]);
-    rival["status"] = 0;
+    rival["status"] = relationStatus(player, rival["uid"].stringOrEmpty());
     return rival;
 }
 
@@ -498,9 +515,7 @@ void redealStartRivals(JsonValue& record, const JsonValue& world, long long now)
     for (JsonValue& rival : record["arena"]["today_rivals"].arrayRef())
         for (const JsonValue& other : world["players"].arrayOrEmpty())
             if (!textOf(other["uuid"]).empty() && textOf(other["uuid"]) == textOf(rival["uid"])) {
-                const int status = intOf(rival["status"]);
-                rival = standInRival(other, now);
-                rival["status"] = status;
+                rival = standInRival(other, view, now);
                 break;
             }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/CCArray.h"
+#include "engine/base/CCPointExtension.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
@@ -17,6 +18,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/text/NameLabels.h"
+#include "support/node_search.h"
 #include "support/recording_links.h"
 #include "support/stand_in_panels.h"
 #include "tools/devserver/HandlerKit.h"
@@ -105,6 +107,26 @@ TEST_F(PlayerCardTest, TheChallengeCardsTipStaysOnItsButton)
     }
 }
 
+// The challenge's card by relation: the add button (bearing the relation's
+// tip) for all but a friend, the details always, and never a caption left
+// without its button nor a button without its caption.
+TEST_F(PlayerCardTest, TheChallengeCardsButtonsFollowTheRelationEachWithItsCaption)
+{
+    for (int status : {0, 1, 2, 3}) {
+        SCOPED_TRACE(status);
+        MFriendInfo* info = card();
+        ASSERT_NE(info, nullptr);
+        JsonValue player = JsonValue::parseString(R"({"uid": "30005", "from_arena": 1})");
+        player["status"] = status;
+        ASSERT_TRUE(SocialLinks::get().setRevoltPlayerInfo(info, player, 1));
+        EXPECT_EQ(visible(member("_buttonFunc1")), status != 1) << "the add button";
+        EXPECT_TRUE(visible(member("_buttonFunc"))) << "the details";
+        EXPECT_EQ(visible(member("_labelButtonAddFriend")), visible(member("_buttonFunc1")));
+        EXPECT_EQ(visible(member("_labelButtonShowInfo")), visible(member("_buttonFunc")));
+        holder->removeAllChildrenWithCleanup(true);
+    }
+}
+
 TEST_F(PlayerCardTest, TheStandardCardsButtonsFollowTheRelationFromTheArena)
 {
     struct Case {
@@ -129,6 +151,85 @@ TEST_F(PlayerCardTest, TheStandardCardsButtonsFollowTheRelationFromTheArena)
         EXPECT_EQ(text(member("_labelTip")), *c.tip ? localized(c.tip) : "");
         EXPECT_EQ(text(member("_labelValueRank")), "N/A");
         EXPECT_EQ(text(member("_labelValueWins")), "56.00%");
+        holder->removeAllChildrenWithCleanup(true);
+    }
+}
+
+// What a menu item beneath the card hears.
+class TapsHeard : public CCObject {
+public:
+    void onTap(CCObject*) { ++taps; }
+    int taps = 0;
+};
+
+// The card opens over panels whose menus come before its own touch layer
+// (the arena's rows and start button, a board's rows): a tap on its empty
+// area must not reach them, one beside it still does.
+TEST_F(PlayerCardTest, ATapOnTheCardsEmptyAreaNeverReachesWhatLiesBeneath)
+{
+    TapsHeard heard;
+    CCMenuItem* beneath = CCMenuItem::create(&heard, CC_MENU_HANDLER(TapsHeard::onTap));
+    beneath->setContentSize(CCSize(960, 640));
+    beneath->setPosition(ccp(480, 320));
+    CCMenu* menu = CCMenu::create();
+    menu->setPosition(ccp(0, 0));
+    menu->addChild(beneath);
+    holder->addChild(menu);
+    for (bool challenge : {false, true}) {
+        SCOPED_TRACE(challenge ? "the challenge's card" : "the standard card");
+        heard.taps = 0;
+        MFriendInfo* info = card();
+        ASSERT_NE(info, nullptr);
+        const JsonValue player = JsonValue::parseString(R"({"uid": "30005", "status": 3, "from_arena": 1})");
+        if (challenge)
+            ASSERT_TRUE(SocialLinks::get().setRevoltPlayerInfo(info, player, 1));
+        else
+            info->setPlayerInfo(player);
+        // The card's picture spans (200, 110) to (760, 530); its buttons lie
+        // at (360, 190), (600, 190) and (730, 505).
+        const CCPoint empty[] = {ccp(230, 140), ccp(480, 140), ccp(740, 130), ccp(230, 500), ccp(700, 320),
+            ccp(480, 250), ccp(620, 420)};
+        for (const CCPoint& at : empty) {
+            tap(at);
+            EXPECT_EQ(heard.taps, 0) << "a tap at (" << at.x << ", " << at.y << ") reached the menu beneath";
+            heard.taps = 0;
+        }
+        tap(ccp(100, 60));
+        EXPECT_EQ(heard.taps, 1) << "beside the card the menu beneath still hears";
+        tap(ccp(730, 505));
+        EXPECT_EQ(vmtest::findFirst<MFriendInfo>(holder), nullptr) << "the close button closes the card";
+    }
+    menu->removeFromParentAndCleanup(true);
+}
+
+// A board's own row and the statue's celebrity open the player's own card:
+// it offers his details, never a friend request to himself.
+TEST_F(PlayerCardTest, ThePlayersOwnCardOffersNoFriendRequest)
+{
+    const JsonValue& uid = playerData()["user"]["uid"];
+    const std::string self = uid.holdsInt() ? std::to_string(uid.intOrZero()) : uid.stringOrEmpty();
+    ASSERT_FALSE(self.empty()) << "the logged-in player's uid";
+    for (bool challenge : {false, true}) {
+        SCOPED_TRACE(challenge ? "the statue's card" : "a board's card");
+        MFriendInfo* info = card();
+        ASSERT_NE(info, nullptr);
+        JsonValue player = JsonValue::parseString(R"({"status": 3, "from_arena": 1, "rank": 3, "rate": 50})");
+        player["uuid"] = self;
+        if (challenge) {
+            ASSERT_TRUE(SocialLinks::get().setRevoltPlayerInfo(info, player, 0));
+        } else {
+            info->setButtonsVisible(true);
+            info->setPlayerInfo(player);
+            EXPECT_TRUE(visible(member("_buttonFunc"))) << "his own details";
+            EXPECT_TRUE(visible(member("_labelButtonShowInfo")));
+        }
+        EXPECT_FALSE(visible(member("_buttonFunc1")));
+        EXPECT_FALSE(visible(member("_labelButtonAddFriend")));
+        EXPECT_FALSE(visible(member("_labelTip")) && !text(member("_labelTip")).empty());
+        server().forgetRequests();
+        tap(ccp(360, 190));  // where the add-friend button stands
+        deliverReplies();
+        EXPECT_TRUE(gatewayRequests().empty()) << "no request to befriend himself";
         holder->removeAllChildrenWithCleanup(true);
     }
 }
