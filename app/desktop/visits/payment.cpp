@@ -120,6 +120,17 @@ Result purchaseReplied(double elapsed, CMStore*& store)
     return Visit::next();
 }
 
+// purchaseReplied, and then the server's record (in `record`): a failure
+// when it cannot be read.
+Result purchaseRecorded(double elapsed, CMStore*& store, std::shared_ptr<JsonValue>& record)
+{
+    const Result replied = purchaseReplied(elapsed, store);
+    if (replied.kind != Result::kNext)
+        return replied;
+    record = serverRecord();
+    return record ? Visit::next() : Visit::fail("the server's record cannot be read");
+}
+
 // A package picked on the recharge tab: its id, and the gold the shop
 // table gives for it.
 struct RechargePackage {
@@ -308,12 +319,10 @@ void firstPurchaseArrivalSteps(
             "the gold and what the temporary backpack received",
             [&tour, self = &action, state](double elapsed) {
                 CMStore* store = nullptr;
-                const Result replied = purchaseReplied(elapsed, store);
+                std::shared_ptr<JsonValue> record;
+                const Result replied = purchaseRecorded(elapsed, store, record);
                 if (replied.kind != Result::kNext)
                     return replied;
-                const std::shared_ptr<JsonValue> record = serverRecord();
-                if (!record)
-                    return Visit::fail("the server's record cannot be read");
                 const long long now = (*record)["user"]["gold"].intOrZero();
                 const JsonValue& waiting = (*record)["tmp_backpack"];
                 state->received = arrivedItems(waiting, state->waitingBefore);
@@ -347,12 +356,10 @@ void firstPurchaseArrivalSteps(
             "the second gold, and nothing more received",
             [self = &action, state](double elapsed) {
                 CMStore* store = nullptr;
-                const Result replied = purchaseReplied(elapsed, store);
+                std::shared_ptr<JsonValue> record;
+                const Result replied = purchaseRecorded(elapsed, store, record);
                 if (replied.kind != Result::kNext)
                     return replied;
-                const std::shared_ptr<JsonValue> record = serverRecord();
-                if (!record)
-                    return Visit::fail("the server's record cannot be read");
                 const long long now = (*record)["user"]["gold"].intOrZero();
                 const ItemTally arrived = arrivedItems((*record)["tmp_backpack"], state->waitingAfterFirst);
                 runLedger().note(self->what(),
