@@ -202,6 +202,17 @@ std::string keyOf(CCNode* node)
     return text ? std::string(text->getCString()) : std::string();
 }
 
+CCMenuItem* itemKeyed(CCNode* node, const std::string& key)
+{
+    if (!node)
+        return nullptr;
+    if (auto* item = dynamic_cast<CCMenuItem*>(node); item && keyOf(item) == key)
+        return item;
+    CCMenuItem* found = nullptr;
+    eachChild(node, [&](CCNode* child) { found = found ? found : itemKeyed(child, key); });
+    return found;
+}
+
 bool inView(CCNode* node, CCNode* list)
 {
     if (!node || !list || !shown(node))

@@ -99,6 +99,9 @@ engine::CCNode* closeButtonOf(engine::CCNode* panel);
 std::string longestText(engine::CCNode* node);
 // The text the node's user object holds, "" when it holds none.
 std::string keyOf(engine::CCNode* node);
+// The first menu item at or under `node` whose user object's text is `key`
+// (a list's cell by the entry it holds); null when none is.
+engine::CCMenuItem* itemKeyed(engine::CCNode* node, const std::string& key);
 // The node shows with its centre inside `list`'s rectangle.
 bool inView(engine::CCNode* node, engine::CCNode* list);
 // The first shown menu item at or under `node` whose handler is `handler`.

@@ -9,7 +9,9 @@
 #include "engine/scene/CCScene.h"
 #include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
+#include "game/equipment/forge/MProduce.h"
 #include "game/samurai/vassals/MVassalList.h"
+#include "game/shop/gifts/CMBagReward.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
 
@@ -154,6 +156,44 @@ StepPoll pickSamuraiStep(std::function<bool(const std::string& key)> eligible,
         if (!strokeIntoView(rows, firstBuilt, *strokes) && strokes->strokes > 80)
             return Visit::fail(neverInView);
         return Visit::wait();
+    };
+}
+
+Visit::Result dropIntoForge(
+    MProduce* panel, const std::string& key, ForgeDrop& drop, const std::string& missing)
+{
+    if (drop.droppedAt < 0) {
+        CCNode* cell = panel->itemDroppable(key);
+        if (!cell)
+            return Visit::fail(missing);
+        if (!strokeIntoView(panel->getItemList(), cell, drop.strokes) || !shown(cell))
+            return Visit::wait();
+        roadkit::drag(centreOf(cell), centreOf(panel->getSlot()));
+        drop.droppedAt = gameSeconds();
+        return Visit::wait();
+    }
+    if (gameSeconds() - drop.droppedAt < 0.5)
+        return Visit::wait();
+    if (panel->slotUuid() != key)
+        return Visit::fail("the slot holds \"" + panel->slotUuid() + "\"");
+    return Visit::next();
+}
+
+StepPoll tapTakeStep(
+    VisitQueue& tour, std::string look, std::function<void(const JsonBox::JsonValue& record)> before)
+{
+    return [&tour, look, before](double) {
+        auto* panel = findFirst<CMBagReward>(runningScene());
+        CCNode* take = panel ? boundButton(panel, "onButtonTake") : nullptr;
+        if (!take)
+            return Visit::fail("the temporary backpack shows no take button");
+        const std::shared_ptr<JsonBox::JsonValue> record = serverRecord();
+        if (!record)
+            return Visit::fail("the server's record cannot be read");
+        before(*record);
+        tour.lookAt(look, panel);
+        roadkit::tap(take);
+        return Visit::next();
     };
 }
 

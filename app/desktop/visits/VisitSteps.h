@@ -17,6 +17,7 @@ class CCMenuItem;
 }
 class CMBag;
 class CMMain;
+class MProduce;
 class MVassalList;
 
 namespace visits {
@@ -119,6 +120,25 @@ engine::CCNode* cellOfStack(CMBag* bag, const std::string& key);
 // its list stroked until the cell shows whole (`strokes` must live as long
 // as the step); fails when no cell holds the stack or it never shows.
 StepPoll tapBagStackStep(std::function<std::string()> key, ListStrokes& strokes);
+
+// What dropping an item into the forge's slot keeps between the step's polls.
+struct ForgeDrop {
+    double droppedAt = -1;  // the game's seconds at the drop; -1 before it
+    ListStrokes strokes;
+};
+// Drags the forge's list cell of item `key` onto the forge's slot, the
+// list stroked first until the cell shows whole: next once the slot holds
+// the item half a second after the drop; fails with `missing` when the
+// list shows no cell of it, or when the slot holds another item.
+Visit::Result dropIntoForge(
+    MProduce* panel, const std::string& key, ForgeDrop& drop, const std::string& missing);
+
+// Taps the temporary backpack's take button, `before` first handed the
+// server's record to read what the take is held against, and the backpack
+// looked at under `look`; fails when no take button shows or the record
+// cannot be read.
+StepPoll tapTakeStep(
+    VisitQueue& tour, std::string look, std::function<void(const JsonBox::JsonValue& record)> before);
 
 // Waits for the panel `find` finds to show, with no reply under way for it
 // and `settle` seconds into the step, and looks at it under `name`.

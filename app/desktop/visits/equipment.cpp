@@ -180,8 +180,7 @@ void queueForge(VisitQueue& tour, CityCore* core, CCNode* hud)
     action->needs([] { return roadkit::lacking("item", {kSword}); });
     struct State {
         long long level = 0, coins = 0;
-        double dropped = -1;
-        ListStrokes strokes;
+        ForgeDrop drop;
     };
     auto state = std::make_shared<State>();
     action
@@ -191,20 +190,10 @@ void queueForge(VisitQueue& tour, CityCore* core, CCNode* hud)
                 auto* panel = findFirst<MProduce>(runningScene());
                 if (!panel || elapsed < kSettle)
                     return Visit::wait();
-                if (state->dropped < 0) {
-                    CCNode* cell = panel->itemDroppable(kSword);
-                    if (!cell)
-                        return Visit::fail(std::string("the list shows no ") + kSword);
-                    if (!strokeIntoView(panel->getItemList(), cell, state->strokes) || !shown(cell))
-                        return Visit::wait();
-                    roadkit::drag(centreOf(cell), centreOf(panel->getSlot()));
-                    state->dropped = gameSeconds();
-                    return Visit::wait();
-                }
-                if (gameSeconds() - state->dropped < 0.5)
-                    return Visit::wait();
-                if (panel->slotUuid() != kSword)
-                    return Visit::fail("the slot holds \"" + panel->slotUuid() + "\"");
+                const Result dropped =
+                    dropIntoForge(panel, kSword, state->drop, std::string("the list shows no ") + kSword);
+                if (dropped.kind != Result::kNext)
+                    return dropped;
                 state->level = playerData()["item"][kSword]["lv"].intOrZero();
                 state->coins = userFigure("coin");
                 return tapOn(panel, "onButtonProduce", 1.0);

@@ -49,7 +49,7 @@ using Result = Visit::Result;
 
 constexpr double kPaymentReplySeconds = 10.0;
 // The package the tour buys: the second card (the first row's cards all show).
-constexpr int kBoughtCard = 1;
+constexpr std::size_t kBoughtCard = 1;
 
 long long gold()
 {
@@ -107,6 +107,110 @@ std::function<Result(double)> closingStore()
     };
 }
 
+// The store once the reply to the purchase before has come (in `store`):
+// a wait while it is awaited, a failure on a refusal's message box.
+Result purchaseReplied(double elapsed, CMStore*& store)
+{
+    store = findFirst<CMStore>(runningScene());
+    if (!store || elapsed < 0.3 || busy(store))
+        return Visit::wait();
+    const std::string refusal = storeAlertText(store);
+    if (!refusal.empty())
+        return Visit::fail("a message box says \"" + refusal + "\"");
+    return Visit::next();
+}
+
+// purchaseReplied, and then the server's record (in `record`): a failure
+// when it cannot be read.
+Result purchaseRecorded(double elapsed, CMStore*& store, std::shared_ptr<JsonValue>& record)
+{
+    const Result replied = purchaseReplied(elapsed, store);
+    if (replied.kind != Result::kNext)
+        return replied;
+    record = serverRecord();
+    return record ? Visit::next() : Visit::fail("the server's record cannot be read");
+}
+
+// A package picked on the recharge tab: its id, and the gold the shop
+// table gives for it.
+struct RechargePackage {
+    std::string id;
+    long long gold = 0;
+};
+
+// Taps the store's buy button once the recharge tab shows `package`
+// selected (`notSelected` fails it otherwise, `noBuy` when no buy button
+// shows); with `whileBusy`, not while a reply is under way. `ready`, when
+// given, runs just before the tap: what it reads is read then, and a
+// failure it returns ends the action untapped.
+StepPoll tappingBuy(const std::shared_ptr<RechargePackage>& package, bool whileBusy, std::string notSelected,
+    std::string noBuy, std::function<Result()> ready = nullptr)
+{
+    return [package, whileBusy, notSelected, noBuy, ready](double elapsed) {
+        CMStore* store = findFirst<CMStore>(runningScene());
+        CMStoreLottery* page = rechargePage(store);
+        if (!page || elapsed < 0.3 || (whileBusy && busy(store)))
+            return Visit::wait();
+        if (page->getSelectedShopId() != package->id)
+            return Visit::fail(notSelected);
+        CCNode* buy = boundButton(store, "onButtonPurchase");
+        if (!buy || !shown(buy))
+            return Visit::fail(noBuy);
+        if (ready) {
+            const Result result = ready();
+            if (result.kind != Result::kNext)
+                return result;
+        }
+        roadkit::tap(buy);
+        return Visit::next();
+    };
+}
+
+// How a visit buys a package on the recharge tab.
+struct PackagePurchase {
+    const char* pickStep;  // the name of the step that picks the package
+    std::size_t card;  // the tab's card it picks
+    std::string tooFew;  // the failure when the tab lists no such card
+    std::string notSelected;  // the failure when the card tapped is not selected
+    std::function<Result()> beforePick;  // checked once the tab shows, or null
+    std::function<Result()> beforeBuy;  // run just before the buy button's tap, or null
+};
+
+// Adds the steps that pick the recharge tab's package card (its id and
+// gold read from the shop table into `package`) and tap the buy button.
+void addPackagePurchaseSteps(
+    Visit& action, const PackagePurchase& how, const std::shared_ptr<RechargePackage>& package)
+{
+    action
+        .then(
+            how.pickStep,
+            [how, package](double elapsed) {
+                CMStore* store = findFirst<CMStore>(runningScene());
+                CMStoreLottery* page = rechargePage(store);
+                if (!page || elapsed < kSettle || busy(store))
+                    return Visit::wait();
+                if (how.beforePick) {
+                    const Result result = how.beforePick();
+                    if (result.kind != Result::kNext)
+                        return result;
+                }
+                const std::vector<CCMenuItem*> buttons = page->packageButtons();
+                if (buttons.size() <= how.card || !buttons[how.card]->getUserObject())
+                    return Visit::fail(how.tooFew);
+                CCMenuItem* card = buttons[how.card];
+                package->id = static_cast<CCString*>(card->getUserObject())->getCString();
+                const JsonValue* row = getRowById(
+                    static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"],
+                    package->id);
+                package->gold = row ? std::atoll((*row)["gold"].stringOrEmpty().c_str()) : 0;
+                roadkit::tap(card);
+                return Visit::next();
+            },
+            kPanelSeconds)
+        .then("the buy button",
+            tappingBuy(package, false, how.notSelected, "no buy button shows", how.beforeBuy), kPanelSeconds);
+}
+
 // The first purchase of gold, as a new player makes it from the offer that
 // promises its gift: the items the offer shows (read as a player reads
 // them: each cell's picture and count) are held against what the
@@ -116,8 +220,7 @@ struct FirstPurchaseState {
     ItemTally offered;
     JsonValue waitingBefore;  // the server's temporary backpack before the purchase
     long long gold = 0;
-    long long packageGold = 0;
-    std::string packageId;
+    RechargePackage package;
     std::vector<std::string> giftKeys;  // the entries the purchase brought
     ItemTally received;
     JsonValue waitingAfterFirst;  // the server's temporary backpack after it
@@ -170,18 +273,6 @@ Result readOfferedItems(CMFirstPurchase* offer, ItemTally& offered)
     return Visit::next();
 }
 
-// The menu item of the temporary backpack's cell that holds entry `key`.
-CCMenuItem* firstPurchaseGiftCell(CCNode* node, const std::string& key)
-{
-    if (!node)
-        return nullptr;
-    if (auto* item = dynamic_cast<CCMenuItem*>(node); item && keyOf(item) == key)
-        return item;
-    CCMenuItem* found = nullptr;
-    eachChild(node, [&](CCNode* child) { found = found ? found : firstPurchaseGiftCell(child, key); });
-    return found;
-}
-
 void firstPurchaseOfferSteps(
     Visit& action, VisitQueue& tour, CMMain* form, const std::shared_ptr<FirstPurchaseState>& state)
 {
@@ -209,44 +300,15 @@ void firstPurchaseOfferSteps(
                 roadkit::tap(store);
                 return Visit::next();
             },
-            kPanelSeconds)
-        .then(
-            "the recharge tab's first package",
-            [state](double elapsed) {
-                CMStore* store = findFirst<CMStore>(runningScene());
-                CMStoreLottery* page = rechargePage(store);
-                if (!page || elapsed < kSettle || busy(store))
-                    return Visit::wait();
-                if (findFirst<CMFirstPurchase>(runningScene()))
-                    return Visit::fail("the offer stayed open");
-                const std::vector<CCMenuItem*> buttons = page->packageButtons();
-                if (buttons.empty() || !buttons[0]->getUserObject())
-                    return Visit::fail("the recharge tab lists no package");
-                state->packageId = static_cast<CCString*>(buttons[0]->getUserObject())->getCString();
-                const JsonValue* row = getRowById(
-                    static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"],
-                    state->packageId);
-                state->packageGold = row ? std::atoll((*row)["gold"].stringOrEmpty().c_str()) : 0;
-                roadkit::tap(buttons[0]);
-                return Visit::next();
-            },
-            kPanelSeconds)
-        .then(
-            "the buy button",
-            [state](double elapsed) {
-                CMStore* store = findFirst<CMStore>(runningScene());
-                CMStoreLottery* page = rechargePage(store);
-                if (!page || elapsed < 0.3)
-                    return Visit::wait();
-                if (page->getSelectedShopId() != state->packageId)
-                    return Visit::fail("the tapped package is not selected");
-                CCNode* buy = boundButton(store, "onButtonPurchase");
-                if (!buy || !shown(buy))
-                    return Visit::fail("no buy button shows");
-                roadkit::tap(buy);
-                return Visit::next();
-            },
             kPanelSeconds);
+    PackagePurchase how {"the recharge tab's first package", 0, "the recharge tab lists no package",
+        "the tapped package is not selected",
+        [] {
+            return findFirst<CMFirstPurchase>(runningScene()) ? Visit::fail("the offer stayed open")
+                                                              : Visit::next();
+        },
+        nullptr};
+    addPackagePurchaseSteps(action, how, std::shared_ptr<RechargePackage>(state, &state->package));
 }
 
 void firstPurchaseArrivalSteps(
@@ -256,15 +318,11 @@ void firstPurchaseArrivalSteps(
         .then(
             "the gold and what the temporary backpack received",
             [&tour, self = &action, state](double elapsed) {
-                CMStore* store = findFirst<CMStore>(runningScene());
-                if (!store || elapsed < 0.3 || busy(store))
-                    return Visit::wait();
-                const std::string refusal = storeAlertText(store);
-                if (!refusal.empty())
-                    return Visit::fail("a message box says \"" + refusal + "\"");
-                const std::shared_ptr<JsonValue> record = serverRecord();
-                if (!record)
-                    return Visit::fail("the server's record cannot be read");
+                CMStore* store = nullptr;
+                std::shared_ptr<JsonValue> record;
+                const Result replied = purchaseRecorded(elapsed, store, record);
+                if (replied.kind != Result::kNext)
+                    return replied;
                 const long long now = (*record)["user"]["gold"].intOrZero();
                 const JsonValue& waiting = (*record)["tmp_backpack"];
                 state->received = arrivedItems(waiting, state->waitingBefore);
@@ -277,47 +335,31 @@ void firstPurchaseArrivalSteps(
                 runLedger().note(self->what(),
                     promisedDifference("the first-purchase offer", state->offered, "the temporary backpack",
                         state->received));
-                self->setFigures("package " + state->packageId + ", " +
+                self->setFigures("package " + state->package.id + ", " +
                     figureChange("gold", state->gold, now) + "; the offer showed " +
                     itemTallyText(state->offered) + ", the temporary backpack received " +
                     itemTallyText(state->received));
-                if (now != state->gold + state->packageGold)
+                if (now != state->gold + state->package.gold)
                     return Visit::fail("the gold went " + std::to_string(state->gold) + " -> " +
-                        std::to_string(now) + ", not +" + std::to_string(state->packageGold));
+                        std::to_string(now) + ", not +" + std::to_string(state->package.gold));
                 state->waitingAfterFirst = waiting;
                 state->goldAfterFirst = now;
                 tour.lookAt("first purchase: after the first gold", store);
                 return Visit::next();
             },
             kPaymentReplySeconds)
-        .then(
-            "the buy button again",
-            [state](double elapsed) {
-                CMStore* store = findFirst<CMStore>(runningScene());
-                CMStoreLottery* page = rechargePage(store);
-                if (!page || elapsed < 0.3 || busy(store))
-                    return Visit::wait();
-                if (page->getSelectedShopId() != state->packageId)
-                    return Visit::fail("the package bought is no longer selected");
-                CCNode* buy = boundButton(store, "onButtonPurchase");
-                if (!buy || !shown(buy))
-                    return Visit::fail("no buy button shows after the first purchase");
-                roadkit::tap(buy);
-                return Visit::next();
-            },
+        .then("the buy button again",
+            tappingBuy(std::shared_ptr<RechargePackage>(state, &state->package), true,
+                "the package bought is no longer selected", "no buy button shows after the first purchase"),
             kPanelSeconds)
         .then(
             "the second gold, and nothing more received",
             [self = &action, state](double elapsed) {
-                CMStore* store = findFirst<CMStore>(runningScene());
-                if (!store || elapsed < 0.3 || busy(store))
-                    return Visit::wait();
-                const std::string refusal = storeAlertText(store);
-                if (!refusal.empty())
-                    return Visit::fail("a message box says \"" + refusal + "\"");
-                const std::shared_ptr<JsonValue> record = serverRecord();
-                if (!record)
-                    return Visit::fail("the server's record cannot be read");
+                CMStore* store = nullptr;
+                std::shared_ptr<JsonValue> record;
+                const Result replied = purchaseRecorded(elapsed, store, record);
+                if (replied.kind != Result::kNext)
+                    return replied;
                 const long long now = (*record)["user"]["gold"].intOrZero();
                 const ItemTally arrived = arrivedItems((*record)["tmp_backpack"], state->waitingAfterFirst);
                 runLedger().note(self->what(),
@@ -325,10 +367,10 @@ void firstPurchaseArrivalSteps(
                 self->setFigures(self->figures() +
                     "; a second package: " + figureChange("gold", state->goldAfterFirst, now) +
                     ", the temporary backpack received " + itemTallyText(arrived));
-                if (now != state->goldAfterFirst + state->packageGold)
+                if (now != state->goldAfterFirst + state->package.gold)
                     return Visit::fail("the second purchase's gold went " +
                         std::to_string(state->goldAfterFirst) + " -> " + std::to_string(now) + ", not +" +
-                        std::to_string(state->packageGold));
+                        std::to_string(state->package.gold));
                 return Visit::next();
             },
             kPaymentReplySeconds)
@@ -376,7 +418,7 @@ void firstPurchaseTakeSteps(
                         toTap.push_back(key);
                 if (toTap.empty())
                     return Visit::next();
-                CCMenuItem* cell = firstPurchaseGiftCell(panel->m_pItemList, toTap.front());
+                CCMenuItem* cell = itemKeyed(panel->m_pItemList, toTap.front());
                 if (!cell)
                     return Visit::fail("the entry " + toTap.front() + " shows no cell in the list");
                 if (!inView(cell, panel->m_pItemList) &&
@@ -390,21 +432,10 @@ void firstPurchaseTakeSteps(
             kStrokingSeconds)
         .then(
             "the take button",
-            [&tour, state](double) {
-                if (state->giftKeys.empty())
-                    return Visit::next();
-                auto* panel = findFirst<CMBagReward>(runningScene());
-                CCNode* take = panel ? boundButton(panel, "onButtonTake") : nullptr;
-                if (!take)
-                    return Visit::fail("the temporary backpack shows no take button");
-                const std::shared_ptr<JsonValue> record = serverRecord();
-                if (!record)
-                    return Visit::fail("the server's record cannot be read");
-                state->bagBefore = (*record)["item"];
-                tour.lookAt("temporary backpack: the first-purchase gift picked", panel);
-                roadkit::tap(take);
-                return Visit::next();
-            },
+            [state,
+                take = tapTakeStep(tour, "temporary backpack: the first-purchase gift picked",
+                    [state](const JsonValue& record) { state->bagBefore = record["item"]; })](
+                double elapsed) { return state->giftKeys.empty() ? Visit::next() : take(elapsed); },
             kPanelSeconds)
         .then(
             "the take's reply",
@@ -538,76 +569,42 @@ void queueReceiptRedeem(VisitQueue& tour, CMMain* form)
     struct State {
         double swipedAt = -1;
         long long gold = 0;
-        long long packageGold = 0;
-        std::string packageId;
+        RechargePackage package;
         bool buyer = false;
         JsonValue waitingBefore;
     };
     auto state = std::make_shared<State>();
+    action->then(
+        "the main form's recharge button", visits::tapFormStep(form, "onButtonStoreLottery"), kPanelSeconds);
+    PackagePurchase how {"the package's card", kBoughtCard, "too few packages to buy the second",
+        "the tapped card is not selected", nullptr, [state] {
+            state->gold = gold();
+            state->buyer =
+                DatModule::sharedDatModule()->_userDataServer["user"]["is_buy_gold"].intOrZero() == 1;
+            const std::shared_ptr<JsonValue> record = serverRecord();
+            if (!record)
+                return Visit::fail("the server's record cannot be read");
+            state->waitingBefore = (*record)["tmp_backpack"];
+            return Visit::next();
+        }};
+    addPackagePurchaseSteps(*action, how, std::shared_ptr<RechargePackage>(state, &state->package));
     action
-        ->then("the main form's recharge button", visits::tapFormStep(form, "onButtonStoreLottery"),
-            kPanelSeconds)
-        .then(
-            "the package's card",
-            [state](double elapsed) {
-                CMStore* store = findFirst<CMStore>(runningScene());
-                CMStoreLottery* page = rechargePage(store);
-                if (!page || elapsed < kSettle || busy(store))
-                    return Visit::wait();
-                const std::vector<CCMenuItem*> buttons = page->packageButtons();
-                if (buttons.size() <= static_cast<std::size_t>(kBoughtCard))
-                    return Visit::fail("too few packages to buy the second");
-                CCMenuItem* card = buttons[kBoughtCard];
-                state->packageId = static_cast<CCString*>(card->getUserObject())->getCString();
-                const JsonValue* row = getRowById(
-                    static_cast<const JsonValue&>(DatModule::sharedDatModule()->_shopPage2)["shop"]["base"],
-                    state->packageId);
-                state->packageGold = row ? std::atoll((*row)["gold"].stringOrEmpty().c_str()) : 0;
-                roadkit::tap(card);
-                return Visit::next();
-            },
-            kPanelSeconds)
-        .then(
-            "the buy button",
-            [state](double elapsed) {
-                CMStore* store = findFirst<CMStore>(runningScene());
-                CMStoreLottery* page = rechargePage(store);
-                if (!page || elapsed < 0.3)
-                    return Visit::wait();
-                if (page->getSelectedShopId() != state->packageId)
-                    return Visit::fail("the tapped card is not selected");
-                CCNode* buy = boundButton(store, "onButtonPurchase");
-                if (!buy || !shown(buy))
-                    return Visit::fail("no buy button shows");
-                state->gold = gold();
-                state->buyer =
-                    DatModule::sharedDatModule()->_userDataServer["user"]["is_buy_gold"].intOrZero() == 1;
-                const std::shared_ptr<JsonValue> record = serverRecord();
-                if (!record)
-                    return Visit::fail("the server's record cannot be read");
-                state->waitingBefore = (*record)["tmp_backpack"];
-                roadkit::tap(buy);
-                return Visit::next();
-            },
-            kPanelSeconds)
-        .then(
+        ->then(
             "the server's gold",
             [&tour, self = action.get(), state](double elapsed) {
-                CMStore* store = findFirst<CMStore>(runningScene());
-                if (!store || elapsed < 0.3 || busy(store))
-                    return Visit::wait();
-                const std::string refusal = storeAlertText(store);
-                if (!refusal.empty())
-                    return Visit::fail("a message box says \"" + refusal + "\"");
+                CMStore* store = nullptr;
+                const Result replied = purchaseReplied(elapsed, store);
+                if (replied.kind != Result::kNext)
+                    return replied;
                 const long long now = gold();
                 self->setFigures(
-                    "package " + state->packageId + ", " + figureChange("gold", state->gold, now));
+                    "package " + state->package.id + ", " + figureChange("gold", state->gold, now));
                 std::string receipt, product;
                 if (findPendingIapRecord(receipt, product) >= 0)
                     return Visit::fail("a purchase record is still pending");
-                if (now != state->gold + state->packageGold)
+                if (now != state->gold + state->package.gold)
                     return Visit::fail("the gold went " + std::to_string(state->gold) + " -> " +
-                        std::to_string(now) + ", not +" + std::to_string(state->packageGold));
+                        std::to_string(now) + ", not +" + std::to_string(state->package.gold));
                 if (state->buyer) {
                     const std::shared_ptr<JsonValue> record = serverRecord();
                     if (!record)

@@ -171,8 +171,7 @@ void queueDaysForge(VisitQueue& tour, CityCore* core, CCNode* hud)
     struct State {
         std::string key;
         long long level = 0, coins = 0, price = 0;
-        double dropped = -1;
-        ListStrokes strokes;
+        ForgeDrop drop;
     };
     auto state = std::make_shared<State>();
     action
@@ -182,21 +181,12 @@ void queueDaysForge(VisitQueue& tour, CityCore* core, CCNode* hud)
                 auto* panel = findFirst<MProduce>(runningScene());
                 if (!panel || elapsed < kSettle || busy(panel))
                     return Visit::wait();
-                if (state->dropped < 0) {
+                if (state->drop.droppedAt < 0)
                     state->key = forgeableItem();
-                    CCNode* cell = panel->itemDroppable(state->key);
-                    if (!cell)
-                        return Visit::fail("the forge's list shows no " + state->key);
-                    if (!strokeIntoView(panel->getItemList(), cell, state->strokes) || !shown(cell))
-                        return Visit::wait();
-                    roadkit::drag(centreOf(cell), centreOf(panel->getSlot()));
-                    state->dropped = gameSeconds();
-                    return Visit::wait();
-                }
-                if (gameSeconds() - state->dropped < 0.5)
-                    return Visit::wait();
-                if (panel->slotUuid() != state->key)
-                    return Visit::fail("the slot holds \"" + panel->slotUuid() + "\"");
+                const Visit::Result dropped =
+                    dropIntoForge(panel, state->key, state->drop, "the forge's list shows no " + state->key);
+                if (dropped.kind != Visit::Result::kNext)
+                    return dropped;
                 CCNode* forge = boundButton(panel, "onButtonProduce");
                 auto* item = dynamic_cast<CCMenuItem*>(forge);
                 if (!forge)

@@ -45,18 +45,6 @@ long long secondsToNextDay(long long now)
     return kServerDaySeconds - now % kServerDaySeconds + kLaterDayMargin;
 }
 
-// The menu item of the temporary backpack's cell that holds entry `key`.
-CCMenuItem* cellButton(CCNode* node, const std::string& key)
-{
-    if (!node)
-        return nullptr;
-    if (auto* item = dynamic_cast<CCMenuItem*>(node); item && keyOf(item) == key)
-        return item;
-    CCMenuItem* found = nullptr;
-    eachChild(node, [&](CCNode* child) { found = found ? found : cellButton(child, key); });
-    return found;
-}
-
 // The entries `keys` of the temporary backpack `waiting`.
 JsonValue entriesOf(const JsonValue& waiting, const std::vector<std::string>& keys)
 {
@@ -135,7 +123,7 @@ void queueFlipRewardsTaken(VisitQueue& tour, CMMain* form)
                 for (const std::string& key : state->keys) {
                     if (std::find(picked.begin(), picked.end(), key) != picked.end())
                         continue;
-                    CCMenuItem* cell = cellButton(panel->m_pItemList, key);
+                    CCMenuItem* cell = itemKeyed(panel->m_pItemList, key);
                     if (!cell || !inView(cell, panel->m_pItemList))
                         return Visit::fail("the reward " + key + " shows no cell in the list");
                     state->tappedAt = gameSeconds();
@@ -145,22 +133,12 @@ void queueFlipRewardsTaken(VisitQueue& tour, CMMain* form)
                 return Visit::next();
             },
             kPanelSeconds)
-        .then(
-            "the take button",
-            [&tour, state](double) {
-                auto* panel = findFirst<CMBagReward>(runningScene());
-                CCNode* take = panel ? boundButton(panel, "onButtonTake") : nullptr;
-                if (!take)
-                    return Visit::fail("the temporary backpack shows no take button");
-                const std::shared_ptr<JsonValue> record = serverRecord();
-                if (!record)
-                    return Visit::fail("the server's record cannot be read");
-                state->taken = itemCountsOf(entriesOf((*record)["tmp_backpack"], state->keys));
-                state->bag = itemCountsOf((*record)["item"]);
-                tour.lookAt("temporary backpack: the day's flip rewards picked", panel);
-                tap(take);
-                return Visit::next();
-            },
+        .then("the take button",
+            tapTakeStep(tour, "temporary backpack: the day's flip rewards picked",
+                [state](const JsonValue& record) {
+                    state->taken = itemCountsOf(entriesOf(record["tmp_backpack"], state->keys));
+                    state->bag = itemCountsOf(record["item"]);
+                }),
             kPanelSeconds)
         .then("the server's reply",
             replyStep<CMBagReward>([&tour, self = action.get(), state](CMBagReward* panel) {
