@@ -98,17 +98,31 @@ private:
 // Runs the game headless against `server` with a fresh home (a first run,
 // which seeds and downloads) and `options`; what it printed goes to
 // `printed`.
+//
+// The leak checker of the sanitizers' runtime now and then crashes itself
+// at the game's exit ("Tracer caught signal 11": a thread's TLS block it
+// misreads). Then nothing was checked, and the game is run once more from a
+// fresh home, a new visitor to the same server. A leak it finds ends in its
+// report, not in that line, and counts at once.
 int runGame(const fixtures::TempDir& dir, const ServerProcess& server, const std::string& options,
     std::string& printed)
 {
     const std::string home = dir.file("home");
-    std::filesystem::create_directories(home);
-    const std::string command = "HOME=" + home + " XDG_DATA_HOME=" + home +
-        "/data VM_CONTROL_TOKEN=" + vmtest::kControlToken + " VM_SERVER_URL=" + server.url() +
-        "/router.php " VM_BINARY_DIR "/app/desktop/vastmerel --headless " + options + " > " +
-        dir.file("out.txt") + " 2>&1";
-    const int status = std::system(command.c_str());
-    printed = read(dir.file("out.txt"));
+    int status = -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+        std::filesystem::create_directories(home);
+        const std::string command = "HOME=" + home + " XDG_DATA_HOME=" + home +
+            "/data VM_CONTROL_TOKEN=" + vmtest::kControlToken + " VM_SERVER_URL=" + server.url() +
+            "/router.php " VM_BINARY_DIR "/app/desktop/vastmerel --headless " + options + " > " +
+            dir.file("out.txt") + " 2>&1";
+        status = std::system(command.c_str());
+        printed = read(dir.file("out.txt"));
+        if (status == 0 || printed.find("LeakSanitizer has encountered a fatal error") == std::string::npos)
+            break;
+        std::printf("the leak checker crashed at the game's exit; the game is run again\n");
+    }
     return status;
 }
 
