@@ -1,6 +1,8 @@
 #ifndef ENGINE_SCENE_CCTOUCHDELEGATEPROTOCOL_H
 #define ENGINE_SCENE_CCTOUCHDELEGATEPROTOCOL_H
 
+#include "engine/base/CCGeometry.h"
+
 namespace engine {
 
 class CCTouch;
@@ -56,6 +58,18 @@ public:
     {
         (void)touches;
         (void)event;
+    }
+
+    // A mouse wheel turned over `at` (GL points): `dx` to the right, `dy`
+    // away from the player, in notches (fractions for a smooth wheel).
+    // True takes the turn: the handlers asked after this one hear nothing
+    // of it. Targeted registrations are asked, in the touches' order.
+    virtual bool wheelTurned(const CCPoint& at, float dx, float dy)
+    {
+        (void)at;
+        (void)dx;
+        (void)dy;
+        return false;
     }
 };
 

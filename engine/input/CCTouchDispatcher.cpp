@@ -269,6 +269,11 @@ void CCTouchDispatcher::deliverTouches(CCSet* touches, CCEvent* event, unsigned 
     if (needsMutableSet)
         remaining->release();
 
+    endDelivery();
+}
+
+void CCTouchDispatcher::endDelivery()
+{
     // A delegate may deliver touches itself; only the outermost delivery
     // applies the changes that waited.
     if (--m_depth > 0)
@@ -308,6 +313,22 @@ void CCTouchDispatcher::deliverTouches(CCSet* touches, CCEvent* event, unsigned 
         m_toQuit = false;
         forceRemoveAllDelegates();
     }
+}
+
+void CCTouchDispatcher::dispatchWheel(const CCPoint& at, float dx, float dy)
+{
+    if (!m_dispatchEvents || !m_targetedHandlers)
+        return;
+    // Locked as a touch delivery is: a handler that goes or comes while the
+    // turn is asked about takes effect afterwards.
+    m_locked = true;
+    ++m_depth;
+    for (unsigned int i = 0; i < m_targetedHandlers->count(); ++i) {
+        auto* handler = static_cast<CCTouchHandler*>(m_targetedHandlers->data->items[i]);
+        if (handler && handler->getDelegate()->wheelTurned(at, dx, dy))
+            break;
+    }
+    endDelivery();
 }
 
 void CCTouchDispatcher::dispatchTouchesBegan(CCSet* touches, CCEvent* event)

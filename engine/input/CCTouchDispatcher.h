@@ -51,6 +51,10 @@ public:
 
     void deliverTouches(CCSet* touches, CCEvent* event, unsigned int phase);
 
+    // Asks the targeted handlers, in the touches' order, until one takes
+    // the turn (CCTouchDelegate::wheelTurned).
+    void dispatchWheel(const CCPoint& at, float dx, float dy) override;
+
     CCArray* getTargetedHandlers() const { return m_targetedHandlers; }
     CCArray* getStandardHandlers() const { return m_standardHandlers; }
 
@@ -61,6 +65,9 @@ private:
     void forceRemoveDelegate(CCTouchDelegate* delegate);
     void forceRemoveAllDelegates();
     void rearrangeHandlers(CCArray* array);
+    // Closes a delivery (or a wheel's turn): the outermost applies the
+    // registrations that waited for it.
+    void endDelivery();
 
     CCArray* m_targetedHandlers = nullptr;
     CCArray* m_standardHandlers = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/platform/CCEGLViewProtocol.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include <GLES2/gl2.h>
@@ -295,6 +296,19 @@ void CCEGLViewProtocol::dispatchTouchesCancelled(
     int count, const intptr_t ids[], const float xs[], const float ys[])
 {
     endTouches(count, ids, xs, ys, true);
+}
+
+void CCEGLViewProtocol::dispatchWheel(float x, float y, float dx, float dy)
+{
+    if (m_pDelegate == nullptr || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(dx) ||
+        !std::isfinite(dy) || (dx == 0.0f && dy == 0.0f))
+        return;
+    // Converted as a touch's location is, so a handler compares it with
+    // touch locations and node boxes alike.
+    CCTouch probe;
+    const CCPoint p = convertViewPoint(x, y);
+    probe.setTouchInfo(-1, p.x, p.y);
+    m_pDelegate->dispatchWheel(probe.getLocation(), dx, dy);
 }
 
 void CCEGLViewProtocol::resetTouches()

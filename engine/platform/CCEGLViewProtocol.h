@@ -28,6 +28,13 @@ public:
     virtual void dispatchTouchesMoved(CCSet* touches, CCEvent* event) = 0;
     virtual void dispatchTouchesEnded(CCSet* touches, CCEvent* event) = 0;
     virtual void dispatchTouchesCancelled(CCSet* touches, CCEvent* event) = 0;
+    // A mouse wheel turned over `at` (GL points); see the view's dispatchWheel.
+    virtual void dispatchWheel(const CCPoint& at, float dx, float dy)
+    {
+        (void)at;
+        (void)dx;
+        (void)dy;
+    }
     virtual ~EGLTouchDelegate() = default;
 };
 
@@ -74,6 +81,10 @@ public:
     virtual void dispatchTouchesEnded(int count, const intptr_t ids[], const float xs[], const float ys[]);
     virtual void dispatchTouchesCancelled(
         int count, const intptr_t ids[], const float xs[], const float ys[]);
+    // A mouse wheel turned with the pointer at (x, y), view points: `dx`
+    // notches to the right, `dy` away from the player. Handed to the touch
+    // delegate at the point in GL points, as a touch there would have it.
+    virtual void dispatchWheel(float x, float y, float dx, float dy);
 
     const CCRect& getViewPortRect() const { return m_obViewPortRect; }
     float getScaleX() const { return m_fScaleX; }

@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 
+#include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCImage.h"
 #include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/render/CCProtocols.h"
@@ -16,7 +17,10 @@
 #include "engine/scene/CCNode.h"
 #include "engine/scene/CCScene.h"
 #include "engine/text/CCLabelTTF.h"
+#include "engine/ui/CCControl.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/ui/lists/HGDragList.h"
+#include "game/ui/lists/HGHPages.h"
 #include "game/ui/panels/PanelNodes.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/HGNativeTextView.h"
@@ -111,6 +115,7 @@ public:
         }
         if (options.modal)
             checkTapsHeld();
+        checkListsFollowDrags();
         if (options.focusFields)
             checkFocus();
     }
@@ -426,6 +431,67 @@ private:
         if (leaks > 0)
             tell("tap passes through the panel", className(m_panel),
                 first + " (" + std::to_string(leaks) + " of 20 points over " + formatRect(area) + ")");
+    }
+
+    // Every shown list of the panel that scrolls hears a press on each of
+    // its buttons it shows: a press a button swallows first never drags it.
+    void checkListsFollowDrags()
+    {
+        std::vector<CCNode*> lists;
+        collectLists(m_panel, lists);
+        for (CCNode* list : lists) {
+            const CCRect clip = static_cast<HGUILayer*>(list)->getClippingRect();
+            std::vector<CCNode*> buttons;
+            collectButtons(list, buttons);
+            int held = 0;
+            std::string first;
+            for (CCNode* button : buttons) {
+                const CCRect box = screenBox(button);
+                const CCPoint at(box.getMidX(), box.getMidY());
+                if (!clip.containsPoint(at) || !m_screen.containsPoint(at))
+                    continue;
+                if (CCNode* taker = PanelTouches::takenFromList(list, at)) {
+                    if (held++ == 0)
+                        first = "a drag that starts on " + panelNodePath(m_panel, button) +
+                            " is swallowed by " + panelNodePath(m_panel, taker) + " before the list hears it";
+                }
+            }
+            if (held > 0)
+                tell("list does not follow a drag", panelNodePath(m_panel, list),
+                    first + " (" + std::to_string(held) + " of " + std::to_string(buttons.size()) +
+                        " buttons)");
+        }
+    }
+
+    static bool scrolls(CCNode* node)
+    {
+        if (auto* list = dynamic_cast<HGDragList*>(node))
+            return list->scrollEnabled;
+        if (auto* pages = dynamic_cast<HGHPages*>(node))
+            return pages->scrollEnabled;
+        return false;
+    }
+
+    static void collectLists(CCNode* node, std::vector<CCNode*>& lists)
+    {
+        if (!node || !node->isVisible())
+            return;
+        if (scrolls(node))
+            lists.push_back(node);
+        for (CCNode* child : drawnChildren(node))
+            collectLists(child, lists);
+    }
+
+    // The shown menu items and controls under `node`.
+    static void collectButtons(CCNode* node, std::vector<CCNode*>& buttons)
+    {
+        for (CCNode* child : drawnChildren(node)) {
+            if (!child->isVisible())
+                continue;
+            if (dynamic_cast<CCMenuItem*>(child) || dynamic_cast<extension::CCControl*>(child))
+                buttons.push_back(child);
+            collectButtons(child, buttons);
+        }
     }
 
     // Runs every action `seconds` on, in steps, as frames would.

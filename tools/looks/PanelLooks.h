@@ -2,6 +2,7 @@
 // What a player would see wrong on a panel beyond its boxes (checkPanel):
 // texts that cannot be read, texts that show a marker instead of what it
 // stands for, texts drawn over each other, a tap that goes through the panel,
+// a list that a press on one of its buttons cannot drag,
 // a panel that moves for the desktop's keyboard, which covers nothing, and
 // one that slides out of the window when a text field takes a phone's. The
 // panel must be on the running scene, laid out and drawn at the design size;
@@ -72,6 +73,15 @@
 //                                       panel's frame is partly outside the
 //                                       window; the field gives the keyboard
 //                                       up after and the panel slides back
+//   "list does not follow a drag"       a list or pages that scroll, shown,
+//                                       with a button on it (the middle of a
+//                                       menu item or control inside its
+//                                       window) that a handler inside the
+//                                       list would take and swallow before
+//                                       the list is asked: a press there
+//                                       never drags the list (a plain menu in
+//                                       a row where the list's rows want a
+//                                       menu that shares its touches)
 // A panel whose frame leaves the window when it opens is told by
 // checkPanel ("outside the design size").
 

@@ -119,3 +119,24 @@ CCNode* PanelTouches::reachedBehind(const CCPoint& at) const
     touch->release();
     return behind;
 }
+
+CCNode* PanelTouches::takenFromList(CCNode* list, const CCPoint& at)
+{
+    CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+    if (!dispatcher || !list)
+        return nullptr;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(dispatcher->getTargetedHandlers(), object)
+    {
+        auto* handler = static_cast<CCTargetedTouchHandler*>(object);
+        auto* node = dynamic_cast<CCNode*>(handler->getDelegate());
+        // A guard hands a touch on in this same order.
+        if (!node || dynamic_cast<ModalGuard*>(node))
+            continue;
+        if (node == list)
+            return nullptr;
+        if (handler->isSwallowsTouches() && wouldTake(node, at))
+            return isUnder(node, list) ? node : nullptr;
+    }
+    return nullptr;
+}

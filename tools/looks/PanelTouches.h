@@ -19,6 +19,13 @@ public:
     // swallowed reach. Null when the panel holds it.
     engine::CCNode* reachedBehind(const engine::CCPoint& at) const;
 
+    // The handler inside the scrolling list `list` (a list or the pages)
+    // that would take a press at `at` before the list is asked and swallow
+    // it, so that a drag starting there never moves the list (a plain menu
+    // in a row: the rows' menus register after their list, and among equal
+    // priorities the later one is asked first). Null when the list hears it.
+    static engine::CCNode* takenFromList(engine::CCNode* list, const engine::CCPoint& at);
+
 private:
     static bool wouldTake(engine::CCNode* node, const engine::CCPoint& at);
     static bool showsAt(engine::CCNode* node, const engine::CCPoint& at);

@@ -513,6 +513,20 @@ void CCDesktopWindow::handleEvent(const SDL_Event& event)
             dispatchMouse(kPhaseEnded, event.button.x, event.button.y);
         }
         break;
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.which != SDL_TOUCH_MOUSEID) {
+            // Notches away from the player and to the right, whichever way
+            // the system turns the wheel; a smooth wheel's fractions kept.
+            // An event made without the fractions carries whole notches.
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            const bool whole = event.wheel.preciseX == 0.0f && event.wheel.preciseY == 0.0f;
+            const float dx = whole ? static_cast<float>(event.wheel.x) : event.wheel.preciseX;
+            const float dy = whole ? static_cast<float>(event.wheel.y) : event.wheel.preciseY;
+            if (CCEGLViewProtocol* view = CCEGLViewProtocol::activeView())
+                view->dispatchWheel(event.wheel.mouseX * pointsPerWindowUnitX(),
+                    event.wheel.mouseY * pointsPerWindowUnitY(), flip * dx, flip * dy);
+        }
+        break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {

@@ -85,3 +85,13 @@ bool HGDragList::followDrag(CCTouch* touch, CCEvent* event)
     }
     return true;
 }
+
+bool HGDragList::wheelTurned(const CCPoint& at, float dx, float dy)
+{
+    if (!scrollEnabled || !isShownWithParents() || !getClippingRect().containsPoint(at))
+        return false;
+    const float forward = wheelNotchesForward(dx, dy) * kWheelStep;
+    if (forward != 0.0f)
+        scrollBy(forward);
+    return true;
+}

@@ -35,6 +35,10 @@ public:
     virtual void onReachStart() { }
     virtual void onReachEnd() { }
 
+    // The wheel over the list scrolls it, kWheelStep points a notch, inside
+    // the bounds a drag settles in.
+    bool wheelTurned(const engine::CCPoint& at, float dx, float dy) override;
+
     // Read at each touch; panels set them directly.
     bool scrollEnabled = true;
     bool dragOutsideEnabled = true;
@@ -45,6 +49,7 @@ protected:
     static constexpr float kSettleSeconds = 0.5f;
     static constexpr float kSettleEaseRate = 2.0f;
     static constexpr float kThrowFactor = 0.2f;
+    static constexpr float kWheelStep = 60.0f;
 
     template <class List> static List* createList()
     {
@@ -66,6 +71,12 @@ protected:
     bool followDrag(engine::CCTouch* touch, engine::CCEvent* event);
     // Places a background just adopted (or the list's new extent) on the axis.
     virtual void fitBackground() = 0;
+    // Notches a wheel's turn carries the list on towards its end.
+    virtual float wheelNotchesForward(float dx, float dy) const = 0;
+    // Moves the rows `forward` points on towards the list's end (back for
+    // a negative figure), at once and inside the bounds; what moved them
+    // stops.
+    virtual void scrollBy(float forward) = 0;
 
     engine::CCSprite* m_background = nullptr;
     engine::CCPoint m_touchStart;

@@ -73,6 +73,19 @@ void HGHList::scrollToPage(int page)
     m_container->runAction(CCMoveTo::create(kSettleSeconds, CCPoint(x, at.y)));
 }
 
+void HGHList::scrollBy(float forward)
+{
+    m_container->stopAllActions();
+    if (m_background)
+        m_background->stopAllActions();
+    const CCPoint at = m_container->getPosition();
+    const float x = std::min(std::max(at.x - forward, minX()), 0.0f);
+    m_container->setPosition(CCPoint(x, at.y));
+    updateCurrentPage();
+    if (m_background)
+        m_background->setPosition(CCPoint(x - kBackgroundMargin, at.y));
+}
+
 void HGHList::fitBackground()
 {
     if (!m_background)

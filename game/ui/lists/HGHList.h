@@ -26,6 +26,9 @@ public:
 
 protected:
     void fitBackground() override;
+    // A turn to the right or towards the player brings the later items.
+    float wheelNotchesForward(float dx, float dy) const override { return dx - dy; }
+    void scrollBy(float forward) override;
 
 private:
     float minX() const;

@@ -54,6 +54,12 @@ float HGHPages::pageX(int page) const
     return std::max(-page * (getContentSize().width + 1), minX());
 }
 
+int HGHPages::lastPage() const
+{
+    const float width = getContentSize().width + 1;
+    return width > 1 ? static_cast<int>(std::ceil(-minX() / width)) : 0;
+}
+
 void HGHPages::onSceneEnter()
 {
     HGUILayer::onSceneEnter();
@@ -176,4 +182,15 @@ void HGHPages::touchEnded(CCTouch* touch, CCEvent* event)
     m_content->runAction(CCSequence::create(
         CCEaseOut::create(CCMoveTo::create(kSettleSeconds, CCPoint(target, y)), kSettleEaseRate),
         CCCallFunc::create(this, CC_CALLFUNC_HANDLER(HGHPages::updatePage)), nullptr));
+}
+
+bool HGHPages::wheelTurned(const CCPoint& at, float dx, float dy)
+{
+    if (!scrollEnabled || !m_content || !isShownWithParents() || !getClippingRect().containsPoint(at))
+        return false;
+    const float forward = dx - dy;
+    const int page = std::min(std::max(currentPage + (forward > 0 ? 1 : -1), 0), lastPage());
+    if (forward != 0.0f && page != currentPage)
+        scrollToPage(page);
+    return true;
 }

@@ -24,6 +24,9 @@ public:
     bool touchBegan(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchMoved(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;
+    // A notch of the wheel over the pages turns one page: towards the
+    // player or to the right the next one.
+    bool wheelTurned(const engine::CCPoint& at, float dx, float dy) override;
 
     // Whether the current (or last) touch swiped: button handlers on the
     // pages ignore a tap that was part of a swipe.
@@ -35,6 +38,7 @@ public:
 private:
     float minX() const;
     float pageX(int page) const;
+    int lastPage() const;
 
     engine::CCNode* m_content = nullptr;
     engine::CCNode* m_previousArrow = nullptr;

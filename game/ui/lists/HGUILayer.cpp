@@ -71,6 +71,14 @@ void HGUILayer::visit()
         static_cast<GLsizei>(saved[3]));
 }
 
+bool HGUILayer::isShownWithParents() const
+{
+    for (const CCNode* node = this; node; node = node->getParent())
+        if (!node->isVisible())
+            return false;
+    return true;
+}
+
 void HGUILayer::registerTouchHandler()
 {
     if (CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher())

@@ -37,6 +37,9 @@ public:
     void registerTouchHandler() override;
 
 protected:
+    // Whether the layer and every node above it show.
+    bool isShownWithParents() const;
+
     int m_touchPriority = 0;
     bool m_clippingEnabled = false;
 };

@@ -138,6 +138,16 @@ void HGVList::scrollItemIntoView(CCNode* row)
     placeBackground(m_container->getPositionX(), target);
 }
 
+void HGVList::scrollBy(float forward)
+{
+    m_container->stopAllActions();
+    if (m_background)
+        m_background->stopAllActions();
+    const float y = std::min(std::max(m_container->getPositionY() + forward, minY()), maxY());
+    m_container->setPosition(CCPoint(m_container->getPositionX(), y));
+    placeBackground(m_container->getPositionX(), y);
+}
+
 void HGVList::setKnobImage(CCNode* knob)
 {
     if (m_knob) {

@@ -48,6 +48,13 @@ public:
 
 protected:
     void fitBackground() override;
+    // A turn towards the player brings the later rows, as on a page.
+    float wheelNotchesForward(float dx, float dy) const override
+    {
+        (void)dx;
+        return -dy;
+    }
+    void scrollBy(float forward) override;
 
 private:
     float minY() const;

@@ -22,6 +22,21 @@ NUIHud* hudUnder(CCNode* panel)
     return nullptr;
 }
 
+// The handlers as they stand now, each retained: a handler may come or go
+// while a touch is handed on.
+std::vector<CCTouchHandler*> retainedHandlers(CCArray* handlers)
+{
+    std::vector<CCTouchHandler*> list;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(handlers, object)
+    {
+        auto* handler = static_cast<CCTouchHandler*>(object);
+        handler->retain();
+        list.push_back(handler);
+    }
+    return list;
+}
+
 }  // namespace
 
 void ModalGuard::guard(CCNode* panel, bool wholeWindow)
@@ -119,16 +134,37 @@ bool ModalGuard::coveredByAnother(const CCPoint& at) const
     return false;
 }
 
+bool ModalGuard::mayHear(CCNode* node, NUIHud* heldHud) const
+{
+    CCNode* panel = getParent();
+    // Another opened panel's nodes are the HUD's only in name: beside this
+    // panel they hear the touch as they would without it.
+    auto inOtherPanel = [panel](CCNode* inner) {
+        for (; inner; inner = inner->getParent())
+            if (inner != panel && guardOf(inner))
+                return true;
+        return false;
+    };
+    return node && !dynamic_cast<ModalGuard*>(node) &&
+        (panelcheck::isUnder(node, panel) || panelcheck::drawnOver(node, panel) ||
+            (heldHud && (!panelcheck::isUnder(node, heldHud) || inOtherPanel(node))));
+}
+
+NUIHud* ModalGuard::hudHeldAt(const CCPoint& at) const
+{
+    // Beside a panel on a HUD, the HUD's own buttons drawn under it stay
+    // still: one peeking past the panel's edge must not open its panel over
+    // this one. What lies outside the HUD (the city's map) and the other
+    // opened panels still hear it.
+    return covers(at) ? nullptr : hudUnder(getParent());
+}
+
 bool ModalGuard::touchBegan(CCTouch* touch, CCEvent* event)
 {
     CCNode* panel = getParent();
     if (!touch || !takes(touch->getLocation()))
         return false;
-    // Beside a panel on a HUD, the HUD's own buttons drawn under it stay
-    // still: one peeking past the panel's edge must not open its panel over
-    // this one. What lies outside the HUD (the city's map) and the other
-    // opened panels still hear it.
-    NUIHud* heldHud = covers(touch->getLocation()) ? nullptr : hudUnder(panel);
+    NUIHud* heldHud = hudHeldAt(touch->getLocation());
     // The guard of a panel drawn over this one takes what lies on both,
     // whichever entered first: this one steps aside for it.
     if (coveredByAnother(touch->getLocation()))
@@ -137,41 +173,14 @@ bool ModalGuard::touchBegan(CCTouch* touch, CCEvent* event)
     retain();
     panel->retain();
 
-    // The handlers as they stand now: a handler may come or go while the
-    // touch is handed on.
-    auto listed = [](CCArray* handlers) {
-        std::vector<CCTouchHandler*> list;
-        CCObject* object = nullptr;
-        CCARRAY_FOREACH(handlers, object)
-        {
-            auto* handler = static_cast<CCTouchHandler*>(object);
-            handler->retain();
-            list.push_back(handler);
-        }
-        return list;
-    };
-    const std::vector<CCTouchHandler*> targeted = listed(dispatcher->getTargetedHandlers());
-    const std::vector<CCTouchHandler*> standard = listed(dispatcher->getStandardHandlers());
-    // Another opened panel's nodes are the HUD's only in name: beside this
-    // panel they hear the touch as they would without it.
-    auto inOtherPanel = [panel](CCNode* node) {
-        for (; node; node = node->getParent())
-            if (node != panel && guardOf(node))
-                return true;
-        return false;
-    };
-    auto mayHave = [panel, heldHud, &inOtherPanel](CCNode* node) {
-        return node && !dynamic_cast<ModalGuard*>(node) &&
-            (panelcheck::isUnder(node, panel) || panelcheck::drawnOver(node, panel) ||
-                (heldHud && (!panelcheck::isUnder(node, heldHud) || inOtherPanel(node))));
-    };
-
+    const std::vector<CCTouchHandler*> targeted = retainedHandlers(dispatcher->getTargetedHandlers());
+    const std::vector<CCTouchHandler*> standard = retainedHandlers(dispatcher->getStandardHandlers());
     std::vector<Claim> claims;
     bool swallowed = false;
     for (CCTouchHandler* handler : targeted) {
         CCTouchDelegate* delegate = handler->getDelegate();
         auto* node = dynamic_cast<CCNode*>(delegate);
-        if (!mayHave(node) || !delegate->touchBegan(touch, event))
+        if (!mayHear(node, heldHud) || !delegate->touchBegan(touch, event))
             continue;
         node->retain();
         claims.push_back({node, delegate, false});
@@ -184,7 +193,7 @@ bool ModalGuard::touchBegan(CCTouch* touch, CCEvent* event)
         for (CCTouchHandler* handler : standard) {
             CCTouchDelegate* delegate = handler->getDelegate();
             auto* node = dynamic_cast<CCNode*>(delegate);
-            if (!mayHave(node))
+            if (!mayHear(node, heldHud))
                 continue;
             CCSet* touches = new CCSet();
             touches->addObject(touch);
@@ -261,6 +270,27 @@ void ModalGuard::handOn(CCTouch* touch, CCEvent* event, Phase phase)
     for (const Claim& claim : claims)
         claim.node->release();
     release();
+}
+
+bool ModalGuard::wheelTurned(const CCPoint& at, float dx, float dy)
+{
+    if (!takes(at) || coveredByAnother(at))
+        return false;
+    // Handed on as a touch there would be, in the dispatcher's order; the
+    // turn stops here whoever takes it, as a touch on the panel does.
+    NUIHud* heldHud = hudHeldAt(at);
+    const std::vector<CCTouchHandler*> handlers =
+        retainedHandlers(CCDirector::sharedDirector()->getTouchDispatcher()->getTargetedHandlers());
+    retain();
+    for (CCTouchHandler* handler : handlers) {
+        CCTouchDelegate* delegate = handler->getDelegate();
+        if (mayHear(dynamic_cast<CCNode*>(delegate), heldHud) && delegate->wheelTurned(at, dx, dy))
+            break;
+    }
+    for (CCTouchHandler* handler : handlers)
+        handler->release();
+    release();
+    return true;
 }
 
 void ModalGuard::dropClaims()

@@ -7,6 +7,8 @@
 #include "engine/scene/CCNode.h"
 #include "game/ui/text/HGTextCover.h"
 
+class NUIHud;
+
 namespace engine {
 class CCTouch;
 class CCEvent;
@@ -47,6 +49,9 @@ public:
     void touchMoved(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchEnded(engine::CCTouch* touch, engine::CCEvent* event) override;
     void touchCancelled(engine::CCTouch* touch, engine::CCEvent* event) override;
+    // The wheel over the panel's area is handed on as a touch there would
+    // be, and goes no further.
+    bool wheelTurned(const engine::CCPoint& at, float dx, float dy) override;
 
     // Whether a touch at `at` (window points) lies on the panel's area.
     bool covers(const engine::CCPoint& at) const;
@@ -66,6 +71,11 @@ private:
     enum class Phase { kMoved, kEnded, kCancelled };
 
     bool holdsHudBeside() const;
+    // The HUD whose nodes drawn under the panel a touch at `at` must not
+    // reach (one beside the panel on a HUD), or null.
+    NUIHud* hudHeldAt(const engine::CCPoint& at) const;
+    // Whether a touch handed on may reach `node`.
+    bool mayHear(engine::CCNode* node, NUIHud* heldHud) const;
     // Whether the guard of a panel drawn over this one takes `at`.
     bool coveredByAnother(const engine::CCPoint& at) const;
     void handOn(engine::CCTouch* touch, engine::CCEvent* event, Phase phase);

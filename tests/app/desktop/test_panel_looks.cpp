@@ -8,10 +8,15 @@
 
 #include "engine/actions/CCActionInterval.h"
 #include "engine/input/CCTouchDispatcher.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/ui/lists/HGMenu.h"
+#include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/EditSlide.h"
+#include "game/ui/panels/ModalGuard.h"
 #include "game/ui/text/HGNativeFrame.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "support/panel_kit.h"
@@ -104,13 +109,20 @@ struct Scratch {
     bool covered = false;
     // Texts drawn after the board, on it (the item's name and its worth).
     std::vector<std::pair<std::string, CCPoint>> onBoard;
+    // A list of five rows, three showing, each row one button in a menu:
+    // a plain menu, or one that shares its touches (HGMenu). The panel holds
+    // its taps as the game's panels do, with a guard.
+    enum class Rows { kNone, kPlainMenus, kSharingMenus } rows = Rows::kNone;
 };
 
 class PanelLooksTest : public vmtest::PanelTest {
 protected:
     CCNode* build(const Scratch& scratch)
     {
-        CCLayer* panel = scratch.holds ? HoldingLayer::make() : CCLayer::create();
+        const bool guarded = scratch.rows != Scratch::Rows::kNone;
+        CCLayer* panel = scratch.holds && !guarded ? HoldingLayer::make() : CCLayer::create();
+        if (guarded)
+            ModalGuard::guard(panel);
         CCLayerColor* frame = CCLayerColor::create(scratch.frameColour, 500, 300);
         frame->setPosition(CCPoint(230, scratch.frameY));
         panel->addChild(frame);
@@ -132,6 +144,15 @@ protected:
             text->setPosition(CCPoint(label.second.x, label.second.y - 170 + scratch.frameY));
             panel->addChild(text);
         }
+        rowsList = nullptr;
+        if (scratch.rows != Scratch::Rows::kNone) {
+            HGVList* list = HGVList::create();
+            list->setContentSize(CCSize(300, 150));
+            list->setPosition(CCPoint(330, scratch.frameY + 20));
+            list->setClippingEnabled(true);
+            panel->addChild(list);
+            rowsList = list;
+        }
         if (scratch.field) {
             HGNativeTextField* field = HGNativeTextField::create("", CCSize(300, 40), "", 20);
             field->setTextColor(scratch.fieldColour);
@@ -143,7 +164,28 @@ protected:
         return panel;
     }
 
+    // The rows come once the list is on the scene, as a reply brings them:
+    // their menus register after the list.
+    void fillRows(const Scratch& scratch)
+    {
+        if (!rowsList)
+            return;
+        for (int i = 0; i < 5; ++i) {
+            CCNode* row = CCNode::create();
+            row->setContentSize(CCSize(300, 50));
+            CCMenuItem* item = CCMenuItem::create();
+            item->setContentSize(CCSize(280, 44));
+            item->setPosition(CCPoint(150, 25));
+            CCMenu* menu = scratch.rows == Scratch::Rows::kPlainMenus ? CCMenu::create(item, nullptr)
+                                                                      : HGMenu::create(item, nullptr);
+            menu->setPosition(CCPoint(0, 0));
+            row->addChild(menu);
+            rowsList->addItem(row);
+        }
+    }
+
     std::unique_ptr<Sliding> sliding;
+    HGVList* rowsList = nullptr;
 };
 
 TEST_F(PanelLooksTest, EachRuleTellsItsScratchPanelAndPassesTheSoundOne)
@@ -220,6 +262,10 @@ TEST_F(PanelLooksTest, EachRuleTellsItsScratchPanelAndPassesTheSoundOne)
             {}},
         {"a panel that lets taps through", [](Scratch& s) { s.holds = false; },
             {"tap passes through the panel"}},
+        {"a list whose rows' buttons are plain menus",
+            [](Scratch& s) { s.rows = Scratch::Rows::kPlainMenus; }, {"list does not follow a drag"}},
+        {"a list whose rows' buttons share their touches",
+            [](Scratch& s) { s.rows = Scratch::Rows::kSharingMenus; }, {}},
         {"a field typing white on cream",
             [](Scratch& s) {
                 s.field = true;
@@ -258,6 +304,7 @@ TEST_F(PanelLooksTest, EachRuleTellsItsScratchPanelAndPassesTheSoundOne)
         c.change(scratch);
         CCNode* panel = build(scratch);
         run(panel);
+        fillRows(scratch);
         const CCPoint before = panel->getPosition();
         std::vector<std::string> kinds;
         std::string lines;
