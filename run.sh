@@ -50,7 +50,10 @@
 # server without one. A signal
 # that stops the script (TERM, INT, HUP) is passed on to the game as TERM;
 # the run's last line then says it was stopped by that signal, and the
-# script exits with 128 + its number, headless and in a window alike.
+# script exits with 128 + its number, headless and in a window alike. The
+# game and the server the run started get 5 s after SIGTERM to end (after
+# SIGCONT, for one that was stopped), and are then ended with SIGKILL, in a
+# line that says so: a run always ends.
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree). Runs
 # of one build folder may go at once: each builds in turn, and one started
@@ -71,6 +74,10 @@ fail() {
   echo "run.sh: $*" >&2
   exit 1
 }
+# Sourced before anything is built: a VM_END_BOUND_MS that is not a number
+# is refused at once (scripts/end-within.sh).
+# shellcheck source=scripts/start-devserver.sh
+. scripts/start-devserver.sh
 
 # The roads the game plays headless (its --road).
 roads="city level chapter tour faults days"
@@ -278,14 +285,16 @@ if ! cmake --build "$build" --target "${targets[@]}" >"$build/build.log" 2>&1; t
 fi
 exec {build_lock}>&-
 
+# What the run started is ended when the script ends, however it ends, each
+# within a bound whatever it does with its signals (scripts/end-within.sh):
+# the game first, which may still be talking to the server.
 server_pid=
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+game_pid=
+stop_started() {
+  [ -z "$game_pid" ] || end_game
+  stop_devserver
 }
-trap stop_server EXIT
+trap stop_started EXIT
 
 if [ -n "${VM_SERVER_URL:-}" ]; then
   say "using the server at $VM_SERVER_URL (VM_SERVER_URL)"
@@ -336,8 +345,6 @@ else
   say "starting the development server on 127.0.0.1:$port${player:+, new players as '$player'}${VM_CONTROL_TOKEN:+, its control endpoints on for the road} (log: $log)"
   # It is waited for until it accepts connections, for as long as it says
   # it is migrating its store; if it ends first, its log says why.
-  # shellcheck source=scripts/start-devserver.sh
-  . scripts/start-devserver.sh
   start_devserver "$log" "$port" "$build/tools/devserver/devserver" "${server_args[@]}"
   export VM_SERVER_URL="http://127.0.0.1:$port/router.php"
 fi

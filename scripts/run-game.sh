@@ -6,10 +6,17 @@
 #                         (below), onto the terminal; returns the game's
 #                         status
 #   finish_run STATUS     the last line and the exit status
+#   end_game              ends the game, if it still goes, within
+#                         end-within.sh's bound (run.sh's EXIT trap has it,
+#                         for a script that ends by other means)
 #
 # A signal that stops the script (TERM, INT, HUP) is passed on to the game
-# as TERM (a child started in the background ignores INT); the script ends
-# once the game has, after the filter has printed the game's last lines. A
+# as TERM (a child started in the background ignores INT), with SIGCONT
+# after it for a game that was stopped; a game that has not ended within
+# the bound is ended with SIGKILL, and a line says so. The script ends
+# once the game has, after the filter has printed the game's last lines
+# (within the bound too: what the game started, a browser it opened, may
+# hold its output on, and is not waited for). A
 # run a signal stopped says so in its last line and exits as a shell
 # reports a program that signal ended (128 + its number), whatever the game
 # made of the signal: headless it ends as a finished road does, in a window
@@ -21,6 +28,9 @@
 # Needs: say, $game_log, $server_pid (the development server the run
 # started; empty when it started none).
 
+# shellcheck source=scripts/end-within.sh
+. "$(dirname -- "${BASH_SOURCE[0]}")/end-within.sh"
+
 # The lines of the game's output the terminal gets, the rest going to
 # $game_log only: the roads' own lines, where a picture went, and the
 # game's words to whoever runs it ("vastmerel: ...": why a road stopped,
@@ -30,13 +40,18 @@ shown='^(screenshot|road: |tour: |faults: |days: |tasks: |ledger: |level rewards
 game_pid=
 stop_signal=
 stop_number=
-pass_on() {
-  [ -z "$game_pid" ] || kill -s "$1" "$game_pid" 2>/dev/null || true
+end_game() {
+  local pid=${game_pid:-}
+  [ -n "$pid" ] || return 0
+  # A second signal while this one is being waited out has nothing more to
+  # end.
+  game_pid=
+  end_within "$pid" "the game"
 }
 stop_by() {
   stop_signal=$1
   stop_number=$2
-  pass_on TERM
+  end_game
 }
 trap 'stop_by TERM 15' TERM
 trap 'stop_by INT 2' INT
@@ -45,24 +60,38 @@ trap 'stop_by HUP 1' HUP
 run_game() {
   local pipe
   pipe=$(mktemp -u "${TMPDIR:-/tmp}/vastmerel-output.XXXXXX")
-  mkfifo "$pipe"
-  (trap '' TERM INT HUP; tee "$game_log" <"$pipe" | grep --line-buffered -E "$shown" || true) &
-  local filter_pid=$!
+  mkfifo "$pipe" "$pipe.shown"
+  # The copy into the log and the terminal's lines are two processes, so
+  # that the copy can be ended alone (below) and the lines it copied still
+  # reach the terminal.
+  (trap '' TERM INT HUP; exec grep --line-buffered -E "$shown" <"$pipe.shown") &
+  local shown_pid=$!
+  (trap '' TERM INT HUP; exec tee "$game_log" <"$pipe" >"$pipe.shown") &
+  local copy_pid=$!
   stdbuf -oL -eL "$@" >"$pipe" 2>&1 &
   game_pid=$!
+  local pid=$game_pid code=0
   # A signal that came while the game was being started had no game to go
   # to yet.
-  [ -z "$stop_signal" ] || pass_on TERM
-  local code=0
-  # A trapped signal ends the wait early: wait again until the game is gone.
+  [ -z "$stop_signal" ] || end_game
+  # A trapped signal ends the wait early, and its trap ends the game: wait
+  # again until the game is gone.
   while :; do
     code=0
-    wait "$game_pid" || code=$?
-    kill -0 "$game_pid" 2>/dev/null || break
+    wait "$pid" 2>/dev/null || code=$?
+    kill -0 "$pid" 2>/dev/null || break
   done
   game_pid=
-  wait "$filter_pid" 2>/dev/null || true
-  rm -f "$pipe"
+  # The game's output ends with it, unless something it started (a browser
+  # it opened) holds it on: that is not the game's, and not waited for.
+  if ! wait_within "$copy_pid"; then
+    disown "$copy_pid" 2>/dev/null || true
+    kill -KILL "$copy_pid" 2>/dev/null || true
+    say "the game's output was still held open $(end_bound_text) s after the game ended, by a program it started; $game_log ends there"
+  fi
+  wait "$copy_pid" 2>/dev/null || true
+  wait "$shown_pid" 2>/dev/null || true
+  rm -f "$pipe" "$pipe.shown"
   return "$code"
 }
 

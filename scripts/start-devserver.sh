@@ -1,10 +1,14 @@
 # Sourced by run.sh: starts the development server and waits until it
-# accepts connections.
+# accepts connections; ends it.
 #
 #   start_devserver LOG PORT COMMAND...   COMMAND in the background, its
 #                                         output into LOG, its process id in
 #                                         $server_pid; returns once it says
 #                                         it listens on 127.0.0.1:PORT
+#   stop_devserver                        ends the server of $server_pid, if
+#                                         any, within end-within.sh's bound
+#                                         (SIGKILL after it, said in a line)
+#                                         and empties $server_pid
 #
 # Its own line is waited for, not only a connection to the port: another
 # program that answers there (a port taken after it was chosen) is not the
@@ -21,17 +25,18 @@
 # millisecond ($devserver_clock, when set, names a command that prints
 # it in milliseconds instead: the tests move it themselves, so that what
 # they check does not hang on how fast a loaded machine runs).
-# Needs: say, fail, and a $server_pid to set (run.sh's stops the server
-# when the script ends).
+# Needs: say, fail, and a $server_pid to set (run.sh stops the server when
+# the script ends, with stop_devserver).
+
+# shellcheck source=scripts/end-within.sh
+. "$(dirname -- "${BASH_SOURCE[0]}")/end-within.sh"
 
 devserver_clock_ms() {
   if [ -n "${devserver_clock:-}" ]; then
     $devserver_clock
     return
   fi
-  # Seconds and microseconds, the separator the locale's.
-  local now=${EPOCHREALTIME//[!0-9]/}
-  echo $((10#$now / 1000))
+  clock_ms
 }
 
 start_devserver() {
@@ -61,4 +66,11 @@ start_devserver() {
     line=$(grep -m 1 -F '] migrated the store ' "$log" || true)
     [ -z "$line" ] || say "the development server ${line#*] }"
   fi
+}
+
+stop_devserver() {
+  [ -n "${server_pid:-}" ] || return 0
+  local pid=$server_pid
+  server_pid=
+  end_within "$pid" "the development server"
 }

@@ -9,7 +9,13 @@ does (its own status 128 + 15, its line "stopped by signal 15" filtered out)
 or as a window does (status 0, "stopped"); the stop's line names the
 development server only when the run started one, and otherwise the server
 VM_SERVER_URL names as left running; a game a signal ended by itself is
-named so.
+named so. A game that does not end on the stop (it ignores TERM, or was
+stopped with SIGSTOP and so never saw it) gets the bound of end-within.sh
+and is then ended with SIGKILL, in a line that says so; one stopped that
+ends on TERM is let go on (SIGCONT) and ends by itself; the script ends
+the game the same way when a signal it does not trap ends it. A program
+the game started that holds its output on (a browser it opened) is not
+waited for past the bound, nor ended.
 
 start-devserver.sh (what run.sh starts the development server with) against
 a stand-in server: it waits for the port for as long as the server says it
@@ -18,7 +24,9 @@ it gives up with a line of its own when the server ends first (the
 server's own line above it; also while another program answers on the
 port) or stays silent. Its clock is the test's, moved only once the script
 has looked (each reading counted), so nothing hangs on how fast a loaded
-machine runs the script or the stand-in.
+machine runs the script or the stand-in. A server that does not end on
+TERM (it ignores it, or was stopped) is ended within the bound by
+stop_devserver, which run.sh's EXIT trap calls, as the game is.
 
 run-logs.sh (how run.sh names its logs, and a road its store and
 folders): a run claims the default logs when no other run of the build
@@ -35,18 +43,80 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+WAIT = 60  # seconds anything a test waits for may take on a loaded machine
+# The bound a process the script started gets after SIGTERM (end-within.sh),
+# in milliseconds: QUICK where the stand-in is to be ended with SIGKILL,
+# PATIENT where it is to end by itself, however loaded the machine.
+QUICK = 500
+PATIENT = 30000
 
-# The stand-in game: prints a road line, says it is ready, then waits for
-# TERM; on TERM it ends as the headless game or the window does.
+
+def state(pid):
+    """The process's state ('T' stopped, 'Z' ended but not yet reaped), or
+    None once it is gone."""
+    try:
+        with open(f'/proc/{pid}/stat') as stat:
+            return stat.read().rsplit(') ', 1)[1][0]
+    except OSError:
+        return None
+
+
+def gone(pid):
+    return state(pid) in (None, 'Z')
+
+
+def pause(test, pid):
+    """Stops the process (SIGSTOP) and waits until it is stopped."""
+    os.kill(pid, signal.SIGSTOP)
+    deadline = time.monotonic() + WAIT
+    while state(pid) not in ('T', 't'):
+        test.assertLess(time.monotonic(), deadline, f'process {pid} never stopped')
+        time.sleep(0.02)
+
+
+def end_leftovers(folder, pids, files):
+    """Kills what a test started and left (a stand-in a failed test left
+    running), named in `pids` or in `files`: each process still there whose
+    environment names the test's folder, and so is the test's."""
+    for path in files:
+        try:
+            pids.append(read_pid(path))
+        except (OSError, ValueError):
+            pass
+    for pid in pids:
+        try:
+            with open(f'/proc/{pid}/environ', 'rb') as environ:
+                if folder.encode() not in environ.read():
+                    continue
+            os.kill(pid, signal.SIGKILL)
+        except (OSError, ProcessLookupError):
+            pass
+
+
+def read_pid(path):
+    with open(path) as f:
+        return int(f.read())
+
+# The stand-in game: prints a road line, says it is ready (its process id
+# in $READY), then waits for TERM; on TERM it ends as the headless game or
+# the window does, or, deaf, not at all. One that leaves starts a program
+# that holds its output on (its process id in $LEFT) and ends.
 GAME = textwrap.dedent('''\
     #!/usr/bin/env bash
     mode=$1
     if [ "$mode" = headless ]; then
       trap 'echo "stopped by signal 15"; exit 143' TERM
+    elif [ "$mode" = deaf ]; then
+      trap '' TERM
     else
       trap 'echo stopped; exit 0' TERM
     fi
     echo "road: city (1 s)"
+    if [ "$mode" = leaves ]; then
+      sleep 3600 &
+      echo $! >"$LEFT"
+      exit 0
+    fi
     [ "$mode" = quick ] && { echo stopped; exit 3; }
     if [ "$mode" = stuck ]; then
       echo "Engine: processPostTask request"
@@ -54,7 +124,8 @@ GAME = textwrap.dedent('''\
       exit 1
     fi
     [ "$mode" = killed ] && kill -KILL $$
-    touch "$READY"
+    echo $$ >"$READY.new"
+    mv "$READY.new" "$READY"
     while :; do sleep 0.05; done
     ''')
 
@@ -64,6 +135,7 @@ DRIVER = textwrap.dedent('''\
     game_log=$LOG
     server_pid=${SERVER_PID:-}
     . "$HERE/run-game.sh"
+    trap end_game EXIT
     status=0
     run_game "$GAME" "$1" || status=$?
     finish_run "$status"
@@ -78,11 +150,27 @@ class RunGameTest(unittest.TestCase):
             f.write(GAME)
         os.chmod(self.game, 0o755)
         self.ready = os.path.join(self.dir.name, 'ready')
-        self.env = dict(os.environ, HERE=HERE, GAME=self.game, READY=self.ready,
+        self.left = os.path.join(self.dir.name, 'left')
+        self.env = dict(os.environ, HERE=HERE, GAME=self.game, READY=self.ready, LEFT=self.left,
                         LOG=os.path.join(self.dir.name, 'game-output.log'))
+        self.env.pop('VM_END_BOUND_MS', None)
+        self.process = None
+        self.pids = []
 
     def tearDown(self):
+        self.end_leftovers()
         self.dir.cleanup()
+
+    def end_leftovers(self):
+        """Ends the script and the stand-ins a failed case left."""
+        running = self.process and self.process.poll() is None
+        if running:
+            self.process.kill()
+        # The game before the script's output is read to its end: the
+        # filter of the game's output holds it, and ends with the game.
+        end_leftovers(self.dir.name, self.pids, [self.ready, self.left])
+        if running:
+            self.process.communicate(timeout=WAIT)
 
     def start(self, mode):
         # A shell started with a signal ignored (a job run in the background
@@ -95,15 +183,24 @@ class RunGameTest(unittest.TestCase):
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                 preexec_fn=default_signals)
 
-    def run_to_end(self, mode, sig=None):
-        process = self.start(mode)
+    def run_to_end(self, mode, sig=None, paused=False, timeout=120):
+        """Runs the script to its end; with a signal, sends it once the game
+        is ready (and, paused, stopped with SIGSTOP)."""
+        process = self.process = self.start(mode)
         if sig is not None:
-            deadline = time.monotonic() + 60
+            deadline = time.monotonic() + WAIT
             while not os.path.exists(self.ready):
                 self.assertLess(time.monotonic(), deadline, 'the stand-in game never started')
                 time.sleep(0.02)
+            self.pids.append(read_pid(self.ready))
+            if paused:
+                pause(self, self.pids[-1])
             process.send_signal(sig)
-        output, _ = process.communicate(timeout=120)
+        try:
+            output, _ = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.end_leftovers()
+            self.fail(f'the script did not end within {timeout} s')
         return process.returncode, output.strip().splitlines()
 
     def test_a_run_that_ends_by_itself_keeps_the_games_status(self):
@@ -159,13 +256,57 @@ class RunGameTest(unittest.TestCase):
         self.assertEqual(status, 128 + 9)
         self.assertTrue(lines[-1].startswith('run.sh: the game was ended by signal 9'), lines)
 
+    def test_a_game_that_does_not_end_on_the_stop_is_ended_within_the_bound(self):
+        killed = 'run.sh: the game did not end within 0.5 s of SIGTERM; it was ended with SIGKILL'
+        # The game, whether it was stopped (SIGSTOP) before the signal, the
+        # signal the script gets, the bound, and whether SIGKILL ends it.
+        for mode, paused, sig, bound, by_kill in (
+                ('deaf', False, signal.SIGTERM, QUICK, True),
+                ('deaf', True, signal.SIGINT, QUICK, True),
+                # Let go on, it sees the TERM and ends by itself.
+                ('headless', True, signal.SIGHUP, PATIENT, False),
+                # A signal the script does not trap ends it: its EXIT trap
+                # ends the game.
+                ('deaf', False, signal.SIGUSR1, QUICK, True)):
+            with self.subTest(mode=mode, paused=paused, signal=sig.name):
+                if os.path.exists(self.ready):
+                    os.remove(self.ready)
+                self.env['VM_END_BOUND_MS'] = str(bound)
+                status, lines = self.run_to_end(mode, sig, paused, timeout=WAIT)
+                trapped = sig != signal.SIGUSR1
+                # (A process a signal ended has its negative as its status.)
+                self.assertEqual(status, 128 + int(sig) if trapped else -int(sig), lines)
+                shown = lines[:-1] if trapped else lines
+                self.assertEqual(shown, ['road: city (1 s)'] + [killed] * by_kill, lines)
+                self.assertTrue(gone(self.pids[-1]), 'the stand-in game is still there')
+                if trapped:
+                    self.assertTrue(lines[-1].startswith(f'run.sh: stopped by signal {int(sig)} ({sig.name})'),
+                                    lines)
+
+    def test_a_program_the_game_left_holding_its_output_is_neither_waited_for_nor_ended(self):
+        self.env['VM_END_BOUND_MS'] = str(QUICK)
+        status, lines = self.run_to_end('leaves', timeout=WAIT)
+        left = read_pid(self.left)
+        self.pids.append(left)
+        log = self.env['LOG']
+        self.assertEqual(status, 0, lines)
+        self.assertEqual(lines, [
+            'road: city (1 s)',
+            f"run.sh: the game's output was still held open 0.5 s after the game ended, by a program it started; "
+            f"{log} ends there",
+            f"run.sh: the game's whole output is in {log}"])
+        self.assertFalse(gone(left), 'the program the game started was ended')
+
 
 # The stand-in development server: says what its mode says, on stderr as
-# the server does, and listens on $PORT once it is done (or never). A
-# migration lasts until the test lets it end ($GO).
+# the server does, and listens on $PORT once it is done (or never), its
+# process id in $PIDFILE. A migration lasts until the test lets it end
+# ($GO). It ends on TERM as the server does (once it goes on, if it was
+# stopped), or, deaf, not at all.
 SERVER = textwrap.dedent('''\
-    import os, socket, sys, time
+    import os, signal, socket, sys, time
     mode = sys.argv[1]
+    signal.signal(signal.SIGTERM, signal.SIG_IGN if mode == 'deaf' else lambda *_: sys.exit(0))
     def say(line):
         print('[devserver] ' + line, file=sys.stderr, flush=True)
     if mode == 'refused':
@@ -184,13 +325,17 @@ SERVER = textwrap.dedent('''\
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     sock.bind(('127.0.0.1', int(os.environ['PORT'])))
     sock.listen(8)
+    with open(os.environ['PIDFILE'], 'w') as pidfile:
+        pidfile.write(str(os.getpid()))
     say(f'listening on http://127.0.0.1:{os.environ["PORT"]} with content /c, players in /s/players.sqlite')
     time.sleep(3600)
     ''')
 
 # The script's clock is the test's: the milliseconds in $CLOCK, moved only
 # by the test; each reading is counted in $READINGS, so the test knows the
-# script has looked at the time since it moved it.
+# script has looked at the time since it moved it. (The bound of a server's
+# end runs on the machine's clock.) Serving, it ends once the test closes
+# its input, and ends the server as run.sh does.
 START = textwrap.dedent('''\
     set -euo pipefail
     say() { echo "run.sh: $*"; }
@@ -199,22 +344,23 @@ START = textwrap.dedent('''\
       exit 1
     }
     server_pid=
-    trap '[ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true' EXIT
+    . "$HERE/start-devserver.sh"
+    trap stop_devserver EXIT
     test_clock() {
       echo >>"$READINGS"
       cat "$CLOCK"
     }
     devserver_clock=test_clock
     devserver_quiet_limit=$LIMIT
-    . "$HERE/start-devserver.sh"
     start_devserver "$LOG" "$PORT" python3 "$SERVER" "$1"
     echo "serving"
+    read -r _ || true
     ''')
 
 
 class StartDevserverTest(unittest.TestCase):
     LIMIT = 1  # seconds a silent server gets
-    WAIT = 60  # seconds anything this test waits for may take on a loaded machine
+    WAIT = WAIT
 
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
@@ -228,16 +374,24 @@ class StartDevserverTest(unittest.TestCase):
         self.readings = os.path.join(self.dir.name, 'readings')
         self.go = os.path.join(self.dir.name, 'go')
         self.set_clock(0)
+        self.pidfile = os.path.join(self.dir.name, 'pid')
         self.env = dict(os.environ, HERE=HERE, SERVER=self.server, PORT=str(port), LIMIT=str(self.LIMIT),
-                        CLOCK=self.clock, READINGS=self.readings, GO=self.go,
+                        CLOCK=self.clock, READINGS=self.readings, GO=self.go, PIDFILE=self.pidfile,
                         LOG=os.path.join(self.dir.name, 'devserver.log'))
+        self.env.pop('VM_END_BOUND_MS', None)
         self.script = None
+        self.pids = []
 
     def tearDown(self):
+        self.end_leftovers()
+        self.dir.cleanup()
+
+    def end_leftovers(self):
+        """Ends the script and the stand-in a failed case left."""
         if self.script and self.script.poll() is None:
             self.script.kill()
             self.script.communicate()
-        self.dir.cleanup()
+        end_leftovers(self.dir.name, self.pids, [self.pidfile])
 
     def set_clock(self, seconds):
         with open(self.clock + '.new', 'w') as f:
@@ -271,10 +425,15 @@ class StartDevserverTest(unittest.TestCase):
 
     def start(self, mode):
         self.script = subprocess.Popen(['bash', '-c', START, 'run.sh', mode], env=self.env,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       text=True)
 
     def finish(self):
-        out, err = self.script.communicate(timeout=self.WAIT)
+        try:
+            out, err = self.script.communicate(timeout=self.WAIT)
+        except subprocess.TimeoutExpired:
+            self.end_leftovers()
+            self.fail(f'the script did not end within {self.WAIT} s')
         return self.script.returncode, out.splitlines(), err.splitlines()
 
     def migrate_past_the_limit(self):
@@ -347,6 +506,27 @@ class StartDevserverTest(unittest.TestCase):
                 if mode == 'refused':
                     # The server's own line comes before.
                     self.assertIn('in use by another development server, process 7', err[0])
+
+    def test_a_server_that_does_not_end_on_term_is_ended_within_the_bound(self):
+        killed = 'run.sh: the development server did not end within 0.5 s of SIGTERM; it was ended with SIGKILL'
+        # The server, whether it was stopped (SIGSTOP) before the script
+        # ends, the bound, and whether SIGKILL ends it.
+        for mode, paused, bound, by_kill in (
+                ('deaf', False, QUICK, True),
+                ('deaf', True, QUICK, True),
+                # Let go on, it sees the TERM and ends by itself.
+                ('ready', True, PATIENT, False)):
+            with self.subTest(mode=mode, paused=paused):
+                self.env['VM_END_BOUND_MS'] = str(bound)
+                self.start(mode)
+                self.assertEqual(self.script.stdout.readline(), 'serving\n')
+                server = read_pid(self.pidfile)
+                self.pids.append(server)
+                if paused:
+                    pause(self, server)
+                status, out, err = self.finish()
+                self.assertEqual((status, out, err), (0, [killed] if by_kill else [], []))
+                self.assertTrue(gone(server), 'the stand-in server is still there')
 
 
 # Claims a run's logs and prints them; with HOLD, keeps them: `exec` holds
