@@ -208,7 +208,8 @@ TEST_F(ArenaBattleHandlersTest, RankListsOrderTheWorldAndNameTheRewardsOfEachRan
     std::vector<std::string> names;
     for (const JsonValue& row : league["data"]["list"].arrayOrEmpty())
         names.push_back(row["user_name"].stringOrEmpty());
-    EXPECT_EQ(names, (std::vector<std::string> {"a", "c", "b", "me"}));
+    // The stand-in of the player's own uid is one he never meets.
+    EXPECT_EQ(names, (std::vector<std::string> {"a", "c", "b"}));
     EXPECT_EQ(league["data"]["list"][0]["rate"].intOrZero(), 56);
     EXPECT_EQ(league["data"]["player"]["score"].intOrZero(), 300);
     EXPECT_EQ(league["data"]["player"]["rank"].intOrZero(), 9);

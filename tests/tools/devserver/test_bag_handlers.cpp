@@ -1,10 +1,12 @@
 // The development server's backpack trades: a sold stack credited at the
 // item table's price rising with its level, slots bought in coins or gold
-// as the bag prices them, and refusals that change nothing.
+// as the bag prices them up to the bag's most, and refusals that change
+// nothing.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "game/foundation/data/GameRules.h"
 #include "game/foundation/json/JsonBox.h"
 #include "support/handler_test.h"
 
@@ -85,6 +87,36 @@ TEST_F(BagHandlersTest, SlotsCostCoinsUpToThirtyAndGoldBeyond)
     EXPECT_EQ(call(R"(["backpack.unlock"])")["result"].intOrZero(), 1);
     EXPECT_EQ(view()["user"]["gold"].intOrZero(), 0);
     EXPECT_EQ(view()["user"]["bag"].intOrZero(), 32);
+}
+
+// The bag holds kMostBagSlots at most: the slot that reaches it is sold as
+// any other, one past it is refused in the game's words (1128) and nothing
+// is taken or counted, also for a bag an older server let grow beyond it.
+TEST_F(BagHandlersTest, NoSlotIsSoldPastTheMost)
+{
+    const struct {
+        int bag;
+        int result;
+        int bagAfter, goldAfter;
+    } cases[] = {
+        {kMostBagSlots - 1, 1, kMostBagSlots, 20000 - (10 * (kMostBagSlots - 1) - 300)},
+        {kMostBagSlots, 0, kMostBagSlots, 20000},
+        {kMostBagSlots + 3, 0, kMostBagSlots + 3, 20000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("a bag of " + std::to_string(c.bag));
+        player["user"]["bag"] = c.bag;
+        player["user"]["gold"] = 20000;
+        const JsonValue before = player;
+        const JsonValue reply = call(R"(["backpack.unlock"])");
+        ASSERT_EQ(reply["result"].intOrZero(), c.result) << reply.toCompactString();
+        EXPECT_EQ(view()["user"]["bag"].intOrZero(), c.bagAfter);
+        EXPECT_EQ(view()["user"]["gold"].intOrZero(), c.goldAfter);
+        if (c.result == 0) {
+            EXPECT_EQ(reply["data"].intOrZero(), 1128);
+            EXPECT_EQ(player, before) << "no gold, no slot, no task counted";
+        }
+    }
 }
 
 // A reward taken joins the stack of its kind at its level (the item table

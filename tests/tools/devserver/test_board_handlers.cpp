@@ -1,13 +1,16 @@
 // The boards of the leaderboard (headquarters, gold spent, population,
 // coins): the player who asks stands among the world's stand-ins by his own
 // figure, his row shaped as theirs; the gold a request takes is tallied as
-// spent; and the stand-ins show a recent last login and the level of their
-// best samurai wherever a card of theirs opens.
+// spent; the stand-ins show a recent last login and the level of their
+// best samurai wherever a card of theirs opens; and no account takes a
+// stand-in's uid, while one an older store gave such a uid meets no
+// stand-in of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/GameTables.h"
 #include "tools/devserver/HandlerKit.h"
+#include "tools/devserver/core/PlayerStore.h"
+#include "tools/fixtures/Files.h"
 
 using devserver::intOf;
 using devserver::textOf;
@@ -212,10 +217,11 @@ TEST(StandIns, CardsShowARecentLoginAndTheLevelOfTheirBestSamurai)
 // rivals of the day are dealt again as recent as his account.
 class BoardServerTest : public ::testing::Test {
 protected:
-    void start(const char* record)
+    void start(const char* record, const std::string& store = ":memory:")
     {
         devserver::DevServerOptions options;
         options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+        options.storePath = store;
         options.replyMode = devserver::ReplyMode::Plain;
         options.passwordHashIterations = vmtest::kTestPasswordHashIterations;
         options.logSink = [](const std::string&) {};
@@ -240,9 +246,41 @@ protected:
         return above;
     }
 
+    // The uids of the world's stand-ins.
+    std::set<std::string> standInUids() const
+    {
+        std::set<std::string> uids;
+        for (const JsonValue& other : world_["players"].arrayOrEmpty())
+            uids.insert(textOf(other["uuid"]));
+        return uids;
+    }
+
+    fixtures::TempDir dir_;  // outlives the server on its store
     std::unique_ptr<devserver::DevServer> server_;
     JsonValue world_;
 };
+
+// A store as a server leaves it: its settings, the next uid among them, and
+// the visitor accounts of `visitors` (uid, device).
+void writeStore(const std::string& file, long long nextUid,
+    const std::vector<std::pair<std::string, std::string>>& visitors)
+{
+    std::string why;
+    std::unique_ptr<devserver::PlayerStore> store = devserver::PlayerStore::open(file, why);
+    ASSERT_TRUE(store) << why;
+    devserver::PlayerStore::Transaction transaction(*store);
+    for (const auto& visitor : visitors) {
+        devserver::StoredAccount account;
+        account.uid = visitor.first;
+        account.mac = devserver::keptDigest(visitor.second);
+        account.visitor = true;
+        transaction.putAccount(account);
+    }
+    transaction.putSetting("seeded", 1);
+    transaction.putSetting("next_uid", nextUid);
+    transaction.putSetting("clock_offset", 0);
+    ASSERT_TRUE(transaction.commit(why)) << why;
+}
 
 TEST_F(BoardServerTest, ANewVisitorFindsHisOwnRowOnEveryBoard)
 {
@@ -305,6 +343,95 @@ TEST_F(BoardServerTest, GoldARequestTakesIsCountedAsSpentAndARefusalCountsNone)
         EXPECT_GE(intOf(rival["samurai_max_level"]), 1) << rival.toCompactString();
         EXPECT_GT(rival["last_login_time"].wholeOrZero(), weekAgo) << rival.toCompactString();
     }
+}
+
+// The 10,001st account, after 20001 to 30000 (the store's counter set
+// where ten thousand accounts leave it), takes no uid a stand-in of the
+// world uses: each board shows the five stand-ins and him, and he cannot
+// ask himself to be a friend (9002), which changes nothing.
+TEST_F(BoardServerTest, TheTenThousandAndFirstAccountTakesNoStandInsUid)
+{
+    const std::string store = dir_.file("players.sqlite");
+    writeStore(store, 30001, {{"30000", "device-10000"}});
+    start(nullptr, store);
+    const std::set<std::string> standIns = standInUids();
+    ASSERT_EQ(standIns.size(), 5u);
+    ASSERT_TRUE(standIns.count("30001")) << "the world this test is about";
+
+    storetest::Client client(server_->baseUrl());
+    const std::string uid = client.logIn("visitor_login.php", "mac=device%2D10001");
+    EXPECT_EQ(standIns.count(uid), 0u) << uid;
+    EXPECT_GT(std::stoll(uid), 30000) << "after every uid the store gave";
+    const JsonValue registered = storetest::postJson(
+        server_->baseUrl() + "/account/register.php", "email=next%40example.com&password=secret9&mac=d2");
+    const std::string next = registered["data"]["uid"].stringOrEmpty();
+    EXPECT_EQ(standIns.count(next), 0u) << next;
+    EXPECT_NE(next, uid);
+
+    for (const RankedBoard& board : rankedBoards()) {
+        SCOPED_TRACE(board.request);
+        const std::vector<std::string> uids =
+            boardUids(client.one(std::string("[\"") + board.request + "\"]"));
+        std::set<std::string> expected = standIns;
+        expected.insert(uid);
+        EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()), expected);
+        EXPECT_EQ(uids.size(), 6u);
+    }
+
+    const JsonValue before = client.one(R"(["player.getinfo"])");
+    const JsonValue refused = client.one(R"(["friends.send", ")" + uid + R"("])");
+    EXPECT_EQ(refused["result"].intOrZero(), 0);
+    EXPECT_EQ(refused["err"].intOrZero(), 9002) << refused.toCompactString();
+    EXPECT_TRUE(client.one(R"(["player.getinfo"])") == before);
+}
+
+// A store an older server left, whose account holds a stand-in's uid
+// (30001), keeps working: the account keeps its uid and its player meets
+// no stand-in of that uid. The boards show him in its place beside the
+// other four, the search and the arena's lists leave it out, his own uid's
+// card is his, a friend request to it is refused and changes nothing; a
+// new account of that store takes no stand-in's uid.
+TEST_F(BoardServerTest, AnOldAccountHoldingAStandInsUidKeepsItAndMeetsNoStandInOfIt)
+{
+    const std::string store = dir_.file("players.sqlite");
+    writeStore(store, 30002, {{"30000", "device-10000"}, {"30001", "device-10001"}});
+    start(nullptr, store);
+    storetest::Client client(server_->baseUrl());
+    ASSERT_EQ(client.logIn("visitor_login.php", "mac=device%2D10001"), "30001");
+    ASSERT_EQ(client.one(R"(["player.set_user_name", "今川义元"])")["result"].intOrZero(), 1);
+
+    for (const RankedBoard& board : rankedBoards()) {
+        SCOPED_TRACE(board.request);
+        const JsonValue reply = client.one(std::string("[\"") + board.request + "\"]");
+        const std::vector<std::string> uids = boardUids(reply);
+        EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()), standInUids());
+        ASSERT_EQ(uids.size(), 5u) << "no row twice";
+        for (const JsonValue& row : reply["data"]["list"].arrayOrEmpty())
+            if (textOf(row["uuid"]) == "30001")
+                EXPECT_EQ(textOf(row["user_name"]), "今川义元");
+    }
+    const JsonValue mine = client.one(R"(["player.player_detail", "30001"])");
+    EXPECT_EQ(mine["samurai"], client.one(R"(["player.getinfo"])")["samuri"]);
+
+    // The stand-in's name finds nobody; the arena lists the other four.
+    EXPECT_EQ(client.one(R"(["friends.search", "上杉"])")["result"].intOrZero(), 0);
+    for (const char* list : {R"(["arena.refresh_challenge_list"])", R"(["arena.refresh_rank_list"])",
+             R"(["arena.refresh_challenge_rank_list"])"}) {
+        SCOPED_TRACE(list);
+        const JsonValue reply = client.one(list);
+        const JsonValue& rows = reply["data"].holdsArray() ? reply["data"] : reply["data"]["list"];
+        ASSERT_EQ(rows.size(), 4u) << reply.toCompactString();
+        for (const JsonValue& row : rows.arrayOrEmpty())
+            EXPECT_NE(textOf(row["uid"]), "30001");
+    }
+
+    const JsonValue before = client.one(R"(["player.getinfo"])");
+    const JsonValue refused = client.one(R"(["friends.send", "30001"])");
+    EXPECT_EQ(refused["err"].intOrZero(), 9002) << refused.toCompactString();
+    EXPECT_TRUE(client.one(R"(["player.getinfo"])") == before);
+
+    const std::string fresh = storetest::Client(server_->baseUrl()).logIn("visitor_login.php", "mac=new");
+    EXPECT_EQ(standInUids().count(fresh), 0u) << fresh;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tools/devserver/PasswordHash.h"
 #include "tools/devserver/StartRecords.h"
 #include "tools/devserver/core/ServerCommon.h"
+#include "tools/devserver/handlers/StandIns.h"
 
 #include "game/foundation/crypto/MD5.h"
 
@@ -224,6 +225,7 @@ bool DevServer::loadContentLocked(bool anew)
         return false;
     }
     world_ = world;
+    store_.reserveUids(standInUids(world_));
     playerTemplate_ = tmpl;
     unshown_.clear();
     selectTokens_.clear();

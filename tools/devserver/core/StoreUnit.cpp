@@ -184,7 +184,14 @@ const StoreUnit::Account& StoreUnit::putAccount(const Account& account)
 
 std::string StoreUnit::newUid()
 {
-    return std::to_string(nextUid_++);
+    // A stand-in's uid lies in the count's way (the 10,001st account would
+    // meet 30001); a record or an account a store written by hand holds
+    // beyond the count may too.
+    for (;;) {
+        std::string uid = std::to_string(nextUid_++);
+        if (!reservedUids_.count(uid) && !accounts_.byUid(uid) && !players_.count(uid))
+            return uid;
+    }
 }
 
 JsonValue& StoreUnit::player(const std::string& uid)

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -74,9 +75,13 @@ public:
     // `account` kept as it is (a new uid added, a known one replaced),
     // taken into the unit: written at the commit, put back at a refusal.
     const Account& putAccount(const Account& account);
-    // A uid no account has held, for a new account (the next uid moves on
-    // in the unit).
+    // A uid for a new account: the next of the count, passing over every
+    // uid in use (an account's, a record's, one reserved), so the cost is
+    // the few it passes, whatever the store holds. The count moves on in
+    // the unit.
     std::string newUid();
+    // Uids no new account takes: those the world's stand-ins use.
+    void reserveUids(std::set<std::string> uids) { reservedUids_ = std::move(uids); }
 
     // The record of `uid`, taken into the unit: what the request does to it
     // is written at the commit or put back at a refusal. A player the server
@@ -143,6 +148,7 @@ private:
 
     std::atomic<long long>& clockOffset_;
     long long nextUid_ = 20001;
+    std::set<std::string> reservedUids_;
     std::unique_ptr<PlayerStore> store_;
     AccountBook accounts_;
     Players players_;

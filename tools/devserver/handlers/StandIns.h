@@ -7,9 +7,25 @@
 // them.
 #include "game/foundation/json/JsonBox.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace devserver {
+
+// The uids the world's stand-ins use: no new account takes one.
+std::set<std::string> standInUids(const JsonBox::JsonValue& world);
+// The stand-ins `player` meets, in the world's order: all but one holding
+// his own uid, which only an account an older server made can hold. He
+// stands in its place on the boards and meets it nowhere else: not in a
+// list, a search, a battle or a friend request. A handful of stand-ins,
+// whatever the store holds.
+std::vector<const JsonBox::JsonValue*> standInsMet(
+    const JsonBox::JsonValue& world, const JsonBox::JsonValue& player);
+// The stand-in of `uid` that `player` meets; null for none, an empty uid or
+// his own.
+const JsonBox::JsonValue* standInMet(
+    const JsonBox::JsonValue& world, const JsonBox::JsonValue& player, const std::string& uid);
 
 // The server's time of the stand-in's last login.
 long long standInLastLogin(const JsonBox::JsonValue& other, long long now);
@@ -23,8 +39,8 @@ int relationStatus(const JsonBox::JsonValue& player, const std::string& uuid);
 JsonBox::JsonValue standInRival(
     const JsonBox::JsonValue& other, const JsonBox::JsonValue& player, long long now);
 // The rivals of the day a new record starts with, each made again from the
-// world's stand-in of its uid as it stands `now`: a start record cannot hold
-// a recent login.
+// world's stand-in of its uid as it stands `now` (a start record cannot hold
+// a recent login), and none the record's player does not meet.
 void redealStartRivals(JsonBox::JsonValue& record, const JsonBox::JsonValue& world, long long now);
 
 // The player's row on the boards, shaped as a stand-in's summary: his

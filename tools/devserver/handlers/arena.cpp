@@ -52,13 +52,12 @@ JsonValue refreshEnemyList(GatewayContext& context)
     std::set<std::string> current;
     for (const JsonValue& rival : view["arena"]["today_rivals"].arrayOrEmpty())
         current.insert(rival["uid"].stringOrEmpty());
-    const std::string self = view["user"]["uid"].stringOrEmpty();
     JsonBox::JsonArray fresh, again;
-    for (const JsonValue& other : context.world["players"].arrayOrEmpty()) {
-        const std::string uid = other["uuid"].stringOrEmpty();
-        if (uid.empty() || uid == self)
+    for (const JsonValue* other : standInsMet(context.world, view)) {
+        const std::string uid = (*other)["uuid"].stringOrEmpty();
+        if (uid.empty())
             continue;
-        (current.count(uid) ? again : fresh).push_back(standInRival(other, context.player, context.now));
+        (current.count(uid) ? again : fresh).push_back(standInRival(*other, context.player, context.now));
     }
     for (const JsonValue& rival : again)
         fresh.push_back(rival);
@@ -76,11 +75,10 @@ void openArena(GatewayContext& context, Changes& changes)
 {
     if (changes.view().hasMember("arena"))
         return;
-    const std::string self = textOf(changes.view()["user"]["uid"]);
     JsonBox::JsonArray rivals;
-    for (const JsonValue& other : context.world["players"].arrayOrEmpty())
-        if (rivals.size() < kRivalsDealt && !textOf(other["uuid"]).empty() && textOf(other["uuid"]) != self)
-            rivals.push_back(standInRival(other, context.player, context.now));
+    for (const JsonValue* other : standInsMet(context.world, changes.view()))
+        if (rivals.size() < kRivalsDealt && !textOf((*other)["uuid"]).empty())
+            rivals.push_back(standInRival(*other, context.player, context.now));
     JsonValue arena(JsonBox::JsonObject {});
     for (const char* figure : {"rank", "kizuna", "honour", "title", "today_score", "score", "success",
              "failure", "rate", "series_success"})
@@ -103,14 +101,6 @@ void openArena(GatewayContext& context, Changes& changes)
 }
 
 namespace {
-
-const JsonValue* findWorldPlayer(const JsonValue& world, const std::string& uid)
-{
-    for (const JsonValue& other : world["players"].arrayOrEmpty())
-        if (textOf(other["uuid"]) == uid)
-            return &other;
-    return nullptr;
-}
 
 // A world player's formation as the opposing side: its samurai's attack
 // and defence as they are, their HP grown with their level.
@@ -194,7 +184,7 @@ JsonValue todayBattle(GatewayContext& context)
     JsonBox::JsonArray rivals = arena["today_rivals"].arrayOrEmpty();
     const auto fought = std::find_if(
         rivals.begin(), rivals.end(), [&uid](const JsonValue& rival) { return textOf(rival["uid"]) == uid; });
-    const JsonValue* other = findWorldPlayer(context.world, uid);
+    const JsonValue* other = standInMet(context.world, context.player, uid);
     if (uid.empty() || fought == rivals.end() || !other)
         return failure(kErrorNoRival);
     if (!hasFormation(view))
@@ -220,12 +210,12 @@ JsonValue todayBattle(GatewayContext& context)
     JsonBox::JsonArray append;
     if (won) {
         rivals.erase(fought);
-        std::set<std::string> listed = {uid, textOf(view["user"]["uid"])};
+        std::set<std::string> listed = {uid};
         for (const JsonValue& rival : rivals)
             listed.insert(textOf(rival["uid"]));
-        for (const JsonValue& candidate : context.world["players"].arrayOrEmpty()) {
-            if (listed.count(textOf(candidate["uuid"])) == 0) {
-                append.push_back(standInRival(candidate, view, context.now));
+        for (const JsonValue* candidate : standInsMet(context.world, view)) {
+            if (listed.count(textOf((*candidate)["uuid"])) == 0) {
+                append.push_back(standInRival(*candidate, view, context.now));
                 break;
             }
         }
@@ -245,12 +235,10 @@ JsonValue todayBattle(GatewayContext& context)
     return reply;
 }
 
-// The world's players by league score, best first.
-std::vector<const JsonValue*> rankedPlayers(const JsonValue& world, const char* figure)
+// The world's players the player meets by `figure`, best first.
+std::vector<const JsonValue*> rankedPlayers(const GatewayContext& context, const char* figure)
 {
-    std::vector<const JsonValue*> ranked;
-    for (const JsonValue& other : world["players"].arrayOrEmpty())
-        ranked.push_back(&other);
+    std::vector<const JsonValue*> ranked = standInsMet(context.world, context.player);
     std::stable_sort(ranked.begin(), ranked.end(), [figure](const JsonValue* a, const JsonValue* b) {
         return intOf((*a)[figure]) > intOf((*b)[figure]);
     });
@@ -296,7 +284,7 @@ JsonValue rankList(GatewayContext& context, bool challenge)
 {
     JsonBox::JsonArray list;
     int place = 0;
-    for (const JsonValue* other : rankedPlayers(context.world, challenge ? "reputation" : "score")) {
+    for (const JsonValue* other : rankedPlayers(context, challenge ? "reputation" : "score")) {
         JsonValue row;
         row["uid"] = textOf((*other)["uuid"]);
         row["sid"] = textOf((*other)["sid"]);
@@ -352,7 +340,7 @@ JsonBox::JsonArray friendRows(const GatewayContext& context)
         if (intOf(relation["status"]) != 1)
             continue;
         const std::string uid = textOf(relation["uuid"]);
-        const JsonValue* other = findWorldPlayer(context.world, uid);
+        const JsonValue* other = standInMet(context.world, context.player, uid);
         if (!other)
             continue;
         JsonValue row = standInRival(*other, context.player, context.now);
@@ -379,7 +367,7 @@ JsonValue friendBattle(GatewayContext& context)
     const JsonBox::JsonArray rows = friendRows(context);
     const auto fought = std::find_if(
         rows.begin(), rows.end(), [&uid](const JsonValue& row) { return textOf(row["uid"]) == uid; });
-    const JsonValue* other = findWorldPlayer(context.world, uid);
+    const JsonValue* other = standInMet(context.world, context.player, uid);
     if (uid.empty() || fought == rows.end() || !other)
         return failure(kErrorNoRival);
     if (intOf((*fought)["today_battle"]) != 0)
@@ -422,7 +410,7 @@ JsonBox::JsonArray challengeRivals(const GatewayContext& context)
 {
     JsonBox::JsonArray rows;
     int place = 0;
-    for (const JsonValue* other : rankedPlayers(context.world, "reputation")) {
+    for (const JsonValue* other : rankedPlayers(context, "reputation")) {
         ++place;
         JsonValue row = standInRival(*other, context.player, context.now);
         row["reputation"] = intOf((*other)["reputation"]);
@@ -444,7 +432,7 @@ JsonValue refreshChallengeList(GatewayContext& context)
 JsonValue challengeBattle(GatewayContext& context)
 {
     const std::string uid = textOf(context.request[1]);
-    const JsonValue* other = findWorldPlayer(context.world, uid);
+    const JsonValue* other = standInMet(context.world, context.player, uid);
     if (uid.empty() || !other)
         return failure(kErrorNoRival);
     Changes changes(context);
@@ -510,14 +498,6 @@ JsonValue buyChallengeCredit(GatewayContext& context)
 // war meets one as {"uid", "server_id"}.
 namespace {
 
-const JsonValue* findWorldPlayer(const GatewayContext& context, const std::string& uid)
-{
-    for (const JsonValue& other : context.world["players"].arrayOrEmpty())
-        if (!uid.empty() && textOf(other["uuid"]) == uid)
-            return &other;
-    return nullptr;
-}
-
 int serverOf(const JsonValue& someone)
 {
     const int server = intOf(someone["server_id"]);
@@ -540,7 +520,7 @@ JsonValue countryEntry(const JsonValue& other, const JsonValue& place)
 // The registrant or general `place` names, when the world has that player.
 const JsonValue* placedPlayer(const GatewayContext& context, const JsonValue& place)
 {
-    return findWorldPlayer(context, textOf(place["uid"]));
+    return standInMet(context.world, context.player, textOf(place["uid"]));
 }
 
 bool registered(const JsonValue& player)

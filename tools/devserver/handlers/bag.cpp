@@ -1,12 +1,14 @@
 // The backpack's trades: a sold stack is credited in coins at the item
 // table's sale price (rising with the item's level), a worn one taken off
-// its wearer with its figures first, and one more slot is
-// bought in coins up to 30 slots and in gold beyond, at the prices the bag
-// shows. Rewards waiting in the temporary backpack join the bag when taken,
-// as every item given does (grantItem). The market's offers live in the
-// player's record ("city" → "market" → "base", one page each); an exchange
-// takes every cost from the page's holdings and gives the offer's item or
-// samurai, or is refused with an "error" code.
+// its wearer with its figures first, and one more slot is bought in coins
+// up to 30 slots and in gold beyond, at the prices the bag shows, until the
+// bag holds its most (kMostBagSlots). Rewards waiting in the temporary
+// backpack join the bag when taken, as every item given does (grantItem).
+// The market's offers live in the player's record ("city" → "market" →
+// "base", one page each); an exchange takes every cost from the page's
+// holdings and gives the offer's item or samurai, or is refused with an
+// "error" code.
+#include "game/foundation/data/GameRules.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -57,6 +59,10 @@ JsonValue unlockSlot(GatewayContext& context)
     Changes changes(context);
     const JsonValue& user = changes.view()["user"];
     const int capacity = intOf(user["bag"]);
+    // The bag shows no locked slot once it holds its most, but a request
+    // sent anyway (or a bag an older server let grow past it) buys none.
+    if (capacity >= kMostBagSlots)
+        return failure(kErrorBagFull);
     const bool inGold = capacity > 30;
     const int price = inGold ? 10 * capacity - 300 : 4000 * capacity - 56000;
     const char* currency = inGold ? "gold" : "coin";

@@ -3,7 +3,8 @@
 // relations in the record's "friends": uuid, "status" 0 sent, 1 friends, 2
 // received, and "can_help", 1 until the player helps that player, whatever
 // the status), the search by part of a name, another player's
-// details, and the rankings of the leaderboards.
+// details, and the rankings of the leaderboards. None of them shows a
+// player a stand-in of his own uid, nor lets him ask himself to be a friend.
 //
 // The info screen: "player.get_player_info" lists the facts of the
 // playerinfo table that the record holds, as [id, text] pairs in the
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,9 +100,8 @@ JsonValue recommendCode(GatewayContext& context)
 
 const JsonValue& worldPlayer(const GatewayContext& context, const std::string& uuid)
 {
-    for (const JsonValue& other : context.world["players"].arrayOrEmpty())
-        if (textOf(other["uuid"]) == uuid)
-            return other;
+    if (const JsonValue* other = standInMet(context.world, context.player, uuid))
+        return *other;
     static const JsonValue none;
     return none;
 }
@@ -237,9 +238,9 @@ JsonValue search(GatewayContext& context)
 {
     const std::string text = requested(context);
     JsonArray found;
-    for (const JsonValue& other : context.world["players"].arrayOrEmpty())
-        if (textOf(other["user_name"]).find(text) != std::string::npos)
-            found.push_back(summaryOf(context, other));
+    for (const JsonValue* other : standInsMet(context.world, context.player))
+        if (textOf((*other)["user_name"]).find(text) != std::string::npos)
+            found.push_back(summaryOf(context, *other));
     if (found.empty())
         return failure(kErrorUnknownPlayer);
     JsonValue reply = ok();
@@ -250,6 +251,9 @@ JsonValue search(GatewayContext& context)
 JsonValue send(GatewayContext& context)
 {
     const std::string uuid = requested(context);
+    const JsonValue& record = context.player;
+    if (!uuid.empty() && uuid == textOf(record["user"]["uid"]))
+        return failureWithErr(kErrorAskedSelf);
     if (worldPlayer(context, uuid).holdsNull())
         return failureWithErr(kErrorUnknownPlayer);
     if (relationIndex(context, uuid) >= 0)
@@ -294,11 +298,9 @@ GatewayHandler ranking(const std::string& figure)
 {
     return [figure](GatewayContext& context) {
         const JsonValue own = playerBoardRow(context.player, context.now);
-        const std::string self = textOf(own["uuid"]);
         std::vector<JsonValue> players;
-        for (const JsonValue& other : context.world["players"].arrayOrEmpty())
-            if (self.empty() || textOf(other["uuid"]) != self)
-                players.push_back(summaryOf(context, other));
+        for (const JsonValue* other : standInsMet(context.world, context.player))
+            players.push_back(summaryOf(context, *other));
         std::stable_sort(players.begin(), players.end(),
             [&](const JsonValue& a, const JsonValue& b) { return intOf(a[figure]) > intOf(b[figure]); });
         const auto place = std::upper_bound(players.begin(), players.end(), intOf(own[figure]),
@@ -447,12 +449,14 @@ JsonValue battleHistory(GatewayContext& context)
             reported = true;
     if (!reported)
         return failure(kErrorNoReplay);
-    const JsonValue* rival = nullptr;
-    for (const JsonValue& other : context.world["players"].arrayOrEmpty())
-        if (textOf(other["user_name"]) == sender || textOf(other["uuid"]) == sender)
-            rival = &other;
-    const JsonValue& players = context.world["players"];
-    const JsonValue& opponent = rival ? *rival : players[static_cast<size_t>(0)];
+    const std::vector<const JsonValue*> met = standInsMet(context.world, record);
+    const JsonValue* rival = met.empty() ? nullptr : met.front();
+    for (const JsonValue* other : met)
+        if (textOf((*other)["user_name"]) == sender || textOf((*other)["uuid"]) == sender)
+            rival = other;
+    if (!rival)
+        return failure(kErrorNoReplay);
+    const JsonValue& opponent = *rival;
     fixtures::BattleDescription battle;
     battle.player = sideOf(record["samuri"], record["corp"], textOf(record["user"]["username"]), 100);
     battle.opponent =
@@ -480,6 +484,35 @@ int standInTopSamuraiLevel(const JsonValue& other)
     for (const auto& samurai : other["detail"]["samurai"].objectOrEmpty())
         top = std::max(top, intOf(samurai.second["lv"]));
     return top;
+}
+
+std::set<std::string> standInUids(const JsonValue& world)
+{
+    std::set<std::string> uids;
+    for (const JsonValue& other : world["players"].arrayOrEmpty())
+        if (!textOf(other["uuid"]).empty())
+            uids.insert(textOf(other["uuid"]));
+    return uids;
+}
+
+std::vector<const JsonValue*> standInsMet(const JsonValue& world, const JsonValue& player)
+{
+    const std::string self = textOf(player["user"]["uid"]);
+    std::vector<const JsonValue*> met;
+    for (const JsonValue& other : world["players"].arrayOrEmpty())
+        if (self.empty() || textOf(other["uuid"]) != self)
+            met.push_back(&other);
+    return met;
+}
+
+const JsonValue* standInMet(const JsonValue& world, const JsonValue& player, const std::string& uid)
+{
+    if (uid.empty())
+        return nullptr;
+    for (const JsonValue* other : standInsMet(world, player))
+        if (textOf((*other)["uuid"]) == uid)
+            return other;
+    return nullptr;
 }
 
 int relationStatus(const JsonValue& player, const std::string& uuid)
@@ -512,12 +545,15 @@ void redealStartRivals(JsonValue& record, const JsonValue& world, long long now)
     const JsonValue& view = record;
     if (!view["arena"]["today_rivals"].holdsArray())
         return;
-    for (JsonValue& rival : record["arena"]["today_rivals"].arrayRef())
-        for (const JsonValue& other : world["players"].arrayOrEmpty())
-            if (!textOf(other["uuid"]).empty() && textOf(other["uuid"]) == textOf(rival["uid"])) {
-                rival = standInRival(other, view, now);
-                break;
-            }
+    const std::string self = textOf(view["user"]["uid"]);
+    JsonArray rivals;
+    for (const JsonValue& rival : view["arena"]["today_rivals"].arrayOrEmpty()) {
+        if (!self.empty() && textOf(rival["uid"]) == self)
+            continue;
+        const JsonValue* other = standInMet(world, view, textOf(rival["uid"]));
+        rivals.push_back(other ? standInRival(*other, view, now) : rival);
+    }
+    record["arena"]["today_rivals"] = JsonValue(std::move(rivals));
 }
 
 JsonValue playerBoardRow(const JsonValue& player, long long now)
