@@ -12,6 +12,7 @@
 #include "app/desktop/visits/FeatureVisits.h"
 #include "app/desktop/visits/SceneVisits.h"
 #include "app/desktop/visits/VisitSteps.h"
+#include "engine/base/CCArray.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -244,6 +245,12 @@ void queueBoardsWithThePlayer(VisitQueue& tour, std::shared_ptr<CCNode*> menuHel
                 }
                 if (mine == rows.size())
                     return Visit::fail(which + " lists no row of the player " + uid);
+                // The board opens where his row shows, however low he stands.
+                HGVList* list = sub->list();
+                CCNode* own = list ? list->getContainer()->getChildByTag(static_cast<int>(mine)) : nullptr;
+                if (!own || !list->getVisibleItems()->containsObject(own))
+                    return Visit::fail(which + ": the player's row " + std::to_string(mine + 1) + " of " +
+                        std::to_string(rows.size()) + " does not show");
                 tour.lookAt("leaderboards: " + which + " (" + at.figure + ")", sub);
                 // The visits after this take the rankings shown now.
                 tour.keep(sub);
@@ -316,8 +323,13 @@ void queueLeaderboardVisits(VisitQueue& tour, CCNode* hud)
             if (sub->rankList()[i]["status"].intOrZero() != 1)
                 continue;
             CCNode* item = sub->rowItem(static_cast<int>(i));
-            if (!item)
+            if (!item) {
+                // Built as it scrolls in: above the player's own row, where
+                // the board opened, it waits for the list to come up to it.
+                sub->list()->scrollItemIntoView(
+                    sub->list()->getContainer()->getChildByTag(static_cast<int>(i)));
                 return PanelVisit::kNotYet;
+            }
             tap(item);
             return PanelVisit::kTapped;
         }

@@ -207,13 +207,23 @@ void CMLeaderboardSub::rebuildRankingList()
         return;
     const CCSize size = sample->getContentSize();
     sample->cleanup();
+    const std::string self = playerIdOf(player()["user"]);
+    HGListNode* own = nullptr;
     for (size_t i = 0; i < m_rankList.size(); ++i) {
         HGListNode* placeholder = HGListNode::create();
         placeholder->setContentSize(size);
         placeholder->setShowCallback(this, CC_CALLFUNCN_HANDLER(CMLeaderboardSub::buildRankingRow));
         placeholder->setTag(static_cast<int>(i));
         m_pList->addItem(placeholder);
+        if (!own && !self.empty() && playerIdOf(m_rankList[i]) == self)
+            own = placeholder;
     }
+    // A player opens a board to see where he stands: when his row falls
+    // below the rows that show, the list opens moved down to it. Scrolled
+    // to, not pinned beneath: the server ranks him among the others, so his
+    // row is one of the list's own, and the list keeps its one look.
+    if (own)
+        m_pList->scrollItemIntoView(own);
 }
 
 void CMLeaderboardSub::buildRankingRow(CCNode* placeholder)

@@ -12,8 +12,9 @@ class HGVList;
 class NetModule;
 
 // One board's rankings: a tab per ranking across the top (the selected one
-// disabled) and the ranked players below, built as they scroll in; touching
-// a player opens the player card.
+// disabled) and the ranked players below, built as they scroll in, the list
+// opened where the player's own row shows; touching a player opens the
+// player card.
 class CMLeaderboardSub : public engine::CCLayer,
                          public PanelBinding,
                          public engine::extension::CCNodeLoaderListener {

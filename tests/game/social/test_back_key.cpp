@@ -119,8 +119,13 @@ TEST_F(SocialBackKeyTest, TheLeaderboardsPanelsCloseFromTheLineupDownOnePerPress
     CMLeaderboardSub* sub = openBoard();
     ASSERT_NE(sub, nullptr) << allLines();
     CCNode* leaderboard = hud->getChildByTag(kBackKeyDialogTag);
-    ASSERT_NE(sub->rowItem(0), nullptr);
-    static_cast<CCMenuItem*>(sub->rowItem(0))->activate();
+    // The first row that shows: the list opens where the player's own row
+    // shows, which for this player is the board's foot.
+    CCArray* shown = sub->list()->getVisibleItems();
+    ASSERT_GT(shown->count(), 0u);
+    CCNode* row = sub->rowItem(static_cast<CCNode*>(shown->objectAtIndex(0))->getTag());
+    ASSERT_NE(row, nullptr);
+    static_cast<CCMenuItem*>(row)->activate();
     auto* card = dynamic_cast<MFriendInfo*>(hud->getChildByTag(CMLeaderboardSub::kCardTag));
     ASSERT_NE(card, nullptr) << allLines();
     card->onButtonShowUserInfo(nullptr);

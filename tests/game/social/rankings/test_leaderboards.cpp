@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CCAffineTransform.h"
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/text/CCLabelTTF.h"
@@ -184,6 +185,65 @@ TEST_F(LeaderboardTest, RowsAreBuiltAsTheyShowWithRankByPosition)
     ASSERT_NE(card, nullptr) << allLines();
     EXPECT_EQ(card->getPlayerUuid(), "30004");
     EXPECT_EQ(sub->rankList()[0]["from_arena"].intOrZero(), 1);
+}
+
+// A player opens a board to see where he stands: where his row would fall
+// below the rows that show, the list opens moved down to it, wholly in view
+// and moved no further; where he stands first it opens at the top. Each
+// tab's fresh rows look for him again.
+TEST_F(LeaderboardTest, TheListOpensWhereThePlayersOwnRowShows)
+{
+    // Last by his headquarters (the world's start at 12), first by his troops.
+    seedPlayer(R"({"city": {"hq": {"lv": 1}}, "user": {"population": 99999}})");
+    CMLeaderboard* menu = open();
+    ASSERT_NE(menu, nullptr);
+    CMLeaderboardSub* sub = openBoard(menu, 0);
+    ASSERT_NE(sub, nullptr);
+    const auto onScreen = [](CCNode* node) {
+        const CCSize& size = node->getContentSize();
+        return CCRectApplyAffineTransform(
+            CCRect(0, 0, size.width, size.height), node->nodeToWorldTransform());
+    };
+    const std::string uid = playerData()["user"]["uid"].stringOrEmpty();
+    ASSERT_FALSE(uid.empty());
+    // Board 0's tabs: headquarters, then population, then headquarters again.
+    const struct {
+        int tab;
+        size_t place;
+    } cases[] = {{0, 5}, {1, 0}, {0, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("tab " + std::to_string(c.tab));
+        if (sub->tabIndex() != c.tab) {
+            static_cast<CCMenuItem*>(sub->tabItem(c.tab))->activate();
+            deliverReplies();
+        }
+        frames(2);
+        ASSERT_EQ(sub->tabIndex(), c.tab);
+        size_t mine = sub->rankList().size();
+        for (size_t i = 0; i < sub->rankList().size(); ++i)
+            if (sub->rankList()[i]["uuid"].stringOrEmpty() == uid)
+                mine = i;
+        ASSERT_EQ(mine, c.place) << "the server ranks him there";
+
+        HGVList* list = sub->list();
+        CCNode* container = list->getContainer();
+        ASSERT_GT(container->getContentSize().height, list->getContentSize().height) << "more rows than show";
+        const CCRect clip = list->getClippingRect();
+        CCNode* own = container->getChildByTag(static_cast<int>(mine));
+        ASSERT_NE(own, nullptr);
+        const CCRect at = onScreen(own);
+        EXPECT_GE(at.getMinY(), clip.getMinY() - 0.5f) << "his row shows whole";
+        EXPECT_LE(at.getMaxY(), clip.getMaxY() + 0.5f) << "his row shows whole";
+        EXPECT_TRUE(list->getVisibleItems()->containsObject(own));
+        auto* built = dynamic_cast<HGListNode*>(own);
+        ASSERT_TRUE(built && built->isShown());
+        EXPECT_EQ(text(static_cast<CCNode*>(own->getChildren()->objectAtIndex(0))->getChildByTag(2)),
+            std::to_string(mine + 1));
+        if (mine == 0)
+            EXPECT_NEAR(at.getMaxY(), clip.getMaxY(), 0.5f) << "the list stays at the top";
+        else
+            EXPECT_NEAR(at.getMinY(), clip.getMinY(), 0.5f) << "moved the least: his row at the list's foot";
+    }
 }
 
 TEST_F(LeaderboardTest, AFailedRankingKeepsTheRowsItHad)
