@@ -94,8 +94,10 @@ bool ModalGuard::covers(const CCPoint& at) const
         return false;
     if (m_wholeWindow)
         return true;
-    const CCRect largest = panelcheck::largestPicture(panel);
-    return panelcheck::area(largest) > 0 && largest.containsPoint(at);
+    // Not only its frame: a tab, a title plate or a button drawn past the
+    // frame's edge is the panel too, and a tap on one that no button of the
+    // panel takes must not reach the map drawn under it.
+    return panelcheck::showsAt(panel, at);
 }
 
 bool ModalGuard::coversText(CCNode* control) const

@@ -21,18 +21,20 @@ constexpr int kModalGuardTouchPriority = -(1 << 29);
 // Keeps what lies behind an opened panel from reacting to touches on it. It
 // is the panel's child and, while on the scene, the first handler asked:
 // a touch on the panel's area (the whole window for a form that claims
-// every touch, else the panel's largest picture) is claimed and handed, in the dispatcher's order,
-// to the panel's own handlers and to those drawn over the panel, as the
-// dispatcher would hand it (a swallowing claim ends the round); nothing
-// drawn under the panel sees it. A touch beside a panel that lies on a HUD
-// reaches everything but the HUD's nodes drawn under the panel; touches
-// beside other panels pass on untouched. Where
-// two guarded panels lie under a touch, the guard of the one drawn on top
-// takes it, whichever entered first.
+// every touch, else wherever the panel shows a picture or a text: its
+// frame, and what it draws past the frame's edge) is claimed and handed, in
+// the dispatcher's order, to the panel's own handlers and to those drawn
+// over the panel, as the dispatcher would hand it (a swallowing claim ends
+// the round); nothing drawn under the panel sees it. A touch beside a panel
+// that lies on a HUD reaches everything but the HUD's nodes drawn under the
+// panel; touches beside other panels pass on untouched. Where two guarded
+// panels lie under a touch, the guard of the one drawn on top takes it,
+// whichever entered first.
 //
 // It is also the panel's cover over the text controls of what lies under it
 // (HGTextCover): a control drawn under the panel and lying on the panel's
-// area hides and gives the keyboard up while the panel is shown.
+// frame (its largest picture, or the whole window for a form) hides and
+// gives the keyboard up while the panel is shown.
 class ModalGuard : public engine::CCNode, public engine::CCTouchDelegate, public HGTextCover {
 public:
     // Gives `panel` a guard unless it has one; `wholeWindow` makes its area

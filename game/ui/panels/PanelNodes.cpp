@@ -201,6 +201,37 @@ CCRect largestPicture(CCNode* node, float lessThan)
     return largest;
 }
 
+namespace {
+
+// Where a clipped window shows what it holds, in screen points: a scroll
+// view's viewport (its content size is what scrolls), the box of the others.
+CCRect clippedWindowBox(CCNode* node)
+{
+    if (auto* view = dynamic_cast<CCScrollView*>(node)) {
+        const CCSize& size = view->viewportSize();
+        return CCRectApplyAffineTransform(
+            CCRect(0, 0, size.width, size.height), node->nodeToWorldTransform());
+    }
+    return screenBox(node);
+}
+
+}  // namespace
+
+bool showsAt(CCNode* node, const CCPoint& at)
+{
+    if (!node || !node->isVisible())
+        return false;
+    const bool shows = isPicture(node) || (hasSize(node) && !blank(textOf(node)));
+    if (shows && screenBox(node).containsPoint(at))
+        return true;
+    if (clipsChildren(node) && !clippedWindowBox(node).containsPoint(at))
+        return false;
+    for (CCNode* child : drawnChildren(node))
+        if (showsAt(child, at))
+            return true;
+    return false;
+}
+
 bool shownWithParents(CCNode* node)
 {
     if (!node)

@@ -48,6 +48,10 @@ bool clipsChildren(engine::CCNode* node);
 // window holds counts only through the window's own pictures. Empty when
 // there is none.
 engine::CCRect largestPicture(engine::CCNode* node, float lessThan = 1e30f);
+// Whether something shown under `node` (the node itself included), a
+// picture or a text that is not blank, lies at `at` (screen points); what a
+// clipped window holds counts only inside the window.
+bool showsAt(engine::CCNode* node, const engine::CCPoint& at);
 // Whether `node` and every node above it are visible (so it is drawn when
 // its tree is); false for a null node.
 bool shownWithParents(engine::CCNode* node);

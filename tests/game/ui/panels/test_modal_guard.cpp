@@ -16,6 +16,7 @@
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
+#include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCScrollView.h"
 #include "game/city/map/AnimModel.h"
 #include "game/ui/panels/ModalGuard.h"
@@ -251,6 +252,80 @@ TEST_F(ModalGuardTest, BesideAPanelOnAHudTheHudsButtonsStayStill)
     dialog->removeFromParentAndCleanup(true);
     tap(CCPoint(100, 40));
     EXPECT_EQ(hudTaps.count, 1);
+    run(nullptr);
+}
+
+// What a dialog on a HUD draws past its frame's edge is the dialog too: a
+// tap on it that none of the dialog's own handlers takes (a tab shown as
+// the current one, so off; a title plate; a caption; a row its list shows)
+// reaches nothing behind. What it does not draw (a hidden plate, a row
+// scrolled out of its list's window) leaves the map beside it free.
+TEST_F(ModalGuardTest, WhatADialogDrawsPastItsFrameHoldsTheTapsOnIt)
+{
+    Taps hudTaps, ownTaps, tabTaps;
+    CCLayer* scene = CCLayer::create();
+    Building* building = Building::make();
+    scene->addChild(building);
+    vmtest::RecordingHud* hud = vmtest::RecordingHud::create();
+    hud->addChild(buttonAt(CCRect(0, 0, 960, 640), &hudTaps));
+    scene->addChild(hud, 1);
+    run(scene);
+
+    // The frame spans (230, 170) to (730, 470).
+    DialogPanel* dialog = dialogWith(CCRect(230, 170, 500, 300), CCRect(600, 190, 100, 50), &ownTaps);
+    CCMenu* tabs = buttonAt(CCRect(130, 380, 140, 50), &tabTaps);
+    CCMenuItem* tab = static_cast<CCMenuItem*>(tabs->getChildren()->objectAtIndex(0));
+    tab->addChild(CCLayerColor::create(kCream, 140, 50));
+    tab->setEnabled(false);
+    dialog->addChild(tabs);
+    CCLayerColor* plate = CCLayerColor::create(kCream, 160, 48);
+    plate->setPosition(CCPoint(400, 450));
+    dialog->addChild(plate);
+    CCLabelTTF* caption = CCLabelTTF::create("说明", "DejaVu Sans", 20);
+    caption->setPosition(CCPoint(800, 420));
+    dialog->addChild(caption);
+    CCLayerColor* hidden = CCLayerColor::create(kCream, 100, 60);
+    hidden->setPosition(CCPoint(760, 100));
+    hidden->setVisible(false);
+    dialog->addChild(hidden);
+    // A list whose window, (740, 180) to (840, 280), lies past the right
+    // edge: one row shows in it, the other is scrolled out above it.
+    CCScrollView* list = CCScrollView::create();
+    list->setViewportSize(CCSize(100, 100));
+    list->setContentSize(CCSize(100, 200));
+    list->setPosition(CCPoint(740, 180));
+    for (float y : {0.0f, 150.0f}) {
+        CCLayerColor* row = CCLayerColor::create(kCream, 100, 40);
+        row->setPosition(CCPoint(0, y));
+        list->addChild(row);
+    }
+    dialog->addChild(list);
+    hud->addChild(dialog, kOpenedPanelZOrder);
+    frames(1);
+
+    const struct {
+        const char* what;
+        CCPoint at;
+        bool reachesTheMap;
+    } taps[] = {
+        {"the tab shown, past the left edge", CCPoint(180, 405), false},
+        {"the title plate, over the top edge", CCPoint(480, 490), false},
+        {"the caption, past the right edge", CCPoint(800, 420), false},
+        {"the row in the list's window", CCPoint(790, 200), false},
+        {"the frame's empty area", CCPoint(300, 300), false},
+        {"the row scrolled out of the window", CCPoint(790, 350), true},
+        {"the hidden plate", CCPoint(800, 130), true},
+        {"beside all of it", CCPoint(100, 100), true},
+    };
+    for (const auto& t : taps) {
+        SCOPED_TRACE(t.what);
+        const int began = building->began;
+        tap(t.at);
+        EXPECT_EQ(building->began > began, t.reachesTheMap);
+    }
+    EXPECT_EQ(hudTaps.count, 0);
+    EXPECT_EQ(tabTaps.count, 0);
+    EXPECT_EQ(ownTaps.count, 0);
     run(nullptr);
 }
 
