@@ -79,6 +79,11 @@ public:
 
     void hide();
 
+    // The view's points per unit of the window's mouse coordinates: the
+    // mouse's place in the window times these is a touch's place.
+    float pointsPerWindowUnitX() const;
+    float pointsPerWindowUnitY() const;
+
 private:
     CCDesktopWindow() = default;
     bool open(const CCWindowConfig& config);
@@ -88,8 +93,6 @@ private:
     // Types the text being composed, as a platform keyboard does before its
     // field loses the focus; the input method starts afresh.
     void commitMarkedText();
-    float pointsPerWindowUnitX() const;
-    float pointsPerWindowUnitY() const;
 
     SDL_Window* m_pWindow = nullptr;
     void* m_pContext = nullptr;

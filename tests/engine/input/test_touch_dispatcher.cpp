@@ -45,6 +45,15 @@ public:
     void touchesMoved(CCSet* touches, CCEvent*) override { recordSet("moved", touches); }
     void touchesEnded(CCSet* touches, CCEvent*) override { recordSet("ended", touches); }
     void touchesCancelled(CCSet* touches, CCEvent*) override { recordSet("cancelled", touches); }
+    bool wheelTurned(const CCPoint& at, float dx, float dy) override
+    {
+        log->push_back(name + ".wheel(" + std::to_string(static_cast<int>(at.x)) + "," +
+            std::to_string(static_cast<int>(dy)) + ")");
+        (void)dx;
+        if (hook)
+            hook();
+        return takesWheel;
+    }
     void onBackKey() override
     {
         log->push_back(name + ".back");
@@ -62,6 +71,7 @@ public:
     Log* log;
     std::vector<int> claims;
     std::function<void()> hook;
+    bool takesWheel = false;
 
 private:
     void record(const char* phase, CCTouch* touch)
@@ -289,6 +299,37 @@ TEST_F(TouchDispatcherTest, PriorityChangedDuringADeliveryDoesNotDisturbIt)
     EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log {"first.began0", "second.began0", "third.began0"}));
     first->hook = nullptr;
     EXPECT_EQ(deliver(kCCTouchBegan, {0}), (Log {"second.began0", "third.began0", "first.began0"}));
+    dispatcher->removeAllHandlers();
+}
+
+// The wheel goes to the targeted handlers in the touches' order until one
+// takes it; standard handlers never hear it, and a handler removed while
+// the turn is asked about hears it to its end.
+TEST_F(TouchDispatcherTest, TheWheelGoesInPriorityOrderToTheFirstThatTakesIt)
+{
+    Layer* front = layer("front");
+    Layer* list = layer("list");
+    Layer* behind = layer("behind");
+    Layer* plain = layer("plain");
+    dispatcher->addTargetedHandler(behind, 0, true);
+    dispatcher->addTargetedHandler(list, -128, false);
+    dispatcher->addTargetedHandler(front, -200, true);
+    dispatcher->addStandardHandler(plain, -300);
+    list->takesWheel = true;
+    front->hook = [&] { dispatcher->removeHandler(list); };
+
+    log.clear();
+    dispatcher->dispatchWheel(CCPoint(40, 50), 0, -2);
+    EXPECT_EQ(log, (Log {"front.wheel(40,-2)", "list.wheel(40,-2)"}));
+    front->hook = nullptr;
+    log.clear();
+    dispatcher->dispatchWheel(CCPoint(40, 50), 0, 1);
+    EXPECT_EQ(log, (Log {"front.wheel(40,1)", "behind.wheel(40,1)"}))
+        << "the list was removed after the turn";
+    dispatcher->setDispatchEnabled(false);
+    log.clear();
+    dispatcher->dispatchWheel(CCPoint(40, 50), 0, 1);
+    EXPECT_TRUE(log.empty());
     dispatcher->removeAllHandlers();
 }
 

@@ -20,6 +20,7 @@
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "support/window_input.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -243,6 +244,76 @@ TEST_F(LeaderboardTest, TheListOpensWhereThePlayersOwnRowShows)
             EXPECT_NEAR(at.getMaxY(), clip.getMaxY(), 0.5f) << "the list stays at the top";
         else
             EXPECT_NEAR(at.getMinY(), clip.getMinY(), 0.5f) << "moved the least: his row at the list's foot";
+    }
+}
+
+// A player with a mouse in a window: the events go through the window's own
+// pump. A drag that starts on a row (its button is the whole row) carries
+// the list up to its last row and opens no card; the wheel turned towards
+// the player over the list does the same, away from him it brings the first
+// row back, and over the panel beside the list it moves nothing.
+TEST_F(LeaderboardTest, AMouseDragOrTheWheelThroughTheWindowBringsTheLastRowIntoView)
+{
+    // First by his headquarters: the list opens at the top.
+    seedPlayer(R"({"city": {"hq": {"lv": 60}}})");
+    CMLeaderboard* menu = open();
+    ASSERT_NE(menu, nullptr);
+    CMLeaderboardSub* sub = openBoard(menu, 0);
+    ASSERT_NE(sub, nullptr);
+    frames(2);
+    HGVList* list = sub->list();
+    CCNode* container = list->getContainer();
+    ASSERT_EQ(container->getChildrenCount(), 6u);
+    const CCRect clip = list->getClippingRect();
+    // The rows that show whole, by their place.
+    const auto wholeRows = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < 6; ++i) {
+            CCNode* row = container->getChildByTag(i);
+            const CCSize& size = row->getContentSize();
+            const CCRect at = CCRectApplyAffineTransform(
+                CCRect(0, 0, size.width, size.height), row->nodeToWorldTransform());
+            if (at.getMinY() >= clip.getMinY() - 0.5f && at.getMaxY() <= clip.getMaxY() + 0.5f)
+                rows.push_back(i);
+        }
+        return rows;
+    };
+    const auto settle = [&] { stepSeconds(1.0); };
+    const std::vector<int> top = wholeRows();
+    ASSERT_FALSE(top.empty());
+    ASSERT_EQ(top.front(), 0);
+    ASSERT_LT(top.back(), 5) << "the last row starts out of view";
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int first;  // the first row that shows whole after it, or -1 for the last row's place
+    };
+    CCNode* fourth = sub->rowItem(3);
+    ASSERT_NE(fourth, nullptr);
+    const CCPoint onRow = vmtest::centreOf(fourth);
+    const CCPoint middle(clip.getMidX(), clip.getMidY());
+    const CCPoint beside(clip.getMidX(), clip.getMaxY() + 30);
+    const Case cases[] = {
+        {"a drag up from the fourth row's button",
+            [&] { vmtest::mouseDrag(onRow, CCPoint(onRow.x, onRow.y + 300), 6, [&] { frames(2); }); }, -1},
+        {"a drag down from the middle",
+            [&] { vmtest::mouseDrag(middle, CCPoint(middle.x, middle.y - 400), 6, [&] { frames(2); }); }, 0},
+        {"the wheel towards the player, over the list", [&] { vmtest::mouseWheel(middle, -3); }, -1},
+        {"the wheel away from the player, over the list", [&] { vmtest::mouseWheel(middle, 5); }, 0},
+        {"the wheel beside the list", [&] { vmtest::mouseWheel(beside, -3); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        settle();
+        const std::vector<int> shown = wholeRows();
+        ASSERT_FALSE(shown.empty());
+        if (c.first < 0)
+            EXPECT_EQ(shown.back(), 5) << "the last row shows whole";
+        else
+            EXPECT_EQ(shown.front(), c.first);
+        EXPECT_EQ(scene->getChildByTag(CMLeaderboardSub::kCardTag), nullptr) << "no card opened";
     }
 }
 

@@ -19,6 +19,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCScrollView.h"
 #include "game/city/map/AnimModel.h"
+#include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
@@ -26,6 +27,7 @@
 #include "game/ui/text/HGNativeTextField.h"
 #include "support/panel_kit.h"
 #include "support/recording_hud.h"
+#include "support/window_input.h"
 
 using namespace engine;
 using engine::extension::CCScrollView;
@@ -208,6 +210,68 @@ TEST_F(ModalGuardTest, ATapOnAnOpenedPanelReachesOnlyThePanel)
         EXPECT_EQ(behindTaps.count, afterClose + 1);
         run(nullptr);
     }
+}
+
+// A list of `rows` rows 100 high in `box`, as a reply fills one.
+HGVList* listIn(const CCRect& box, int rows)
+{
+    HGVList* list = HGVList::create();
+    list->setContentSize(box.size);
+    list->setPosition(box.origin);
+    list->setClippingEnabled(true);
+    for (int i = 0; i < rows; ++i) {
+        CCNode* row = CCNode::create();
+        row->setContentSize(CCSize(box.size.width, 100));
+        list->addItem(row);
+    }
+    return list;
+}
+
+// The wheel, turned through the window, moves the list under the pointer
+// that a touch there would reach: an opened dialog's own list, not the
+// list behind it; nothing over the dialog's empty frame; the list behind
+// beside the dialog, and everywhere once the dialog has closed.
+TEST_F(ModalGuardTest, TheWheelTurnsTheListATouchThereWouldReach)
+{
+    CCLayer* city = CCLayer::create();
+    HGVList* behind = listIn(CCRect(0, 0, 960, 640), 12);
+    city->addChild(behind);
+    run(city);
+    DialogPanel* panel = DialogPanel::make();
+    CCLayerColor* frame = CCLayerColor::create(kCream, 500, 300);
+    frame->setPosition(CCPoint(230, 170));
+    panel->addChild(frame);
+    HGVList* own = listIn(CCRect(260, 200, 200, 240), 6);
+    panel->addChild(own);
+    centerPanel(panel);
+    city->addChild(panel, kOpenedPanelZOrder);
+    frames(1);
+
+    const auto y = [](HGVList* list) { return list->getContainer()->getPositionY(); };
+    const struct {
+        const char* what;
+        CCPoint at;
+        bool ownMoves;
+        bool behindMoves;
+    } cases[] = {
+        {"over the dialog's list", CCPoint(360, 320), true, false},
+        {"over the dialog's empty frame", CCPoint(600, 320), false, false},
+        {"beside the dialog", CCPoint(100, 40), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float ownBefore = y(own);
+        const float behindBefore = y(behind);
+        vmtest::mouseWheel(c.at, -2);
+        frames(1);
+        EXPECT_EQ(y(own) != ownBefore, c.ownMoves);
+        EXPECT_EQ(y(behind) != behindBefore, c.behindMoves);
+    }
+    panel->removeFromParentAndCleanup(true);
+    const float behindBefore = y(behind);
+    vmtest::mouseWheel(CCPoint(600, 320), -2);
+    EXPECT_GT(y(behind), behindBefore) << "closed, the dialog keeps nothing from the list behind";
+    run(nullptr);
 }
 
 TEST_F(ModalGuardTest, BesideAPanelOnAHudTheHudsButtonsStayStill)
