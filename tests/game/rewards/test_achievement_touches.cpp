@@ -17,6 +17,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "rewards_panel_test.h"
+#include "support/map_building.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -25,43 +26,6 @@ using namespace engine;
 using JsonBox::JsonValue;
 
 namespace {
-
-// Counts the taps of the HUD's button row under the panel.
-class HudRowTaps : public CCObject {
-public:
-    void onTap(CCObject*) { ++count; }
-    int count = 0;
-};
-
-// A building of the map under the HUD: it hears touches as a building does
-// (at the map's priority, not swallowing) wherever they fall.
-class MapBuilding : public CCLayer {
-public:
-    static MapBuilding* make()
-    {
-        auto* building = new MapBuilding();
-        building->init();
-        building->autorelease();
-        return building;
-    }
-    void onSceneEnter() override
-    {
-        CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(
-            this, AnimModel::kTouchPriority, false);
-        CCLayer::onSceneEnter();
-    }
-    void onSceneExit() override
-    {
-        CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(this);
-        CCLayer::onSceneExit();
-    }
-    bool touchBegan(CCTouch*, CCEvent*) override
-    {
-        ++taps;
-        return true;
-    }
-    int taps = 0;
-};
 
 const char kTouchedTasks[] = R"({"city": {"hq": {"lv": 2}}, "item": {}, "task": {"list": [
     {"id": 1, "num": "3", "status": 1}, {"id": 2, "num": "15", "status": 0}]}})";
@@ -83,9 +47,9 @@ protected:
             return;
         seedPlayer(kTouchedTasks);
         startServer();
-        building = MapBuilding::make();
+        building = vmtest::MapBuilding::make();
         hud->getParent()->addChild(building, -1);
-        CCMenuItem* row = CCMenuItem::create(&hudTaps, CC_MENU_HANDLER(HudRowTaps::onTap));
+        CCMenuItem* row = CCMenuItem::create(&hudTaps, CC_MENU_HANDLER(vmtest::TapCounter::onTap));
         row->setContentSize(CCSize(960, 640));
         row->setAnchorPoint(CCPoint(0, 0));
         CCMenu* menu = CCMenu::createWithItem(row);
@@ -113,8 +77,8 @@ protected:
         deliverReplies();
         frames(2);
     }
-    HudRowTaps hudTaps;
-    MapBuilding* building = nullptr;
+    vmtest::TapCounter hudTaps;
+    vmtest::MapBuilding* building = nullptr;
 };
 
 TEST_F(AchievementTouchesTest, AfterAFailedReadsMessageTheCityBehindHearsNoTapOnThePanel)
@@ -175,22 +139,22 @@ TEST_F(AchievementTouchesTest, AfterAFailedReadsMessageTheCityBehindHearsNoTapOn
                 {"another group's button past the frame's left edge", CCPoint(60, 330)},
             };
             for (const auto& spot : onThePanel) {
-                const int before = building->taps;
+                const int before = building->began;
                 tap(spot.at);
                 settle();
-                EXPECT_EQ(building->taps, before) << "a tap on " << spot.what << " reached the map";
+                EXPECT_EQ(building->began, before) << "a tap on " << spot.what << " reached the map";
             }
             EXPECT_TRUE(groupButton(panel, 1)->isEnabled() && !groupButton(panel, 3)->isEnabled())
                 << "the third group's button did not take its tap";
             // Beside the panel the map still hears; the HUD's buttons under
             // the panel never do.
             tap(CCPoint(20, 320));
-            EXPECT_EQ(building->taps, 1);
+            EXPECT_EQ(building->began, 1);
             EXPECT_EQ(hudTaps.count, 0);
             EXPECT_EQ(alertOf(panel), nullptr) << "a tap asked for something that failed";
 
             panel->removeFromParentAndCleanup(true);
-            building->taps = 0;
+            building->began = 0;
             frames(1);
         }
     }

@@ -25,6 +25,7 @@
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/text/HGNativeTextField.h"
+#include "support/map_building.h"
 #include "support/panel_kit.h"
 #include "support/recording_hud.h"
 #include "support/window_input.h"
@@ -35,43 +36,6 @@ using engine::extension::CCScrollView;
 namespace {
 
 const ccColor4B kCream = {250, 240, 215, 255};
-
-// Counts the taps of the menu items it serves.
-class Taps : public CCObject {
-public:
-    void onTap(CCObject*) { ++count; }
-    int count = 0;
-};
-
-// A targeted handler that takes every touch, as a building on the map does
-// (at the map's priority, not swallowing).
-class Building : public CCLayer {
-public:
-    static Building* make()
-    {
-        auto* layer = new Building();
-        layer->init();
-        layer->autorelease();
-        return layer;
-    }
-    void onSceneEnter() override
-    {
-        CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(
-            this, AnimModel::kTouchPriority, false);
-        CCLayer::onSceneEnter();
-    }
-    void onSceneExit() override
-    {
-        CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(this);
-        CCLayer::onSceneExit();
-    }
-    bool touchBegan(CCTouch*, CCEvent*) override
-    {
-        ++began;
-        return true;
-    }
-    int began = 0;
-};
 
 // Panels of their own class, as the game's are; a plain layer stands for a
 // layout without one (a guide's shadow).
@@ -97,9 +61,9 @@ public:
     }
 };
 
-CCMenu* buttonAt(const CCRect& box, Taps* taps)
+CCMenu* buttonAt(const CCRect& box, vmtest::TapCounter* taps)
 {
-    CCMenuItem* item = CCMenuItem::create(taps, CC_MENU_HANDLER(Taps::onTap));
+    CCMenuItem* item = CCMenuItem::create(taps, CC_MENU_HANDLER(vmtest::TapCounter::onTap));
     item->setContentSize(box.size);
     item->setAnchorPoint(CCPoint(0, 0));
     item->setPosition(box.origin);
@@ -110,7 +74,7 @@ CCMenu* buttonAt(const CCRect& box, Taps* taps)
 
 // A dialog panel of its own class with a cream frame over `box` (window
 // points, as opened in the middle) and a button at `button`.
-DialogPanel* dialogWith(const CCRect& box, const CCRect& button, Taps* taps)
+DialogPanel* dialogWith(const CCRect& box, const CCRect& button, vmtest::TapCounter* taps)
 {
     DialogPanel* panel = DialogPanel::make();
     CCLayerColor* frame = CCLayerColor::create(kCream, box.size.width, box.size.height);
@@ -154,11 +118,11 @@ TEST_F(ModalGuardTest, ATapOnAnOpenedPanelReachesOnlyThePanel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Taps behindTaps, ownTaps;
+        vmtest::TapCounter behindTaps, ownTaps;
         // Behind: a building over the whole map, and the main form's button
         // row over the bottom and over the frame's middle.
         CCLayer* city = CCLayer::create();
-        Building* building = Building::make();
+        vmtest::MapBuilding* building = vmtest::MapBuilding::make();
         city->addChild(building);
         city->addChild(buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
         run(city);
@@ -279,9 +243,9 @@ TEST_F(ModalGuardTest, BesideAPanelOnAHudTheHudsButtonsStayStill)
     // The scene: the map (a building over it all) and the HUD, whose button
     // row along the bottom peeks past the dialog's frame; on the HUD a
     // dialog with a button of its own, and a message over the dialog.
-    Taps hudTaps, ownTaps, messageTaps;
+    vmtest::TapCounter hudTaps, ownTaps, messageTaps;
     CCLayer* scene = CCLayer::create();
-    Building* building = Building::make();
+    vmtest::MapBuilding* building = vmtest::MapBuilding::make();
     scene->addChild(building);
     vmtest::RecordingHud* hud = vmtest::RecordingHud::create();
     hud->addChild(buttonAt(CCRect(0, 0, 960, 100), &hudTaps));
@@ -326,9 +290,9 @@ TEST_F(ModalGuardTest, BesideAPanelOnAHudTheHudsButtonsStayStill)
 // scrolled out of its list's window) leaves the map beside it free.
 TEST_F(ModalGuardTest, WhatADialogDrawsPastItsFrameHoldsTheTapsOnIt)
 {
-    Taps hudTaps, ownTaps, tabTaps;
+    vmtest::TapCounter hudTaps, ownTaps, tabTaps;
     CCLayer* scene = CCLayer::create();
-    Building* building = Building::make();
+    vmtest::MapBuilding* building = vmtest::MapBuilding::make();
     scene->addChild(building);
     vmtest::RecordingHud* hud = vmtest::RecordingHud::create();
     hud->addChild(buttonAt(CCRect(0, 0, 960, 640), &hudTaps));
@@ -410,7 +374,7 @@ TEST_F(ModalGuardTest, AMessageOverAGuardedPanelTakesTheTapsOnIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Taps behindTaps, panelTaps, panelTapsBeside, messageTaps;
+        vmtest::TapCounter behindTaps, panelTaps, panelTapsBeside, messageTaps;
         CCLayer* city = CCLayer::create();
         city->addChild(buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
         run(city);
@@ -515,7 +479,7 @@ TEST_F(ModalGuardTest, AGuardGoesWithItsPanelHoweverThePanelGoes)
     for (const auto& c : cases) {
         for (const bool form : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (form ? ", a form" : ", a dialog"));
-            Taps behindTaps, ownTaps;
+            vmtest::TapCounter behindTaps, ownTaps;
             Opened o;
             o.city = CCLayer::create();
             o.city->addChild(buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
@@ -582,7 +546,7 @@ TEST_F(ModalGuardTest, AFieldUnderAnOpenedPanelHidesAndGivesTheKeyboardUp)
         SCOPED_TRACE(c.what);
         CCLayer* city = CCLayer::create();
         run(city);
-        Taps taps;
+        vmtest::TapCounter taps;
         DialogPanel* own = dialogWith(CCRect(100, 100, 760, 440), CCRect(0, 0, 1, 1), &taps);
         HGNativeTextField* field = HGNativeTextField::create("", CCSize(200, 30), "DejaVu Sans", 20);
         field->setPosition(CCPoint(300, 300));
