@@ -407,7 +407,7 @@ JsonValue attack(GatewayContext& context)
     JsonValue rewards = JsonValue(JsonObject());
     if (won) {
         const bool firstWin = state["status"].intOrZero() == 0;
-        countTaskProgress(changes, context.tables, "zy", 1);
+        countTaskProgress(changes, context, 1);
         state["status"] = 1;
         state["star"] = std::max(state["star"].intOrZero(), result.star);
         const int coin = clampedSum(0, static_cast<long long>(setting(world, "coin", 50)) * level);
