@@ -35,7 +35,7 @@
 # $game_log only: the roads' own lines, where a picture went, and the
 # game's words to whoever runs it ("vastmerel: ...": why a road stopped,
 # an option refused, a picture that could not be written).
-shown='^(screenshot|road: |tour: |faults: |days: |tasks: |ledger: |level rewards: |        - |vastmerel: )'
+shown='^(screenshot|road: |tour: |faults: |days: |tasks: |ledger: |pictures after a tap: |level rewards: |        - |vastmerel: )'
 
 game_pid=
 stop_signal=

@@ -38,6 +38,26 @@ template <class T> T* autoreleasedCopy(T* action)
     return copy;
 }
 
+// A new action initialised with `args` and autoreleased.
+template <class T, class... Args> T* make(Args... args)
+{
+    T* action = new T();
+    action->initWithDuration(args...);
+    action->autorelease();
+    return action;
+}
+
+// Retains `value` and releases what `slot` held: the member an action keeps
+// replaced (its inner action, its target).
+template <class T> void replaceRetained(T*& slot, T* value)
+{
+    if (value)
+        value->retain();
+    if (slot)
+        slot->release();
+    slot = value;
+}
+
 }  // namespace actions_detail
 }  // namespace engine
 

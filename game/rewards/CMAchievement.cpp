@@ -17,6 +17,7 @@
 #include "engine/transitions/CCTransition.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TaskTargets.h"
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/foundation/net/NetModule.h"
@@ -640,25 +641,26 @@ void CMAchievement::opentTargetTask(CCObject* sender)
         registerPanelLoader(library(), panelClass);
         openPanel(cityHud, file);
     };
-    if (code == "zt") {
-        openBuildingMenu("house");
-    } else if (code == "zm" || code == "zb") {
-        openBuildingMenu("barrack");
-    } else if (code == "dz") {
-        openBuildingMenu("blacksmith");
-    } else if (code == "ck") {
-        openStore();
-    } else if (code == "hc") {
-        openOnHud("menu_samuri_list.ccbi", "MSamuriList");
-    } else if (code == "zy") {
-        openOnHud("menu_level_list.ccbi", "CMLevelList");
-    } else if (code == "sy") {
-        openOnHud("menu_bag.ccbi", "CMBag");
-    } else if (code == "sh" || code == "hz" || code == "xks") {
-        if (TransitionScene* next = TransitionScene::create()) {
-            next->setNextScene(TransitionScene::kSceneArena, -1);
-            if (CCTransitionFade* fade = CCTransitionFade::create(0.01f, next, ccc3(0, 0, 0)))
-                CCDirector::sharedDirector()->replaceScene(fade);
+    // Where each target leads is its row's (TaskTargets.h); a code without
+    // a row leads nowhere.
+    if (const TaskTarget* target = code.empty() ? nullptr : findTaskTarget(code)) {
+        switch (target->goTo) {
+        case TaskGoTo::kBuildingMenu:
+            openBuildingMenu(target->goToWhere);
+            break;
+        case TaskGoTo::kStore:
+            openStore();
+            break;
+        case TaskGoTo::kHudPanel:
+            openOnHud(target->goToWhere, target->goToClass);
+            break;
+        case TaskGoTo::kArena:
+            if (TransitionScene* next = TransitionScene::create()) {
+                next->setNextScene(TransitionScene::kSceneArena, -1);
+                if (CCTransitionFade* fade = CCTransitionFade::create(0.01f, next, ccc3(0, 0, 0)))
+                    CCDirector::sharedDirector()->replaceScene(fade);
+            }
+            break;
         }
     }
     removeFromParentAndCleanup(true);

@@ -51,27 +51,33 @@ void TapPictures::tapped(const PictureDigest& before, std::string what)
     m_tapped = true;
 }
 
-std::string TapPictures::judge(const PictureDigest& after, const std::string& unchangedBecause)
+std::string TapPictures::judge(const PictureDigest& after)
 {
     const bool tapped = m_tapped;
     forget();
     if (!tapped)
         return "";
-    if (!unchangedBecause.empty()) {
-        ++m_declared;
-        return "";
-    }
     ++m_judged;
     if (after.empty() || m_before.empty() || after != m_before)
         return "";
     return std::string(kUnchanged) + (m_what.empty() ? "" : " (" + m_what + ")");
 }
 
-std::string TapPictures::summary() const
+void TapPictures::leftUnwatched(const std::string& why)
 {
-    return "tour: pictures after a tap: " + std::to_string(m_judged) +
-        " held against the picture before it, " + std::to_string(m_declared) +
-        " let pass by their visit's word";
+    ++m_unwatched;
+    if (std::find(m_unwatchedWhy.begin(), m_unwatchedWhy.end(), why) == m_unwatchedWhy.end())
+        m_unwatchedWhy.push_back(why);
+}
+
+std::string TapPictures::summary(const std::string& prefix) const
+{
+    std::string why;
+    for (const std::string& reason : m_unwatchedWhy)
+        why += (why.empty() ? "" : "; ") + reason;
+    return prefix + "pictures after a tap: " + std::to_string(m_judged) +
+        " held against the picture before it; " + std::to_string(m_unwatched) + " taps left unwatched" +
+        (why.empty() ? "" : " (" + why + ")");
 }
 
 void TapPictures::forget()
@@ -84,6 +90,8 @@ namespace roadkit {
 namespace {
 
 TapPictures* g_tapWatch = nullptr;
+// The innermost UnwatchedTaps alive, null while none is.
+const UnwatchedTaps* g_unwatched = nullptr;
 // A road's touch came after the picture in the frame buffer was drawn.
 bool g_touchedSinceDrawn = false;
 
@@ -131,20 +139,29 @@ void unwatchTaps(const TapPictures* watch)
         g_tapWatch = nullptr;
 }
 
-UnwatchedTaps::UnwatchedTaps() : m_watch(g_tapWatch)
+UnwatchedTaps::UnwatchedTaps(std::string why)
+    : m_watch(g_tapWatch), m_why(std::move(why)), m_outer(g_unwatched)
 {
     g_tapWatch = nullptr;
+    // Inside another, the outer one's watch is the one set aside.
+    if (m_outer)
+        m_watch = m_outer->setAside();
+    g_unwatched = this;
 }
 
 UnwatchedTaps::~UnwatchedTaps()
 {
-    g_tapWatch = m_watch;
+    g_unwatched = m_outer;
+    g_tapWatch = m_outer ? nullptr : m_watch;
 }
 
 void beforeFingerDown(const CCPoint& at, const char* what)
 {
-    if (!g_tapWatch)
+    if (!g_tapWatch) {
+        if (g_unwatched && g_unwatched->setAside())
+            g_unwatched->setAside()->leftUnwatched(g_unwatched->why());
         return;
+    }
     char where[96];
     std::snprintf(where, sizeof where, "%s at (%ld, %ld)", what, std::lround(at.x), std::lround(at.y));
     g_tapWatch->tapped(pictureDigest(), where);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/base/CCGeometry.h"
 
@@ -55,28 +56,29 @@ public:
     // A tap came since the last picture was judged (or forgotten).
     bool tappedSinceLook() const { return m_tapped; }
     // The fault of a picture taken after a tap: "" when it differs from the
-    // picture before the last tap, when no tap came since the last picture,
-    // or when `unchangedBecause` says why the visit leaves the screen as it
-    // was. The tap is forgotten either way: the next picture is held
+    // picture before the last tap or when no tap came since the last
+    // picture. The tap is forgotten either way: the next picture is held
     // against the next tap.
-    std::string judge(const PictureDigest& after, const std::string& unchangedBecause);
+    std::string judge(const PictureDigest& after);
     // Forgets the tap unjudged (a visit over, a picture of a failure).
     void forget();
+    // A tap made while the watch was set aside (UnwatchedTaps), for `why`.
+    void leftUnwatched(const std::string& why);
 
-    // The pictures judged after a tap, and those of them a visit's word let
-    // pass unheld.
+    // The pictures judged after a tap, and the taps left unwatched.
     int judged() const { return m_judged; }
-    int declaredUnchanged() const { return m_declared; }
-    // "tour: pictures after a tap: N held against the picture before it, M
-    // let pass by their visit's word".
-    std::string summary() const;
+    int unwatched() const { return m_unwatched; }
+    // "pictures after a tap: N held against the picture before it; M taps
+    // left unwatched (why; ...)", after `prefix` ("tour: ").
+    std::string summary(const std::string& prefix = "") const;
 
 private:
     PictureDigest m_before;
     std::string m_what;
     bool m_tapped = false;
     int m_judged = 0;
-    int m_declared = 0;
+    int m_unwatched = 0;
+    std::vector<std::string> m_unwatchedWhy;  // each reason once, in the order met
 };
 
 namespace roadkit {
@@ -94,17 +96,25 @@ PictureDigest pictureDigest();
 void watchTaps(TapPictures* watch);
 void unwatchTaps(const TapPictures* watch);
 // While one lives, the road's touches hand the watch no picture: a tap after
-// which its visit takes none (a panel's close at the visit's end) is spared
-// the drawing.
+// which no picture is taken (a panel's close at the visit's end), or one
+// that truly changes nothing a player sees, is spared the drawing. `why`
+// says which, where the tap is made; the watch counts the taps so left.
 class UnwatchedTaps {
 public:
-    UnwatchedTaps();
+    explicit UnwatchedTaps(std::string why);
     ~UnwatchedTaps();
     UnwatchedTaps(const UnwatchedTaps&) = delete;
     UnwatchedTaps& operator=(const UnwatchedTaps&) = delete;
 
+    const std::string& why() const { return m_why; }
+    // The watch set aside, which counts the taps left unwatched; null when
+    // none was set.
+    TapPictures* setAside() const { return m_watch; }
+
 private:
     TapPictures* m_watch;
+    std::string m_why;
+    const UnwatchedTaps* m_outer;
 };
 // Called by the road's touches: the picture before a finger goes down at
 // `at` (design points) for the watch, and a note that the scene may differ

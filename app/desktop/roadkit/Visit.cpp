@@ -2,12 +2,6 @@
 
 #include <cstdio>
 
-namespace {
-
-const Visit* g_polledVisit = nullptr;
-
-}  // namespace
-
 Visit& Visit::then(std::string name, std::function<Result(double elapsed)> poll, double seconds)
 {
     m_steps.push_back({std::move(name), std::move(poll), seconds});
@@ -18,17 +12,6 @@ Visit& Visit::needs(std::function<std::string()> lacking)
 {
     m_needs = std::move(lacking);
     return *this;
-}
-
-Visit& Visit::unchangedByTaps(std::string why)
-{
-    m_unchangedBecause = std::move(why);
-    return *this;
-}
-
-const Visit* Visit::polled()
-{
-    return g_polledVisit;
 }
 
 void Visit::skipWith(std::string why)
@@ -60,12 +43,7 @@ bool Visit::poll(double now)
         m_stepSince = now;
     const Step& step = m_steps[m_at];
     const double elapsed = now - m_stepSince;
-    // Polls may nest (a step that plays another visit): the inner visit is
-    // the polled one while it runs.
-    const Visit* outer = g_polledVisit;
-    g_polledVisit = this;
     const Result result = step.poll(elapsed);
-    g_polledVisit = outer;
     switch (result.kind) {
     case Result::kFail:
         m_why = step.name + ": " + (result.why.empty() ? "failed" : result.why);

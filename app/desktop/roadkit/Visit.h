@@ -33,13 +33,6 @@ public:
     Visit& needs(std::function<std::string()> lacking);
     // Ends the action as skipped, before or between its steps.
     void skipWith(std::string why);
-    // Why a picture this visit takes after one of its taps may show what
-    // the screen showed before the tap (its taps change nothing a player
-    // sees); without it such a picture is a fault of the tour.
-    Visit& unchangedByTaps(std::string why);
-    const std::string& unchangedBecause() const { return m_unchangedBecause; }
-    // The visit whose step is being polled now, null between polls.
-    static const Visit* polled();
 
     // Polls the step due at `now` (seconds of any clock); true once the
     // action is over, done or failed. An action with no step is done.
@@ -69,7 +62,6 @@ private:
     bool m_skipped = false;
     std::string m_why;
     std::string m_figures;
-    std::string m_unchangedBecause;
 };
 
 // "tour: action ok  <what>: <figures>" or, when `failure` is not empty,

@@ -219,6 +219,9 @@ int playRoad(const RoadRun& run, Road& road, FramePace pace)
     }
     if (endSignalled())
         return 0;
+    // The run's last picture is the screen as the road left it.
+    if (road.done() && !road.failed())
+        road.lastPicture();
     if (road.failed() && !pace.countsOwnFaults) {
         std::fprintf(stderr, "vastmerel: the road stopped: %s\n", road.failure().c_str());
         return 1;

@@ -25,6 +25,9 @@ public:
     virtual const std::string& failure() const = 0;
     // The name of a picture the road wants now, once each, else "".
     virtual std::string takeShot() = 0;
+    // The run is over: its last picture is taken of the screen as it
+    // stands (a road may hold it against its last tap, and fail).
+    virtual void lastPicture() { }
 
     // The game's clock was moved `seconds` ahead of the real time over a
     // stretch in which the game only waited; `drawing` is what finishing

@@ -6,6 +6,7 @@
 #include "app/desktop/roadkit/LedgerWatch.h"
 #include "app/desktop/roads/city/CityRoad.h"
 #include "app/desktop/roads/level/LevelRoad.h"
+#include "app/desktop/roads/shared/ScreenDriver.h"
 
 namespace {
 
@@ -68,9 +69,10 @@ int playRoadOf(RoadKinds::Road kind, const RoadRun& run)
     return row->play(run);
 }
 
-int playOnce(const RoadRun& run, Road& road)
+int playOnce(const RoadRun& run, ScreenDriver& road)
 {
     const int status = playRoad(run, road);
+    std::printf("%s\n", road.tapPictures().summary().c_str());
     std::printf("%s\n", runLedger().summary().c_str());
     std::fflush(stdout);
     // A road a signal stopped did not end: it is not reported done.

@@ -9,6 +9,8 @@
 #include "app/desktop/roads/FrameLoop.h"
 #include "app/desktop/roads/RoadKinds.h"
 
+class ScreenDriver;
+
 struct RoadRow {
     RoadKinds::Road kind;
     const char* name;
@@ -25,9 +27,10 @@ const RoadRow* roadRow(const char* name);
 // Plays the road `kind` names; 1 when the table holds no such road.
 int playRoadOf(RoadKinds::Road kind, const RoadRun& run);
 
-// A road that is one class played once: the ledger's summary after it, and
-// its last line (Road::doneLine) once it is done. 0 once it is done.
-int playOnce(const RoadRun& run, Road& road);
+// A road that is one class played once: the ledger's summary and its
+// pictures' after it, and its last line (Road::doneLine) once it is done.
+// 0 once it is done.
+int playOnce(const RoadRun& run, ScreenDriver& road);
 
 // The roads that play more than one road object, or report more than the
 // one road's lines, each beside its class: the tour's rounds

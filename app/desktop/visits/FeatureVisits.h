@@ -32,8 +32,9 @@ void queueSamuraiListVisits(VisitQueue& tour, engine::CCNode* hud);
 void queueFeedbackTabVisits(VisitQueue& tour, const std::string& formName);
 
 // The store's purchase (visits/shop.cpp); the bag's sale, unlock and use
-// and the temporary backpack (visits/bag.cpp); the recharge and the gift
-// packages (visits/payment.cpp).
+// and the temporary backpack (visits/bag.cpp); the recharge store's
+// packages (visits/payment.cpp) and the first purchase's gift
+// (visits/first_purchase.cpp).
 void queueStorePurchase(VisitQueue& tour, CMMain* form);
 // The store closed with its own close button once a purchase's reveal has
 // let it go; next at once when no store shows.
@@ -84,6 +85,14 @@ void queueInfoVisits(VisitQueue& tour);
 void queueMailInbox(VisitQueue& tour);
 void queueLeaderboardVisits(VisitQueue& tour, engine::CCNode* hud);
 
-// The arena's visits and actions, queued once its main panel was seen
-// (visits/arena.cpp).
+// The arena's visits and actions, queued once its main panel was seen: the
+// league and its rankings, the battles (visits/arena.cpp), then the
+// challenge rivals' cards.
 void queueArenaVisits(VisitQueue& tour, bool newcomer);
+// The league from the chooser, its rankings and back; a league battle whose
+// reply is spoilt on its way (visits/arena_league.cpp).
+void queueLeagueRankings(VisitQueue& tour);
+void queueSpoiltLeagueBattle(VisitQueue& tour);
+// The challenge rivals' cards, each one's words held against the player's
+// record (visits/arena_rivals.cpp).
+void queueChallengeRivalCards(VisitQueue& tour);

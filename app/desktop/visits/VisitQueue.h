@@ -49,9 +49,6 @@ struct PanelVisit {
     // comes in over time (a roll that brings its text in from below); the
     // road's own settling time when shorter.
     double showsAfterSeconds = 0;
-    // Why the panel's picture may equal the screen's before the tap that
-    // opened it (Visit::unchangedByTaps); "" holds it to a change.
-    std::string unchangedBecause;
 };
 
 class VisitQueue {

@@ -200,4 +200,6 @@ private:
     void endEffectAtOnce(bool projectile);
     // A report owed by an absent unit, at the next action step.
     void reportAtOnce();
+    // The entries of a record's list; 0 for what is no list.
+    static int listSize(const JsonBox::JsonValue& list);
 };

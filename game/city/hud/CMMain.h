@@ -12,10 +12,12 @@
 #include "engine/layout/CCNodeLoaderListener.h"
 #include "engine/scene/CCLayer.h"
 #include "game/city/hud/HudInterfaces.h"
+#include "game/foundation/json/JsonBox.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
 
 namespace engine {
+class CCAction;
 class CCLabelTTF;
 class CCSprite;
 namespace extension {
@@ -141,8 +143,20 @@ public:
     static constexpr float kBackendBroadcastFloor = 30.0f;
 
 private:
+    // What the form's files share (CMMain.cpp; the menu in CMMainMenu.cpp,
+    // the badges and unlocks in CMMainBadges.cpp, the broadcast line in
+    // CMMainBroadcast.cpp): the player's record as the server sent it, the
+    // states its badges show, a badge's bob, the sheet of the zoom's picture.
+    static JsonBox::JsonValue& player();
+    static bool arenaEventOpen();
+    // The store marks its first page seen; until then its badge may show.
+    static bool storeVisited();
+    static bool achievementIsNew();
+    static engine::CCAction* bobbing();
+    static constexpr const char* kScaleSheet = "ui/programmable.plist";
+
     // The menu's twenty buttons, one row each: what guards a tap, whether it
-    // clicks, what it opens and how (CMMain.cpp). Every button's selector
+    // clicks, what it opens and how (CMMainMenu.cpp). Every button's selector
     // calls one handler with its row.
     struct MenuButton;
     static const MenuButton kMenuButtons[];

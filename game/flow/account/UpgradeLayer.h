@@ -87,6 +87,11 @@ public:
     int getFilesToLoad() const { return filesToLoad; }
     const std::string& getTipKey() const { return m_tipKey; }
 
+    // A regular file at `path`, and its size (-1 for none): what the layer's
+    // view and its files (UpgradeLayerFiles.cpp) both ask.
+    static bool exists(const std::string& path);
+    static long fileSize(const std::string& path);
+
 private:
     void onListDownloaded();
     void raiseTargetPercent(float step);

@@ -46,10 +46,6 @@ constexpr int MHqFormation::kPointerTag;
 
 namespace {
 
-const char kSetCommander[] = "samuraibase.set_commander";
-const char kSetLineup[] = "hq.set_lineup";
-const char kTutorialSave[] = "tutorial.save_progress";
-constexpr int kTutorialStep = 3;
 constexpr int kPlacesPerFormation = 7;  // "b1" … "b7"
 
 std::string textOf(CCObject* object)
@@ -58,49 +54,15 @@ std::string textOf(CCObject* object)
     return text ? std::string(text->getCString()) : std::string();
 }
 
-std::string userText(CCNode* node)
-{
-    return node ? textOf(node->getUserObject()) : std::string();
-}
-
 const JsonValue& formationRows()
 {
     const JsonValue& table = DatModule::sharedDatModule()->_formation;
     return table["formation"]["base"];
 }
 
-const JsonValue& serverCorp()
-{
-    return player()["corp"];
-}
-
-const JsonValue& samuraiRowOfKey(const std::string& key)
-{
-    return rowOf(samuraiRows(), player()["samuri"][key]["sid"].stringOrEmpty());
-}
-
-// A skill column holds a skill id; "0" (or nothing) means no skill.
-bool hasSkill(const std::string& id)
-{
-    return !id.empty() && id != "0";
-}
-
-std::string compactText(const JsonValue& value)
-{
-    std::ostringstream out;
-    value.writeCompact(out);
-    return out.str();
-}
-
 std::string collectionPicturePath(const JsonValue& samurai)
 {
     return getDownloadPath("char/isa" + samurai["sid"].stringOrEmpty() + ".png");
-}
-
-void setColour(CCLabelTTF* label, bool black)
-{
-    if (label)
-        label->setColor(black ? ccc3(0, 0, 0) : ccc3(128, 128, 128));
 }
 
 // The unlock hint of a locked position, by the last of "b1" … "b7" naming it.
@@ -130,6 +92,21 @@ int placePosition(const JsonValue& row, int place)
 }
 
 }  // namespace
+
+std::string MHqFormation::userText(CCNode* node)
+{
+    return node ? textOf(node->getUserObject()) : std::string();
+}
+
+const JsonValue& MHqFormation::serverCorp()
+{
+    return player()["corp"];
+}
+
+const JsonValue& MHqFormation::samuraiRowOfKey(const std::string& key)
+{
+    return rowOf(samuraiRows(), player()["samuri"][key]["sid"].stringOrEmpty());
+}
 
 MHqFormation::MHqFormation() = default;
 
@@ -555,395 +532,4 @@ void MHqFormation::onButtonFormationSelected(CCObject* sender)
     }
     refreshPositions();
     resetSamuraiCells();
-}
-
-bool MHqFormation::onDropOnSamuraiCell(HGDroppableMenuItemImage*, CCNode*, HGDroppableMenuItemImage*)
-{
-    return false;
-}
-
-bool MHqFormation::onDropOnPosition(
-    HGDroppableMenuItemImage* source, CCNode* node, HGDroppableMenuItemImage* target)
-{
-    if (source == target || !target)
-        return false;
-    if (_tutorialMode)
-        showPointer("menu_form_shadow2.ccbi");
-    const int position = target->getTag() + 1;
-    const std::string key = userText(node);
-    if (!source || source->getParent() != target->getParent()) {
-        const std::string link = samuraiRowOfKey(key)["NameLink"].stringOrEmpty();
-        for (int other = 1; other <= kPositions; ++other) {
-            const std::string held = corpAt(other);
-            if (other == position || held.empty())
-                continue;
-            if (samuraiRowOfKey(held)["NameLink"].stringOrEmpty() == link) {
-                if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
-                    hud->showRefusal(getLocalizedString("item_hint_078"));
-                return false;
-            }
-        }
-        if (corpAt(position) == corpAt("leader"))
-            _corp["leader"] = key;
-        _corp[std::to_string(position)] = key;
-        m_droppedKey = key;
-        scheduleRefresh();
-        // The strip keeps its node; the position is rebuilt from the lineup.
-        return false;
-    }
-    const int from = source->getTag() + 1;
-    CCNode* held = target->getDraggable();
-    _corp[std::to_string(position)] = key;
-    _corp[std::to_string(from)] = held ? userText(held) : std::string();
-    m_droppedKey = key;
-    scheduleRefresh();
-    return true;
-}
-
-bool MHqFormation::onDropOnRemoveArea(
-    HGDroppableMenuItemImage* source, CCNode* node, HGDroppableMenuItemImage*)
-{
-    if (!source || !m_pMenuSpots || source->getParent() != m_pMenuSpots)
-        return false;
-    const std::string key = userText(node);
-    if (key == corpAt("leader"))
-        return false;
-    for (int position = 1; position <= kPositions; ++position) {
-        if (corpAt(position) == key)
-            _corp[std::to_string(position)] = "";
-    }
-    scheduleRefresh();
-    return false;
-}
-
-void MHqFormation::showLoading()
-{
-    if (!getChildByTag(LoadingLayer::kLoadingOverlayTag))
-        showLoadingOverlay(this, this, 1, true);
-}
-
-void MHqFormation::closePanel()
-{
-    removeFromParentAndCleanup(true);
-}
-
-void MHqFormation::onButtonClose(CCObject* sender)
-{
-    playClickSound();
-    onButtonConfirm(sender);
-}
-
-void MHqFormation::onButtonConfirm(CCObject*)
-{
-    playClickSound();
-    if (m_pendingSaves > 0)
-        return;  // the batch already sent answers first
-    const JsonValue& saved = serverCorp();
-    if (compactText(_corp) != compactText(saved)) {
-        const JsonValue name(kSetLineup);
-        const JsonValue formation(corpAt("formation"));
-        JsonValue lineup;
-        for (int position = 1; position <= kPositions; ++position)
-            lineup[std::to_string(position)] = corpAt(position);
-        NetModule* net = NetModule::create(this, 0);
-        m_pendingSaves = 0;
-        m_saveFailed = false;
-        m_saveError.clear();
-        const std::string leader = corpAt("leader");
-        if (leader != saved["leader"].stringOrEmpty()) {
-            net->addRequest(
-                this, NET_REPLY_HANDLER(MHqFormation::onLineupSaved), kSetCommander, leader.c_str(), nullptr);
-            ++m_pendingSaves;
-        }
-        net->addRequestWithValues(
-            this, NET_REPLY_HANDLER(MHqFormation::onLineupSaved), &name, &formation, &lineup, nullptr);
-        ++m_pendingSaves;
-        net->send();
-        showLoading();
-    } else if (_tutorialMode) {
-        sendTutorialProgress();
-    } else {
-        closePanel();
-    }
-}
-
-void MHqFormation::sendTutorialProgress()
-{
-    const JsonValue name(kTutorialSave);
-    JsonValue progress;
-    progress["tutorial"] = kTutorialStep;
-    NetModule* net = NetModule::create(this, 0);
-    net->addRequestWithValues(
-        this, NET_REPLY_HANDLER(MHqFormation::onTutorialSaved), &name, &progress, nullptr);
-    net->send();
-    showLoading();
-}
-
-void MHqFormation::onLineupSaved(NetModule*, JsonValue& reply)
-{
-    const ReplyStep step(reply);
-    const JsonValue& request = step.request();
-    DatModule* data = DatModule::sharedDatModule();
-    if (step.succeeded()) {
-        // Each reply takes over only what its own request set, so a refused
-        // part of the batch never shows as saved.
-        JsonValue& corp = data->_userDataServer["corp"];
-        if (request[0].stringOrEmpty() == kSetCommander) {
-            corp["leader"] = request[1].stringOrEmpty();
-        } else {
-            corp["formation"] = request[1].stringOrEmpty();
-            for (int position = 1; position <= kPositions; ++position)
-                corp[std::to_string(position)] = request[2][std::to_string(position)].stringOrEmpty();
-        }
-        step.mergeBaseData();
-    } else if (!m_saveFailed) {
-        m_saveFailed = true;
-        m_saveError = step.errorText();
-    }
-    step.takeNews();
-
-    if (m_pendingSaves > 0)
-        --m_pendingSaves;
-    if (m_pendingSaves > 0)
-        return;
-    if (m_saveFailed) {
-        m_saveFailed = false;
-        // The edits stay, so the player can try again.
-        showAcceptAlert(this, this, m_saveError, 1, kAlertTag);
-        removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
-    } else if (_tutorialMode) {
-        sendTutorialProgress();
-    } else {
-        closePanel();
-    }
-}
-
-void MHqFormation::onTutorialSaved(NetModule*, JsonValue& reply)
-{
-    const ReplyStep step(reply);
-    DatModule* data = DatModule::sharedDatModule();
-    if (step.succeeded()) {
-        JsonValue progress;
-        progress["tutorial"] = step.request()[1];
-        DatModule::mergeJson(data->_userDataServer, progress);
-        step.mergeBaseData();
-        step.takeNews();
-        closePanel();
-        return;
-    }
-    JsonValue failure = step.response();
-    if (NUIAlert* alert =
-            NUIAlert::createWithText(this, NetModule::getErrorText(failure, "操作失敗").c_str(), "OK")) {
-        alert->setPosition(ccp(0, 0));
-        addChild(alert, 1, kAlertTag);
-    }
-    // Nothing else will take the overlay away: the panel stays for a retry.
-    removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
-    step.takeNews();
-}
-
-void MHqFormation::paintSkillLabel(CCLabelTTF* label, const JsonValue& row, int column)
-{
-    if (!label)
-        return;
-    const std::string number = std::to_string(column);
-    const std::string skill = row["Skill" + number].stringOrEmpty();
-    if (!hasSkill(skill)) {
-        label->setVisible(false);
-        return;
-    }
-    label->setVisible(true);
-    label->setString(localized(rowOf(skillRows(), skill), "SkillName").c_str());
-    const int unlock = std::atoi(row["Skill" + number + "UnlockLevel"].stringOrEmpty().c_str());
-    const int level = player()["samuri"][_curSamuriKey]["lv"].intOrZero();
-    setColour(label, level >= unlock);
-}
-
-void MHqFormation::showSamuraiDetails(const std::string& key)
-{
-    _curSamuriKey = key;
-    _skillPage = 0;
-    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
-    const JsonValue& record = player()["samuri"][key];
-    if (record.holdsNull()) {
-        // A key that names no samurai leaves the area empty.
-        for (CCLabelTTF* label :
-            {m_pLabelLevel, m_pLabelName, m_pLabelDefence, m_pLabelPower, m_pLabelIntelligent, m_pLabelAtk,
-                m_pLabelDef, m_pLabelAtkAdd, m_pLabelDefAdd, m_pLabelTrooper})
-            setLabel(label, "");
-        for (CCLabelTTF* label : {m_pLabelSkill1, m_pLabelSkill2, m_pLabelSkill3})
-            showNode(label, false);
-        showNode(m_pButtonSkillRight, false);
-        if (m_pLayerExp) {
-            m_pLayerExp->setClippingEnabled(true);
-            CCNode* bar = m_pLayerExp->getChildByTag(0);
-            m_pLayerExp->setContentSize(
-                CCSize(0, bar ? static_cast<float>(static_cast<int>(bar->getContentSize().height)) : 0));
-        }
-        return;
-    }
-    const JsonValue& row = rowOf(samuraiRows(), record["sid"].stringOrEmpty());
-    const int level = record["lv"].intOrZero();
-    setLabel(m_pLabelLevel, std::to_string(level));
-    setLabel(m_pLabelName, localized(row, "Name"));
-    setLabel(m_pLabelDefence, std::to_string(record["led"].intOrZero()));
-    setLabel(m_pLabelPower, std::to_string(record["pow"].intOrZero()));
-    setLabel(m_pLabelIntelligent, std::to_string(record["int"].intOrZero()));
-
-    if (m_pLayerExp) {
-        m_pLayerExp->setClippingEnabled(true);
-        if (CCNode* bar = m_pLayerExp->getChildByTag(0)) {
-            const CCSize barSize = bar->getContentSize();
-            const int shown =
-                experienceBarWidth(barSize.width, experienceFactor(row), level, record["exp"].intOrZero());
-            const int height = static_cast<int>(barSize.height);
-            m_pLayerExp->setContentSize(
-                CCSize(static_cast<float>(shown), static_cast<float>(height < 0 ? 0 : height)));
-        }
-    }
-
-    paintSkillLabel(m_pLabelSkill1, row, 1);
-    paintSkillLabel(m_pLabelSkill2, row, 2);
-    paintSkillLabel(m_pLabelSkill3, row, 3);
-
-    const int troopAttack = getTroopBaseAtk(key);
-    const int attack = getAtkWithoutTroop(key);
-    const int troopDefence = getTroopBaseDef(key);
-    const int defence = getDefWithoutTroop(key);
-    const CrestBonus bonus = crestBonus();
-    const int bonusAttack = bonus.attack;
-    const int bonusDefence = bonus.defence;
-    if (!player()["use_family_mark"].stringOrEmpty().empty()) {
-        showNode(m_pButtonSkillRight, true);
-    } else {
-        showNode(m_pButtonSkillRight, hasSkill(row["Skill4"].stringOrEmpty()));
-    }
-    setLabel(m_pLabelAtk, std::to_string(troopAttack));
-    setLabel(m_pLabelDef, std::to_string(troopDefence));
-    setLabel(m_pLabelAtkAdd, "(" + std::to_string(troopAttack + attack + bonusAttack) + ")");
-    setLabel(m_pLabelDefAdd, "(" + std::to_string(troopDefence + defence + bonusDefence) + ")");
-    const JsonValue& soldiers = DatModule::sharedDatModule()->_soldierBase;
-    setLabel(
-        m_pLabelTrooper, localized(rowOf(soldiers["base"]["base"], record["tid"].stringOrEmpty()), "Name"));
-}
-
-void MHqFormation::onButtonSkillRight(CCObject*)
-{
-    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title002"));
-    const JsonValue& row = samuraiRowOfKey(_curSamuriKey);
-    const bool combination = hasSkill(row["Skill4"].stringOrEmpty());
-    const bool hasMark = !player()["use_family_mark"].stringOrEmpty().empty();
-    switch (_skillPage) {
-    case 0:
-        if (combination)
-            showCombinationPage();
-        else if (hasMark)
-            showFamilyPage(1);
-        break;
-    case 1:
-        if (combination && hasMark)
-            showFamilyPage(2);
-        else
-            showSkillsPage();
-        break;
-    default:
-        showSkillsPage();
-        break;
-    }
-}
-
-void MHqFormation::showSkillsPage()
-{
-    _skillPage = 0;
-    for (CCNode* node : {static_cast<CCNode*>(m_pVListFormation), static_cast<CCNode*>(m_pSpriteUp),
-             static_cast<CCNode*>(m_pSpriteDown), m_pNodeSkills})
-        showNode(node, true);
-    showNode(m_pNodeFamily, false);
-    showNode(m_pNodeSamuris, false);
-    setLabel(m_pLabelSkillTitle, getLocalizedString("skill_title001"));
-    const JsonValue& row = samuraiRowOfKey(_curSamuriKey);
-    paintSkillLabel(m_pLabelSkill1, row, 1);
-    showNode(m_pLabelSkill2, hasSkill(row["Skill2"].stringOrEmpty()));
-    showNode(m_pLabelSkill3, hasSkill(row["Skill3"].stringOrEmpty()));
-}
-
-void MHqFormation::showCombinationPage()
-{
-    _skillPage = 1;
-    for (CCNode* node : {static_cast<CCNode*>(m_pVListFormation), static_cast<CCNode*>(m_pSpriteUp),
-             static_cast<CCNode*>(m_pSpriteDown), m_pNodeSkills})
-        showNode(node, true);
-    showNode(m_pNodeFamily, false);
-    showNode(m_pNodeSamuris, false);
-    const JsonValue& row = samuraiRowOfKey(_curSamuriKey);
-    if (m_pLabelSkill1) {
-        m_pLabelSkill1->setString(
-            localized(rowOf(skillRows(), row["Skill4"].stringOrEmpty()), "SkillName").c_str());
-        m_pLabelSkill1->setVisible(true);
-    }
-    showNode(m_pLabelSkill2, false);
-    showNode(m_pLabelSkill3, false);
-
-    // Complete only over the saved lineup: the samurai itself stands in it,
-    // and so does a samurai of each partner's row.
-    const JsonValue& corp = serverCorp();
-    const JsonValue& samuri = player()["samuri"];
-    auto inLineup = [&](auto matches) {
-        for (int position = 0; position <= kPositions; ++position) {
-            const JsonValue& held = corp[std::to_string(position)];
-            if (!held.holdsNull() && matches(held.stringOrEmpty()))
-                return true;
-        }
-        return false;
-    };
-    bool complete = inLineup([&](const std::string& key) { return key == _curSamuriKey; });
-    for (const char* column : {"Sid1", "Sid2", "Sid3"}) {
-        const std::string partner = row[column].stringOrEmpty();
-        if (!hasSkill(partner))
-            continue;
-        complete = complete &&
-            inLineup([&](const std::string& key) { return samuri[key]["sid"].stringOrEmpty() == partner; });
-    }
-    setColour(m_pLabelSkill1, complete);
-}
-
-void MHqFormation::showFamilyPage(int page)
-{
-    _skillPage = page;
-    for (CCNode* node : {static_cast<CCNode*>(m_pVListFormation), static_cast<CCNode*>(m_pSpriteUp),
-             static_cast<CCNode*>(m_pSpriteDown), m_pNodeSkills})
-        showNode(node, false);
-    showNode(m_pNodeFamily, true);
-    showNode(m_pNodeSamuris, true);
-    const JsonValue& me = player();
-    const std::string family = me["use_family_mark"].stringOrEmpty();
-    if (me["family"].holdsNull() || family.empty())
-        return;
-    const JsonValue& entry = me["family"][family];
-    const std::string mark = entry["family_mark_id"].stringOrEmpty();
-    const int level = entry["level"].intOrZero();
-    if (m_pNodeFamily) {
-        setFrame(m_pNodeFamily->getChildByTag(1),
-            frameOfFile(getDownloadPath("item/" + getFamilyMarkImage(mark, level))));
-        const JsonValue& marks = DatModule::sharedDatModule()->_markList;
-        setLabel(m_pNodeFamily->getChildByTag(3), localized(rowOf(marks["base"]["mark"], mark), "name"));
-        setLabel(m_pNodeFamily->getChildByTag(4), "Lv. " + std::to_string(level));
-    }
-    std::string names[3];
-    bool present[3] = {false, false, false};
-    getFamilyMarkSamuraiNames(mark, names[0], names[1], names[2]);
-    checkFamilyMarkSamurai(mark, present[0], present[1], present[2]);
-    CCLabelTTF* labels[3] = {m_pLabelSamuri1, m_pLabelSamuri2, m_pLabelSamuri3};
-    for (int i = 0; i < 3; ++i) {
-        setLabel(labels[i], names[i]);
-        setColour(labels[i], present[i]);
-    }
-    showNode(m_pSpriteAchieved, present[0] && present[1] && present[2]);
-    std::string description, firstName, firstDescription, secondName, secondDescription;
-    if (getFamilyMarkLevelInfo(
-            mark, level, description, firstName, firstDescription, secondName, secondDescription) &&
-        m_pNodeFamily) {
-        setLabel(m_pNodeFamily->getChildByTag(5), secondName);
-        setLabel(m_pNodeFamily->getChildByTag(6), secondDescription);
-    }
 }

@@ -90,6 +90,13 @@ public:
     HGDroppableMenuItemImage* getSpot(int position) const;
 
 private:
+    // What the panel's files share: the text a node carries as its user
+    // object, the player's formation as the server holds it, and the
+    // samurai table's row of the player's samurai `key`.
+    static std::string userText(engine::CCNode* node);
+    static const JsonBox::JsonValue& serverCorp();
+    static const JsonBox::JsonValue& samuraiRowOfKey(const std::string& key);
+
     // Reads of the working copy never insert a member: an inserted null
     // would make an untouched lineup compare as changed.
     std::string corpAt(const std::string& member) const;

@@ -94,6 +94,10 @@ public:
     static constexpr const char* kCloseAfterPaymentText = "支付完成后请关闭本窗口";
 
 private:
+    // The recharge table's packages, which the page lists and its orders
+    // (CMStoreLotteryOrders.cpp) name.
+    static const JsonBox::JsonValue& packageRows();
+
     // The order key the store's tag-128 child holds: empty when there is
     // none, or it is a loading overlay.
     std::string heldOrderKey() const;

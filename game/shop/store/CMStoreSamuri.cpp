@@ -6,6 +6,7 @@
 
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
+#include "engine/base/CCArray.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/hierarchies/CCHierarchiesAnimate.h"
@@ -42,28 +43,30 @@ using JsonBox::JsonValue;
 
 namespace {
 
-constexpr int kTutorialDone = 10;  // progress above it: the forced tutorial is over
-constexpr int kRareForNote = 5;
-constexpr int kFive = 5;
-const char kRefusedPurchase[] = "購買武將失敗，請稍後再試";
-
 const JsonValue& slots()
 {
     return static_cast<const JsonValue&>(DatModule::sharedDatModule()->_slotsBase)["slotsbase"]["slot"];
 }
 
-const JsonValue& slotAt(int slot)
+}  // namespace
+
+const JsonValue& CMStoreSamuri::slotAt(int slot)
 {
     return slots()[static_cast<std::size_t>(slot < 0 ? slots().size() : slot)];
 }
 
-int integerOf(const JsonValue& value)
+int CMStoreSamuri::integerOf(const JsonValue& value)
 {
     return value.holdsInt() ? value.intOrZero() : std::atoi(value.stringOrEmpty().c_str());
 }
 
+std::string CMStoreSamuri::decimal(const JsonValue& value)
+{
+    return std::to_string(integerOf(value));
+}
+
 // The samurai table's row of a base id, through its index; null when absent.
-const JsonValue& samuraiRow(const std::string& baseId)
+const JsonValue& CMStoreSamuri::samuraiRow(const std::string& baseId)
 {
     const JsonValue& table = DatModule::sharedDatModule()->_samuriBase;
     const JsonValue& index = table["dict"][baseId];
@@ -73,20 +76,13 @@ const JsonValue& samuraiRow(const std::string& baseId)
     return table["base"]["base"][static_cast<std::size_t>(integerOf(index))];
 }
 
-int rarityOf(const std::string& baseId)
+int CMStoreSamuri::rarityOf(const std::string& baseId)
 {
     const JsonValue& rows =
         static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase)["base"]["base"];
     const JsonValue* row = getRowById(rows, baseId);
     return row ? integerOf((*row)["Rare"]) : 0;
 }
-
-std::string decimal(const JsonValue& value)
-{
-    return std::to_string(integerOf(value));
-}
-
-}  // namespace
 
 PANEL_BINDINGS(CMStoreSamuri, PanelBinding, PANEL_MEMBER(CMStoreSamuri, _cardList),
     PANEL_MENU(CMStoreSamuri, "onButtonBack", onButtonBack))
@@ -431,283 +427,4 @@ void CMStoreSamuri::onSaveProgressResponse(NetModule*, JsonValue& reply)
         step.mergeBaseData();
     }
     step.takeNews();
-}
-
-std::string CMStoreSamuri::mergeSamurai(const JsonValue& response)
-{
-    const std::string key = response["data"]["id"].stringOrEmpty();
-    JsonValue& player = DatModule::sharedDatModule()->_userDataServer;
-    if (!key.empty())
-        player["samuri"][key] = response["data"]["data"];
-    DatModule::mergeJson(player, response["base_data"]);
-    return response["data"]["data"]["sid"].stringOrEmpty();
-}
-
-void CMStoreSamuri::refreshHud()
-{
-    if (NUIHud* hud = nearestHud(this))
-        hud->refreshUserInfo();
-}
-
-void CMStoreSamuri::onBuyOneResponse(NetModule*, JsonValue& reply)
-{
-    CMStore* store = getStore();
-    // A refused purchase leaves the player's data, the news included, as it was.
-    const ReplyStep step(reply, ReplyStep::OnRefusal::kNoTail);
-    const JsonValue& response = step.response();
-    if (!step.succeeded()) {
-        int code = integerOf(response["data"]);
-        if (code == 0)
-            code = response["err"].intOrZero();
-        alertOnHubParent(NetModule::getErrorTextOfCode(code, kRefusedPurchase));
-        if (hub())
-            hub()->removeChildByTag(CMStore::kOverlayTag, true);
-        step.takeNews();
-        return;
-    }
-
-    const std::string baseId = mergeSamurai(response);
-    const JsonValue& row = samuraiRow(baseId);
-    const JsonValue& samurai = playerData()["samuri"][response["data"]["id"].stringOrEmpty()];
-    SndModule::sharedSndModule()->playEffect("kaqia");
-    const std::string nameKey = "Name" + DatModule::sharedDatModule()->getLanguageSuffix();
-    m_cardInfo = JsonValue();
-    m_cardInfo[nameKey] = row[nameKey].stringOrEmpty();
-    m_cardInfo["rare"] = row["Rare"].stringOrEmpty();
-    m_cardInfo["lead"] = decimal(samurai["led"]);
-    m_cardInfo["power"] = decimal(samurai["pow"]);
-    m_cardInfo["intel"] = decimal(samurai["int"]);
-    m_cardInfo["image"] = row["Samurai_Ani"].stringOrEmpty();
-    if (hub()) {
-        const CCSize size = hub()->getContentSize();
-        playCardEffect("fx_get_card", ccp(size.width / 2, size.height / 2));
-    }
-    showVoucherCount(m_nSelectedSlot, voucherCount(m_nSelectedSlot));
-
-    if (tutorialProgress() > kTutorialDone) {
-        m_newCollected = response["base_data"]["samurai_collect"];
-        bool bookOpens = false;
-        for (const auto& member : m_newCollected.objectOrEmpty()) {
-            if (member.second["is_show"].intOrZero() == 1) {
-                m_newCards[std::size_t(0)]["sid"] = baseId;
-                scheduleTimerOnce(CC_TIMER_HANDLER(CMStoreSamuri::showCollectionBook), kBookDelay);
-                bookOpens = true;
-                break;
-            }
-        }
-        if (!bookOpens && rarityOf(baseId) >= kRareForNote && store)
-            store->noteRareSamurai(baseId);
-    }
-    if (store && store->m_bTutorialBuyOne)
-        store->showSamuraiInfoForTutorial(baseId);
-    if (store && store->m_bTutorialRunning)
-        store->showSamuraiInfoForShadow(baseId);
-    refreshHud();
-    step.takeNews();
-}
-
-void CMStoreSamuri::onBuyFiveResponse(NetModule*, JsonValue& reply)
-{
-    CMStore* store = getStore();
-    const ReplyStep step(reply);
-    const JsonValue& response = step.response();
-    if (!step.succeeded()) {
-        alertOnHubParent(step.errorText("item_hint_099"));
-        if (hub())
-            hub()->removeChildByTag(CMStore::kOverlayTag, true);
-        refreshHud();
-        step.takeNews();
-        return;
-    }
-    ++m_nReplyCount;
-    const std::size_t entry = static_cast<std::size_t>(kFive - m_nReplyCount);
-    const std::string baseId = mergeSamurai(response);
-    const JsonValue& row = samuraiRow(baseId);
-    const JsonValue& samurai = playerData()["samuri"][response["data"]["id"].stringOrEmpty()];
-    JsonValue card;
-    card["sid"] = baseId;
-    card["name"] = row["Name" + DatModule::sharedDatModule()->getLanguageSuffix()].stringOrEmpty();
-    card["rare"] = row["Rare"].stringOrEmpty();
-    card["lead"] = decimal(samurai["led"]);
-    card["power"] = decimal(samurai["pow"]);
-    card["intel"] = decimal(samurai["int"]);
-    card["image"] = row["Samurai_Ani"].stringOrEmpty();
-    m_newCards[entry] = card;
-
-    if (tutorialProgress() > kTutorialDone) {
-        for (const auto& member : response["base_data"]["samurai_collect"].objectOrEmpty())
-            if (member.second["is_show"].intOrZero() == 1)
-                m_newCollected[member.first] = member.second;
-    }
-
-    if (m_nReplyCount == kFive) {
-        SndModule::sharedSndModule()->playEffect("kaqia");
-        if (hub()) {
-            const CCSize size = hub()->getContentSize();
-            playFiveCardEffect("fx_get_card", ccp(size.width / 2, size.height / 2));
-        }
-        // Only the first voucher link counts here: what the server used of it.
-        const std::string link = slotAt(m_nSelectedSlot)["itemlink"].stringOrEmpty();
-        int left = 0;
-        for (const auto& item : playerData()["item"].objectOrEmpty()) {
-            if (item.second["iid"].stringOrEmpty() == link) {
-                left = item.second["num"].intOrZero();
-                break;
-            }
-        }
-        showVoucherCount(m_nSelectedSlot, left);
-        if (tutorialProgress() <= kTutorialDone || m_newCollected.objectOrEmpty().empty()) {
-            for (std::size_t i = 0; i < static_cast<std::size_t>(kFive); ++i) {
-                const std::string sid = m_newCards[i]["sid"].stringOrEmpty();
-                if (rarityOf(sid) >= kRareForNote) {
-                    if (store)
-                        store->noteRareSamurai(sid);
-                    break;
-                }
-            }
-        } else {
-            scheduleTimerOnce(CC_TIMER_HANDLER(CMStoreSamuri::showCollectionBook), kBookDelay);
-        }
-    }
-    refreshHud();
-    step.takeNews();
-}
-
-void CMStoreSamuri::showCollectionBook(float)
-{
-    CMStore* store = getStore();
-    std::string focus;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kFive); ++i) {
-        const std::string sid = static_cast<const JsonValue&>(m_newCards)[i]["sid"].stringOrEmpty();
-        if (rarityOf(sid) >= kRareForNote) {
-            focus = sid;
-            break;
-        }
-    }
-    CCNode* parent = hub() ? hub()->getParent() : nullptr;
-    registerPanelLoader(library(), "CMIllustration");
-    CCNode* book = parent ? loadCCBPanel("menu_illustration.ccbi", this, library(), nullptr) : nullptr;
-    if (book) {
-        centerPanel(book);
-        SamuraiLinks::get().setIllustrationFilter(book, m_newCollected);
-        SamuraiLinks::get().setIllustrationFocus(book, focus);
-        // The store closes under the book, which opens a new one when it
-        // closes: that one shows the draw chosen here again.
-        if (m_nSelectedSlot >= 0)
-            SamuraiLinks::get().setIllustrationStoreDraw(book, integerOf(slotAt(m_nSelectedSlot)["id"]));
-        parent->addChild(book, 1, 1);
-    }
-    if (store)
-        store->onButtonCloseView();
-}
-
-// --- The reveal ---
-
-void CMStoreSamuri::playCardEffect(const std::string& name, const CCPoint& position)
-{
-    playEffect(name, position, "run1", CC_CALLFUNCND_HANDLER(CMStoreSamuri::onShowCard), "run2", 0.8f);
-}
-
-void CMStoreSamuri::playFiveCardEffect(const std::string& name, const CCPoint& position)
-{
-    playEffect(name, position, "run3", CC_CALLFUNCND_HANDLER(CMStoreSamuri::onShowFiveCards), "run4", 3.0f);
-}
-
-void CMStoreSamuri::playEffect(const std::string& name, const CCPoint& position, const char* first,
-    CCCallFuncNDHandler show, const char* second, float hold)
-{
-    CCNode* host = hub();
-    const int tag = m_effects.takeSlot();
-    CCHierarchiesSprite* effect = nullptr;
-    if (host && m_effects.createEffect(host, effectIndex(name), tag))
-        effect = dynamic_cast<CCHierarchiesSprite*>(host->getChildByTag(tag));
-    CCHierarchiesAnimate* opening =
-        effect ? CCHierarchiesAnimate::create(first, effect->animation()) : nullptr;
-    CCHierarchiesAnimate* closing =
-        effect ? CCHierarchiesAnimate::create(second, effect->animation()) : nullptr;
-    if (!opening || !closing) {
-        // Without its effect the purchase still shows what it bought and
-        // frees the store at once.
-        m_effects.removeEffect(host, tag);
-        (this->*show)(nullptr, nullptr);
-        if (host)
-            host->removeChildByTag(CMStore::kOverlayTag, true);
-        return;
-    }
-    effect->setPosition(position);
-    effect->setBlendFunc(ccBlendFunc {GL_ONE, GL_ONE});
-    effect->runAction(CCSequence::create(
-        CCSequence::create(opening, CCCallFuncND::create(this, show, nullptr), closing,
-            CCDelayTime::create(hold),
-            CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMStoreSamuri::onCardEffectDone)), nullptr),
-        nullptr));
-}
-
-void CMStoreSamuri::onShowCard(CCNode*, void*)
-{
-    showCard();
-}
-
-void CMStoreSamuri::onShowFiveCards(CCNode*, void*)
-{
-    showFiveCards();
-}
-
-void CMStoreSamuri::onCardEffectDone(CCNode* node)
-{
-    if (!node)
-        return;
-    m_effects.removeEffect(hub(), node->getTag());
-    if (hub())
-        hub()->removeChildByTag(CMStore::kOverlayTag, true);
-}
-
-void CMStoreSamuri::removeNode(CCNode* node)
-{
-    if (node)
-        node->removeFromParentAndCleanup(true);
-}
-
-void CMStoreSamuri::showCard()
-{
-    CCNode* host = hub();
-    registerPanelLoader(library(), "HGUILayer");
-    CCNode* card = host ? loadCCBPanel("samuri_card.ccbi", this, library(), nullptr) : nullptr;
-    if (!card)
-        return;
-    centerPanel(card);
-    const CCSize size = host->getContentSize();
-    card->setPosition(ccp(size.width / 2, size.height / 2));
-    host->addChild(card, kCardTag, kCardTag);
-    const std::string nameKey = "Name" + DatModule::sharedDatModule()->getLanguageSuffix();
-    CCConsoleLog("name:::%s", nameKey.c_str());
-    fillSamuraiCard(card, m_cardInfo, nameKey);
-    card->runAction(CCSequence::create(
-        CCSequence::create(CCNodeFadeIn::create(0.3f), CCDelayTime::create(0.7f), CCNodeFadeOut::create(0.5f),
-            CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMStoreSamuri::removeNode)), nullptr),
-        nullptr));
-}
-
-void CMStoreSamuri::showFiveCards()
-{
-    CCNode* host = hub();
-    if (!host)
-        return;
-    registerPanelLoader(library(), "HGUILayer");
-    const CCSize size = host->getContentSize();
-    const CCPoint places[kFive] = {ccp(0.25f * size.width, 0.25f * size.height),
-        ccp(0.75f * size.width, 0.75f * size.height), ccp(0.25f * size.width, 0.75f * size.height),
-        ccp(0.75f * size.width, 0.25f * size.height), ccp(0.5f * size.width, 0.5f * size.height)};
-    for (int i = 0; i < kFive; ++i) {
-        CCNode* card = loadCCBPanel("samuri_card.ccbi", this, library(), nullptr);
-        if (!card)
-            continue;
-        card->setPosition(places[i]);
-        card->setScale(0.8f);
-        host->addChild(card, kCardTag, kCardTag);
-        fillSamuraiCard(card, static_cast<const JsonValue&>(m_newCards)[static_cast<std::size_t>(i)], "name");
-        card->runAction(CCSequence::create(CCNodeFadeIn::create(0.3f), CCDelayTime::create(2.7f),
-            CCNodeFadeOut::create(0.5f),
-            CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMStoreSamuri::removeNode)), nullptr));
-    }
 }

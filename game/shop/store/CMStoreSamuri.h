@@ -119,6 +119,18 @@ private:
     // closed does nothing with it.
     engine::CCNode* hub() const;
 
+    // What the page's files share (CMStoreSamuri.cpp, the purchase's replies
+    // and reveal in CMStoreSamuriReveal.cpp): the draws of a five-draw, the
+    // slot table's row `slot`, and a figure of a row or reply as a number
+    // and as text, and a samurai's table row and rarity by his base id (null
+    // and 0 when the table has none).
+    static constexpr int kFive = 5;
+    static const JsonBox::JsonValue& slotAt(int slot);
+    static int integerOf(const JsonBox::JsonValue& value);
+    static std::string decimal(const JsonBox::JsonValue& value);
+    static const JsonBox::JsonValue& samuraiRow(const std::string& baseId);
+    static int rarityOf(const std::string& baseId);
+
     int m_nSelectedSlot = -1;
     int m_nSlotCount = 0;
     ScreenRef<CMStore> m_pStore;  // the hub holds the page

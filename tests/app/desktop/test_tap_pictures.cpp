@@ -1,7 +1,7 @@
-// The tour holds each picture it takes after a tap against the picture
+// Every road holds each picture it takes after a tap against the picture
 // before the tap: the statue arena's item board was pictured as the list
 // alone, pixel for pixel the picture before the item's tap, and passed
-// because the board existed.
+// because the board existed; the level road's pictures were held by no one.
 #include "app/desktop/roadkit/TapPictures.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roads/shared/ScreenDriver.h"
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
@@ -77,36 +78,38 @@ TEST(TapPictures, APictureAfterATapThatEqualsThePictureBeforeItIsAFault)
     const PictureDigest ofBoard = digestOfPixels(board.data(), 8, 8);
 
     TapPictures taps;
-    EXPECT_EQ(taps.judge(ofList, ""), "") << "no tap came before the first picture";
+    EXPECT_EQ(taps.judge(ofList), "") << "no tap came before the first picture";
     taps.tapped(ofList, "the tap at (480, 320)");
     EXPECT_TRUE(taps.tappedSinceLook());
     EXPECT_EQ(
-        taps.judge(ofList, ""), "the picture after the tap equals the one before it (the tap at (480, 320))")
+        taps.judge(ofList), "the picture after the tap equals the one before it (the tap at (480, 320))")
         << "the board's picture showed the list alone";
     EXPECT_FALSE(taps.tappedSinceLook());
-    EXPECT_EQ(taps.judge(ofList, ""), "") << "a second picture with no tap between is not held again";
+    EXPECT_EQ(taps.judge(ofList), "") << "a second picture with no tap between is not held again";
 
     taps.tapped(ofList, "the tap at (480, 320)");
-    EXPECT_EQ(taps.judge(ofBoard, ""), "") << "the board shows";
+    EXPECT_EQ(taps.judge(ofBoard), "") << "the board shows";
 
     // The last tap before the picture counts: a tap on the board that did
     // nothing after one that opened it is found.
     taps.tapped(ofList, "the tap at (300, 200)");
     taps.tapped(ofBoard, "the tap at (480, 320)");
-    EXPECT_NE(taps.judge(ofBoard, ""), "");
+    EXPECT_NE(taps.judge(ofBoard), "");
 
-    // A visit that says why nothing changes, a tap forgotten (its visit
-    // over), a picture that could not be read: no fault.
-    taps.tapped(ofList, "the tap at (1, 1)");
-    EXPECT_EQ(taps.judge(ofList, "the tab shown already"), "");
+    // A tap forgotten (its visit over), a picture that could not be read:
+    // no fault.
     taps.tapped(ofList, "the tap at (1, 1)");
     taps.forget();
-    EXPECT_EQ(taps.judge(ofList, ""), "");
+    EXPECT_EQ(taps.judge(ofList), "");
     taps.tapped(PictureDigest(), "the tap at (1, 1)");
-    EXPECT_EQ(taps.judge(PictureDigest(), ""), "");
-    EXPECT_EQ(taps.summary(),
-        "tour: pictures after a tap: 4 held against the picture before it, 1 let pass by "
-        "their visit's word");
+    EXPECT_EQ(taps.judge(PictureDigest()), "");
+    // Taps left unwatched are counted, each reason said once.
+    taps.leftUnwatched("a visit's close");
+    taps.leftUnwatched("the tab shown already");
+    taps.leftUnwatched("a visit's close");
+    EXPECT_EQ(taps.summary("tour: "),
+        "tour: pictures after a tap: 4 held against the picture before it; 3 taps left unwatched "
+        "(a visit's close; the tab shown already)");
 }
 
 // A layer whose colour a tap on its item sets, at once or never.
@@ -168,29 +171,39 @@ TEST_F(TapPicturesSceneTest, TheRoadsTapsHandTheWatchThePictureBeforeThem)
     roadkit::tap(target->still);
     EXPECT_TRUE(taps.tappedSinceLook());
     frames(2);
-    const std::string fault = taps.judge(roadkit::pictureDigest(), "");
+    const std::string fault = taps.judge(roadkit::pictureDigest());
     EXPECT_NE(fault.find(TapPictures::kUnchanged), std::string::npos) << fault;
     EXPECT_NE(fault.find("the tap at (680, 320)"), std::string::npos) << fault;
 
     roadkit::tap(target->changing);
     frames(2);
-    EXPECT_EQ(taps.judge(roadkit::pictureDigest(), ""), "");
+    EXPECT_EQ(taps.judge(roadkit::pictureDigest()), "");
 
     // Tapped and pictured in one frame: the change is drawn.
     roadkit::tap(target->changing);
-    EXPECT_EQ(taps.judge(roadkit::pictureDigest(), ""), "");
+    EXPECT_EQ(taps.judge(roadkit::pictureDigest()), "");
 
     // A finger put down and lifted (a drag) is a tap too.
     roadkit::drag(CCPoint(680, 320), CCPoint(690, 320));
     EXPECT_TRUE(taps.tappedSinceLook());
-    EXPECT_NE(taps.judge(roadkit::pictureDigest(), ""), "");
+    EXPECT_NE(taps.judge(roadkit::pictureDigest()), "");
 
-    // A close after which the visit takes no picture is not watched.
+    // A close after which the visit takes no picture is not watched, and
+    // is counted with its reason; one inside another sets the same watch
+    // aside and gives it back once the outer one ends.
     {
-        roadkit::UnwatchedTaps unwatched;
+        roadkit::UnwatchedTaps unwatched("a visit's close");
         roadkit::tap(target->still);
+        {
+            roadkit::UnwatchedTaps inner("the tab shown already");
+            roadkit::tap(target->still);
+        }
+        roadkit::tap(target->changing);
     }
     EXPECT_FALSE(taps.tappedSinceLook());
+    EXPECT_EQ(taps.unwatched(), 3);
+    EXPECT_NE(taps.summary().find("(a visit's close; the tab shown already)"), std::string::npos)
+        << taps.summary();
     roadkit::tap(target->still);
     EXPECT_TRUE(taps.tappedSinceLook()) << "watched again";
     taps.forget();
@@ -198,6 +211,56 @@ TEST_F(TapPicturesSceneTest, TheRoadsTapsHandTheWatchThePictureBeforeThem)
     roadkit::unwatchTaps(&taps);
     roadkit::tap(target->changing);
     EXPECT_FALSE(taps.tappedSinceLook()) << "no watch, no picture";
+}
+
+// A road of the shared driver that wants a picture when told to.
+class PictureRoad : public ScreenDriver {
+public:
+    void want(const char* name) { wantShot(name); }
+
+private:
+    void playCity(CCScene*) override { }
+};
+
+// The roads need not ask: the shared driver holds the shots a road wants
+// and the run's last picture, and fails the road on an equal one; a road
+// that writes no pictures has its taps left alone.
+TEST_F(TapPicturesSceneTest, EveryRoadHoldsThePicturesItTakesAfterATap)
+{
+    roadkit::unwatchTaps(&taps);
+    {
+        PictureRoad road;
+        roadkit::tap(target->changing);
+        frames(2);
+        road.want("colour");
+        EXPECT_EQ(road.takeShot(), "colour");
+        EXPECT_FALSE(road.failed()) << road.failure();
+
+        roadkit::tap(target->still);
+        frames(2);
+        road.want("still");
+        EXPECT_EQ(road.takeShot(), "still");
+        EXPECT_TRUE(road.failed());
+        EXPECT_NE(road.failure().find("the picture of the still: " + std::string(TapPictures::kUnchanged)),
+            std::string::npos)
+            << road.failure();
+        EXPECT_EQ(road.tapPictures().judged(), 2);
+    }
+    {
+        PictureRoad road;
+        roadkit::tap(target->still);
+        frames(2);
+        road.lastPicture();
+        EXPECT_NE(road.failure().find("the last picture: "), std::string::npos) << road.failure();
+    }
+    {
+        PictureRoad road;
+        road.takeNoPictures();
+        roadkit::tap(target->still);
+        road.lastPicture();
+        EXPECT_FALSE(road.failed()) << road.failure();
+        EXPECT_EQ(road.tapPictures().judged(), 0);
+    }
 }
 
 }  // namespace

@@ -135,36 +135,4 @@ TEST(Visit, AFailedOrLateStepEndsTheActionWithItsReason)
     EXPECT_FALSE(patient.failed());
 }
 
-// The road asks which visit takes a picture, for what it says of its taps:
-// the visit whose step runs, the inner one while a step plays another.
-TEST(Visit, ThePolledVisitIsTheOneWhoseStepRunsAndCarriesItsWordOnItsTaps)
-{
-    Visit inner("a claim");
-    inner.unchangedByTaps("the tab shown already");
-    std::vector<const Visit*> seen;
-    inner.then(
-        "look",
-        [&](double) {
-            seen.push_back(Visit::polled());
-            return Visit::next();
-        },
-        1);
-    Visit outer("a panel");
-    outer.then(
-        "play the claim",
-        [&](double) {
-            seen.push_back(Visit::polled());
-            inner.poll(0);
-            seen.push_back(Visit::polled());
-            return Visit::next();
-        },
-        1);
-    EXPECT_EQ(Visit::polled(), nullptr);
-    EXPECT_TRUE(outer.poll(0));
-    EXPECT_EQ(seen, (std::vector<const Visit*> {&outer, &inner, &outer}));
-    EXPECT_EQ(Visit::polled(), nullptr);
-    EXPECT_EQ(inner.unchangedBecause(), "the tab shown already");
-    EXPECT_EQ(outer.unchangedBecause(), "");
-}
-
 }  // namespace

@@ -1,6 +1,6 @@
 // The development server's task and achievement handlers: the progress they
 // report, the rewards they give once, and the link achievements; every task
-// of the task table finished by the request that does what it says.
+// of the task table finished by each request that does what it says.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "game/foundation/data/TaskTargets.h"
 #include "game/foundation/json/JsonBox.h"
 #include "support/handler_test.h"
 #include "tools/devserver/StartRecords.h"
@@ -140,124 +141,136 @@ TEST_F(TasksHandlersTest, AMeasuredAchievementFollowsTheRecord)
     }
 }
 
-// How a player does what a task of the table says, from a new player's
-// start record: what the action needs set up first, the request that does
-// it once (its `n`th time) and, for a task measured on the record, what it
-// measures; a counted task's count is the actions done.
-struct TaskActionDriver {
+// How a player sends a request that does what a task says, from a new
+// player's start record: what the request needs set up first, and its
+// arguments the `n`th time (JSON after its name, "" for none). The request
+// names are the task targets' (game/foundation/data/TaskTargets.h).
+struct TaskRequestDriver {
     std::function<void(JsonValue& player, JsonValue& world)> prepare;
-    std::function<std::string(int n, long long& now)> request;
-    std::function<int(const JsonValue& record)> measure;
+    std::function<std::string(int n, long long& now)> arguments;
 };
 
-const std::map<std::string, TaskActionDriver>& taskActionDrivers()
+const std::map<std::string, TaskRequestDriver>& taskRequestDrivers()
 {
     static const char* const kTaskSword = "5f3a9c0e71b24d8a90c7ff01";
-    static const std::map<std::string, TaskActionDriver> drivers = {
-        // The house upgraded, each upgrade settled by the next one, a month later.
-        {"zt",
-            {[](JsonValue& player, JsonValue&) { player["user"]["coin"] = 10000000; },
+    const auto rich = [](JsonValue& player, JsonValue&) { player["user"]["coin"] = 10000000; };
+    const auto arena = [](JsonValue& player, JsonValue& world) {
+        world["players"] = JsonValue::parseFile(VM_DEVSERVER_CONTENT_DIR "/world.json")["players"];
+        player["arena"]["today_rivals"] = JsonValue::parseString(R"([{"uid": "30001"}])");
+        player["arena"]["challenge"] = JsonValue::parseString(R"({"energy": 9, "limit": 9, "cd_time": 0})");
+    };
+    static const std::map<std::string, TaskRequestDriver> drivers = {
+        // Each upgrade settled by the next one, a month later.
+        {"house.upgrade",
+            {rich,
                 [](int, long long& now) {
                     now += 30LL * 86400;
-                    return std::string(R"(["house.upgrade"])");
-                },
-                [](const JsonValue& record) { return record["city"]["house"]["lv"].intOrZero(); }}},
-        {"zm",
+                    return std::string();
+                }}},
+        {"barrack.collect",
             {[](JsonValue& player, JsonValue&) {
                  player["user"]["population"] = 0;
                  player["user"]["coin"] = 10000000;
              },
-                [](int, long long&) { return std::string(R"(["barrack.collect", "cost", "1"])"); }, nullptr}},
-        {"dz",
+                [](int, long long&) { return std::string(R"("cost", "1")"); }}},
+        {"blacksmith.forge",
             {[](JsonValue& player, JsonValue&) {
                  player["item"][kTaskSword] =
                      JsonValue::parseString(R"({"iid": "100001", "num": 1, "lv": 1})");
              },
-                [](int, long long&) {
-                    return std::string(R"(["blacksmith.forge", ")") + kTaskSword + R"(", "2"])";
-                },
-                nullptr}},
+                [](int, long long&) { return std::string("\"") + kTaskSword + R"(", "2")"; }}},
         // The first level's positions in order, each opened by the one before.
-        {"zy",
-            {nullptr,
-                [](int n, long long&) {
-                    return std::string(R"(["instance.attack", "1", ")") + std::to_string(10001 + n % 3) +
-                        R"("])";
-                },
-                nullptr}},
+        {"instance.attack",
+            {nullptr, [](int n, long long&) { return R"("1", ")" + std::to_string(10001 + n % 3) + "\""; }}},
         // A five-draw is five of these, numbered 0 to 4.
-        {"ck",
-            {[](JsonValue& player, JsonValue&) { player["user"]["coin"] = 10000000; },
-                [](int n, long long&) {
-                    return std::string(R"(["shop.buy_samurai_shop", "1", )") + std::to_string(n % 5) + "]";
-                },
-                nullptr}},
-        {"sh",
-            {[](JsonValue& player, JsonValue& world) {
-                 world["players"] = JsonValue::parseFile(VM_DEVSERVER_CONTENT_DIR "/world.json")["players"];
-                 player["arena"]["today_rivals"] = JsonValue::parseString(R"([{"uid": "30001"}])");
+        {"shop.buy_samurai_shop",
+            {rich, [](int n, long long&) { return R"("1", )" + std::to_string(n % 5); }}},
+        {"arena.today_battle", {arena, [](int, long long&) { return std::string(R"("30001")"); }}},
+        {"arena.challenge_battle", {arena, [](int, long long&) { return std::string(R"("30001")"); }}},
+        {"backpack.delete",
+            {[](JsonValue& player, JsonValue&) {
+                 for (int n = 0; n < 4; ++n)
+                     player["item"]["sold" + std::to_string(n)] =
+                         JsonValue::parseString(R"({"iid": "100001", "num": 1, "lv": 1})");
              },
-                [](int, long long&) { return std::string(R"(["arena.today_battle", "30001"])"); }, nullptr}},
-        // The bag sends nothing when it opens; a slot bought in it is a look into it.
-        {"sy",
-            {[](JsonValue& player, JsonValue&) { player["user"]["coin"] = 10000000; },
-                [](int, long long&) { return std::string(R"(["backpack.unlock"])"); }, nullptr}},
+                [](int n, long long&) { return "\"sold" + std::to_string(n) + "\""; }}},
+        {"backpack.unlock", {rich, [](int, long long&) { return std::string(); }}},
     };
     return drivers;
 }
 
 // Every task of the table, from a new player's start record, is finished by
-// doing what it says as often as it says (and not before), then pays its
-// bonus once. A target added to the table that no request counts, or that
-// this test cannot do, fails here.
+// each request its target names doing what it says as often as it says
+// (and not before), then pays its bonus once. A target of the task table
+// that the targets' table lacks, a target's request no driver sends, or a
+// target the task panel's go-to leads nowhere fails here.
 TEST_F(TasksHandlersTest, EveryTaskOfTheTableIsFinishedByDoingWhatItSays)
 {
     const JsonBox::JsonArray& rows = tables.table("task")["TaskList"]["task"].arrayOrEmpty();
     ASSERT_FALSE(rows.empty());
+    for (const TaskTarget& target : taskTargets()) {
+        SCOPED_TRACE(target.code);
+        const bool named = std::string(target.goToWhere).empty() ==
+            (target.goTo == TaskGoTo::kStore || target.goTo == TaskGoTo::kArena);
+        EXPECT_TRUE(named && (target.goTo != TaskGoTo::kHudPanel || *target.goToClass))
+            << "its go-to leads nowhere";
+        EXPECT_FALSE(target.requests.empty());
+    }
     for (const JsonValue& row : rows) {
-        const std::string id = row["ID"].stringOrEmpty(), target = row["target"].stringOrEmpty();
+        const std::string id = row["ID"].stringOrEmpty(), code = row["target"].stringOrEmpty();
         const int wanted = std::stoi(row["Var"].stringOrEmpty());
-        SCOPED_TRACE("task " + id + " (" + target + " " + std::to_string(wanted) + ")");
-        const auto driver = taskActionDrivers().find(target);
-        if (driver == taskActionDrivers().end()) {
-            ADD_FAILURE() << "no action of the server counts or measures target \"" << target << "\"";
+        const TaskTarget* target = findTaskTarget(code);
+        if (!target) {
+            ADD_FAILURE() << "task " << id << ": no row of TaskTargets.h for target \"" << code << "\"";
             continue;
         }
-        player = devserver::loadStartRecord(VM_DEVSERVER_CONTENT_DIR, "road", tables);
-        world = JsonValue(JsonBox::JsonObject());
-        ASSERT_TRUE(player.holdsObject());
-        if (driver->second.prepare)
-            driver->second.prepare(player, world);
-        auto entry = [this, &id]() {
-            const JsonValue list = call(R"(["task.get_task_list"])");
-            for (const JsonValue& listed : list["base_data"]["task"]["list"].arrayOrEmpty())
-                if (std::to_string(listed["id"].intOrZero()) == id)
-                    return listed;
-            return JsonValue();
-        };
-        ASSERT_EQ(entry()["status"].intOrZero(), 0) << "a new player has not done it";
-        const int counted = std::atoi(entry()["num"].stringOrEmpty().c_str());
+        for (const std::string& request : target->requests) {
+            SCOPED_TRACE("task " + id + " (" + code + " " + std::to_string(wanted) + ") by " + request);
+            const auto driver = taskRequestDrivers().find(request);
+            if (driver == taskRequestDrivers().end()) {
+                ADD_FAILURE() << "no driver sends " << request;
+                continue;
+            }
+            player = devserver::loadStartRecord(VM_DEVSERVER_CONTENT_DIR, "road", tables);
+            world = JsonValue(JsonBox::JsonObject());
+            ASSERT_TRUE(player.holdsObject());
+            if (driver->second.prepare)
+                driver->second.prepare(player, world);
+            auto entry = [this, &id]() {
+                const JsonValue list = call(R"(["task.get_task_list"])");
+                for (const JsonValue& listed : list["base_data"]["task"]["list"].arrayOrEmpty())
+                    if (std::to_string(listed["id"].intOrZero()) == id)
+                        return listed;
+                return JsonValue();
+            };
+            ASSERT_EQ(entry()["status"].intOrZero(), 0) << "a new player has not done it";
+            const int counted = std::atoi(entry()["num"].stringOrEmpty().c_str());
 
-        long long now = vmtest::kHandlerNow;
-        int done = 0;
-        for (; done < wanted + 2 && entry()["status"].intOrZero() == 0; ++done) {
-            const std::string request = driver->second.request(done, now);
-            const JsonValue reply = call(request, now);
-            ASSERT_EQ(reply["result"].intOrZero(), 1) << request << " " << reply.toCompactString();
-            const int reached = driver->second.measure ? driver->second.measure(view()) : counted + done + 1;
-            const JsonValue shown = entry();
-            EXPECT_EQ(shown["num"].stringOrEmpty(), std::to_string(std::min(reached, wanted))) << request;
-            EXPECT_EQ(shown["status"].intOrZero(), reached >= wanted ? 1 : 0) << request;
+            long long now = vmtest::kHandlerNow;
+            int done = 0;
+            for (; done < wanted + 2 && entry()["status"].intOrZero() == 0; ++done) {
+                const std::string arguments = driver->second.arguments(done, now);
+                const std::string sent =
+                    "[\"" + request + "\"" + (arguments.empty() ? "" : ", " + arguments) + "]";
+                const JsonValue reply = call(sent, now);
+                ASSERT_EQ(reply["result"].intOrZero(), 1) << sent << " " << reply.toCompactString();
+                const int reached = target->measuredBuilding
+                    ? view()["city"][target->measuredBuilding]["lv"].intOrZero()
+                    : counted + done + 1;
+                const JsonValue shown = entry();
+                EXPECT_EQ(shown["num"].stringOrEmpty(), std::to_string(std::min(reached, wanted))) << sent;
+                EXPECT_EQ(shown["status"].intOrZero(), reached >= wanted ? 1 : 0) << sent;
+            }
+            ASSERT_EQ(entry()["status"].intOrZero(), 1) << "not finished after " << done << " requests";
+
+            const std::string iid = row["BonusItem"]["id"].stringOrEmpty();
+            const int before = itemCount(iid.c_str());
+            const std::string claim = R"(["task.get_task_reward", ")" + id + R"("])";
+            EXPECT_EQ(call(claim, now)["result"].intOrZero(), 1);
+            EXPECT_EQ(itemCount(iid.c_str()), before + std::stoi(row["BonusItem"]["num"].stringOrEmpty()));
+            EXPECT_EQ(entry()["status"].intOrZero(), 2);
+            EXPECT_EQ(call(claim, now)["result"].intOrZero(), 0) << "paid twice";
         }
-        ASSERT_EQ(entry()["status"].intOrZero(), 1) << "not finished after " << done << " actions";
-
-        const std::string iid = row["BonusItem"]["id"].stringOrEmpty();
-        const int before = itemCount(iid.c_str());
-        const std::string claim = R"(["task.get_task_reward", ")" + id + R"("])";
-        EXPECT_EQ(call(claim, now)["result"].intOrZero(), 1);
-        EXPECT_EQ(itemCount(iid.c_str()), before + std::stoi(row["BonusItem"]["num"].stringOrEmpty()));
-        EXPECT_EQ(entry()["status"].intOrZero(), 2);
-        EXPECT_EQ(call(claim, now)["result"].intOrZero(), 0) << "paid twice";
     }
 }
 

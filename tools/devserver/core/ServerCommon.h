@@ -87,11 +87,16 @@ void refuseUnread(httplib::Response& res, const std::string& why);
 // const there; clearing its parsed ranges keeps a reply whole.
 void dropRanges(const httplib::Request& req);
 
+// The reply to an account the address's quota refused: nothing was made
+// (core/Accounts.cpp).
+JsonBox::JsonValue tooManyAccounts(const std::string& peer);
+
 // Text for a log line: control bytes escaped (a "%0a" in a path must not
 // start a line of its own), cut to about `limit` bytes.
 std::string printable(const std::string& text, size_t limit);
 
-// The library's server behind a front of our own (core/Connections.cpp): one
+// The library's server behind a front of our own (core/Connections.cpp and
+// its thread's loop, core/ConnectionLoop.cpp): one
 // thread accepts connections and gathers each request whole, head and body,
 // refusing what breaks a limit, and only a whole request reaches a worker,
 // where the library reads it from what was gathered and the routes answer

@@ -1,6 +1,6 @@
 #pragma once
 
-// The work on the rows of the store's migration steps (PlayerStore.cpp's
+// The work on the rows of the store's migration steps (PlayerStoreSchema.cpp's
 // table of steps): each runs inside its step's transaction and changes the
 // rows in place, so what it replaces goes with the step's commit.
 

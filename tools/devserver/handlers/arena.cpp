@@ -225,7 +225,7 @@ JsonValue todayBattle(GatewayContext& context)
     for (const auto& member : delta.objectOrEmpty())
         changes.set({"arena", member.first}, member.second);
     changes.set({"arena", "today_rivals"}, JsonValue(rivals));
-    countTaskProgress(changes, context.tables, "sh", 1);
+    countTaskProgress(changes, context, 1);
 
     JsonValue reply = changes.reply();
     JsonValue record_ = JsonValue::parseString(fixtures::battleRecordText(record));
@@ -460,7 +460,7 @@ JsonValue challengeBattle(GatewayContext& context)
     }
     for (const auto& member : delta.objectOrEmpty())
         changes.set({"arena", member.first}, member.second);
-    countTaskProgress(changes, context.tables, "sh", 1);
+    countTaskProgress(changes, context, 1);
 
     JsonValue reply = changes.reply();
     JsonValue played = JsonValue::parseString(fixtures::battleRecordText(record));

@@ -50,7 +50,7 @@ JsonValue sellStack(GatewayContext& context)
     changes.remove({"item", key});
     // The bag sends nothing when it opens: its sale and its unlock are the
     // requests only a player looking into it sends.
-    countTaskProgress(changes, context.tables, "sy", 1);
+    countTaskProgress(changes, context, 1);
     return changes.reply();
 }
 
@@ -72,7 +72,7 @@ JsonValue unlockSlot(GatewayContext& context)
     if (price > 0)
         changes.set({"user", currency}, held - price);
     changes.set({"user", "bag"}, capacity + 1);
-    countTaskProgress(changes, context.tables, "sy", 1);
+    countTaskProgress(changes, context, 1);
     return changes.reply();
 }
 

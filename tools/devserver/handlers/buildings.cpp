@@ -196,7 +196,7 @@ JsonValue collectTroopers(GatewayContext& context)
         return failure(kErrorBadRequest);
     }
     changes.set({"user", "population"}, clampedSum(population, gained));
-    countTaskProgress(changes, context.tables, "zm", gained);
+    countTaskProgress(changes, context, gained);
     JsonValue data = success(changes);
     data["task"] = JsonValue(JsonBox::JsonObject());
     return data;

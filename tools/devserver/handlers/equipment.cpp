@@ -325,18 +325,16 @@ JsonValue smeltCrests(GatewayContext& context)
 }
 
 // What forging asks of a building: the city entry holding its cool-down,
-// the item kind it raises, the seconds one forge adds to the cool-down, the
-// cumulative seconds from which a running cool-down blocks, and the task
-// target a forge counts for ("" none).
+// the item kind it raises, the seconds one forge adds to the cool-down and
+// the cumulative seconds from which a running cool-down blocks.
 struct Forge {
     const char* cityEntry;
     const char* itemType;
     int addedSeconds;
     int blockAt;
-    const char* task;
 };
-const Forge kBlacksmith = {"blacksmith", "1", 600, 1800, "dz"};
-const Forge kSamuraiBase = {"samuri", "20", 1200, 3600, ""};
+const Forge kBlacksmith = {"blacksmith", "1", 600, 1800};
+const Forge kSamuraiBase = {"samuri", "20", 1200, 3600};
 
 // Seconds the cool-down still runs; 0 when it is over.
 long long forgeCooldownLeft(const GatewayContext& context, const JsonValue& building)
@@ -416,8 +414,9 @@ JsonValue forgeItem(GatewayContext& context, const Forge& forge)
     }
     changes.set({"city", forge.cityEntry, "last_forge_time"}, context.now);
     changes.set({"city", forge.cityEntry, "cumulative_time"}, left + forge.addedSeconds);
-    // Forged, whether the chance took or not: the price is paid either way.
-    countTaskProgress(changes, context.tables, forge.task, 1);
+    // Forged, whether the chance took or not: the price is paid either way
+    // (the blacksmith's forge counts a task, the samurai base's none).
+    countTaskProgress(changes, context, 1);
     JsonValue reply = changes.reply();
     reply["data"]["upgrade"] = success ? 1 : 0;
     return reply;

@@ -159,7 +159,7 @@ JsonValue buySamurai(GatewayContext& context)
     changes.record()["samuri"][key] = samurai;
     collectKind(changes, sid);
     // Each samurai of a five-draw is one recruited.
-    countTaskProgress(changes, context.tables, "ck", 1);
+    countTaskProgress(changes, context, 1);
     JsonValue data = changes.reply();
     data["data"]["id"] = key;
     data["data"]["data"] = samurai;

@@ -2,6 +2,7 @@
 // the achievement table, kept in the record ("task"."list", "achievements"),
 // the rewards of finished tasks and achievements, and the link achievements
 // completed by visiting their page.
+#include "game/foundation/data/TaskTargets.h"
 #include "tools/devserver/ErrorCodes.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
@@ -34,9 +35,10 @@ const JsonValue* taskRow(const GatewayContext& context, const std::string& id)
 // task that is counted instead.
 int measured(const JsonValue& record, const std::string& target)
 {
-    if (target == "zt")
-        return intOf(record["city"]["house"]["lv"]);
-    return -1;
+    const TaskTarget* row = findTaskTarget(target);
+    if (!row || !row->measuredBuilding)
+        return -1;
+    return intOf(record["city"][row->measuredBuilding]["lv"]);
 }
 
 // Sets the count and the status of entry `index` of the task list; true
@@ -78,10 +80,13 @@ bool listEveryTask(Changes& changes, const GameTables& tables)
 
 }  // namespace
 
-void countTaskProgress(Changes& changes, const GameTables& tables, const std::string& target, int amount)
+void countTaskProgress(Changes& changes, const GatewayContext& context, int amount)
 {
-    if (target.empty() || amount <= 0)
+    const TaskTarget* counted = taskTargetCountedBy(textOf(context.request[0]));
+    if (!counted || amount <= 0)
         return;
+    const std::string target = counted->code;
+    const GameTables& tables = context.tables;
     bool changed = listEveryTask(changes, tables);
     const std::size_t count = changes.view()["task"]["list"].arrayOrEmpty().size();
     for (std::size_t i = 0; i < count; ++i) {

@@ -199,6 +199,7 @@ void FaultsRoad::startCase()
         m_road = std::make_unique<LevelRoad>();
     else
         m_road = std::make_unique<CityRoad>();
+    m_road->takeNoPictures();
     m_road->leapt(m_leapt, 0);
     if (!m_ownReload && !armedEarly)
         armTitleFault();

@@ -1,6 +1,7 @@
 #include "app/desktop/roads/shared/ScreenDriver.h"
 #include "app/desktop/roadkit/LedgerWatch.h"
 #include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/TapPictures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +23,20 @@ using roadkit::gameSeconds;
 using roadkit::shown;
 using roadkit::tap;
 
-ScreenDriver::~ScreenDriver() = default;
+ScreenDriver::ScreenDriver()
+{
+    roadkit::watchTaps(&m_taps);
+}
+
+ScreenDriver::~ScreenDriver()
+{
+    roadkit::unwatchTaps(&m_taps);
+}
+
+void ScreenDriver::takeNoPictures()
+{
+    roadkit::unwatchTaps(&m_taps);
+}
 
 double ScreenDriver::secondsSinceStart() const
 {
@@ -70,6 +84,10 @@ void ScreenDriver::tapWhenSettled(CCNode* node)
     const double now = gameSeconds();
     if (!node || now - m_screenSince < settleSeconds())
         return;
+    // The picture wanted is taken of the screen as the road saw it: the tap
+    // waits for the next frame.
+    if (!m_shotDue.empty())
+        return;
     if (node == m_lastTapped && now - m_tappedAt < kRetapSeconds)
         return;
     tap(node);
@@ -108,9 +126,36 @@ std::string ScreenDriver::takeShot()
 {
     std::string name;
     name.swap(m_shotDue);
-    if (!name.empty())
+    if (!name.empty()) {
         m_shotsTaken.push_back(name);
+        const std::string fault = holdPicture();
+        if (!fault.empty())
+            pictureFault("picture of the " + name, fault);
+    }
     return name;
+}
+
+void ScreenDriver::lastPicture()
+{
+    const std::string fault = holdPicture();
+    if (!fault.empty())
+        pictureFault("last picture", fault);
+}
+
+std::string ScreenDriver::holdPicture(bool judged)
+{
+    if (!m_taps.tappedSinceLook())
+        return "";
+    if (!judged) {
+        m_taps.forget();
+        return "";
+    }
+    return m_taps.judge(roadkit::pictureDigest());
+}
+
+void ScreenDriver::pictureFault(const std::string& name, const std::string& fault)
+{
+    fail("the " + name + ": " + fault);
 }
 
 void ScreenDriver::wantShot(const char* name)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/roadkit/TapPictures.h"
 #include "app/desktop/roads/Road.h"
 #include "app/desktop/roads/shared/RoadProgress.h"
 
@@ -33,6 +34,7 @@ class TitleScene;
 // own class's: the hooks below.
 class ScreenDriver : public Road {
 public:
+    ScreenDriver();
     ~ScreenDriver() override;
 
     // Frames the city shows before the road counts as done.
@@ -63,8 +65,12 @@ public:
     // beyond; and why it failed, if it did.
     const std::string& step() const override { return m_step; }
     const std::string& failure() const override { return m_failure; }
-    // The name of a picture the road wants now, once each, else "".
+    // The name of a picture the road wants now, once each, else "". The
+    // picture, which the frame loop writes next, is held against the
+    // road's last tap (holdPicture); its fault goes to pictureFault.
     std::string takeShot() override;
+    // The run's last picture, held against the road's last tap.
+    void lastPicture() override;
     int cityFrames() const { return m_cityFrames; }
     double secondsSinceStart() const override;
 
@@ -100,6 +106,18 @@ public:
     // that look at panels (VisitingRoad) do.
     virtual void lookAtOnce(const std::string&, engine::CCNode*) { }
 
+    // Each picture the road takes after a tap (the shots it wants, the
+    // panels the tour looks at, the run's last picture) is held against the
+    // picture before that tap: a picture equal to it shows what was there
+    // before (taken before the screen changed, a change undone, drawn off
+    // the screen or under something) and is a fault of the road
+    // (pictureFault). A tap that truly changes nothing a player sees is
+    // made under roadkit::UnwatchedTaps, its reason written at the tap.
+    const TapPictures& tapPictures() const { return m_taps; }
+    // A road played inside another that writes no pictures (the faults
+    // road's cases): its taps are not watched.
+    void takeNoPictures();
+
     // What the road has done that moved it on (a step first reached, a
     // battle won, the player's record changed by a reply, and what the
     // road's own kind adds): a road that may stand still reads it.
@@ -117,6 +135,13 @@ protected:
     bool failOnMessage(engine::CCNode* screen);
     // Seconds the screen has shown, by the game's clock.
     double screenSeconds() const;
+    // The picture of the screen as it stands, which the road is writing,
+    // held against the road's last tap: its fault, "" when it differs or
+    // when no tap came since the last picture. With `judged` false (a
+    // picture of a fault already told) the tap is forgotten unheld.
+    std::string holdPicture(bool judged = true);
+    // Forgets the last tap unheld: no picture follows it (a visit over).
+    void forgetTap() { m_taps.forget(); }
 
     // --- The road's hooks ---
     // Its steps before the shared ones; true when it took the frame.
@@ -142,6 +167,10 @@ protected:
     virtual bool mayStart(TitleScene*, TitleLayer*, engine::extension::CCControlButton*) { return true; }
     // The settle before a tap.
     virtual double settleSeconds() const { return kSettleSeconds; }
+    // A picture under `name` that equals the one before the tap that came
+    // before it: the road fails, unless it counts its pictures' faults
+    // itself (the tour's and the days' panel records).
+    virtual void pictureFault(const std::string& name, const std::string& fault);
 
     // The start-up steps (ScreenDriverStart.cpp): the splash, the story, the
     // title's panels (the hot update, the server list, the login), its start.
@@ -188,4 +217,6 @@ private:
     int m_comparisonsSeen = 0;
     RoadProgress m_progress;
     std::vector<std::string> m_stepsReached;
+    // The picture before the road's last tap, watched from its start.
+    TapPictures m_taps;
 };

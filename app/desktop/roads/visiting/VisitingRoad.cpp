@@ -84,7 +84,7 @@ void VisitingRoad::finishVisit()
     m_phase = VisitPhase::kStart;
     // A tap of this visit with no picture after it is not held against the
     // next visit's pictures.
-    m_taps.forget();
+    forgetTap();
     progress().note(RoadProgress::Event::kVisitDone, m_visits.front().name);
     m_visits.erase(m_visits.begin());
 }
@@ -307,8 +307,7 @@ void VisitingRoad::closeVisit()
         return;
     }
     if (m_tappedAt == 0 || now - m_tappedAt >= kRetapSeconds) {
-        // The visit takes no picture after its close.
-        roadkit::UnwatchedTaps unwatched;
+        roadkit::UnwatchedTaps unwatched("a visit's close: it takes no picture after it");
         tap(button);
         m_tappedAt = now;
     }
@@ -365,7 +364,6 @@ VisitingRoad::~VisitingRoad()
         m_visited->release();
     if (m_kept)
         m_kept->release();
-    roadkit::unwatchTaps(&m_taps);
     roadkit::dropLog();
 }
 
@@ -373,8 +371,6 @@ void VisitingRoad::setTourOutput(const std::string& folder, ScreenshotTaker take
 {
     m_tourFolder = folder;
     m_screenshot = std::move(takeScreenshot);
-    // Each picture is held against the one before the tap that led to it.
-    roadkit::watchTaps(&m_taps);
     // The faults a panel shows in the log are read from the lines written
     // while it opened.
     roadkit::keepLog();

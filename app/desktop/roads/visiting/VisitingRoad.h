@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/desktop/roadkit/PanelReport.h"
-#include "app/desktop/roadkit/TapPictures.h"
 #include "app/desktop/roads/level/LevelRoad.h"
 #include "app/desktop/visits/VisitQueue.h"
 
@@ -40,8 +39,6 @@ public:
     void setTourOutput(const std::string& folder, ScreenshotTaker takeScreenshot);
     // What the road found so far, in the order it looked.
     const std::vector<LookedPanel>& tourPanels() const { return m_tourPanels; }
-    // The pictures it held against the picture before their tap.
-    const TapPictures& tapPictures() const { return m_taps; }
 
     // Ends the road as stuck once it has gone kStillSeconds without moving
     // on (RoadProgress: a step it had not reached before, a panel looked
@@ -125,11 +122,11 @@ private:
     // Writes the picture of the scene as it stands for `record`; unless it
     // is the picture of a fault already told (`judged` false), one that
     // equals the picture before the tap that came since the last one is a
-    // fault of the visit, unless the visit says why nothing changes.
+    // fault of the visit (holdPicture).
     void takePicture(LookedPanel& record, bool judged = true);
-    // Why the visit now taking a picture may show the screen as it was
-    // before its tap ("" when it may not).
-    std::string unchangedBecause() const;
+    // A shot of the level's way or the run's last picture that equals the
+    // picture before its tap: a record with the fault, as a panel's.
+    void pictureFault(const std::string& name, const std::string& fault) override;
     // Prints and keeps `record`.
     void keepRecord(const LookedPanel& record);
     // Keeps `record`, which moves the road on.
@@ -162,6 +159,4 @@ private:
     std::string m_tourFolder;
     ScreenshotTaker m_screenshot;
     std::vector<LookedPanel> m_tourPanels;
-    // The picture before the last tap, while the road writes pictures.
-    TapPictures m_taps;
 };

@@ -122,22 +122,14 @@ void VisitingRoad::takePicture(LookedPanel& record, bool judged)
         record.screenshot = path;
     else
         record.faults.push_back("no screenshot could be written to " + path);
-    if (!judged || !m_taps.tappedSinceLook()) {
-        m_taps.forget();
-        return;
-    }
-    const std::string fault = m_taps.judge(roadkit::pictureDigest(), unchangedBecause());
+    const std::string fault = holdPicture(judged);
     if (!fault.empty())
         record.faults.push_back(fault);
 }
 
-std::string VisitingRoad::unchangedBecause() const
+void VisitingRoad::pictureFault(const std::string& name, const std::string& fault)
 {
-    if (const Visit* visit = Visit::polled())
-        return visit->unchangedBecause();
-    if (!m_visits.empty() && m_phase == VisitPhase::kWaiting)
-        return m_visits.front().unchangedBecause;
-    return "";
+    noteFault(name, fault);
 }
 
 void VisitingRoad::lookAtOnce(const std::string& name, CCNode* panel)
