@@ -225,7 +225,6 @@ void CMStoreSamuri::loadSlots()
     _cardList->setKnobImage(nullptr);
     const JsonValue table = slots();
     m_nSlotCount = static_cast<int>(table.size());
-    registerPanelLoader(library(), "HGMenu");
     for (int i = 0; i < m_nSlotCount; ++i) {
         const JsonValue& row = table[static_cast<std::size_t>(i)];
         CCNode* card = loadCCBPanel("menu_store_samuri_card.ccbi", _cardList, library(), nullptr);
@@ -671,7 +670,6 @@ void CMStoreSamuri::removeNode(CCNode* node)
 void CMStoreSamuri::showCard()
 {
     CCNode* host = hub();
-    registerPanelLoader(library(), "HGUILayer");
     CCNode* card = host ? loadCCBPanel("samuri_card.ccbi", this, library(), nullptr) : nullptr;
     if (!card)
         return;
@@ -693,7 +691,6 @@ void CMStoreSamuri::showFiveCards()
     CCNode* host = hub();
     if (!host)
         return;
-    registerPanelLoader(library(), "HGUILayer");
     const CCSize size = host->getContentSize();
     const CCPoint places[kFive] = {ccp(0.25f * size.width, 0.25f * size.height),
         ccp(0.75f * size.width, 0.75f * size.height), ccp(0.25f * size.width, 0.75f * size.height),
