@@ -22,7 +22,6 @@ public:
             return false;
         CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
         registerPanelLoader(library, "CMTrooper");
-        registerPanelLoader(library, "HGVList");
         CMTrooper* trooper =
             dynamic_cast<CMTrooper*>(loadCCBPanel("menu_trooper.ccbi", opener, library, nullptr));
         if (!trooper)

@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "engine/layout/CCNodeLoader.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
@@ -34,4 +36,11 @@ PanelLoaderFactories toolkitPanelLoaderFactories()
         {"NUIAlert", &newLoader<NUIAlertLoader>},
         {"NUIAlertView", &newLoader<NUIAlertViewLoader>},
     };
+}
+
+void registerToolkitWidgets(engine::extension::CCNodeLoaderLibrary* library)
+{
+    static const char* const kWidgets[] = {
+        "HGMenu", "HGVList", "HGHList", "HGHPages", "HGUILayer", "HGDroppableMenuItemImage"};
+    registerPanelLoaders(library, kWidgets, std::size(kWidgets));
 }

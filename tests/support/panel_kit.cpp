@@ -16,6 +16,8 @@
 
 #include "engine/base/CCClock.h"
 #include "engine/base/CCCommon.h"
+#include "engine/base/CCPointExtension.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/network/CCHttpClient.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/platform/CCUserDefault.h"
@@ -36,8 +38,10 @@
 #include "game/ui/dialogs/BackKey.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlertView.h"
+#include "game/ui/lists/HGDragList.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
+#include "game/ui/panels/PanelNodes.h"
 #include "game/ui/panels/PlayerDataView.h"
 #include "game/ui/panels/ScreenRef.h"
 #include "game/ui/text/HGNativeTextField.h"
@@ -400,6 +404,73 @@ std::string PanelTest::listSays(engine::CCNode* list)
     if (!box.containsPoint(note->getPosition()) || note->getParent() != list->getParent())
         return "";
     return note->getString() ? note->getString() : "";
+}
+
+namespace {
+
+// Counts the activations of a button in place of its handler, which it
+// gives back when it goes.
+class ButtonPresses : public engine::CCObject {
+public:
+    explicit ButtonPresses(engine::CCMenuItem* button)
+        : m_button(button), m_target(button->getTarget()), m_handler(button->getHandler())
+    {
+        button->retain();
+        button->setHandler(this, CC_MENU_HANDLER(ButtonPresses::onPress));
+    }
+    ~ButtonPresses() override
+    {
+        m_button->setHandler(m_target, m_handler);
+        m_button->release();
+    }
+    void onPress(engine::CCObject*) { ++count; }
+    int count = 0;
+
+private:
+    engine::CCMenuItem* m_button;
+    engine::CCObject* m_target;
+    engine::CCMenuHandler m_handler;
+};
+
+}  // namespace
+
+engine::CCMenuItem* PanelTest::rowButton(HGDragList* list)
+{
+    if (!list)
+        return nullptr;
+    const engine::CCRect window = list->getClippingRect();
+    for (engine::CCMenuItem* item : findAll<engine::CCMenuItem>(list->getContainer()))
+        if (item->isEnabled() && panelcheck::shownWithParents(item) && window.containsPoint(centreOf(item)))
+            return item;
+    return nullptr;
+}
+
+void PanelTest::expectRowButtonDragsList(
+    HGDragList* list, const engine::CCPoint& by, engine::CCMenuItem* button)
+{
+    if (!button)
+        button = rowButton(list);
+    ASSERT_NE(button, nullptr) << "no row button shows in the list";
+    engine::CCNode* rows = list->getContainer();
+    ButtonPresses presses(button);
+
+    const engine::CCPoint at = centreOf(button);
+    pad.tap(at);
+    frames(40);
+    EXPECT_EQ(presses.count, 1) << "a tap on the row's button";
+
+    presses.count = 0;
+    const engine::CCPoint before = rows->getPosition();
+    pad.drag(at, ccpAdd(at, by), 6, 1);
+    const engine::CCPoint moved = ccpSub(rows->getPosition(), before);
+    EXPECT_EQ(presses.count, 0) << "a drag that starts on the row's button pressed it";
+    // Along the list the rows follow the finger, damped past an end (to
+    // three tenths of the way).
+    const float along = ccpDot(moved, by) / ccpLength(by);
+    EXPECT_GE(along, ccpLength(by) * 0.25f)
+        << "the rows moved (" << moved.x << ", " << moved.y << ") under a drag of (" << by.x << ", " << by.y
+        << ") that starts on a row's button";
+    frames(40);
 }
 
 const std::vector<std::string> PanelTest::logLines()

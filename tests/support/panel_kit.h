@@ -52,6 +52,7 @@
 
 class HGNativeTextField;
 class HGNativeTextView;
+class HGDragList;
 
 class NUIAlertView;
 
@@ -236,6 +237,19 @@ protected:
     // text while it shows over the list, the note and every node above it
     // visible and its middle inside the list's rectangle; "" for none.
     static std::string listSays(engine::CCNode* list);
+
+    // --- Rows of lists ---
+
+    // The first shown, enabled menu item of `list`'s rows whose middle lies
+    // in the list's window, or null.
+    static engine::CCMenuItem* rowButton(HGDragList* list);
+    // A tap on a row's button of `list` (`button`, or the first, rowButton)
+    // reaches the button once, and a press that starts on it and moves `by`
+    // points along the list moves the rows with the finger and reaches the
+    // button never: the list hears a drag whichever of its buttons it starts
+    // on. The button's handler is a counter meanwhile; the rows settle after.
+    void expectRowButtonDragsList(
+        HGDragList* list, const engine::CCPoint& by, engine::CCMenuItem* button = nullptr);
 
     // --- The log ---
 

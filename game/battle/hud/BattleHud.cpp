@@ -30,7 +30,6 @@
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/actions/CCRemove.h"
-#include "game/ui/lists/HGHListLoader.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -135,7 +134,6 @@ bool BattleHud::init()
 
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
     library->registerLoader("BMMain", BMMainLoader::create());
-    library->registerLoader("HGHList", HGHListLoader::create());
     library->registerLoader("BMResult", BMResultLoader::create());
     // The rewards panel belongs to another feature: it is known by name only.
     registerPanelLoader(library, "MRewards");

@@ -206,8 +206,7 @@ void CMLevelSweep::onSceneExit()
     // and it would join the children the parent is taking out.
     if (!parent || !parent->isRunning())
         return;
-    for (const char* name : {"CMLevelList", "HGVList"})
-        registerPanelLoader(library(), name);
+    registerPanelLoader(library(), "CMLevelList");
     openPanel(parent, "menu_level_list.ccbi");
 }
 

@@ -479,7 +479,6 @@ void CMTrooper::onSceneExit()
         : returnTarget == kReturnVassal                        ? "MVassal"
                                                                : "MVassalList";
     registerPanelLoader(library(), className);
-    registerPanelLoader(library(), "HGVList");
     CCNode* panel = loadCCBPanel(file, this, library(), nullptr);
     if (!panel)
         return;

@@ -235,8 +235,6 @@ void ProducePanel::readyItemList(HGVList* list)
 ProducePanel::ItemCells::ItemCells(HGVList* list, CCNode* owner) : m_list(list), m_owner(owner)
 {
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
-    registerPanelLoader(library(), "HGDroppableMenuItemImage");
-    registerPanelLoader(library(), "HGMenu");
 }
 
 bool ProducePanel::ItemCells::add(const std::string& uuid, Fill fill)

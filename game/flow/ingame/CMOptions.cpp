@@ -317,8 +317,6 @@ void CMOptions::openSubPanel(const char* file, const char* className)
     if (!parent)
         return;
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
-    // The sub-panels frame their contents in the toolkit's list.
-    registerPanelLoader(library, "HGVList");
     registerPanelLoader(library, className);
     CCNode* panel = loadCCBPanel(file, this, library, nullptr);
     if (!panel)

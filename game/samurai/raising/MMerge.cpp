@@ -315,8 +315,7 @@ void MMerge::onButtonEvolution(CCObject*)
     if (!parent)
         return;
     m_evolutionOpened = true;
-    for (const char* name : {"MSEvolution", "HGVList", "HGUILayer"})
-        registerPanelLoader(library(), name);
+    registerPanelLoader(library(), "MSEvolution");
     if (CCNode* evolution = loadCCBPanel("menu_evolution.ccbi", parent, library(), nullptr)) {
         evolution->setUserObject(CCString::create(m_target));
         centerPanel(evolution);

@@ -224,8 +224,7 @@ void MSEvolution::onButtonSamuriInfo(CCObject*)
     CCString* id = row ? dynamic_cast<CCString*>(row->getUserObject()) : nullptr;
     if (!id)
         return;
-    for (const char* name : {"MIllustrationInfo", "HGUILayer"})
-        registerPanelLoader(library(), name);
+    registerPanelLoader(library(), "MIllustrationInfo");
     MIllustrationInfo* card = dynamic_cast<MIllustrationInfo*>(
         loadCCBPanel("menu_illustration_info.ccbi", this, library(), nullptr));
     if (!card)
@@ -315,7 +314,6 @@ void MSEvolution::playGetCardEffect()
 
 void MSEvolution::showResultCard()
 {
-    registerPanelLoader(library(), "HGUILayer");
     CCNode* card = loadCCBPanel("samuri_card.ccbi", this, library(), nullptr);
     if (!card)
         return;

@@ -121,8 +121,7 @@ void MSamuriExpCard::onSceneExit()
     CCNode* parent = getParent();
     if (!parent || !parent->isRunning())
         return;
-    for (const char* name : {"MVassalList", "HGVList"})
-        registerPanelLoader(library(), name);
+    registerPanelLoader(library(), "MVassalList");
     CCNode* list = loadCCBPanel("menu_vassal_list.ccbi", parent, library(), nullptr);
     if (!list)
         return;

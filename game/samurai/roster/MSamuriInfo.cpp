@@ -391,8 +391,7 @@ void MSamuriInfo::onButtonMerge(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    for (const char* name : {"MMerge", "HGVList", "HGHList", "HGUILayer"})
-        registerPanelLoader(library(), name);
+    registerPanelLoader(library(), "MMerge");
     MMerge* merge = dynamic_cast<MMerge*>(loadCCBPanel("menu_merge.ccbi", parent, library(), nullptr));
     if (!merge)
         return;

@@ -312,9 +312,7 @@ void MSamuriList::onButtonSamuriInfo(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    for (const char* name :
-        {"MSamuriInfo", "HGVList", "HGHList", "HGUILayer", "HGMenu", "HGDroppableMenuItemImage"})
-        registerPanelLoader(library(), name);
+    registerPanelLoader(library(), "MSamuriInfo");
     CCNode* panel = loadCCBPanel("menu_info.ccbi", parent, library(), nullptr);
     SamuraiDetailHandOver* detail = dynamic_cast<SamuraiDetailHandOver*>(panel);
     if (!detail)
@@ -335,8 +333,7 @@ void MSamuriList::onButtonMerge(CCObject*)
     CCNode* parent = getParent();
     if (!parent || !getSelectedRow())
         return;
-    for (const char* name : {"MMerge", "HGVList", "HGHList", "HGUILayer"})
-        registerPanelLoader(library(), name);
+    registerPanelLoader(library(), "MMerge");
     MMerge* merge = dynamic_cast<MMerge*>(loadCCBPanel("menu_merge.ccbi", parent, library(), nullptr));
     if (!merge)
         return;
@@ -354,8 +351,7 @@ void MSamuriList::onButtonSacrifice(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    for (const char* name : {"MSacrifice", "HGVList", "HGHList", "HGUILayer"})
-        registerPanelLoader(library(), name);
+    registerPanelLoader(library(), "MSacrifice");
     CCNode* sacrifice = loadCCBPanel("menu_sacrifice.ccbi", parent, library(), nullptr);
     if (!sacrifice)
         return;
@@ -377,8 +373,7 @@ void MSamuriList::onButtonAdvanced(CCObject*)
             parent->addChild(alert, kDetailTag, kDetailTag);
         return;
     }
-    for (const char* name : {"MSamuriAdvanced", "HGHList", "HGUILayer"})
-        registerPanelLoader(library(), name);
+    registerPanelLoader(library(), "MSamuriAdvanced");
     MSamuriAdvanced* advanced =
         dynamic_cast<MSamuriAdvanced*>(loadCCBPanel("menu_samuri_advanced.ccbi", parent, library(), nullptr));
     if (!advanced)

@@ -360,8 +360,7 @@ void MVassal::onButtonSamuri(CCObject*)
     CCNode* parent = getParent();
     if (!parent)
         return;
-    for (const char* name : {"MVassalList", "HGVList"})
-        registerPanelLoader(library(), name);
+    registerPanelLoader(library(), "MVassalList");
     CCNode* list = loadCCBPanel("menu_vassal_list.ccbi", parent, library(), nullptr);
     VassalListHandOver* handOver = dynamic_cast<VassalListHandOver*>(list);
     if (!handOver)

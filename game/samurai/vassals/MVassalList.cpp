@@ -181,8 +181,7 @@ void MVassalList::onButtonSamuriExCard(CCObject*)
     retain();  // the list leaves its parent below, and may be its last holder
     const std::string which = mode();
     if (which == "expcard") {
-        for (const char* name : {"MSamuriExpCard", "HGVList", "HGHList", "HGUILayer"})
-            registerPanelLoader(library(), name);
+        registerPanelLoader(library(), "MSamuriExpCard");
         MSamuriExpCard* panel = dynamic_cast<MSamuriExpCard*>(
             loadCCBPanel("menu_samuri_expcard.ccbi", parent, library(), nullptr));
         if (panel) {
@@ -194,8 +193,7 @@ void MVassalList::onButtonSamuriExCard(CCObject*)
         if (rarityOf(key) < 5) {
             showAcceptAlert(parent, this, kPromotionRefusal, 1001, 1001);
         } else {
-            for (const char* name : {"MSamuriAdvanced", "HGHList", "HGUILayer"})
-                registerPanelLoader(library(), name);
+            registerPanelLoader(library(), "MSamuriAdvanced");
             if (MSamuriAdvanced* panel = dynamic_cast<MSamuriAdvanced*>(
                     loadCCBPanel("menu_samuri_advanced.ccbi", parent, library(), nullptr))) {
                 centerPanel(panel);

@@ -263,7 +263,6 @@ void CMBag::removeCard(CCNode* node)
 
 void CMBag::showSamuriCard()
 {
-    registerPanelLoader(library(), "HGUILayer");
     CCNode* card = loadCCBPanel("samuri_card.ccbi", this, library(), nullptr);
     if (!card)
         return;

@@ -31,7 +31,6 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelHelpers.h"
-#include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
@@ -221,7 +220,6 @@ void CMStoreSamuri::loadSlots()
     _cardList->setKnobImage(nullptr);
     const JsonValue table = slots();
     m_nSlotCount = static_cast<int>(table.size());
-    registerPanelLoader(library(), "HGMenu");
     for (int i = 0; i < m_nSlotCount; ++i) {
         const JsonValue& row = table[static_cast<std::size_t>(i)];
         CCNode* card = loadCCBPanel("menu_store_samuri_card.ccbi", _cardList, library(), nullptr);

@@ -288,7 +288,6 @@ void CMStoreSamuri::removeNode(CCNode* node)
 void CMStoreSamuri::showCard()
 {
     CCNode* host = hub();
-    registerPanelLoader(library(), "HGUILayer");
     CCNode* card = host ? loadCCBPanel("samuri_card.ccbi", this, library(), nullptr) : nullptr;
     if (!card)
         return;
@@ -310,7 +309,6 @@ void CMStoreSamuri::showFiveCards()
     CCNode* host = hub();
     if (!host)
         return;
-    registerPanelLoader(library(), "HGUILayer");
     const CCSize size = host->getContentSize();
     const CCPoint places[kFive] = {ccp(0.25f * size.width, 0.25f * size.height),
         ccp(0.75f * size.width, 0.75f * size.height), ccp(0.25f * size.width, 0.75f * size.height),

@@ -122,6 +122,13 @@ void HGHList::touchEnded(CCTouch* touch, CCEvent* event)
     (void)event;
     if (!m_dragging || !scrollEnabled)
         return;
+    // The press ended the list's screen (a row's button closed its panel):
+    // no settling, as an action on a node off the scene would hold it for
+    // good.
+    if (!isRunning()) {
+        m_dragging = false;
+        return;
+    }
     const float v = hgGestureSpeed(touch->getLocation().x - m_touchStart.x, m_touchTime);
     const float thrown = m_container->getPositionX() + kThrowFactor * v;
     const float low = minX();

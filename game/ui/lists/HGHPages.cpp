@@ -157,6 +157,10 @@ void HGHPages::touchEnded(CCTouch* touch, CCEvent* event)
     if (!m_tracking || !scrollEnabled || !m_content)
         return;
     m_tracking = false;
+    // Off the scene (a button on the pages closed them): no settling, which
+    // would hold the content for good.
+    if (!isRunning())
+        return;
     const float v = hgGestureSpeed(touch->getLocation().x - m_touchStart.x, m_touchTime);
     const float thrown = m_content->getPositionX() + kThrowFactor * v;
 

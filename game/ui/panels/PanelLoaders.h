@@ -21,7 +21,8 @@ class CCNodeLoaderLibrary;
 // ("HGMenu", "HGVList", "HGHList", "HGHPages", "HGUILayer",
 // "HGDroppableMenuItemImage"), its dialogs ("NUIAlert", "NUIAlertView",
 // "CMTutorialSingleFunc") and the loading overlay ("LoadingLayer") are
-// provided from the start.
+// provided from the start; the widgets are registered by the panel reader
+// itself (registerToolkitWidgets).
 
 // A new autoreleased loader, never null.
 using PanelLoaderFactory = engine::extension::CCNodeLoader* (*)();
@@ -51,6 +52,14 @@ void registerPanelLoaders(
 // is made where all of them are seen (game/ui/ToolkitPanelLoaders.cpp).
 using PanelLoaderFactories = std::map<std::string, PanelLoaderFactory>;
 PanelLoaderFactories toolkitPanelLoaderFactories();
+
+// Registers the toolkit's widgets ("HGMenu", "HGVList", "HGHList",
+// "HGHPages", "HGUILayer", "HGDroppableMenuItemImage") in `library`. They are
+// parts, not panels: any layout may hold one, a row read into a list (whose
+// menu is an HGMenu, so that the list hears a drag starting on its buttons)
+// as much as a panel, whoever reads it. loadCCBPanel does it before every
+// read, so no opener needs to name them.
+void registerToolkitWidgets(engine::extension::CCNodeLoaderLibrary* library);
 
 // Forgets what the features provided; the toolkit's widgets stay (tests).
 void clearPanelLoaders();

@@ -18,6 +18,7 @@
 #include "game/foundation/device/DeviceHelper.h"
 #include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelTexts.h"
 
 using namespace engine;
@@ -76,6 +77,9 @@ CCNode* loadCCBPanel(const char* fileName, CCObject* owner, CCNodeLoaderLibrary*
     // the reader builds the nodes that come before them.
     prefetchPanelPictures(fileName);
 
+    // A row's menu is the toolkit's list-sharing menu, whichever panel reads
+    // the row: the widgets are known to every library a layout is read with.
+    registerToolkitWidgets(library);
     CCBReader* reader = new CCBReader(library);
     reader->autorelease();
     const CCSize designSize = panelDesignSize();

@@ -715,4 +715,18 @@ TEST_F(AchievementTest, AClaimsReplyAfterThePanelLeftTouchesNothingFreed)
     });
 }
 
+TEST_F(AchievementTest, ADragThatStartsOnARowsButtonScrollsTheTasksAndTheAchievements)
+{
+    CMAchievement* panel = openPanel(R"({"city": {"hq": {"lv": 5}}, "item": {}, "task": {"list": [
+        {"id": 1, "num": "3", "status": 1}, {"id": 2, "num": "15", "status": 1}, {"id": 3, "num": "0", "status": 1}]},
+        "achievements": {"101": {"status": 1, "current_num": 5, "target_num": 5}}})");
+    ASSERT_NE(panel, nullptr);
+    expectRowButtonDragsList(panel->getTaskList(), CCPoint(0, 100));
+
+    tap(member("m_pMenuAchievement"));
+    deliverReplies();
+    frames(2);
+    expectRowButtonDragsList(panel->getAchievementList(), CCPoint(0, 100));
+}
+
 }  // namespace

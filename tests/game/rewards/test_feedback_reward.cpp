@@ -342,4 +342,20 @@ TEST_F(FeedbackRewardTest, AClaimsReplyAfterTheFormLeftTouchesNothingFreed)
     });
 }
 
+TEST_F(FeedbackRewardTest, ADragThatStartsOnARowsButtonScrollsTheTabsList)
+{
+    DatModule::sharedDatModule()->_userDataServer =
+        JsonValue::parseString(R"({"city": {"hq": {"lv": 8}}, "upgrade": {"up3": 0}, "signin": {"num": 3}})");
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type == 0 ? "the upgrade rewards" : "the sign-in days");
+        CMFeedbackReward* form = openForm(type);
+        ASSERT_NE(form, nullptr);
+        CCNode* tab = form->currentTab();
+        HGVList* list = type == 0 ? static_cast<CMFeedbackRewardUpdate*>(tab)->getItemList()
+                                  : static_cast<CMFeedbackRewardSignIn*>(tab)->getItemList();
+        expectRowButtonDragsList(list, CCPoint(0, 100));
+        form->removeFromParentAndCleanup(true);
+    }
+}
+
 }  // namespace

@@ -249,10 +249,10 @@ bool shownInPoints(const JsonValue& node)
 }
 
 // In each group, a label stands on the last picture drawn before it (a
-// sprite, or a menu item of a menu) whose box holds the label's anchor;
-// when that picture is a plain colour, the text must stand out from it. A
-// hidden menu's pictures count under a hidden label: the code that shows
-// one shows the other (a caption and its button).
+// sprite, or a menu item of a menu, a plain one or a list row's) whose box
+// holds the label's anchor; when that picture is a plain colour, the text
+// must stand out from it. A hidden menu's pictures count under a hidden
+// label: the code that shows one shows the other (a caption and its button).
 void findUnreadable(const JsonValue& node, const std::string& file,
     const std::map<std::string, Picture>& pictures, std::vector<Unreadable>& found)
 {
@@ -269,7 +269,7 @@ void findUnreadable(const JsonValue& node, const std::string& file,
         const JsonValue* position = property(child, "position");
         if (kind == "CCSprite") {
             add(child, "displayFrame", 0, 0, false);
-        } else if (kind == "CCMenu" && position && inPoints(child)) {
+        } else if ((kind == "CCMenu" || kind == "HGMenu") && position && inPoints(child)) {
             for (const JsonValue& item : child["children"].arrayOrEmpty())
                 add(item, "normalSpriteFrame", coordinate(position, 0), coordinate(position, 1),
                     hidden(child));

@@ -361,4 +361,15 @@ TEST_F(ArenaLeagueTest, ReadingASparsePlayerInsertsNothing)
     EXPECT_EQ(playerData().toCompactString(), before);
 }
 
+// The rival lists of the league, the friends' match and the challenge are
+// one: a drag that starts on a rival's row scrolls it.
+TEST_F(ArenaLeagueTest, ADragThatStartsOnARivalsRowScrollsTheList)
+{
+    setPlayer(leaguePlayer(kThreeRivals));
+    CMArenaLeague* league = openLeague();
+    ASSERT_NE(league, nullptr) << allLines();
+    stepSeconds(0.5);
+    expectRowButtonDragsList(league->m_pOpponentList, CCPoint(0, 100));
+}
+
 }  // namespace

@@ -332,4 +332,11 @@ TEST(ArenaRankingTexts, RangeAndTipTextsAreFilledNeverFormatted)
     data->_stringList = saved;
 }
 
+TEST_F(ArenaRankingTest, ADragThatStartsOnARewardsButtonScrollsTheRewards)
+{
+    CMArenaRanking* ranking = openOver(ArenaLayer::kModeLeague);
+    ASSERT_NE(ranking, nullptr) << allLines();
+    expectRowButtonDragsList(ranking->m_pItemList, CCPoint(0, 100));
+}
+
 }  // namespace

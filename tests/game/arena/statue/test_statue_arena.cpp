@@ -821,4 +821,16 @@ TEST_F(StatueArenaTest, RepliesAfterTheArenaLeftTouchNothingFreed)
     });
 }
 
+TEST_F(StatueArenaTest, ADragThatStartsOnARowsButtonScrollsItsList)
+{
+    CMStatueArenaMain* panel = showCountry(countryText(12));
+    ASSERT_NE(panel, nullptr);
+    frames(2);
+    expectRowButtonDragsList(panel->m_pSamuriList, CCPoint(0, 100));
+
+    panel->onButtonMyBattle();
+    frames(2);
+    expectRowButtonDragsList(panel->m_pBattleList, CCPoint(-100, 0));
+}
+
 }  // namespace

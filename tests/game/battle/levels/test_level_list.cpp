@@ -387,4 +387,13 @@ TEST_F(LevelListTest, ClosingPlaysTheClickAndRemovesThePanel)
     frames(2);
 }
 
+TEST_F(LevelListTest, ADragThatStartsOnARowScrollsTheList)
+{
+    setPlayer(kPlayer);
+    setTables(kNormalRows, "[]");
+    CMLevelList* list = openList();
+    ASSERT_NE(list, nullptr) << allLines();
+    expectRowButtonDragsList(list->getLevelList(), CCPoint(0, 100));
+}
+
 }  // namespace

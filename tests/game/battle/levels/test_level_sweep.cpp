@@ -523,4 +523,22 @@ TEST_F(LevelSweepTest, ASweepsReplyAfterThePanelOrItsHudLeftTouchesNothingFreed)
     });
 }
 
+TEST_F(LevelSweepTest, ADragThatStartsOnARewardsTileScrollsTheTiles)
+{
+    seedPlayer(player(enough()));
+    startServer();
+    std::string entries = "{";
+    for (int i = 1; i <= 8; ++i)
+        entries += (i > 1 ? "," : "") + std::string("\"") + std::to_string(i) +
+            R"(": {"stat": 0, "iid": "302001", "num": 1})";
+    entries += "}";
+    handleRequest("instance.sweep", sweepReply(entries));
+    CMLevelSweep* panel = openSweep();
+    ASSERT_NE(panel, nullptr) << allLines();
+    deliverReplies();
+    stepSeconds(9.0);
+    ASSERT_EQ(panel->getItemList()->getContainer()->getChildrenCount(), 8u);
+    expectRowButtonDragsList(panel->getItemList(), CCPoint(100, 0));
+}
+
 }  // namespace

@@ -469,4 +469,12 @@ TEST_F(TrooperTest, AnItemsReplyAfterThePanelLeftTouchesNothingFreed)
     });
 }
 
+TEST_F(TrooperTest, ADragThatStartsOnASlotScrollsTheTree)
+{
+    CMTrooper* trooper = open();
+    ASSERT_NE(trooper, nullptr);
+    fill();
+    expectRowButtonDragsList(trooper->getListContent(), CCPoint(0, 100));
+}
+
 }  // namespace

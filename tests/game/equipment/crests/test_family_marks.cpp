@@ -644,4 +644,26 @@ TEST_F(CrestBookTest, SevenCrestsMakeFourColumnsTheLastWithADisabledSecondSlot)
     EXPECT_NE(std::find(shown.begin(), shown.end(), "2"), shown.end());  // owned and composed
 }
 
+TEST_F(FamilyMarkSmeltTest, ADragThatStartsOnACrestScrollsTheCrestsAndTheMaterials)
+{
+    MFamilyMarkList* list = openList(elevenMaterials());
+    ASSERT_NE(list, nullptr);
+    expectRowButtonDragsList(list->getList(), CCPoint(0, 100));
+    list->removeFromParentAndCleanup(true);
+
+    MFamilyMarkSmelt* smelt = openSmelt(elevenMaterials(), "t");
+    ASSERT_NE(smelt, nullptr);
+    expectRowButtonDragsList(smelt->getList(), CCPoint(0, 100));
+}
+
+TEST_F(CrestBookTest, ADragThatStartsOnACrestScrollsTheBook)
+{
+    writeGamePanels("equipment",
+        {"menu_family_mark_illustration", "menu_family_mark_illustration_item",
+            "menu_family_mark_illustration_info"});
+    MFamilyMarkIllustration* book = openBook(12, R"({"family_collect": {"1": {"num": 1}}})");
+    ASSERT_NE(book, nullptr);
+    expectRowButtonDragsList(book->getList(), CCPoint(-100, 0));
+}
+
 }  // namespace

@@ -339,4 +339,11 @@ TEST_F(HorseListTest, DetailOfAnOddHorseUsesTheFirstBackgroundAndEmptyTexts)
     }
 }
 
+TEST_F(HorseListTest, ADragThatStartsOnAHorseScrollsTheList)
+{
+    MHorseList* list = open();
+    ASSERT_NE(list, nullptr);
+    expectRowButtonDragsList(list->getList(), CCPoint(0, 100));
+}
+
 }  // namespace

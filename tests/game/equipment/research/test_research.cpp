@@ -528,4 +528,11 @@ TEST_F(ChooseTechTest, AChoicesReplyAfterThePanelLeftTouchesNothingFreed)
     });
 }
 
+TEST_F(ResearchTest, ADragThatStartsOnATechniqueScrollsTheList)
+{
+    MTempleTech* panel = open(1);
+    ASSERT_NE(panel, nullptr);
+    expectRowButtonDragsList(panel->getListTechs(), CCPoint(0, 100));
+}
+
 }  // namespace

@@ -357,4 +357,14 @@ TEST_F(ServerListTest, AnEmptyListRestartsThroughAThreeSecondFade)
     EXPECT_NE(dynamic_cast<ReloadScene*>(fade->getIncomingScene()), nullptr);
 }
 
+TEST_F(ServerListTest, ADragThatStartsOnAServerScrollsTheList)
+{
+    std::vector<JsonValue> servers;
+    for (int i = 0; i < 12; ++i)
+        servers.push_back(serverEntry(40 + i, "Alpha"));
+    ServerListLayer* layer = openList(servers);
+    ASSERT_NE(layer, nullptr) << allLines();
+    expectRowButtonDragsList(layer->getListServer(), CCPoint(0, 100));
+}
+
 }  // namespace

@@ -299,4 +299,13 @@ TEST_F(CollectionBookTest, ASeenMarksReplyAfterTheBookLeftTouchesNothingFreed)
     });
 }
 
+TEST_F(CollectionBookTest, ADragThatStartsOnACardScrollsTheBook)
+{
+    setKinds(12);
+    CMIllustration* book = open(collection({1, 2, 3, 4, 5}, {}));
+    ASSERT_NE(book, nullptr);
+    frames(2);
+    expectRowButtonDragsList(book->getList(), CCPoint(-100, 0));
+}
+
 }  // namespace

@@ -777,4 +777,11 @@ TEST_F(HqFormationDetailsTest, AKeyNamingNoSamuraiShowsNothingAndInsertsNothing)
     EXPECT_EQ(panel->getCurSamuriKey(), "nobody");
 }
 
+TEST_F(HqFormationTest, ADragThatStartsOnAFormationScrollsTheFormations)
+{
+    MHqFormation* panel = open();
+    ASSERT_NE(panel, nullptr);
+    expectRowButtonDragsList(member<HGVList>("m_pVListFormation", panel), CCPoint(0, 100));
+}
+
 }  // namespace

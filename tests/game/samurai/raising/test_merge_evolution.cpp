@@ -507,4 +507,30 @@ TEST_F(EvolutionTest, RepliesAfterTheirPanelLeftTouchNothingFreed)
     });
 }
 
+// The candidates (the sacrifice's and the experience cards' rows too) and
+// the strip of chosen materials hear a drag that starts on a button.
+TEST_F(MergeTest, ADragThatStartsOnACandidateOrAMaterialScrollsItsList)
+{
+    MMerge* merge = openMerge();
+    ASSERT_NE(merge, nullptr);
+    expectRowButtonDragsList(merge->getCandidateList(), CCPoint(0, 100));
+
+    candidate(merge, "a")->activate();
+    candidate(merge, "b")->activate();
+    ASSERT_EQ(strip(merge).size(), 2u);
+    expectRowButtonDragsList(merge->getMaterialStrip(), CCPoint(-100, 0));
+}
+
+TEST_F(EvolutionTest, ADragThatStartsOnARecipeScrollsTheList)
+{
+    seedPlayer(R"({"samuri": {"m1": {"sid": "1", "lv": 10}}, "user": {"coin": 9000}})");
+    startServer();
+    DatModule::sharedDatModule()->_scombo = JsonValue::parseString(description("content/tables/scombo.json"));
+    MSEvolution* evolution = loadPanel<MSEvolution>("menu_evolution.ccbi", hud);
+    ASSERT_NE(evolution, nullptr) << allLines();
+    hud->addChild(evolution, 1000, 1000);
+    frames(2);
+    expectRowButtonDragsList(evolution->getList(), CCPoint(0, 100));
+}
+
 }  // namespace

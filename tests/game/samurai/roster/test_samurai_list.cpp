@@ -447,4 +447,12 @@ TEST_F(SamuraiListTest, RepliesAfterTheListLeftTouchNothingFreed)
     });
 }
 
+TEST_F(SamuraiListTest, ADragThatStartsOnASamuraiScrollsTheList)
+{
+    MSamuriList* list = open(kSamurai);
+    ASSERT_NE(list, nullptr);
+    frames(2);
+    expectRowButtonDragsList(list->getList(), CCPoint(0, 100));
+}
+
 }  // namespace

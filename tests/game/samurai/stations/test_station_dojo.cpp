@@ -437,4 +437,20 @@ TEST_F(StationDojoTest, RepliesAfterTheDojoLeftTouchNothingFreed)
     });
 }
 
+TEST_F(StationDojoTest, ADragThatStartsOnAPostOrTheUnlockScrollsThePosts)
+{
+    MStationDojo* dojo = open();
+    ASSERT_NE(dojo, nullptr);
+    HGVList* posts = dojo->getDojoList();
+    CCNode* wrapper = static_cast<CCNode*>(posts->getContainer()->getChildren()->lastObject());
+    CCNode* unlockEntry = static_cast<CCNode*>(wrapper->getChildren()->objectAtIndex(0));
+    ASSERT_TRUE(unlockEntry->getChildByTag(1)->isVisible());
+    CCMenuItem* unlock =
+        static_cast<CCMenuItem*>(unlockEntry->getChildByTag(1)->getChildByTag(0)->getChildByTag(0));
+    for (CCMenuItem* button : {rowButton(posts), unlock}) {
+        SCOPED_TRACE(button == unlock ? "the unlock" : "a post");
+        expectRowButtonDragsList(posts, CCPoint(0, 100), button);
+    }
+}
+
 }  // namespace

@@ -385,4 +385,12 @@ TEST_F(FriendListTest, AnActionWhoseReplyWasSpoiltShowsTheRelationsTheServerKeep
     }
 }
 
+TEST_F(FriendListTest, ADragThatStartsOnARowScrollsTheList)
+{
+    CMFriendList* list = open();
+    ASSERT_NE(list, nullptr);
+    fillAll(list);
+    expectRowButtonDragsList(list->list(), CCPoint(0, 100));
+}
+
 }  // namespace

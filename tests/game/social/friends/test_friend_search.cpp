@@ -140,4 +140,10 @@ TEST_F(FriendSearchTest, ClosingReloadsTheFriendList)
     EXPECT_EQ(sent[0].name, "friends.get_friends_info");
 }
 
+TEST_F(FriendSearchTest, ADragThatStartsOnARivalsRowScrollsTheList)
+{
+    ASSERT_NE(open(), nullptr);
+    expectRowButtonDragsList(search->list(), CCPoint(0, 100));
+}
+
 }  // namespace

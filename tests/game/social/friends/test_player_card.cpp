@@ -17,6 +17,7 @@
 #include "game/social/social_panel_test.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
+#include "game/ui/lists/HGVList.h"
 #include "game/ui/text/NameLabels.h"
 #include "support/node_search.h"
 #include "support/recording_links.h"
@@ -414,6 +415,21 @@ TEST_F(PlayerCardTest, NameFittingStopsAtTheSmallestSize)
     EXPECT_LE(card->getContentSize().width, 140.0f);
     EXPECT_EQ(static_cast<int>(30.0f - fitted) % 3, 0);
     EXPECT_LE(fitted, 24.0f) << "the first step takes six points";
+}
+
+TEST_F(PlayerCardTest, ADragThatStartsOnAFormationScrollsTheFormations)
+{
+    handleRequest("player.player_detail", [](devserver::GatewayContext&) {
+        JsonValue reply = devserver::ok();
+        reply["samurai"] = JsonValue::parseString(R"({"a": {"sid": "1", "lv": 10}})");
+        reply["corp"] = JsonValue::parseString(R"({"formation": "2001", "leader": "a", "5": "a"})");
+        reply["formation"] = JsonValue::parseString(R"({"2001": 5, "2002": 1, "2003": 2, "2004": 1})");
+        reply["family"] = JsonValue("");
+        return reply;
+    });
+    MFormationUserInfo* form = details("30001");
+    ASSERT_NE(form, nullptr);
+    expectRowButtonDragsList(member<HGVList>("m_pVListFormation", form), CCPoint(0, 100));
 }
 
 }  // namespace

@@ -598,4 +598,11 @@ TEST_F(MailAndMessagesTest, ClosingTheFaqBeforeAnyBoardCameLeavesTheBoardToBeFet
         << "the board's posts, not an empty list";
 }
 
+TEST_F(MailAndMessagesTest, ADragThatStartsOnAPostScrollsTheBoard)
+{
+    Announcement* board = open<Announcement>("menu_announcement.ccbi", R"({"new_board": 0})");
+    ASSERT_NE(board, nullptr);
+    expectRowButtonDragsList(board->pane(), CCPoint(0, 100));
+}
+
 }  // namespace

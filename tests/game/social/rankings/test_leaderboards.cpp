@@ -352,4 +352,16 @@ TEST(ReputationTitles, TheFirstThresholdNotExceededAndTheLastAbove)
     DatModule::purgeSharedDatModule();
 }
 
+// A finger that goes down on a player's row and moves scrolls the board:
+// the row's button lets the list hear the drag, and is not pressed.
+TEST_F(LeaderboardTest, ADragThatStartsOnAPlayersRowScrollsTheBoard)
+{
+    CMLeaderboard* menu = open();
+    ASSERT_NE(menu, nullptr);
+    CMLeaderboardSub* sub = openBoard(menu, 0);
+    ASSERT_NE(sub, nullptr);
+    frames(2);
+    expectRowButtonDragsList(sub->list(), CCPoint(0, 100));
+}
+
 }  // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "engine/base/CCArray.h"
+#include "engine/input/CCTouchDelegateProtocol.h"
+#include "engine/input/CCTouchDispatcher.h"
+#include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "game/ui/lists/HGVList.h"
 #include "list_test.h"
@@ -124,6 +127,35 @@ TEST_F(VListTest, ReleaseThrowsWithTheGestureSpeedAndSnapsToARow)
         EXPECT_TRUE(std::isfinite(containerY(list)));
         EXPECT_FLOAT_EQ(containerY(list), c.settled);
     }
+}
+
+// A row's button that closes the list's panel as the press ends: the list
+// hears the end off the scene and starts no settling, which would hold its
+// rows for good.
+TEST_F(VListTest, AnEndHeardOffTheSceneStartsNoSettling)
+{
+    // Asked before the list, as a row's menu is, and closing it as the press ends.
+    class Closer : public CCObject, public CCTouchDelegate {
+    public:
+        bool touchBegan(CCTouch*, CCEvent*) override { return true; }
+        void touchEnded(CCTouch*, CCEvent*) override { list->removeFromParentAndCleanup(true); }
+        CCNode* list = nullptr;
+    };
+    HookedList* list = makeList(10);
+    list->retain();
+    show(list);
+    Closer* closer = new Closer();
+    closer->list = list;
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedHandler(closer, -200, false);
+    touch(kCCTouchBegan, 150, 120);
+    touch(kCCTouchMoved, 150, 150);
+    touch(kCCTouchEnded, 150, 150);
+    CCDirector::sharedDirector()->getTouchDispatcher()->removeHandler(closer);
+    closer->release();
+    EXPECT_FALSE(list->isRunning());
+    EXPECT_EQ(list->getContainer()->numberOfRunningActions(), 0u) << "a settling move holds the rows";
+    EXPECT_FALSE(list->isDragging());
+    list->release();
 }
 
 TEST_F(VListTest, HooksAtTheEnds)

@@ -2,7 +2,8 @@
 // name: the loader declared with the panel makes the panel with the panel's
 // own create() (after its own init, after the layer's init called directly,
 // or with no init), the base loader applies the file's properties, and the
-// registry hands loaders to a library by name, keeping a name's first loader.
+// registry hands loaders to a library by name, keeping a name's first loader;
+// the toolkit's widgets are known to whatever library a layout is read with.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,11 +12,17 @@
 #include "engine/layout/CCLayerLoader.h"
 #include "engine/layout/CCNodeLoader.h"
 #include "engine/layout/CCNodeLoaderListener.h"
+#include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGDroppableMenuItemImageLoader.h"
+#include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGHListLoader.h"
+#include "game/ui/lists/HGHPages.h"
 #include "game/ui/lists/HGHPagesLoader.h"
+#include "game/ui/lists/HGMenu.h"
 #include "game/ui/lists/HGMenuLoader.h"
+#include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGUILayerLoader.h"
+#include "game/ui/lists/HGVList.h"
 #include "game/ui/lists/HGVListLoader.h"
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelLoader.h"
@@ -242,6 +249,39 @@ TEST_F(PanelLoaderTest, TheToolkitsWidgetsAreProvidedFromTheStart)
     EXPECT_NE(dynamic_cast<HGDroppableMenuItemImageLoader*>(library->findLoader("HGDroppableMenuItemImage")),
         nullptr);
     EXPECT_EQ(countLines("not available"), 0u) << allLines();
+}
+
+TEST_F(PanelLoaderTest, ALayoutReadFindsTheToolkitsWidgetsWhoeverReadsIt)
+{
+    // A row read into a list holds its buttons in the list-sharing menu; the
+    // panel that reads it registered nothing of the toolkit's.
+    writePanel("row.ccbi", R"({"root": {"class": "CCNode", "children": [
+        {"class": "HGMenu", "properties": [{"type": "Integer", "name": "tag", "value": 1}], "children": [
+          {"class": "HGDroppableMenuItemImage", "properties": [{"type": "Integer", "name": "tag", "value": 2}]}]},
+        {"class": "HGVList", "properties": [{"type": "Integer", "name": "tag", "value": 3}]},
+        {"class": "HGHList", "properties": [{"type": "Integer", "name": "tag", "value": 4}]},
+        {"class": "HGHPages", "properties": [{"type": "Integer", "name": "tag", "value": 5}]},
+        {"class": "HGUILayer", "properties": [{"type": "Integer", "name": "tag", "value": 6}]}]}})");
+    ASSERT_EQ(loaders()->findLoader("HGMenu"), nullptr);
+
+    CCNode* row = loadPanel("row.ccbi");
+    ASSERT_NE(row, nullptr) << allLines();
+    CCNode* menu = row->getChildByTag(1);
+    EXPECT_NE(dynamic_cast<HGMenu*>(menu), nullptr);
+    EXPECT_NE(dynamic_cast<HGDroppableMenuItemImage*>(menu ? menu->getChildByTag(2) : nullptr), nullptr);
+    EXPECT_NE(dynamic_cast<HGVList*>(row->getChildByTag(3)), nullptr);
+    EXPECT_NE(dynamic_cast<HGHList*>(row->getChildByTag(4)), nullptr);
+    EXPECT_NE(dynamic_cast<HGHPages*>(row->getChildByTag(5)), nullptr);
+    EXPECT_NE(dynamic_cast<HGUILayer*>(row->getChildByTag(6)), nullptr);
+    EXPECT_EQ(countLines("not available"), 0u) << allLines();
+
+    // A loader the library held under a widget's name stays.
+    CCNodeLoaderLibrary* own = CCNodeLoaderLibrary::createDefaultLibrary();
+    CCNodeLoader* earlier = CCLayerLoader::create();
+    own->registerLoader("HGUILayer", earlier);
+    registerToolkitWidgets(own);
+    EXPECT_EQ(own->findLoader("HGUILayer"), earlier);
+    EXPECT_NE(dynamic_cast<HGMenuLoader*>(own->findLoader("HGMenu")), nullptr);
 }
 
 }  // namespace
