@@ -79,7 +79,23 @@ void HGHList::scrollBy(float forward)
     if (m_background)
         m_background->stopAllActions();
     const CCPoint at = m_container->getPosition();
-    const float x = std::min(std::max(at.x - forward, minX()), 0.0f);
+    // The items rest where a release leaves them, an item's left edge at
+    // the list's: the next one in the wheel's direction.
+    float target = at.x - forward;
+    bool found = false;
+    float best = target;
+    CCObject* each = nullptr;
+    CCARRAY_FOREACH(m_container->getChildren(), each)
+    {
+        const float stop = -static_cast<CCNode*>(each)->boundingBox().origin.x;
+        if ((forward > 0 ? stop <= target : stop >= target) &&
+            (!found || std::fabs(stop - target) < std::fabs(best - target))) {
+            best = stop;
+            found = true;
+        }
+    }
+    target = best;
+    const float x = std::min(std::max(target, minX()), 0.0f);
     m_container->setPosition(CCPoint(x, at.y));
     updateCurrentPage();
     if (m_background)

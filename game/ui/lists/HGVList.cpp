@@ -143,7 +143,29 @@ void HGVList::scrollBy(float forward)
     m_container->stopAllActions();
     if (m_background)
         m_background->stopAllActions();
-    const float y = std::min(std::max(m_container->getPositionY() + forward, minY()), maxY());
+    float target = m_container->getPositionY() + forward;
+    // With paging the rows rest where a release would leave them: on the
+    // next row in the wheel's direction, so a tap after the wheel does not
+    // move them under the pointer.
+    CCArray* rows = m_container->getChildren();
+    if (pagingEnabled && rows && rows->count() > 0) {
+        bool found = false;
+        float best = target;
+        CCObject* each = nullptr;
+        CCARRAY_FOREACH(rows, each)
+        {
+            CCNode* row = static_cast<CCNode*>(each);
+            const float stop =
+                minY() + row->getPositionY() - row->getContentSize().height * row->getAnchorPoint().y;
+            if ((forward > 0 ? stop >= target : stop <= target) &&
+                (!found || std::fabs(stop - target) < std::fabs(best - target))) {
+                best = stop;
+                found = true;
+            }
+        }
+        target = best;
+    }
+    const float y = std::min(std::max(target, minY()), maxY());
     m_container->setPosition(CCPoint(m_container->getPositionX(), y));
     placeBackground(m_container->getPositionX(), y);
 }

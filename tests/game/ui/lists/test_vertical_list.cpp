@@ -158,6 +158,40 @@ TEST_F(VListTest, AnEndHeardOffTheSceneStartsNoSettling)
     list->release();
 }
 
+// A notch of the wheel over the list moves it 60 points on, towards the
+// player the later rows, with paging on to the next row in that direction,
+// inside the bounds; the wheel beside the list or over a hidden one passes.
+TEST_F(VListTest, TheWheelOverTheListMovesItOnANotchAtATime)
+{
+    // Ten rows of 50 in a list of 100 at (100, 100): from -400 to 0.
+    const struct {
+        const char* what;
+        float notches;
+        bool paging;
+        CCPoint at;
+        bool taken;
+        float y;
+    } cases[] = {
+        {"a notch towards the player: the next row", -1, true, CCPoint(150, 150), true, -300},
+        {"a notch towards the player without paging", -1, false, CCPoint(150, 150), true, -340},
+        {"away from the player at the top stays", 1, true, CCPoint(150, 150), true, -400},
+        {"many notches stop at the end", -20, true, CCPoint(150, 150), true, 0},
+        {"beside the list", -1, true, CCPoint(350, 150), false, -400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HookedList* list = makeList(10);
+        list->pagingEnabled = c.paging;
+        show(list);
+        EXPECT_EQ(list->wheelTurned(c.at, 0, c.notches), c.taken);
+        EXPECT_FLOAT_EQ(containerY(list), c.y);
+    }
+    HookedList* hidden = makeList(10);
+    show(hidden);
+    hidden->setVisible(false);
+    EXPECT_FALSE(hidden->wheelTurned(CCPoint(150, 150), 0, -1));
+}
+
 TEST_F(VListTest, HooksAtTheEnds)
 {
     struct Case {
