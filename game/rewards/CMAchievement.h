@@ -12,10 +12,12 @@
 #include "game/ui/panels/PlayerDataView.h"
 #include "game/ui/panels/ScreenRef.h"
 
+#include <initializer_list>
 #include <map>
 #include <vector>
 
 namespace engine {
+class CCMenuItem;
 class CCMenuItemImage;
 }  // namespace engine
 class HGVList;
@@ -91,6 +93,21 @@ private:
         const char* name, const std::string& parameter, NetReplyHandler handler, int zOrder);
     void applyAchievementState(engine::CCNode* row, const JsonBox::JsonValue& achievement, bool building);
     void showReplyError(const JsonBox::JsonValue& reply, engine::CCNode* parent);
+
+    // What both pages' rows share: one layout, its parts by tag, the index
+    // of the table row a placeholder (or a row's button) stands for, the
+    // progress bar and a reward's text.
+    static constexpr const char* kRowFile = "menu_achievement_item.ccbi";
+    static const JsonBox::JsonValue& rowAt(const JsonBox::JsonValue& rows, int index);
+    static engine::CCNode* partOf(engine::CCNode* row, int tag);
+    static void show(engine::CCNode* row, std::initializer_list<int> tags, bool visible);
+    static engine::CCMenuItem* buttonOf(engine::CCNode* row, int tag);
+    static int indexOf(engine::CCNode* placeholder);
+    static engine::CCNode* rowOfButton(engine::CCObject* sender);
+    static int indexOfButton(engine::CCObject* sender);
+    static int percentOf(int reached, int target);
+    static void showProgress(engine::CCNode* holder, engine::CCNode* label, int percent);
+    static std::string itemText(const std::string& id, const std::string& count);
 
     HGVList* m_pVListItems = nullptr;
     HGVList* m_pTaskLists = nullptr;
