@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/base/CCArray.h"
 #include "engine/base/CCTime.h"
+#include "engine/scene/CCNode.h"
 
 // Arithmetic the lists and the page view share.
 
@@ -25,4 +27,26 @@ inline float hgGestureSpeed(float distance, const engine::ccTimeValue& since)
     if (!(seconds > 0.0))
         return 0.0f;
     return static_cast<float>(distance / seconds);
+}
+
+// The stop nearest `target` among the rows' stops (`stopOf(row)`, where the
+// container rests with that row at the list's edge), taking only those at
+// or past it in `direction` (+1 upwards, -1 downwards, 0 either way);
+// `target` itself when no row has one.
+template <class StopOf> float hgNearestStop(engine::CCArray* rows, float target, int direction, StopOf stopOf)
+{
+    float best = target;
+    bool found = false;
+    engine::CCObject* each = nullptr;
+    CCARRAY_FOREACH(rows, each)
+    {
+        const float stop = stopOf(static_cast<engine::CCNode*>(each));
+        if ((direction > 0 && stop < target) || (direction < 0 && stop > target))
+            continue;
+        if (!found || std::fabs(stop - target) < std::fabs(best - target)) {
+            best = stop;
+            found = true;
+        }
+    }
+    return best;
 }

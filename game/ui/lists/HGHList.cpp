@@ -14,6 +14,16 @@
 
 using namespace engine;
 
+namespace {
+
+// Where the items rest with `item`'s left edge at the list's.
+float itemStop(CCNode* item)
+{
+    return -item->boundingBox().origin.x;
+}
+
+}  // namespace
+
 HGHList* HGHList::create()
 {
     return createList<HGHList>();
@@ -81,20 +91,8 @@ void HGHList::scrollBy(float forward)
     const CCPoint at = m_container->getPosition();
     // The items rest where a release leaves them, an item's left edge at
     // the list's: the next one in the wheel's direction.
-    float target = at.x - forward;
-    bool found = false;
-    float best = target;
-    CCObject* each = nullptr;
-    CCARRAY_FOREACH(m_container->getChildren(), each)
-    {
-        const float stop = -static_cast<CCNode*>(each)->boundingBox().origin.x;
-        if ((forward > 0 ? stop <= target : stop >= target) &&
-            (!found || std::fabs(stop - target) < std::fabs(best - target))) {
-            best = stop;
-            found = true;
-        }
-    }
-    target = best;
+    const float target =
+        hgNearestStop(m_container->getChildren(), at.x - forward, forward > 0 ? -1 : 1, itemStop);
     const float x = std::min(std::max(target, minX()), 0.0f);
     m_container->setPosition(CCPoint(x, at.y));
     updateCurrentPage();
@@ -149,20 +147,7 @@ void HGHList::touchEnded(CCTouch* touch, CCEvent* event)
     const float thrown = m_container->getPositionX() + kThrowFactor * v;
     const float low = minX();
 
-    float target = thrown;
-    CCArray* items = m_container->getChildren();
-    if (items && items->count() > 0) {
-        bool found = false;
-        CCObject* each = nullptr;
-        CCARRAY_FOREACH(items, each)
-        {
-            const float candidate = -static_cast<CCNode*>(each)->boundingBox().origin.x;
-            if (!found || std::fabs(candidate - thrown) < std::fabs(target - thrown)) {
-                target = candidate;
-                found = true;
-            }
-        }
-    }
+    float target = hgNearestStop(m_container->getChildren(), thrown, 0, itemStop);
     if (target < low)
         target = low;
     else if (target > 0)

@@ -44,6 +44,11 @@ float HGVList::minY() const
     return getContentSize().height - m_container->getContentSize().height;
 }
 
+float HGVList::rowStop(CCNode* row) const
+{
+    return minY() + row->getPositionY() - row->getContentSize().height * row->getAnchorPoint().y;
+}
+
 float HGVList::maxY() const
 {
     return std::max(0.0f, minY());
@@ -147,24 +152,9 @@ void HGVList::scrollBy(float forward)
     // With paging the rows rest where a release would leave them: on the
     // next row in the wheel's direction, so a tap after the wheel does not
     // move them under the pointer.
-    CCArray* rows = m_container->getChildren();
-    if (pagingEnabled && rows && rows->count() > 0) {
-        bool found = false;
-        float best = target;
-        CCObject* each = nullptr;
-        CCARRAY_FOREACH(rows, each)
-        {
-            CCNode* row = static_cast<CCNode*>(each);
-            const float stop =
-                minY() + row->getPositionY() - row->getContentSize().height * row->getAnchorPoint().y;
-            if ((forward > 0 ? stop >= target : stop <= target) &&
-                (!found || std::fabs(stop - target) < std::fabs(best - target))) {
-                best = stop;
-                found = true;
-            }
-        }
-        target = best;
-    }
+    if (pagingEnabled)
+        target = hgNearestStop(m_container->getChildren(), target, forward > 0 ? 1 : -1,
+            [this](CCNode* row) { return rowStop(row); });
     const float y = std::min(std::max(target, minY()), maxY());
     m_container->setPosition(CCPoint(m_container->getPositionX(), y));
     placeBackground(m_container->getPositionX(), y);
@@ -237,24 +227,9 @@ void HGVList::touchEnded(CCTouch* touch, CCEvent* event)
     const float high = maxY();
 
     float target = thrown;
-    CCArray* rows = m_container->getChildren();
-    if (pagingEnabled && rows && rows->count() > 0) {
-        const float top = low;
-        float best = 0.0f;
-        bool found = false;
-        CCObject* each = nullptr;
-        CCARRAY_FOREACH(rows, each)
-        {
-            CCNode* row = static_cast<CCNode*>(each);
-            const float bottom = row->getPositionY() - row->getContentSize().height * row->getAnchorPoint().y;
-            const float candidate = top + bottom;
-            if (!found || std::fabs(candidate - thrown) < std::fabs(best - thrown)) {
-                best = candidate;
-                found = true;
-            }
-        }
-        target = best;
-    }
+    if (pagingEnabled)
+        target = hgNearestStop(
+            m_container->getChildren(), thrown, 0, [this](CCNode* row) { return rowStop(row); });
     if (target < low)
         target = low;
     else if (target > high)

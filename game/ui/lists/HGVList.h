@@ -59,6 +59,9 @@ protected:
 private:
     float minY() const;
     float maxY() const;
+    // Where the rows rest when they stop with `row` in place: a release with
+    // paging, or the wheel, leaves them at one of these.
+    float rowStop(engine::CCNode* row) const;
     void placeKnob();
     void cullRows();
     void placeBackground(float x, float y);
