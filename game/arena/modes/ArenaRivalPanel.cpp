@@ -13,6 +13,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/HeldCard.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/replies/ReplyStep.h"
 
@@ -177,7 +178,7 @@ void ArenaRivalPanel::onRivalInfo(CCObject* sender)
     if (!card)
         return;
     fillRivalCard(card, rival);
-    holder->addChild(card, kCardTag, kCardTag);
+    openHeldCard(this, card, holder, kCardTag, kCardTag);
 }
 
 void ArenaRivalPanel::onButtonStartBattle(CCObject*)

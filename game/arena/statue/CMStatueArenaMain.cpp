@@ -25,6 +25,7 @@
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/HeldCard.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -512,7 +513,7 @@ void CMStatueArenaMain::openPlayerCard(const std::string& uid, bool general)
     const CCSize size = window();
     card->setPosition(
         CCPoint((size.width - 960 / contentScale()) / 2, (size.height - 640 / contentScale()) / 2));
-    addChild(card, kCardTag, kCardTag);
+    openHeldCard(this, card, this, kCardTag, kCardTag);
 }
 
 void CMStatueArenaMain::onButtonViewBattle(CCObject* sender)

@@ -20,6 +20,7 @@
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGMenu.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/HeldCard.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -275,7 +276,7 @@ void CMLeaderboardSub::onRankingRowClicked(CCObject* sender)
     entry["from_arena"] = 1;
     card->setButtonsVisible(true);
     card->setPlayerInfo(entry);
-    grandparent->addChild(card, kCardTag, kCardTag);
+    openHeldCard(this, card, grandparent, kCardTag, kCardTag);
 }
 
 void CMLeaderboardSub::onButtonCloseView(CCObject*)

@@ -2,6 +2,7 @@
 // lazily built rows, the player card they open, and the reputation titles.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,98 @@ TEST_F(LeaderboardTest, AMouseDragOrTheWheelThroughTheWindowBringsTheLastRowInto
         else
             EXPECT_EQ(shown.front(), c.first);
         EXPECT_EQ(scene->getChildByTag(CMLeaderboardSub::kCardTag), nullptr) << "no card opened";
+    }
+}
+
+// A player's card opened from a board's row holds the window: through its
+// own pump, the wheel and a click on another row beside the card, and a
+// click on the board's other tab, change nothing behind it, while the
+// card's own close button still closes it. The card closes with the board,
+// whether the board closes or the leaderboard under it does.
+TEST_F(LeaderboardTest, ACardOpenedFromARowHoldsTheBoardAndClosesWithIt)
+{
+    // First by his headquarters: the list opens at the top.
+    seedPlayer(R"({"city": {"hq": {"lv": 60}}})");
+    CMLeaderboard* menu = open();
+    ASSERT_NE(menu, nullptr);
+    const auto cardsShown = [&] {
+        int cards = 0;
+        for (unsigned int i = 0; i < scene->getChildrenCount(); ++i)
+            cards += dynamic_cast<MFriendInfo*>(scene->getChildren()->objectAtIndex(i)) ? 1 : 0;
+        return cards;
+    };
+    // The card of the board's first row that shows, opened by a click on it.
+    const auto openCard = [&](CMLeaderboardSub* board) -> MFriendInfo* {
+        CCArray* shown = board ? board->list()->getVisibleItems() : nullptr;
+        CCNode* first = shown && shown->count()
+            ? board->rowItem(static_cast<CCNode*>(shown->objectAtIndex(0))->getTag())
+            : nullptr;
+        EXPECT_NE(first, nullptr);
+        if (!first)
+            return nullptr;
+        vmtest::mouseClick(vmtest::centreOf(first));
+        frames(1);
+        return dynamic_cast<MFriendInfo*>(scene->getChildByTag(CMLeaderboardSub::kCardTag));
+    };
+
+    CMLeaderboardSub* sub = openBoard(menu, 0);
+    ASSERT_NE(sub, nullptr);
+    frames(2);
+    MFriendInfo* card = openCard(sub);
+    ASSERT_NE(card, nullptr) << allLines();
+    const std::string uid = card->getPlayerUuid();
+    CCNode* container = sub->list()->getContainer();
+    const CCRect clip = sub->list()->getClippingRect();
+    ASSERT_NE(sub->tabItem(1), nullptr);
+    ASSERT_NE(sub->rowItem(1), nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } behind[] = {
+        {"the wheel over the list, beside the card",
+            [&] { vmtest::mouseWheel(CCPoint(clip.getMinX() + 30, clip.getMidY()), -3); }},
+        {"a click on another row, beside the card",
+            [&] { vmtest::mouseClick(CCPoint(clip.getMinX() + 30, vmtest::centreOf(sub->rowItem(1)).y)); }},
+        {"a click on the board's other tab", [&] { vmtest::mouseClick(vmtest::centreOf(sub->tabItem(1))); }},
+    };
+    for (const auto& b : behind) {
+        SCOPED_TRACE(b.what);
+        server().forgetRequests();
+        const float listAt = container->getPositionY();
+        b.act();
+        deliverReplies();
+        stepSeconds(1.0);
+        EXPECT_EQ(sub->tabIndex(), 0) << "the board keeps its tab";
+        EXPECT_TRUE(gatewayRequests().empty()) << "the board asks for nothing";
+        EXPECT_EQ(container->getPositionY(), listAt) << "the list stays";
+        EXPECT_EQ(cardsShown(), 1) << "no second card";
+        EXPECT_EQ(scene->getChildByTag(CMLeaderboardSub::kCardTag), card);
+        EXPECT_EQ(card->getPlayerUuid(), uid);
+    }
+    vmtest::mouseClick(card->convertToWorldSpace(CCPoint(730, 505)));
+    EXPECT_EQ(cardsShown(), 0) << "the card's own close button closes it";
+
+    // The board closed under a card opened anew, then the leaderboard
+    // closed under a card of a board opened anew.
+    const struct {
+        const char* what;
+        std::function<CMLeaderboardSub*()> board;
+        std::function<void()> close;
+    } closings[] = {
+        {"the board closed", [&] { return sub; }, [&] { sub->onButtonCloseView(nullptr); }},
+        {"the leaderboard closed",
+            [&] {
+                CMLeaderboardSub* board = openBoard(menu, 0);
+                frames(2);
+                return board;
+            },
+            [&] { menu->onButtonCloseView(nullptr); }},
+    };
+    for (const auto& c : closings) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(openCard(c.board()), nullptr) << allLines();
+        c.close();
+        EXPECT_EQ(cardsShown(), 0) << "the card closes with the board";
     }
 }
 

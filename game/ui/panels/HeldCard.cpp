@@ -1,0 +1,128 @@
+#include "game/ui/panels/HeldCard.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/scene/CCNode.h"
+#include "game/ui/panels/ModalGuard.h"
+#include "game/ui/panels/PanelNodes.h"
+
+using namespace engine;
+
+namespace {
+
+// The opener's side of its held cards: its child, so it hears the opener
+// leave the screen, whatever takes it away. It keeps each card it holds
+// alive until the card has closed.
+class HeldCardTie : public CCNode {
+public:
+    static HeldCardTie* of(CCNode* opener)
+    {
+        CCArray* children = opener->getChildren();
+        for (unsigned i = 0; children && i < children->count(); ++i)
+            if (auto* tie = dynamic_cast<HeldCardTie*>(children->objectAtIndex(i)))
+                return tie;
+        auto* tie = new HeldCardTie();
+        tie->autorelease();
+        opener->addChild(tie);
+        return tie;
+    }
+
+    // The tie that holds `card`, or null.
+    static HeldCardTie* holding(CCNode* card)
+    {
+        for (HeldCardTie* tie : ties())
+            if (std::find(tie->m_cards.begin(), tie->m_cards.end(), card) != tie->m_cards.end())
+                return tie;
+        return nullptr;
+    }
+
+    HeldCardTie() { ties().push_back(this); }
+    ~HeldCardTie() override
+    {
+        ties().erase(std::find(ties().begin(), ties().end(), this));
+        for (CCNode* card : m_cards)
+            card->release();
+    }
+
+    void hold(CCNode* card)
+    {
+        dropClosed();
+        card->retain();
+        m_cards.push_back(card);
+    }
+
+    void replace(CCNode* card, CCNode* successor)
+    {
+        auto found = std::find(m_cards.begin(), m_cards.end(), card);
+        if (found == m_cards.end())
+            return;
+        successor->retain();
+        *found = successor;
+        card->autorelease();
+    }
+
+    void onSceneExit() override
+    {
+        CCNode::onSceneExit();
+        CCNode* opener = getParent();
+        const std::vector<CCNode*> cards = m_cards;
+        for (CCNode* card : cards) {
+            CCNode* holder = card->getParent();
+            // A card under the opener goes with it; one on a holder that
+            // leaves too (the whole screen going) stays with its opener.
+            if (!holder || !holder->isRunning() || panelcheck::isUnder(card, opener))
+                continue;
+            card->removeFromParentAndCleanup(true);
+        }
+        dropClosed();
+    }
+
+private:
+    static std::vector<HeldCardTie*>& ties()
+    {
+        // Never destroyed: a tie may go after the program's statics.
+        static auto* live = new std::vector<HeldCardTie*>();
+        return *live;
+    }
+
+    // Lets the cards that closed go, at the end of the frame: a caller
+    // that met one among its holder's children may still read it.
+    void dropClosed()
+    {
+        std::vector<CCNode*> open;
+        for (CCNode* card : m_cards) {
+            if (card->getParent()) {
+                open.push_back(card);
+                continue;
+            }
+            card->autorelease();
+        }
+        m_cards.swap(open);
+    }
+
+    std::vector<CCNode*> m_cards;
+};
+
+}  // namespace
+
+void openHeldCard(CCNode* opener, CCNode* card, CCNode* holder, int zOrder, int tag)
+{
+    if (!card || !holder)
+        return;
+    ModalGuard::guard(card, true);
+    holder->addChild(card, zOrder, tag);
+    if (opener)
+        HeldCardTie::of(opener)->hold(card);
+}
+
+void handHeldCardOn(CCNode* card, CCNode* successor)
+{
+    if (!card || !successor)
+        return;
+    HeldCardTie* tie = HeldCardTie::holding(card);
+    if (!tie)
+        return;
+    ModalGuard::guard(successor, true);
+    tie->replace(card, successor);
+}

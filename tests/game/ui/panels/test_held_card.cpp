@@ -1,0 +1,166 @@
+// A card opened from a list panel holds the window while it shows and closes
+// with the panel that opened it, however that panel leaves the screen; the
+// panel that takes the card's place is held as the card was. When the whole
+// screen goes, the card and its opener go and come back together.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
+#include "engine/scene/CCLayer.h"
+#include "game/ui/panels/HeldCard.h"
+#include "game/ui/panels/ModalGuard.h"
+#include "game/ui/panels/PanelBinding.h"
+#include "game/ui/panels/PanelLoading.h"
+#include "support/map_building.h"
+#include "support/panel_kit.h"
+#include "support/window_input.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kHeldCardTag = 20000;
+
+class HeldCardPanel : public CCLayer, public PanelBinding {
+public:
+    static HeldCardPanel* make()
+    {
+        auto* panel = new HeldCardPanel();
+        panel->init();
+        panel->autorelease();
+        return panel;
+    }
+};
+
+// A panel of its own class, opened in the middle, with a button over `box`.
+HeldCardPanel* heldCardPanelWith(const CCRect& box, vmtest::TapCounter* taps)
+{
+    HeldCardPanel* panel = HeldCardPanel::make();
+    CCMenuItem* item = CCMenuItem::create(taps, CC_MENU_HANDLER(vmtest::TapCounter::onTap));
+    item->setContentSize(box.size);
+    item->setAnchorPoint(CCPoint(0, 0));
+    item->setPosition(box.origin);
+    CCMenu* menu = CCMenu::createWithItem(item);
+    menu->setPosition(CCPoint(0, 0));
+    panel->addChild(menu);
+    centerPanel(panel);
+    return panel;
+}
+
+class HeldCardTest : public vmtest::PanelTest {
+protected:
+    // The screen: a HUD holding a hub, and on the hub the list panel that
+    // opens a card onto the HUD, drawn over both.
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        build();
+    }
+    void build()
+    {
+        scene = CCLayer::create();
+        hud = CCLayer::create();
+        scene->addChild(hud);
+        hub = heldCardPanelWith(CCRect(0, 0, 960, 80), &hubTaps);
+        hud->addChild(hub, kOpenedPanelZOrder, kOpenedPanelTag);
+        opener = heldCardPanelWith(CCRect(0, 560, 960, 80), &openerTaps);
+        hub->addChild(opener, 1, 1);
+        run(scene);
+        card = heldCardPanelWith(CCRect(430, 300, 100, 40), &cardTaps);
+        openHeldCard(opener, card, hud, kHeldCardTag, kHeldCardTag);
+        frames(1);
+    }
+    void TearDown() override
+    {
+        run(nullptr);
+        PanelTest::TearDown();
+    }
+
+    CCLayer* scene = nullptr;
+    CCLayer* hud = nullptr;
+    HeldCardPanel* hub = nullptr;
+    HeldCardPanel* opener = nullptr;
+    HeldCardPanel* card = nullptr;
+    vmtest::TapCounter hubTaps, openerTaps, cardTaps;
+};
+
+// Beside the card, the opener's and the hub's buttons stay still; the
+// card's own button works, and once it is gone they hear again.
+TEST_F(HeldCardTest, TheCardTakesEveryTapWhileItShows)
+{
+    vmtest::mouseClick(CCPoint(480, 600));
+    vmtest::mouseClick(CCPoint(480, 40));
+    EXPECT_EQ(openerTaps.count, 0);
+    EXPECT_EQ(hubTaps.count, 0);
+    vmtest::mouseClick(CCPoint(480, 320));
+    EXPECT_EQ(cardTaps.count, 1) << "the card's own button";
+    card->removeFromParentAndCleanup(true);
+    vmtest::mouseClick(CCPoint(480, 600));
+    vmtest::mouseClick(CCPoint(480, 40));
+    EXPECT_EQ(openerTaps.count, 1);
+    EXPECT_EQ(hubTaps.count, 1);
+}
+
+TEST_F(HeldCardTest, TheCardClosesWithItsOpenerHoweverItLeaves)
+{
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } cases[] = {
+        {"the opener closed", [this] { opener->removeFromParentAndCleanup(true); }},
+        {"its hub closed", [this] { hub->removeFromParentAndCleanup(true); }},
+        {"every panel of the HUD taken away", [this] { hud->removeAllChildrenWithCleanup(true); }},
+        {"the opener replaced without cleanup", [this] { hub->removeChild(opener, false); }},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first)
+            build();
+        first = false;
+        ASSERT_EQ(hud->getChildByTag(kHeldCardTag), card);
+        c.leave();
+        EXPECT_EQ(card->getParent(), nullptr) << "the card closed";
+        EXPECT_FALSE(card->isRunning());
+        ASSERT_NE(ModalGuard::guardOf(card), nullptr);
+        EXPECT_FALSE(ModalGuard::guardOf(card)->isRunning()) << "its guard holds nothing";
+        frames(1);
+    }
+}
+
+// The lineup that replaces a player's card holds the window as the card did
+// and closes with the card's opener.
+TEST_F(HeldCardTest, ThePanelThatTakesTheCardsPlaceClosesWithItsOpener)
+{
+    vmtest::TapCounter successorTaps;
+    HeldCardPanel* successor = heldCardPanelWith(CCRect(430, 300, 100, 40), &successorTaps);
+    scene->addChild(successor, kHeldCardTag, kHeldCardTag);
+    handHeldCardOn(card, successor);
+    card->removeFromParentAndCleanup(true);
+    frames(1);
+    vmtest::mouseClick(CCPoint(480, 600));
+    EXPECT_EQ(openerTaps.count, 0) << "the successor holds the window";
+    vmtest::mouseClick(CCPoint(480, 320));
+    EXPECT_EQ(successorTaps.count, 1);
+    opener->removeFromParentAndCleanup(true);
+    EXPECT_EQ(successor->getParent(), nullptr) << "it closed with the opener";
+}
+
+// The HUD taken off the screen whole (another screen over it) keeps the
+// card with its opener; put back, both show and the card holds again.
+TEST_F(HeldCardTest, TheWholeScreenGoingKeepsTheCardWithItsOpener)
+{
+    hud->retain();
+    scene->removeChild(hud, false);
+    EXPECT_EQ(hud->getChildByTag(kHeldCardTag), card) << "the card stays with its opener";
+    scene->addChild(hud);
+    hud->release();
+    frames(1);
+    EXPECT_TRUE(card->isRunning());
+    vmtest::mouseClick(CCPoint(480, 600));
+    EXPECT_EQ(openerTaps.count, 0) << "the card holds the window again";
+}
+
+}  // namespace
