@@ -345,13 +345,13 @@ void queueLeaderboardVisits(VisitQueue& tour, CCNode* hud)
     details.keepsOpen = true;
     details.open = [&tour, menu, keepMenu] {
         CCNode* button = boundButton(tour.kept(), "onButtonShowInfo");
-        // The rankings beneath would take the taps meant for the details'
-        // close button: the board menu, looked at already, goes first, as
-        // its own close would take it.
-        if (button && *menu)
-            (*menu)->removeFromParentAndCleanup(true);
+        // The card closes with its board: the details are asked for first.
+        // Then the board menu, looked at already, goes, as its own close
+        // would take it, leaving the details, which the last visit closes.
         if (button)
             tap(button);
+        if (button && *menu)
+            (*menu)->removeFromParentAndCleanup(true);
         // The card gives way to the details; the board menu is what is left
         // to close.
         keepMenu();

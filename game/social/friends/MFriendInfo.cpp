@@ -17,7 +17,6 @@
 #include "game/social/shared/SocialPanels.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
-#include "game/ui/panels/HeldCard.h"
 #include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
@@ -245,6 +244,5 @@ void MFriendInfo::onButtonShowUserInfo(CCObject*)
         form->m_playerUuid = getPlayerUuid();
     details->setPosition(ccp(handX(), handY()));
     grandparent->addChild(details, kDetailsTag, kDetailsTag);
-    handHeldCardOn(this, details);
     removeFromParentAndCleanup(true);
 }

@@ -1,6 +1,5 @@
 #include "game/ui/panels/HeldCard.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "engine/scene/CCNode.h"
@@ -28,19 +27,8 @@ public:
         return tie;
     }
 
-    // The tie that holds `card`, or null.
-    static HeldCardTie* holding(CCNode* card)
-    {
-        for (HeldCardTie* tie : ties())
-            if (std::find(tie->m_cards.begin(), tie->m_cards.end(), card) != tie->m_cards.end())
-                return tie;
-        return nullptr;
-    }
-
-    HeldCardTie() { ties().push_back(this); }
     ~HeldCardTie() override
     {
-        ties().erase(std::find(ties().begin(), ties().end(), this));
         for (CCNode* card : m_cards)
             card->release();
     }
@@ -50,16 +38,6 @@ public:
         dropClosed();
         card->retain();
         m_cards.push_back(card);
-    }
-
-    void replace(CCNode* card, CCNode* successor)
-    {
-        auto found = std::find(m_cards.begin(), m_cards.end(), card);
-        if (found == m_cards.end())
-            return;
-        successor->retain();
-        *found = successor;
-        card->autorelease();
     }
 
     void onSceneExit() override
@@ -79,13 +57,6 @@ public:
     }
 
 private:
-    static std::vector<HeldCardTie*>& ties()
-    {
-        // Never destroyed: a tie may go after the program's statics.
-        static auto* live = new std::vector<HeldCardTie*>();
-        return *live;
-    }
-
     // Lets the cards that closed go, at the end of the frame: a caller
     // that met one among its holder's children may still read it.
     void dropClosed()
@@ -114,15 +85,4 @@ void openHeldCard(CCNode* opener, CCNode* card, CCNode* holder, int zOrder, int 
     holder->addChild(card, zOrder, tag);
     if (opener)
         HeldCardTie::of(opener)->hold(card);
-}
-
-void handHeldCardOn(CCNode* card, CCNode* successor)
-{
-    if (!card || !successor)
-        return;
-    HeldCardTie* tie = HeldCardTie::holding(card);
-    if (!tie)
-        return;
-    ModalGuard::guard(successor, true);
-    tie->replace(card, successor);
 }

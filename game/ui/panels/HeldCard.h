@@ -17,8 +17,3 @@ class CCNode;
 // Adds `card` to `holder` at `zOrder` under `tag`, held for `opener`. A
 // null card or holder adds nothing.
 void openHeldCard(engine::CCNode* opener, engine::CCNode* card, engine::CCNode* holder, int zOrder, int tag);
-
-// `successor` takes the place of the held `card` (the lineup that replaces
-// a player's card): it holds the window as the card did and closes with the
-// card's opener. Nothing when `card` is not held.
-void handHeldCardOn(engine::CCNode* card, engine::CCNode* successor);

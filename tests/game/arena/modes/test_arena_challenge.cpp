@@ -258,7 +258,10 @@ TEST_F(ArenaChallengeTest, AWinRecordsTheReputationWonAndALossNothing)
     }
 }
 
-TEST_F(ArenaChallengeTest, TheCardGoesOnTheHubFilledAsAChallengeRival)
+// The card lies on the hub, over the challenge's neighbours, yet it is the
+// challenge's: while it shows, another row behind it opens nothing, and it
+// closes with the challenge.
+TEST_F(ArenaChallengeTest, TheCardGoesOnTheHubFilledAsAChallengeRivalAndClosesWithTheChallenge)
 {
     vmtest::Installed<vmtest::RecordingSocialLink> social;
     CMArenaChallenge* challenge = openChallenge(3, 5, 0);
@@ -269,6 +272,13 @@ TEST_F(ArenaChallengeTest, TheCardGoesOnTheHubFilledAsAChallengeRival)
     const vmtest::LinkCall call = social.callsOf("setRevoltPlayerInfo")[0];
     EXPECT_EQ(JsonValue::parseString(call.values[0])["from_arena"].intOrZero(), 1);
     EXPECT_EQ(call.values[1], "1");
+
+    tap(row(challenge, 1)->getChildByTag(ArenaRow::kInfo)->getChildByTag(1));
+    EXPECT_EQ(social.count("setRevoltPlayerInfo"), 1u) << "no second card over the first";
+    CCNode* hub = challenge->getParent();
+    challenge->removeFromParentAndCleanup(true);
+    EXPECT_EQ(hub->getChildByTag(CMArenaChallenge::kCardTag), nullptr)
+        << "the card closes with the challenge";
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // A card opened from a list panel holds the window while it shows and closes
-// with the panel that opened it, however that panel leaves the screen; the
-// panel that takes the card's place is held as the card was. When the whole
-// screen goes, the card and its opener go and come back together.
+// with the panel that opened it, however that panel leaves the screen. When
+// the whole screen goes, the card and its opener go and come back together.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -128,24 +127,6 @@ TEST_F(HeldCardTest, TheCardClosesWithItsOpenerHoweverItLeaves)
         EXPECT_FALSE(ModalGuard::guardOf(card)->isRunning()) << "its guard holds nothing";
         frames(1);
     }
-}
-
-// The lineup that replaces a player's card holds the window as the card did
-// and closes with the card's opener.
-TEST_F(HeldCardTest, ThePanelThatTakesTheCardsPlaceClosesWithItsOpener)
-{
-    vmtest::TapCounter successorTaps;
-    HeldCardPanel* successor = heldCardPanelWith(CCRect(430, 300, 100, 40), &successorTaps);
-    scene->addChild(successor, kHeldCardTag, kHeldCardTag);
-    handHeldCardOn(card, successor);
-    card->removeFromParentAndCleanup(true);
-    frames(1);
-    vmtest::mouseClick(CCPoint(480, 600));
-    EXPECT_EQ(openerTaps.count, 0) << "the successor holds the window";
-    vmtest::mouseClick(CCPoint(480, 320));
-    EXPECT_EQ(successorTaps.count, 1);
-    opener->removeFromParentAndCleanup(true);
-    EXPECT_EQ(successor->getParent(), nullptr) << "it closed with the opener";
 }
 
 // The HUD taken off the screen whole (another screen over it) keeps the
