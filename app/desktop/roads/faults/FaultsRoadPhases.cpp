@@ -9,6 +9,8 @@
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCScene.h"
 #include "game/city/hud/CityHud.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 
 using namespace engine;
 
