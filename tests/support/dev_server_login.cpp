@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "game/foundation/crypto/GatewaySecrets.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/net/NetModule.h"
+#include "support/gateway_body.h"
 #include "support/http_client.h"
 
+using JsonBox::JsonArray;
 using JsonBox::JsonValue;
 
 namespace vmtest {
@@ -34,6 +37,32 @@ void logInToDevServer(const std::string& baseUrl)
         "&player_data=" + NetModule::urlEncode(data->_loginData["data"]["player_data"].toCompactString());
     data->_serverLoginData = postForm(data->_currentServer["game_base_url"].stringOrEmpty(), body);
     ASSERT_EQ(data->_serverLoginData["result"].intOrZero(), 1);
+}
+
+VisitorSession visitorSession(const std::string& baseUrl, const std::string& mac)
+{
+    JsonValue login = postForm(baseUrl + "/account/visitor_login.php",
+        "mac=" + NetModule::urlEncode(mac) + "&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+    JsonValue& entry = login["data"]["game_server"][0];
+    const std::string base = entry["game_base_url"].stringOrEmpty();
+    if (base.empty())
+        return {};
+    JsonValue game = postForm(base,
+        "select_token=" + NetModule::urlEncode(entry["select_token"].stringOrEmpty()) +
+            "&sns_url=x&player_data=%7B%7D");
+    const std::string sid = game["data"]["sid"].stringOrEmpty();
+    return sid.empty() ? VisitorSession {} : VisitorSession {base + "gateway.php", sid};
+}
+
+HttpReply postGatewayBatch(const VisitorSession& session, std::initializer_list<const char*> names)
+{
+    JsonArray requests;
+    for (const char* name : names) {
+        JsonArray request;
+        request.push_back(JsonValue(name));
+        requests.push_back(JsonValue(request));
+    }
+    return httpPost(session.gateway, gatewayBody(session.sid, requests, GatewaySecrets::kSignatureSalt));
 }
 
 }  // namespace vmtest

@@ -300,8 +300,10 @@ JsonBox::JsonValue startingRecord(const JsonBox::JsonValue& start, const std::st
 // endpoints, whose fields come as a JSON object (or in the query):
 //   POST /_control/fault                 {"endpoint": name, "kind": fault[, "times": N][, "requests": "a,b"]}
 //   POST /_control/reply                 {"mode": "plain"|"encrypted"|"gzip"}
-//   POST /_control/reset                 faults cleared, content reloaded, players made anew
-//   POST /_control/fired                 {"result": 1, "fired": faults fired since the last clear}
+//   POST /_control/reset                 held replies ended, faults cleared, content reloaded, players made anew
+//   POST /_control/clear                 faults cleared (the players and sessions kept)
+//   POST /_control/fired                 {"result": 1, "fired": faults fired since the last clear,
+//                                         "faults": {endpoint: {"kind": K, "fired": n}}}
 //   POST /_control/clock                 {"seconds": N}: the server's clock moved on
 //   POST /_control/player                {"uid": U}: the player's record
 class DevServer {
@@ -334,6 +336,18 @@ public:
     void setStallMilliseconds(int milliseconds);
     // Faults that fired since the start or the last clearFaults().
     int faultsFired() const { return faultsFired_.load(); }
+    // Each fault set since the start or the last clearFaults(), by its
+    // endpoint: its kind and how often it fired. A fault its times used up
+    // stays listed; a fault set on an endpoint again starts its count anew.
+    struct FaultFiring {
+        Fault fault = Fault::None;
+        int fired = 0;
+    };
+    std::map<std::string, FaultFiring> faultFirings() const;
+    // Ends every reply a fault holds (a stall, a slow reply) at once with
+    // status 503, its request not carried out: a request asked before a
+    // reset must not reach the accounts and players made anew after it.
+    void endHeldReplies();
     // Whether goods on sale are charged their listed price from now on
     // (DevServerOptions::chargeListedPrices).
     void setChargeListedPrices(bool listed) { chargeListedPrices_ = listed; }
@@ -427,7 +441,10 @@ private:
         const std::string& endpoint, const std::function<std::vector<std::string>()>& requestNames = nullptr);
     // Applies the transport faults of `endpoint`; true when the reply is made.
     bool applyTransportFault(Fault fault, httplib::Response& res);
-    void stall();
+    // Holds the reply `milliseconds` (or until the server stops); true
+    // when a reset came meanwhile (endHeldReplies), and the request is
+    // then not to be carried out.
+    bool holdReply(int milliseconds);
     void replyJson(httplib::Response& res, const JsonBox::JsonValue& value, Fault fault);
     void badRequest(httplib::Response& res, const std::string& why);
     // Serves `bytes` whole, or from N on for "Range: bytes=N-".
@@ -511,6 +528,7 @@ private:
     mutable std::mutex mutex_;  // guards everything below
     std::map<std::string, FaultSetting> faults_;
     std::atomic<int> faultsFired_ {0};
+    std::map<std::string, FaultFiring> faultFirings_;
     ReplyMode replyMode_;
     JsonBox::JsonValue world_;
     JsonBox::JsonValue playerTemplate_;
@@ -548,6 +566,7 @@ private:
     std::mutex stallMutex_;
     std::condition_variable stallCv_;
     std::atomic<bool> stopping_ {false};
+    unsigned heldRepliesEnded_ = 0;  // under stallMutex_: the endHeldReplies() so far
 };
 
 }  // namespace devserver

@@ -131,6 +131,19 @@ bool ServerControl::playerRecord(const std::string& uid, JsonValue& record, Json
     return true;
 }
 
+int ServerControl::faultFired(const std::string& endpoint, const std::string& kind) const
+{
+    std::string body;
+    if (!post("fired", JsonValue(), &body))
+        return -1;
+    const JsonValue reply = JsonValue::parseString(body);
+    const JsonValue& faults = reply["faults"];
+    if (reply["result"].intOrZero() != 1 || !faults.holdsObject())
+        return -1;
+    const JsonValue& fault = faults[endpoint];
+    return fault["kind"].stringOrEmpty() == kind ? fault["fired"].intOrZero() : 0;
+}
+
 bool ServerControl::advanceClock(long long seconds) const
 {
     JsonValue fields;

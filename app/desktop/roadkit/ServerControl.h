@@ -31,6 +31,10 @@ public:
     // rightly shows their earlier values until a reply brings them.
     bool playerRecord(
         const std::string& uid, JsonBox::JsonValue& record, JsonBox::JsonValue* unshown = nullptr) const;
+    // How often the fault set on `endpoint` as `kind` fired since it was
+    // set: 0 when no such fault is set (a reset or a clear forgets it), -1
+    // when the server cannot say.
+    int faultFired(const std::string& endpoint, const std::string& kind) const;
     // Moves the server's clock `seconds` on; false when it cannot.
     bool advanceClock(long long seconds) const;
     // The server's clock now; -1 when unknown.

@@ -1,12 +1,16 @@
 // The road against a failing server: its table of cases agrees with the
 // faults the development server can inject, and what a player sees after a
 // failure is judged the same way the road judges it.
+#include "app/desktop/roadkit/ServerControl.h"
 #include "app/desktop/roads/faults/FaultsRoad.h"
 #include "engine/scene/CCLayer.h"
+#include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
+#include "support/control_token.h"
+#include "support/dev_server_login.h"
 #include "support/panel_kit.h"
 #include "tools/devserver/DevServer.h"
 
@@ -14,11 +18,13 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 using namespace engine;
+using JsonBox::JsonValue;
 
 namespace {
 
@@ -128,6 +134,80 @@ TEST(FaultsRoadCases, AMessageNamingAnotherServerIsCaught)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FaultsRoad::otherServerNamed(c.endpoint, c.text), c.other) << c.endpoint << " " << c.text;
+}
+
+// A case counts as the player's answer to its fault only when that fault
+// fired; one whose fault never fired is played again, then is a fault of
+// the road, whatever its end looked like.
+TEST(FaultsRoadCount, ACaseCountsOnlyWhenItsFaultFired)
+{
+    using Count = FaultsRoad::Count;
+    const struct {
+        const char* name;
+        bool fault;
+        int fired;
+        int playedBefore;
+        Count count;
+    } rows[] = {
+        {"answered", false, 1, 0, Count::kOk},
+        {"answered on its second play", false, 2, 1, Count::kOk},
+        {"a fault found", true, 1, 0, Count::kFault},
+        {"a message, the fault never fired", false, 0, 0, Count::kPlayAgain},
+        {"a fault found, the fault never fired", true, 0, 0, Count::kPlayAgain},
+        {"the server did not say", false, -1, 0, Count::kPlayAgain},
+        {"never fired, played again", false, 0, FaultsRoad::kPlays - 1, Count::kNeverPlayed},
+        {"not told, played again", false, -1, FaultsRoad::kPlays - 1, Count::kNeverPlayed},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(FaultsRoad::countCase(row.fault, row.fired, row.playedBefore), row.count) << row.name;
+}
+
+// The run's case: a notification poll of the case before reaches the
+// server after the case's reset and is told its session ended, and the
+// game goes to the title before the purchase's fault is set. What the
+// player then saw answers no fault of the case: the server's count of the
+// case's fault says it never fired, and the case does not pass. Played
+// on, the poll of the new session passes the purchase's fault too; the
+// purchase meets it, and only then does the case count.
+TEST(FaultsRoadCount, AStrayPostBeforeACasesFaultIsSetDoesNotLetTheCasePass)
+{
+    devserver::DevServerOptions options;
+    options.contentDir = VM_DEVSERVER_CONTENT_DIR;
+    options.logSink = [](const std::string&) {};
+    options.controlToken = vmtest::kControlToken;
+    auto server = std::make_unique<devserver::DevServer>(options);
+    ASSERT_TRUE(server->start());
+    const ServerControl control(server->baseUrl() + "/router.php", vmtest::kControlToken);
+    const vmtest::VisitorSession before = vmtest::visitorSession(server->baseUrl(), "stray");
+    ASSERT_FALSE(before.sid.empty());
+
+    ASSERT_TRUE(control.post("reset", JsonValue()));
+    const JsonValue stray = JsonValue::parseString(RequestCodec::decode(
+        vmtest::postGatewayBatch(before, {"notification.get_current_notification"}).body));
+    ASSERT_EQ(stray["err_id"].intOrZero(), 2) << "the stray is told its session ended: " << stray;
+    // The game is back on the title with the server's words: no fault seen.
+    const int fired = control.faultFired("gateway", "http408");
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(FaultsRoad::countCase(false, fired, 0), FaultsRoad::Count::kPlayAgain);
+    EXPECT_EQ(FaultsRoad::countCase(false, fired, 1), FaultsRoad::Count::kNeverPlayed);
+
+    const vmtest::VisitorSession session = vmtest::visitorSession(server->baseUrl(), "stray");
+    ASSERT_FALSE(session.sid.empty());
+    JsonValue fault;
+    fault["endpoint"] = "gateway";
+    fault["kind"] = "http408";
+    fault["requests"] = "shop.buy_samurai_shop";
+    ASSERT_TRUE(control.post("fault", fault));
+    EXPECT_EQ(vmtest::postGatewayBatch(session, {"notification.get_current_notification"}).status, 200);
+    EXPECT_NE(
+        FaultsRoad::countCase(false, control.faultFired("gateway", "http408"), 0), FaultsRoad::Count::kOk)
+        << "a poll is no purchase";
+    EXPECT_EQ(vmtest::postGatewayBatch(session, {"shop.buy_samurai_shop"}).status, 408);
+    EXPECT_EQ(control.faultFired("gateway", "http408"), 1);
+    EXPECT_EQ(control.faultFired("gateway", "stall"), 0) << "another kind's count is not this fault's";
+    EXPECT_EQ(
+        FaultsRoad::countCase(false, control.faultFired("gateway", "http408"), 0), FaultsRoad::Count::kOk);
+    server->stop();
 }
 
 class FaultsRoadView : public vmtest::PanelTest { };

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
-#include <thread>
 
 using JsonBox::JsonValue;
 
@@ -135,6 +134,7 @@ bool DevServer::setFault(
         return false;
     std::lock_guard<std::mutex> lock(mutex_);
     faults_[endpoint] = FaultSetting {fault, times, requests};
+    faultFirings_[endpoint] = FaultFiring {fault, 0};
     return true;
 }
 
@@ -142,7 +142,14 @@ void DevServer::clearFaults()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_.clear();
+    faultFirings_.clear();
     faultsFired_ = 0;
+}
+
+std::map<std::string, DevServer::FaultFiring> DevServer::faultFirings() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return faultFirings_;
 }
 
 void DevServer::setReplyMode(ReplyMode mode)
@@ -175,6 +182,7 @@ Fault DevServer::takeFault(
                 return Fault::None;
         }
         fault = it->second.fault;
+        ++faultFirings_[endpoint].fired;
         if (it->second.times > 0 && --it->second.times == 0)
             faults_.erase(it);
     }
@@ -190,11 +198,22 @@ void DevServer::setStallMilliseconds(int milliseconds)
     options_.stallMilliseconds = milliseconds;
 }
 
-void DevServer::stall()
+bool DevServer::holdReply(int milliseconds)
 {
     std::unique_lock<std::mutex> lock(stallMutex_);
-    stallCv_.wait_for(
-        lock, std::chrono::milliseconds(options_.stallMilliseconds), [this] { return stopping_.load(); });
+    const unsigned ended = heldRepliesEnded_;
+    stallCv_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+        [&] { return stopping_.load() || heldRepliesEnded_ != ended; });
+    return heldRepliesEnded_ != ended;
+}
+
+void DevServer::endHeldReplies()
+{
+    {
+        std::lock_guard<std::mutex> lock(stallMutex_);
+        ++heldRepliesEnded_;
+    }
+    stallCv_.notify_all();
 }
 
 bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
@@ -221,11 +240,22 @@ bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
         return true;
     }
     case Fault::Stall:
-        stall();
-        return false;  // then answer normally, too late for the client
-    case Fault::Slow:
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSlowMilliseconds));
-        return false;  // then answer normally, in time
+    case Fault::Slow: {
+        int milliseconds = kSlowMilliseconds;
+        if (fault == Fault::Stall) {
+            std::lock_guard<std::mutex> lock(stallMutex_);
+            milliseconds = options_.stallMilliseconds;
+        }
+        // Then answered normally: a stall too late for the client, a slow
+        // reply in time. Unless a reset came meanwhile: the request was the
+        // last run's, and what it asked is not carried out on the new one.
+        if (!holdReply(milliseconds))
+            return false;
+        res.status = 503;
+        t_emptyBody = true;
+        t_note += "held across a reset: not carried out";
+        return true;
+    }
     default:
         return false;
     }
@@ -411,8 +441,22 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
             }},
         {"fired",
             [](DevServer& server, Form&, httplib::Response& res) {
-                res.set_content("{\"result\":1,\"fired\":" + std::to_string(server.faultsFired()) + "}",
-                    "application/json");
+                JsonValue reply;
+                reply["result"] = 1;
+                reply["fired"] = server.faultsFired();
+                JsonValue& faults = reply["faults"];
+                faults = JsonValue(JsonBox::JsonObject {});
+                for (const auto& firing : server.faultFirings()) {
+                    faults[firing.first]["kind"] = faultName(firing.second.fault);
+                    faults[firing.first]["fired"] = firing.second.fired;
+                }
+                res.set_content(reply.toCompactString(), "application/json");
+                return true;
+            }},
+        {"clear",
+            [](DevServer& server, Form&, httplib::Response&) {
+                server.clearFaults();
+                t_note += "faults cleared";
                 return true;
             }},
         {"clock",
@@ -452,6 +496,7 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
             }},
         {"reset",
             [](DevServer& server, Form&, httplib::Response& res) {
+                server.endHeldReplies();
                 server.clearFaults();
                 if (server.reloadContent())
                     return true;

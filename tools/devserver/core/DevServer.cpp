@@ -58,8 +58,10 @@ DevServer::DevServer(DevServerOptions options)
               ? options_.hashingPool
               : std::make_shared<HashingPool>(options_.passwordHashThreads, options_.passwordHashQueue))
 {
-    for (const auto& f : options_.faults)
+    for (const auto& f : options_.faults) {
         faults_[f.first] = FaultSetting {f.second, -1, {}};
+        faultFirings_[f.first] = FaultFiring {f.second, 0};
+    }
 }
 
 DevServer::~DevServer()

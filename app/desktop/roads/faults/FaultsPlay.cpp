@@ -30,8 +30,9 @@ int playFaults(const RoadRun& run)
     playRoad(leaping, faults, pace);
     // A road a signal stopped did not end: its count is of the cases it
     // played, and it says so.
-    std::printf("faults: %d cases%s, %d with a fault\n", faults.casesRun(),
-        faults.done() ? "" : " (stopped before the end)", faults.faults());
+    std::printf("faults: %d cases%s, %d with a fault, %d played again (their fault never fired)\n",
+        faults.casesRun(), faults.done() ? "" : " (stopped before the end)", faults.faults(),
+        faults.playedAgain());
     std::printf("%s\n", runLedger().summary().c_str());
     std::fflush(stdout);
     if (endSignalled())

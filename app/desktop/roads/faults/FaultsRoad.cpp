@@ -9,16 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "app/desktop/roadkit/LedgerWatch.h"
 #include "app/desktop/roadkit/SceneNodes.h"
-#include "app/desktop/roads/city/CityRoad.h"
 #include "app/desktop/roads/faults/FaultPanels.h"
-#include "app/desktop/roads/level/LevelRoad.h"
+#include "app/desktop/roads/shared/ScreenDriver.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
-#include "engine/platform/CCFileUtils.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
 #include "engine/ui/CCControlButton.h"
@@ -36,13 +33,6 @@
 using namespace engine;
 
 namespace {
-
-double realSeconds()
-{
-    using Clock = std::chrono::steady_clock;
-    static const Clock::time_point start = Clock::now();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A port on 127.0.0.1 that nothing listens on: one the system hands out,
 // let go at once. 0 when none could be had.
@@ -65,6 +55,18 @@ int closedPort()
 }
 
 }  // namespace
+
+double FaultsRoad::realSeconds()
+{
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point start = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool FaultsRoad::armedBeforeTitle(const std::string& endpoint)
+{
+    return endpoint == "config" || endpoint == "count_install" || endpoint == "can_visitor";
+}
 
 JsonBox::JsonValue FaultsRoad::faultFields(const std::string& endpoint, const std::string& kind)
 {
@@ -89,32 +91,12 @@ bool FaultsRoad::control(const std::string& what, const JsonBox::JsonValue& fiel
     return m_server.post(what, fields, reply);
 }
 
-int FaultsRoad::faultsFired()
-{
-    std::string reply;
-    if (!control("fired", JsonBox::JsonValue(), &reply))
-        return -1;
-    const std::size_t at = reply.find("\"fired\":");
-    return at == std::string::npos ? -1 : std::atoi(reply.c_str() + at + 8);
-}
-
 bool FaultsRoad::isTitleAction() const
 {
     const std::string action = m_case.action;
     return action == "login" || action == "server list" || action == "hot update" || action == "enter city" ||
         action == "configuration" || action == "install report" || action == "visitor check";
 }
-
-namespace {
-
-// The title's first requests go out as it enters: their fault is set before
-// the case's way back to the title, not once the title shows.
-bool armedBeforeTitle(const std::string& endpoint)
-{
-    return endpoint == "config" || endpoint == "count_install" || endpoint == "can_visitor";
-}
-
-}  // namespace
 
 const std::string& FaultsRoad::step() const
 {
@@ -153,58 +135,6 @@ void FaultsRoad::leapt(double seconds, double drawing)
         m_road->leapt(seconds, drawing);
 }
 
-void FaultsRoad::startCase()
-{
-    m_case = m_cases[m_next++];
-    ++m_casesRun;
-    m_phase = 0;
-    m_restarts = 0;
-    m_onReload = false;
-    m_ownReload = false;
-    m_caseStart = m_phaseSince = realSeconds();
-    if (!control("reset")) {
-        finishCase("the development server's fault control did not answer", true);
-        return;
-    }
-    m_retried = false;
-    const bool armedEarly = armedBeforeTitle(m_case.endpoint);
-    if (armedEarly)
-        armTitleFault();
-    // A file must be missing for the hot update to fetch one: the
-    // installed list is dropped (every file is then checked on the disk)
-    // and the downloaded tables removed. All of them: one the game's bundle
-    // also holds is copied back from it without a fetch, and the folder's
-    // order would pick such a one now and then.
-    if (std::string(m_case.endpoint) == "hot_file") {
-        const std::string writable = CCFileUtils::sharedFileUtils()->getWriteablePath();
-        std::error_code error;
-        std::filesystem::remove(writable + "hot_update_file.json", error);
-        std::vector<std::filesystem::path> tables;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(writable + "download", error))
-            if (entry.is_regular_file() && entry.path().extension() == ".json")
-                tables.push_back(entry.path());
-        for (const auto& table : tables)
-            std::filesystem::remove(table, error);
-    }
-    // Every case after the first starts from a fresh title, as after a
-    // logout (the first meets it on the way from the splash).
-    if (m_casesRun > 1) {
-        if (CCScene* reload = createSceneOfKind(SceneKind::Reload)) {
-            CCDirector::sharedDirector()->replaceScene(reload);
-            m_ownReload = true;
-            m_ownReloadSeen = false;
-        }
-    }
-    if (std::string(m_case.action) == "battle")
-        m_road = std::make_unique<LevelRoad>();
-    else
-        m_road = std::make_unique<CityRoad>();
-    m_road->takeNoPictures();
-    m_road->leapt(m_leapt, 0);
-    if (!m_ownReload && !armedEarly)
-        armTitleFault();
-}
-
 void FaultsRoad::armTitleFault()
 {
     // Set once the fresh title shows, so nothing the last screen still
@@ -232,26 +162,10 @@ void FaultsRoad::restoreGatewayAddress()
     DatModule::sharedDatModule()->_currentServer["game_base_url"] = m_savedGatewayUrl;
 }
 
-void FaultsRoad::finishCase(const std::string& outcome, bool fault)
-{
-    restoreGatewayAddress();
-    if (fault)
-        ++m_faults;
-    std::printf("faults: %-11s %s=%s: %s%s\n", m_case.action, m_case.endpoint, m_case.kind,
-        fault ? "FAULT " : "", outcome.c_str());
-    std::fflush(stdout);
-    m_road.reset();
-    if (m_panel) {
-        m_panel->release();
-        m_panel = nullptr;
-    }
-    control("reset");
-}
-
 void FaultsRoad::afterFrame()
 {
     if (!m_road) {
-        if (m_next < m_cases.size())
+        if (m_next < m_cases.size() || m_playAgain)
             startCase();
         return;
     }
@@ -268,14 +182,7 @@ void FaultsRoad::afterFrame()
     }
     m_onReload = onReload;
     if (m_ownReload) {
-        // The case's own way back: the road starts on the fresh title.
-        m_ownReloadSeen = m_ownReloadSeen || onReload;
-        m_caseStart = now;
-        if (m_ownReloadSeen && onTitle) {
-            m_ownReload = false;
-            if (!armedBeforeTitle(m_case.endpoint))
-                armTitleFault();
-        }
+        ownReloadFrame(running, onReload, onTitle, now);
         return;
     }
     if (now - m_caseStart > kCaseSeconds) {
@@ -339,7 +246,7 @@ void FaultsRoad::playPhase(CCScene* running, double now)
             if (!ready)
                 return;
             if (panel->needs == FaultPanel::Needs::kChannelLogin && getLoginPhp().empty()) {
-                finishCase("not played: the route configuration names no channel login (Login_PHP)", false);
+                skipCase("the route configuration names no channel login (Login_PHP)");
                 return;
             }
             if (!control("fault", faultFields(m_case.endpoint, m_case.kind))) {
@@ -389,14 +296,14 @@ void FaultsRoad::playRoadPhase(CCScene* running, double now)
         if (std::string(m_case.endpoint) == "count_install") {
             // Nobody waits for the install report: its failure is seen by
             // no one, and the road goes on.
-            const bool fired = faultsFired() > 0;
+            const bool fired = caseFaultFired() > 0;
             finishCase(fired ? "the report failed unseen, as nothing waits for it: the city opened"
                              : "the fault never fired",
                 !fired);
             return;
         }
         finishCase(
-            faultsFired() > 0 ? "the failure shown as success: the city opened" : "the fault never fired",
+            caseFaultFired() > 0 ? "the failure shown as success: the city opened" : "the fault never fired",
             true);
         return;
     }
@@ -456,7 +363,7 @@ void FaultsRoad::openCasePanel(CCScene* running, double now)
     const JsonBox::JsonValue& player = DatModule::sharedDatModule()->_userDataServer;
     if (panel && panel->needs == FaultPanel::Needs::kMarket && player["city"]["market"]["base"].holdsNull()) {
         // Nothing to exchange: a new player's city has no market yet.
-        finishCase("not played: the player has no market yet (the veteran has one)", false);
+        skipCase("the player has no market yet (the veteran has one)");
         return;
     }
     CityHud* hud = roadkit::findFirst<CityHud>(running);

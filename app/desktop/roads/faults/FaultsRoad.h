@@ -56,9 +56,11 @@ public:
     // Looks at the running scene after a frame; may tap, switch the scene or
     // tell the server.
     void afterFrame() override;
-    bool done() const override { return m_next >= m_cases.size() && !m_road; }
+    bool done() const override { return m_next >= m_cases.size() && !m_road && !m_playAgain; }
     int faults() const { return m_faults; }
     int casesRun() const { return m_casesRun; }
+    // The plays of a case again because its fault never fired.
+    int playedAgain() const { return m_playedAgain; }
     // The clock leaps the main loop made (the roads' moments add them up).
     void leapt(double seconds, double drawing) override;
     double secondsLeapt() const override { return m_leapt; }
@@ -82,6 +84,20 @@ public:
     static constexpr double kCaseSeconds = 75.0;
     // Seconds a screen is watched after a failure for the message it owes.
     static constexpr double kAnswerSeconds = 6.0;
+    // Seconds the fresh title may take to have no request under way before
+    // the server is reset for the next case: a few stalled replies' worth.
+    static constexpr double kQuietSeconds = 5.0 * kTransferSeconds;
+    // A case counts only when the fault it set is seen to have fired (the
+    // server counts each fault's firings): whatever the player saw
+    // otherwise answered something else (a post of the case before, a
+    // restart before the fault was set). Such a case is played again, up
+    // to kPlays in all, and is then a fault of the road: it never played.
+    enum class Count { kOk, kFault, kPlayAgain, kNeverPlayed };
+    static constexpr int kPlays = 2;
+    // What a finished case counts as: `fault`, whether its end found one;
+    // `fired`, how often its own fault fired (-1: the server could not
+    // say); `playedBefore`, how often it was played before this time.
+    static Count countCase(bool fault, int fired, int playedBefore);
     // The kinds the road makes itself rather than the server.
     static bool isRoadKind(const std::string& kind) { return kind == "refused" || kind == "retry"; }
     // The gateway requests a city panel's case sets its gateway faults for:
@@ -103,6 +119,16 @@ public:
 
 private:
     void startCase();
+    // The server reset for the case, the hot update's files dropped for its
+    // case, a fault of the title's first requests set; false (the case
+    // finished) when the server did not answer.
+    bool prepareServer();
+    // The case's own way back to the title: the server is reset once the
+    // fresh title shows with no request under way, so that nothing the
+    // case before sent meets what the reset made anew (its session's
+    // post, answered "unknown session", would restart the game).
+    void ownReloadFrame(engine::CCScene* running, bool onReload, bool onTitle, double now);
+    void reloadToTitle();
     // The case's own steps once the road is past its restarts and time:
     // the message a failed request owes, the store's purchase, ...
     void playPhase(engine::CCScene* running, double now);
@@ -126,7 +152,12 @@ private:
     bool comparesPurchaseLedger() const;
     void playRoadPhase(engine::CCScene* running, double now);
     void armCityFault(engine::CCScene* running, double now);
+    // The end of a case: counted (countCase) against its fault's firings.
     void finishCase(const std::string& outcome, bool fault);
+    // The end of a case this player cannot play (no market yet, no
+    // channel login): said so, no fault, no count of firings.
+    void skipCase(const std::string& why);
+    void finishWithLine(const std::string& line, bool fault);
     void armTitleFault();
     // The city's panels: opened under the fault, made to ask the server.
     void openCasePanel(engine::CCScene* running, double now);
@@ -137,16 +168,30 @@ private:
     // POST /_control/<what> with `fields` (none: an empty object).
     bool control(const std::string& what, const JsonBox::JsonValue& fields = JsonBox::JsonValue(),
         std::string* reply = nullptr);
-    int faultsFired();
+    // How often the case's own fault fired: the server's count of the
+    // fault it set, or for a refused connection whether the panel asked
+    // while the address pointed nowhere.
+    int caseFaultFired() const;
     // The fields of a fault set on `endpoint` until it is cleared.
     static JsonBox::JsonValue faultFields(const std::string& endpoint, const std::string& kind);
     bool isTitleAction() const;
+    // The title's first requests go out as it enters: their fault is set
+    // before the case's way back to the title, not once the title shows.
+    static bool armedBeforeTitle(const std::string& endpoint);
+    // Seconds on the real clock since the first call.
+    static double realSeconds();
 
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     mutable std::string m_stepLine;  // what step() last said
     mutable std::string m_failureLine;  // what failure() last said
     std::vector<Case> m_cases;
     std::size_t m_next = 0;
+    int m_plays = 0;  // how often the case under way was played before
+    bool m_playAgain = false;  // the case just finished is played once more
+    int m_playedAgain = 0;
+    bool m_leftSplash = false;  // a case has started: the next starts from a fresh title
+    bool m_resetDue = false;  // the server waits for its reset until the game is quiet
+    bool m_refusedAsked = false;  // the panel asked while the gateway's address pointed nowhere
     ServerControl m_server;  // the development server's control endpoints
     std::unique_ptr<ScreenDriver> m_road;  // the city road, or the level road for a battle
     Case m_case {};

@@ -9,6 +9,8 @@
 #include "engine/network/CCHttpClient.h"
 #include "engine/scene/CCScene.h"
 #include "game/city/hud/CityHud.h"
+#include "game/ui/dialogs/NUIAlert.h"
+#include "game/ui/dialogs/NUIAlertView.h"
 
 using namespace engine;
 
@@ -47,7 +49,7 @@ void FaultsRoad::answerPhase(CCScene* running, double now)
         // A fault that never fired comes first: what the screen shows is
         // then no answer to it (a panel's request its row in FaultPanels.cpp
         // does not list passes the fault).
-        if (!isRoadKind(m_case.kind) && faultsFired() < 1)
+        if (caseFaultFired() < 1)
             fault = std::string(panelRequests(m_case.action).empty()
                             ? ""
                             : "the panel sent none of the requests its row lists: ") +
@@ -86,6 +88,7 @@ void FaultsRoad::askPhase(CCScene* running, double now)
     if (panel && !panel->className ? panel->ask(nullptr, running)
                                    : panel && m_panel && panel->ask(m_panel, hud)) {
         const std::string kind = m_case.kind;
+        m_refusedAsked = m_gatewayMoved;
         if (kind == "slow") {
             m_phase = 9;
         } else {
@@ -130,8 +133,8 @@ void FaultsRoad::afterReplyPhase(CCScene* running, double now)
         fault = "a stuck loading overlay";
     else if (!inCity)
         fault = "the city is gone";
-    else if (faultsFired() != 1)
-        fault = "the fault fired " + std::to_string(faultsFired()) + " times";
+    else if (const int fired = caseFaultFired(); fired != 1)
+        fault = "the fault fired " + std::to_string(fired) + " times";
     if (m_phase == 7)
         finishCase(fault.empty() ? "message \"" + m_message + "\", then the panel asked again and worked"
                                  : "after the retry, " + fault,
