@@ -4,7 +4,8 @@
 // rival of the day with the formation (the battle record writer the tests
 // use), a won rival leaving the list and another of the world joining it;
 // "arena.refresh_rank_list" and "arena.refresh_challenge_rank_list" rank the
-// world's players with the reward each range of places earns;
+// world's players and the player among them by score and by reputation,
+// with the reward each range of places earns;
 // "arena.refresh_friend_list" lists the player's friends, each marked when
 // fought today, and "arena.friend_battle" fights one of them once a day;
 // "arena.refresh_challenge_list" deals the challenge's rivals,
@@ -280,39 +281,48 @@ JsonBox::JsonArray rewardRanges(const GameTables& tables)
     return ranges;
 }
 
+// A row of the arena's boards for `entry`, a stand-in of the world or the
+// asker's own board row (playerBoardRow), with what the player card of the
+// row shows beside it: the last login and the best samurai's level.
+JsonValue arenaBoardRow(const JsonValue& entry, long long lastLogin, int topLevel, bool challenge)
+{
+    JsonValue row;
+    row["uid"] = textOf(entry["uuid"]);
+    row["sid"] = textOf(entry["sid"]);
+    row["user_name"] = textOf(entry["user_name"]);
+    row["hq_level"] = intOf(entry["hq_level"]);
+    row["last_login_time"] = lastLogin;
+    row["samurai_max_level"] = topLevel;
+    // Both tabs show the reputation's title beside the figure ranked.
+    row["reputation"] = intOf(entry["reputation"]);
+    if (!challenge) {
+        row["score"] = intOf(entry["score"]);
+        row["rate"] = intOf(entry["rate"]);
+    }
+    return row;
+}
+
+// The league's board by score, the challenge's by reputation: the world's
+// players and the asker among them by his own figure, as on every board.
+// "player" is his own row again, with his place on this board as "rank",
+// for the ranking's own row to show the place his row of the list shows.
 JsonValue rankList(GatewayContext& context, bool challenge)
 {
-    JsonBox::JsonArray list;
-    int place = 0;
-    for (const JsonValue* other : rankedPlayers(context, challenge ? "reputation" : "score")) {
-        JsonValue row;
-        row["uid"] = textOf((*other)["uuid"]);
-        row["sid"] = textOf((*other)["sid"]);
-        row["user_name"] = (*other)["user_name"].stringOrEmpty();
-        row["hq_level"] = intOf((*other)["hq_level"]);
-        // What the player card of a board's row shows beside them.
-        row["last_login_time"] = standInLastLogin(*other, context.now);
-        row["samurai_max_level"] = standInTopSamuraiLevel(*other);
-        ++place;
-        if (challenge) {
-            row["reputation"] = intOf((*other)["reputation"]);
-            row["challenge_rank"] = place;
-        } else {
-            row["score"] = intOf((*other)["score"]);
-            row["rate"] = intOf((*other)["rate"]);
-        }
-        list.push_back(row);
-    }
-    // Read through a constant view: a record without "arena" stays without it.
-    const JsonValue& arena = static_cast<const JsonValue&>(context.player)["arena"];
-    JsonValue player;
-    player["score"] = intOf(arena["score"]);
-    // The ranking shows the rate in whole percent.
-    const JsonValue& rate = arena["rate"];
-    player["rate"] = rate.holdsDouble() ? static_cast<int>(std::lround(rate.doubleOrZero())) : intOf(rate);
-    player["rank"] = intOf(arena["rank"]);
+    std::vector<JsonValue> rows;
+    for (const JsonValue* other : standInsMet(context.world, context.player))
+        rows.push_back(arenaBoardRow(
+            *other, standInLastLogin(*other, context.now), standInTopSamuraiLevel(*other), challenge));
+    const JsonValue own = playerBoardRow(context.player, context.now);
+    const std::size_t mine = rankAmongTheWorld(rows,
+        arenaBoardRow(own, own["last_login_time"].wholeOrZero(), intOf(own["samurai_max_level"]), challenge),
+        challenge ? "reputation" : "score");
+    if (challenge)
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i]["challenge_rank"] = static_cast<int>(i + 1);
+    JsonValue player = rows[mine];
+    player["rank"] = static_cast<int>(mine + 1);
     JsonValue reply = ok();
-    reply["data"]["list"] = JsonValue(list);
+    reply["data"]["list"] = JsonValue(JsonBox::JsonArray(rows.begin(), rows.end()));
     reply["data"]["player"] = player;
     reply["data"]["bonus"] = JsonValue(rewardRanges(context.tables));
     return reply;
