@@ -209,6 +209,7 @@ TEST_F(ArenaBattleHandlersTest, RankListsPlaceThePlayerByHisOwnFigureAndNameTheR
     player["user"]["username"] = "今川";
     player["arena"]["rate"] = 40.4;
     player["arena"]["rank"] = 42;
+    player["friends"] = JsonValue::parseString(R"([{"uuid": "30001", "status": 1}])");
     // The stand-ins' scores: a 1500, c 1100, b 700; reputations: c 300, b 200, a 100.
     const struct {
         const char* request;
@@ -259,9 +260,17 @@ TEST_F(ArenaBattleHandlersTest, RankListsPlaceThePlayerByHisOwnFigureAndNameTheR
             for (std::size_t i = 0; i < rows.size(); ++i)
                 EXPECT_EQ(rows[i]["challenge_rank"].intOrZero(), static_cast<int>(i + 1));
         }
-        // Every row carries the reputation whose title both tabs show.
-        EXPECT_EQ(
-            rows[mine == 0 ? 1 : 0]["reputation"].intOrZero(), std::string(c.figure) == "score" ? 100 : 300);
+        // Every row carries the reputation whose title both tabs show, and
+        // the relation the player card opened from it reads: a stranger's
+        // card offers friendship, a friend's his details.
+        const std::map<std::string, int> reputations = {
+            {"a", 100}, {"b", 200}, {"c", 300}, {"今川", before["user"]["reputation"].intOrZero()}};
+        for (const JsonValue& row : rows) {
+            const std::string name = row["user_name"].stringOrEmpty();
+            EXPECT_EQ(row["reputation"].intOrZero(), reputations.at(name)) << name;
+            EXPECT_EQ(row["status"].intOrZero(), name == "a" ? 1 : 3) << name;
+        }
+        EXPECT_EQ(own["rank"].intOrZero(), 42) << "his card's arena rank";
     }
 
     const JsonValue league = call(R"(["arena.refresh_rank_list"])");

@@ -281,41 +281,25 @@ JsonBox::JsonArray rewardRanges(const GameTables& tables)
     return ranges;
 }
 
-// A row of the arena's boards for `entry`, a stand-in of the world or the
-// asker's own board row (playerBoardRow), with what the player card of the
-// row shows beside it: the last login and the best samurai's level.
-JsonValue arenaBoardRow(const JsonValue& entry, long long lastLogin, int topLevel, bool challenge)
-{
-    JsonValue row;
-    row["uid"] = textOf(entry["uuid"]);
-    row["sid"] = textOf(entry["sid"]);
-    row["user_name"] = textOf(entry["user_name"]);
-    row["hq_level"] = intOf(entry["hq_level"]);
-    row["last_login_time"] = lastLogin;
-    row["samurai_max_level"] = topLevel;
-    // Both tabs show the reputation's title beside the figure ranked.
-    row["reputation"] = intOf(entry["reputation"]);
-    if (!challenge) {
-        row["score"] = intOf(entry["score"]);
-        row["rate"] = intOf(entry["rate"]);
-    }
-    return row;
-}
-
 // The league's board by score, the challenge's by reputation: the world's
 // players and the asker among them by his own figure, as on every board.
-// "player" is his own row again, with his place on this board as "rank",
-// for the ranking's own row to show the place his row of the list shows.
+// A row is a rival's as the league lists it, with the reputation whose
+// title both tabs show and the relation the player card reads; his own is
+// his board row under the arena's name for a uid. "player" is his row
+// again with his place on this board as "rank", for the ranking's own row
+// to show the place his row of the list shows.
 JsonValue rankList(GatewayContext& context, bool challenge)
 {
     std::vector<JsonValue> rows;
-    for (const JsonValue* other : standInsMet(context.world, context.player))
-        rows.push_back(arenaBoardRow(
-            *other, standInLastLogin(*other, context.now), standInTopSamuraiLevel(*other), challenge));
-    const JsonValue own = playerBoardRow(context.player, context.now);
-    const std::size_t mine = rankAmongTheWorld(rows,
-        arenaBoardRow(own, own["last_login_time"].wholeOrZero(), intOf(own["samurai_max_level"]), challenge),
-        challenge ? "reputation" : "score");
+    for (const JsonValue* other : standInsMet(context.world, context.player)) {
+        JsonValue row = standInRival(*other, context.player, context.now);
+        row["reputation"] = intOf((*other)["reputation"]);
+        rows.push_back(row);
+    }
+    JsonValue own = playerBoardRow(context.player, context.now);
+    own["uid"] = own["uuid"];
+    own.objectRef().erase("uuid");
+    const std::size_t mine = rankAmongTheWorld(rows, own, challenge ? "reputation" : "score");
     if (challenge)
         for (std::size_t i = 0; i < rows.size(); ++i)
             rows[i]["challenge_rank"] = static_cast<int>(i + 1);
