@@ -1,7 +1,8 @@
-// The rankings: the request the opener's mode asks for, the own row, the
-// ranking rows filled one per tick, the reward rows with their range texts
-// and items, the own row clear of the league's box, and the item tip that a
-// touch outside closes.
+// The rankings: the request the opener's mode asks for, the own row at the
+// place the player's row has on the server's board, the ranking rows filled
+// one per tick, the reward rows with their range texts and items, the own
+// row clear of the league's box, and the item tip that a touch outside
+// closes.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -191,7 +191,7 @@ TEST_F(LeaderboardTest, RowsAreBuiltAsTheyShowWithRankByPosition)
 // A player opens a board to see where he stands: where his row would fall
 // below the rows that show, the list opens moved down to it, wholly in view
 // and moved no further; where he stands first it opens at the top. Each
-// tab's fresh rows look for him again.
+// tab's fresh rows look for him again, the arena's as the others.
 TEST_F(LeaderboardTest, TheListOpensWhereThePlayersOwnRowShows)
 {
     // Last by his headquarters (the world's start at 12) and by his score,
