@@ -30,6 +30,7 @@
 #include "game/social/mail/MMail.h"
 #include "game/social/rankings/CMLeaderboard.h"
 #include "game/social/rankings/CMLeaderboardSub.h"
+#include "game/social/shared/SocialPanels.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGVList.h"
@@ -184,13 +185,15 @@ struct BoardTab {
     int tab;
     const char* figure;
 };
-constexpr BoardTab kTourBoardTabs[] = {
-    {0, 0, "hq_level"}, {0, 1, "population"}, {1, 0, "gold_cost"}, {1, 1, "coin"}};
+// The arena's board first: the card visit after these looks for a friend
+// on the last tab's rankings, the coins'.
+constexpr BoardTab kTourBoardTabs[] = {{2, 0, "score"}, {2, 1, "reputation"}, {0, 0, "hq_level"},
+    {0, 1, "population"}, {1, 0, "gold_cost"}, {1, 1, "coin"}};
 
 // With a board's rankings kept over the board menu (`menu`): each tab of
-// the boards of the players' own figures opened, one after the other, and
-// its ranking read: the player's own row among the others, the rows in the
-// order of the tab's figure. Each tab's picture is the ranking as it came;
+// the boards of the players' own figures (the arena's two among them)
+// opened, one after the other, and its ranking read: the player's own row
+// among the others, the rows in the order of the tab's figure. Each tab's picture is the ranking as it came;
 // the last one's rankings stay, the kept panel.
 void queueBoardsWithThePlayer(VisitQueue& tour, std::shared_ptr<CCNode*> menuHeld)
 {
@@ -237,7 +240,7 @@ void queueBoardsWithThePlayer(VisitQueue& tour, std::shared_ptr<CCNode*> menuHel
                 const JsonBox::JsonArray& rows = sub->rankList();
                 std::size_t mine = rows.size();
                 for (std::size_t i = 0; i < rows.size(); ++i) {
-                    if (rows[i]["uuid"].stringOrEmpty() == uid)
+                    if (socialpanels::playerIdOf(rows[i]) == uid)
                         mine = i;
                     if (i > 0 && rows[i - 1][at.figure].intOrZero() < rows[i][at.figure].intOrZero())
                         return Visit::fail(which + ": row " + std::to_string(i + 1) + " ranks above row " +

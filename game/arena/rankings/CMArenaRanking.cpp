@@ -237,14 +237,13 @@ void CMArenaRanking::refreshPlayerRow()
         m_pNodePlayer->addChild(row, 1, 1);
     }
     fillOwnRow(row, 140, "Helvetica");
-    const JsonValue& player = arenaPlayer();
-    if (m_nRankMode == kChallengeMode) {
-        showChallengeFigures(row, arenaInt(player["user"]["reputation"]));
-        showRowPlace(row, arenaInt(player["arena"]["challenge"]["challenge_rank"]));
-    } else {
+    // The figure and the place of his row in the list the same reply brought,
+    // so that the own row never tells another place than the list.
+    if (m_nRankMode == kChallengeMode)
+        showChallengeFigures(row, arenaInt(m_jsonPlayer["reputation"]));
+    else
         showLeagueFigures(row, arenaInt(m_jsonPlayer["score"]), arenaInt(m_jsonPlayer["rate"]), true);
-        showRowPlace(row, arenaInt(m_jsonPlayer["rank"]));
-    }
+    showRowPlace(row, arenaInt(m_jsonPlayer["rank"]));
 }
 
 void CMArenaRanking::buildUserList(float)

@@ -2,6 +2,7 @@
 // for the gold the player's record names, and refuses without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <string>
@@ -198,21 +199,81 @@ TEST_F(ArenaBattleHandlersTest, ABattleWithSomeoneOffTheListOrWithoutAFormationI
     EXPECT_EQ(rivals(), (std::vector<std::string> {"30001", "30002"}));
 }
 
-TEST_F(ArenaBattleHandlersTest, RankListsOrderTheWorldAndNameTheRewardsOfEachRange)
+// Both boards of the arena rank the world's players and the player among
+// them by his own figure (the league's score, the challenge's reputation),
+// below a figure he only equals; "player" is his row again with the place
+// his row of the list has. The stand-in of his own uid is one he never
+// meets: he stands in its place.
+TEST_F(ArenaBattleHandlersTest, RankListsPlaceThePlayerByHisOwnFigureAndNameTheRewardsOfEachRange)
 {
-    player["arena"]["score"] = 300;
-    player["arena"]["rate"] = 40;
-    player["arena"]["rank"] = 9;
+    player["user"]["username"] = "今川";
+    player["arena"]["rate"] = 40.4;
+    player["arena"]["rank"] = 42;
+    player["friends"] = JsonValue::parseString(R"([{"uuid": "30001", "status": 1}])");
+    // The stand-ins' scores: a 1500, c 1100, b 700; reputations: c 300, b 200, a 100.
+    const struct {
+        const char* request;
+        const char* figure;
+        std::vector<std::string> recordPath;
+        int own;
+        std::vector<std::string> names;  // top first
+    } cases[] = {
+        {"arena.refresh_rank_list", "score", {"arena", "score"}, 2000, {"今川", "a", "c", "b"}},
+        {"arena.refresh_rank_list", "score", {"arena", "score"}, 1100, {"a", "c", "今川", "b"}},
+        {"arena.refresh_rank_list", "score", {"arena", "score"}, 0, {"a", "c", "b", "今川"}},
+        {"arena.refresh_challenge_rank_list", "reputation", {"user", "reputation"}, 400,
+            {"今川", "c", "b", "a"}},
+        {"arena.refresh_challenge_rank_list", "reputation", {"user", "reputation"}, 200,
+            {"c", "b", "今川", "a"}},
+        {"arena.refresh_challenge_rank_list", "reputation", {"user", "reputation"}, 0,
+            {"c", "b", "a", "今川"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.request) + " at " + std::to_string(c.own));
+        JsonValue* held = &player;
+        for (const std::string& key : c.recordPath)
+            held = &(*held)[key];
+        *held = c.own;
+        const JsonValue before = player;
+        const JsonValue reply = call(std::string("[\"") + c.request + "\"]");
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+        EXPECT_EQ(view(), before) << "a board changes nothing";
+        const JsonBox::JsonArray& rows = reply["data"]["list"].arrayOrEmpty();
+        std::vector<std::string> names;
+        for (const JsonValue& row : rows)
+            names.push_back(row["user_name"].stringOrEmpty());
+        EXPECT_EQ(names, c.names);
+        const std::size_t mine =
+            static_cast<std::size_t>(std::find(names.begin(), names.end(), "今川") - names.begin());
+        ASSERT_LT(mine, rows.size());
+        const JsonValue& own = rows[mine];
+        EXPECT_EQ(own["uid"].stringOrEmpty(), "10001");
+        EXPECT_EQ(own[c.figure].intOrZero(), c.own);
+        const JsonValue& shown = reply["data"]["player"];
+        EXPECT_EQ(shown[c.figure].intOrZero(), c.own);
+        EXPECT_EQ(shown["rank"].intOrZero(), static_cast<int>(mine + 1)) << "the place his row has";
+        if (std::string(c.figure) == "score") {
+            EXPECT_EQ(own["rate"].intOrZero(), 40) << "in whole percent";
+            EXPECT_EQ(shown["rate"].intOrZero(), 40);
+            EXPECT_EQ(rows[0]["rate"].intOrZero(), mine == 0 ? 40 : 56);
+        } else {
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                EXPECT_EQ(rows[i]["challenge_rank"].intOrZero(), static_cast<int>(i + 1));
+        }
+        // Every row carries the reputation whose title both tabs show, and
+        // the relation the player card opened from it reads: a stranger's
+        // card offers friendship, a friend's his details.
+        const std::map<std::string, int> reputations = {
+            {"a", 100}, {"b", 200}, {"c", 300}, {"今川", before["user"]["reputation"].intOrZero()}};
+        for (const JsonValue& row : rows) {
+            const std::string name = row["user_name"].stringOrEmpty();
+            EXPECT_EQ(row["reputation"].intOrZero(), reputations.at(name)) << name;
+            EXPECT_EQ(row["status"].intOrZero(), name == "a" ? 1 : 3) << name;
+        }
+        EXPECT_EQ(own["rank"].intOrZero(), 42) << "his card's arena rank";
+    }
+
     const JsonValue league = call(R"(["arena.refresh_rank_list"])");
-    ASSERT_EQ(league["result"].intOrZero(), 1);
-    std::vector<std::string> names;
-    for (const JsonValue& row : league["data"]["list"].arrayOrEmpty())
-        names.push_back(row["user_name"].stringOrEmpty());
-    // The stand-in of the player's own uid is one he never meets.
-    EXPECT_EQ(names, (std::vector<std::string> {"a", "c", "b"}));
-    EXPECT_EQ(league["data"]["list"][0]["rate"].intOrZero(), 56);
-    EXPECT_EQ(league["data"]["player"]["score"].intOrZero(), 300);
-    EXPECT_EQ(league["data"]["player"]["rank"].intOrZero(), 9);
     const JsonBox::JsonArray& ranges = league["data"]["bonus"].arrayOrEmpty();
     ASSERT_FALSE(ranges.empty());
     EXPECT_EQ(ranges[0]["rank_1"].intOrZero(), 1);
@@ -226,13 +287,6 @@ TEST_F(ArenaBattleHandlersTest, RankListsOrderTheWorldAndNameTheRewardsOfEachRan
                             .holdsObject())
                 << item.toCompactString();
     }
-
-    const JsonValue challenge = call(R"(["arena.refresh_challenge_rank_list"])");
-    ASSERT_EQ(challenge["result"].intOrZero(), 1);
-    const JsonValue& first = challenge["data"]["list"][0];
-    EXPECT_EQ(first["user_name"].stringOrEmpty(), "c");
-    EXPECT_EQ(first["reputation"].intOrZero(), 300);
-    EXPECT_EQ(first["challenge_rank"].intOrZero(), 1);
 }
 
 }  // namespace

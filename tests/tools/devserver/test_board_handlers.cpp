@@ -1,6 +1,7 @@
 // The boards of the leaderboard (headquarters, gold spent, population,
-// coins): the player who asks stands among the world's stand-ins by his own
-// figure, his row shaped as theirs; the gold a request takes is tallied as
+// coins) and the arena's two (score, reputation): the player who asks
+// stands among the world's stand-ins by his own figure, his row shaped as
+// theirs; the gold a request takes is tallied as
 // spent; the stand-ins show a recent last login and the level of their
 // best samurai wherever a card of theirs opens; and no account takes a
 // stand-in's uid, while one an older store gave such a uid meets no
@@ -48,6 +49,17 @@ const std::vector<RankedBoard>& rankedBoards()
     return all;
 }
 
+// The arena's two boards, whose rows are the arena's own ("uid", the
+// figures the arena shows); they too rank the player among the world.
+const std::vector<RankedBoard>& arenaBoards()
+{
+    static const std::vector<RankedBoard> all = {
+        {"arena.refresh_rank_list", "score", {"arena", "score"}},
+        {"arena.refresh_challenge_rank_list", "reputation", {"user", "reputation"}},
+    };
+    return all;
+}
+
 JsonValue& recordFigure(JsonValue& value, const std::vector<std::string>& path)
 {
     JsonValue* node = &value;
@@ -61,7 +73,7 @@ std::vector<std::string> boardUids(const JsonValue& reply)
 {
     std::vector<std::string> uids;
     for (const JsonValue& row : reply["data"]["list"].arrayOrEmpty())
-        uids.push_back(textOf(row["uuid"]));
+        uids.push_back(textOf(row[row.hasMember("uuid") ? "uuid" : "uid"]));
     return uids;
 }
 
@@ -192,7 +204,7 @@ TEST(StandIns, CardsShowARecentLoginAndTheLevelOfTheirBestSamurai)
         const JsonBox::JsonArray shown = rows(list.request, list.member);
         EXPECT_FALSE(shown.empty());
         for (const JsonValue& row : shown) {
-            if (textOf(row["uuid"]) == "10001")
+            if (textOf(row["uuid"]) == "10001" || textOf(row["uid"]) == "10001")
                 continue;  // the player's own row of a board
             const long long login = row["last_login_time"].wholeOrZero();
             EXPECT_LE(login, kNow) << row.toCompactString();
@@ -211,8 +223,9 @@ TEST(StandIns, CardsShowARecentLoginAndTheLevelOfTheirBestSamurai)
     }
 }
 
-// Through the server: a new visitor, named, finds his own row on each board
-// at the place his figure earns among the world's stand-ins, and the gold a
+// Through the server: a new visitor, named, and the veteran find their own
+// row on each board, the arena's two among them, at the place their figure
+// earns among the world's stand-ins, and the gold a
 // request takes is added to what his gold board counts; a start record's
 // rivals of the day are dealt again as recent as his account.
 class BoardServerTest : public ::testing::Test {
@@ -282,32 +295,52 @@ void writeStore(const std::string& file, long long nextUid,
     ASSERT_TRUE(transaction.commit(why)) << why;
 }
 
-TEST_F(BoardServerTest, ANewVisitorFindsHisOwnRowOnEveryBoard)
+// A new visitor, named, and the veteran (score 412, reputation 800), each on
+// the four boards of the leaderboard and the arena's two.
+TEST_F(BoardServerTest, ANewVisitorAndTheVeteranFindTheirOwnRowOnEveryBoard)
 {
-    start(nullptr);
-    storetest::Client client(server_->baseUrl());
-    const std::string uid = client.logIn("visitor_login.php", "mac=board%2Dvisitor");
-    ASSERT_FALSE(uid.empty());
-    ASSERT_EQ(client.one(R"(["player.set_user_name", "今川义元"])")["result"].intOrZero(), 1);
-    JsonValue record = client.one(R"(["player.getinfo"])");
-    for (const RankedBoard& board : rankedBoards()) {
-        SCOPED_TRACE(board.request);
-        const JsonValue reply = client.one(std::string("[\"") + board.request + "\"]");
-        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
-        const std::vector<std::string> uids = boardUids(reply);
-        ASSERT_EQ(uids.size(), world_["players"].size() + 1);
-        ASSERT_EQ(std::count(uids.begin(), uids.end(), uid), 1);
-        const int figure = intOf(recordFigure(record, board.recordPath));
-        const std::size_t place =
-            static_cast<std::size_t>(std::find(uids.begin(), uids.end(), uid) - uids.begin());
-        EXPECT_EQ(place, placeOf(board, figure)) << "his figure " << figure;
-        const JsonValue& row = reply["data"]["list"][place];
-        EXPECT_EQ(intOf(row[board.figure]), figure);
-        EXPECT_EQ(textOf(row["user_name"]), "今川义元");
-        // The rest stay in the board's order.
-        for (std::size_t i = 1; i < uids.size(); ++i)
-            EXPECT_GE(intOf(reply["data"]["list"][i - 1][board.figure]),
-                intOf(reply["data"]["list"][i][board.figure]));
+    for (const char* start_ : {static_cast<const char*>(nullptr), "veteran"}) {
+        SCOPED_TRACE(start_ ? start_ : "a new visitor");
+        start(start_);
+        storetest::Client client(server_->baseUrl());
+        const std::string uid = client.logIn("visitor_login.php", "mac=board%2Dvisitor");
+        ASSERT_FALSE(uid.empty());
+        if (!start_)
+            ASSERT_EQ(client.one(R"(["player.set_user_name", "今川义元"])")["result"].intOrZero(), 1);
+        JsonValue record = client.one(R"(["player.getinfo"])");
+        const std::string name = textOf(record["user"]["username"]);
+        ASSERT_FALSE(name.empty());
+        std::vector<RankedBoard> boards = rankedBoards();
+        boards.insert(boards.end(), arenaBoards().begin(), arenaBoards().end());
+        for (const RankedBoard& board : boards) {
+            SCOPED_TRACE(board.request);
+            const JsonValue reply = client.one(std::string("[\"") + board.request + "\"]");
+            ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+            const std::vector<std::string> uids = boardUids(reply);
+            ASSERT_EQ(uids.size(), world_["players"].size() + 1);
+            ASSERT_EQ(std::count(uids.begin(), uids.end(), uid), 1);
+            const int figure = intOf(recordFigure(record, board.recordPath));
+            const std::size_t place =
+                static_cast<std::size_t>(std::find(uids.begin(), uids.end(), uid) - uids.begin());
+            EXPECT_EQ(place, placeOf(board, figure)) << "his figure " << figure;
+            const JsonValue& row = reply["data"]["list"][place];
+            EXPECT_EQ(intOf(row[board.figure]), figure);
+            EXPECT_EQ(textOf(row["user_name"]), name);
+            // The rest stay in the board's order.
+            for (std::size_t i = 1; i < uids.size(); ++i)
+                EXPECT_GE(intOf(reply["data"]["list"][i - 1][board.figure]),
+                    intOf(reply["data"]["list"][i][board.figure]));
+        }
+        if (start_) {
+            // The veteran's own figures, among the world's: last by score,
+            // fifth by reputation, above the stand-in of 600.
+            EXPECT_EQ(intOf(record["arena"]["score"]), 412);
+            EXPECT_EQ(intOf(record["user"]["reputation"]), 800);
+            EXPECT_EQ(placeOf(arenaBoards()[0], 412), 5u);
+            EXPECT_EQ(placeOf(arenaBoards()[1], 800), 4u);
+        }
+        server_->stop();
+        server_.reset();
     }
 }
 
@@ -387,8 +420,9 @@ TEST_F(BoardServerTest, TheTenThousandAndFirstAccountTakesNoStandInsUid)
 
 // A store an older server left, whose account holds a stand-in's uid
 // (30001), keeps working: the account keeps its uid and its player meets
-// no stand-in of that uid. The boards show him in its place beside the
-// other four, the search and the arena's lists leave it out, his own uid's
+// no stand-in of that uid. The boards, the arena's too, show him in its
+// place beside the other four, the search and the challenge's rivals leave
+// it out, his own uid's
 // card is his, a friend request to it is refused and changes nothing; a
 // new account of that store takes no stand-in's uid.
 TEST_F(BoardServerTest, AnOldAccountHoldingAStandInsUidKeepsItAndMeetsNoStandInOfIt)
@@ -413,16 +447,22 @@ TEST_F(BoardServerTest, AnOldAccountHoldingAStandInsUidKeepsItAndMeetsNoStandInO
     const JsonValue mine = client.one(R"(["player.player_detail", "30001"])");
     EXPECT_EQ(mine["samurai"], client.one(R"(["player.getinfo"])")["samuri"]);
 
-    // The stand-in's name finds nobody; the arena lists the other four.
+    // The stand-in's name finds nobody; the challenge lists the other four
+    // as rivals, and the arena's boards show him in its place beside them.
     EXPECT_EQ(client.one(R"(["friends.search", "上杉"])")["result"].intOrZero(), 0);
-    for (const char* list : {R"(["arena.refresh_challenge_list"])", R"(["arena.refresh_rank_list"])",
-             R"(["arena.refresh_challenge_rank_list"])"}) {
-        SCOPED_TRACE(list);
-        const JsonValue reply = client.one(list);
-        const JsonValue& rows = reply["data"].holdsArray() ? reply["data"] : reply["data"]["list"];
-        ASSERT_EQ(rows.size(), 4u) << reply.toCompactString();
-        for (const JsonValue& row : rows.arrayOrEmpty())
-            EXPECT_NE(textOf(row["uid"]), "30001");
+    const JsonValue rivals = client.one(R"(["arena.refresh_challenge_list"])");
+    ASSERT_EQ(rivals["data"].size(), 4u) << rivals.toCompactString();
+    for (const JsonValue& row : rivals["data"].arrayOrEmpty())
+        EXPECT_NE(textOf(row["uid"]), "30001");
+    for (const RankedBoard& board : arenaBoards()) {
+        SCOPED_TRACE(board.request);
+        const JsonValue reply = client.one(std::string("[\"") + board.request + "\"]");
+        const std::vector<std::string> uids = boardUids(reply);
+        EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()), standInUids());
+        ASSERT_EQ(uids.size(), 5u) << "no row twice";
+        for (const JsonValue& row : reply["data"]["list"].arrayOrEmpty())
+            if (textOf(row["uid"]) == "30001")
+                EXPECT_EQ(textOf(row["user_name"]), "今川义元");
     }
 
     const JsonValue before = client.one(R"(["player.getinfo"])");

@@ -7,6 +7,7 @@
 // them.
 #include "game/foundation/json/JsonBox.h"
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,5 +48,11 @@ void redealStartRivals(JsonBox::JsonValue& record, const JsonBox::JsonValue& wor
 // "uuid", name, leader, headquarters, the figures each board ranks by and
 // those the player card reads.
 JsonBox::JsonValue playerBoardRow(const JsonBox::JsonValue& player, long long now);
+// A board: the rows of the world's players (`rows`, the stand-ins he meets)
+// ordered by `figure`, highest first, and `own`, the asker's row, put
+// among them by his own figure, below those whose figure he only equals,
+// as they reached it first. Answers his place, 0 for the top.
+std::size_t rankAmongTheWorld(
+    std::vector<JsonBox::JsonValue>& rows, const JsonBox::JsonValue& own, const std::string& figure);
 
 }  // namespace devserver

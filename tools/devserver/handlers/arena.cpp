@@ -4,7 +4,8 @@
 // rival of the day with the formation (the battle record writer the tests
 // use), a won rival leaving the list and another of the world joining it;
 // "arena.refresh_rank_list" and "arena.refresh_challenge_rank_list" rank the
-// world's players with the reward each range of places earns;
+// world's players and the player among them by score and by reputation,
+// with the reward each range of places earns;
 // "arena.refresh_friend_list" lists the player's friends, each marked when
 // fought today, and "arena.friend_battle" fights one of them once a day;
 // "arena.refresh_challenge_list" deals the challenge's rivals,
@@ -280,39 +281,32 @@ JsonBox::JsonArray rewardRanges(const GameTables& tables)
     return ranges;
 }
 
+// The league's board by score, the challenge's by reputation: the world's
+// players and the asker among them by his own figure, as on every board.
+// A row is a rival's as the league lists it, with the reputation whose
+// title both tabs show and the relation the player card reads; his own is
+// his board row under the arena's name for a uid. "player" is his row
+// again with his place on this board as "rank", for the ranking's own row
+// to show the place his row of the list shows.
 JsonValue rankList(GatewayContext& context, bool challenge)
 {
-    JsonBox::JsonArray list;
-    int place = 0;
-    for (const JsonValue* other : rankedPlayers(context, challenge ? "reputation" : "score")) {
-        JsonValue row;
-        row["uid"] = textOf((*other)["uuid"]);
-        row["sid"] = textOf((*other)["sid"]);
-        row["user_name"] = (*other)["user_name"].stringOrEmpty();
-        row["hq_level"] = intOf((*other)["hq_level"]);
-        // What the player card of a board's row shows beside them.
-        row["last_login_time"] = standInLastLogin(*other, context.now);
-        row["samurai_max_level"] = standInTopSamuraiLevel(*other);
-        ++place;
-        if (challenge) {
-            row["reputation"] = intOf((*other)["reputation"]);
-            row["challenge_rank"] = place;
-        } else {
-            row["score"] = intOf((*other)["score"]);
-            row["rate"] = intOf((*other)["rate"]);
-        }
-        list.push_back(row);
+    std::vector<JsonValue> rows;
+    for (const JsonValue* other : standInsMet(context.world, context.player)) {
+        JsonValue row = standInRival(*other, context.player, context.now);
+        row["reputation"] = intOf((*other)["reputation"]);
+        rows.push_back(row);
     }
-    // Read through a constant view: a record without "arena" stays without it.
-    const JsonValue& arena = static_cast<const JsonValue&>(context.player)["arena"];
-    JsonValue player;
-    player["score"] = intOf(arena["score"]);
-    // The ranking shows the rate in whole percent.
-    const JsonValue& rate = arena["rate"];
-    player["rate"] = rate.holdsDouble() ? static_cast<int>(std::lround(rate.doubleOrZero())) : intOf(rate);
-    player["rank"] = intOf(arena["rank"]);
+    JsonValue own = playerBoardRow(context.player, context.now);
+    own["uid"] = own["uuid"];
+    own.objectRef().erase("uuid");
+    const std::size_t mine = rankAmongTheWorld(rows, own, challenge ? "reputation" : "score");
+    if (challenge)
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i]["challenge_rank"] = static_cast<int>(i + 1);
+    JsonValue player = rows[mine];
+    player["rank"] = static_cast<int>(mine + 1);
     JsonValue reply = ok();
-    reply["data"]["list"] = JsonValue(list);
+    reply["data"]["list"] = JsonValue(JsonBox::JsonArray(rows.begin(), rows.end()));
     reply["data"]["player"] = player;
     reply["data"]["bonus"] = JsonValue(rewardRanges(context.tables));
     return reply;

@@ -290,22 +290,16 @@ JsonValue playerDetail(GatewayContext& context)
 }
 
 // A board: the world's players and the one who asks, ranked by one figure,
-// highest first; the client numbers the places by their order. The player
-// stands below those whose figure he only equals, as they reached it
-// first. Only the world and his own record are read, so a board costs the
+// highest first (rankAmongTheWorld); the client numbers the places by their
+// order. Only the world and his own record are read, so a board costs the
 // same however many players the store holds.
 GatewayHandler ranking(const std::string& figure)
 {
     return [figure](GatewayContext& context) {
-        const JsonValue own = playerBoardRow(context.player, context.now);
         std::vector<JsonValue> players;
         for (const JsonValue* other : standInsMet(context.world, context.player))
             players.push_back(summaryOf(context, *other));
-        std::stable_sort(players.begin(), players.end(),
-            [&](const JsonValue& a, const JsonValue& b) { return intOf(a[figure]) > intOf(b[figure]); });
-        const auto place = std::upper_bound(players.begin(), players.end(), intOf(own[figure]),
-            [&](int value, const JsonValue& row) { return value > intOf(row[figure]); });
-        players.insert(place, own);
+        rankAmongTheWorld(players, playerBoardRow(context.player, context.now), figure);
         JsonValue reply = ok();
         reply["data"]["list"] = JsonValue(JsonArray(players.begin(), players.end()));
         return reply;
@@ -483,6 +477,15 @@ JsonValue playerBoardRow(const JsonValue& player, long long now)
     row["formation"] = textOf(player["corp"]["formation"]);
     row["status"] = 3;  // no relation: the card offers what it offers a stranger
     return row;
+}
+
+std::size_t rankAmongTheWorld(std::vector<JsonValue>& rows, const JsonValue& own, const std::string& figure)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+        [&](const JsonValue& a, const JsonValue& b) { return intOf(a[figure]) > intOf(b[figure]); });
+    const auto place = std::upper_bound(rows.begin(), rows.end(), intOf(own[figure]),
+        [&](int value, const JsonValue& row) { return value > intOf(row[figure]); });
+    return static_cast<std::size_t>(rows.insert(place, own) - rows.begin());
 }
 
 void registerSocialHandlers(GatewayHandlerTable& table)

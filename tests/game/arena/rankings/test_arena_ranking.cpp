@@ -1,10 +1,12 @@
-// The rankings: the request the opener's mode asks for, the own row, the
-// ranking rows filled one per tick, the reward rows with their range texts
-// and items, the own row clear of the league's box, and the item tip that a
-// touch outside closes.
+// The rankings: the request the opener's mode asks for, the own row at the
+// place the player's row has on the server's board, the ranking rows filled
+// one per tick, the reward rows with their range texts and items, the own
+// row clear of the league's box, and the item tip that a touch outside
+// closes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "game/foundation/data/ReputationTitles.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/lists/HGVList.h"
+#include "tools/devserver/GatewayHandlers.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -43,7 +46,7 @@ protected:
             return;
         startServer();
         seedPlayer(R"({"user": {"username": "织田", "reputation": 700}, "city": {"hq": {"lv": 12}},
-            "tutorial": {"arena": 1}, "arena": {"today_rivals": [], "challenge": {"challenge_rank": 3}}})");
+            "tutorial": {"arena": 1}, "arena": {"today_rivals": [], "challenge": {"challenge_rank": 18}}})");
         for (const char* name : {"arena.refresh_rank_list", "arena.refresh_challenge_rank_list"})
             handleRequest(name, [](devserver::GatewayContext&) {
                 JsonValue data;
@@ -60,6 +63,20 @@ protected:
         if (!main)
             return nullptr;
         stepSeconds(0.5);
+        server().forgetRequests();
+        main->onButtonRanking();
+        deliverReplies();
+        return childOf<CMArenaRanking>(layer, ArenaHub::kRankingTag);
+    }
+    // The rankings opened over the challenge, their reply handled.
+    CMArenaRanking* openOverChallenge()
+    {
+        ArenaLayer* layer = enter(ArenaLayer::kModeChooser);
+        CMArenaMain* main = layer ? childOf<CMArenaMain>(layer, ArenaHub::kMainTag) : nullptr;
+        if (!main || !ArenaHub::openSubPanel(layer, ArenaHub::kChallengeTag, layer))
+            return nullptr;
+        frame();
+        deliverReplies();
         server().forgetRequests();
         main->onButtonRanking();
         deliverReplies();
@@ -167,17 +184,15 @@ TEST_F(ArenaRankingTest, TheOwnRowStandsClearAboveTheLeaguesBox)
 
 TEST_F(ArenaRankingTest, OverTheChallengeItShowsReputationsTitlesAndTheServersRanks)
 {
-    ArenaLayer* layer = enter(ArenaLayer::kModeChooser);
-    ASSERT_NE(layer, nullptr);
-    CMArenaMain* main = childOf<CMArenaMain>(layer, ArenaHub::kMainTag);
-    ASSERT_NE(main, nullptr);
-    ASSERT_NE(ArenaHub::openSubPanel(layer, ArenaHub::kChallengeTag, layer), nullptr);
-    frame();
-    deliverReplies();
-    server().forgetRequests();
-    main->onButtonRanking();
-    deliverReplies();
-    auto* ranking = childOf<CMArenaRanking>(layer, ArenaHub::kRankingTag);
+    // The reply's own row, not the record's rank (18).
+    handleRequest("arena.refresh_challenge_rank_list", [](devserver::GatewayContext&) {
+        JsonValue data;
+        data["result"] = 1;
+        data["data"] = JsonValue::parseString(kReply);
+        data["data"]["player"] = JsonValue::parseString(R"({"reputation": 700, "rank": 3})");
+        return data;
+    });
+    CMArenaRanking* ranking = openOverChallenge();
     ASSERT_NE(ranking, nullptr) << allLines();
     ASSERT_EQ(gatewayRequests().size(), 1u);
     EXPECT_EQ(gatewayRequests()[0].name, "arena.refresh_challenge_rank_list");
@@ -190,11 +205,49 @@ TEST_F(ArenaRankingTest, OverTheChallengeItShowsReputationsTitlesAndTheServersRa
     EXPECT_EQ(figure(first, 4), getReputationTitle(2400));
     EXPECT_EQ(text(first->getChildByTag(ArenaRow::kPlace)), "4");
     EXPECT_EQ(text(userRow(ranking, 1)->getChildByTag(ArenaRow::kPlace)), "9");
-    // The own row: the player's reputation, its title and challenge rank.
+    // The own row: the player's reputation, its title and his place.
     CCNode* own = ranking->m_pNodePlayer->getChildByTag(1);
     EXPECT_EQ(figure(own, 2), "700");
     EXPECT_EQ(figure(own, 4), getReputationTitle(700));
     EXPECT_EQ(text(own->getChildByTag(ArenaRow::kPlace)), "3");
+}
+
+// Against the server's own boards: the player's row stands in the list at
+// the place his figure earns among the world's, and the own row under the
+// list shows that place and figure, whatever rank the record keeps.
+TEST_F(ArenaRankingTest, TheOwnRowShowsThePlaceOfHisRowInTheList)
+{
+    const devserver::GatewayHandlerTable table;
+    for (const char* name : {"arena.refresh_rank_list", "arena.refresh_challenge_rank_list"})
+        handleRequest(name, *table.find(name));
+    seedPlayer(R"({"user": {"reputation": 800}, "arena": {"score": 412, "rank": 42}})");
+    const struct {
+        const char* mode;
+        std::function<CMArenaRanking*()> open;
+        std::string figure;
+        std::string place;  // among the world's five
+    } cases[] = {
+        {"the league", [this] { return openOver(ArenaLayer::kModeLeague); }, "412", "6"},
+        {"the challenge", [this] { return openOverChallenge(); }, "800", "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CMArenaRanking* ranking = c.open();
+        ASSERT_NE(ranking, nullptr) << allLines();
+        const int rows = static_cast<int>(ranking->m_pUserList->getContainer()->getChildrenCount());
+        ASSERT_GT(rows, 1);
+        stepSeconds(CMArenaRanking::kRowSeconds * static_cast<float>(rows + 1));
+        std::vector<std::string> places;
+        for (int i = 0; i < rows; ++i)
+            if (text(userRow(ranking, i)->getChildByTag(ArenaRow::kName)) == "织田")
+                places.push_back(text(userRow(ranking, i)->getChildByTag(ArenaRow::kPlace)));
+        ASSERT_EQ(places.size(), 1u) << "his one row in the list";
+        EXPECT_EQ(places[0], c.place);
+        CCNode* own = ranking->m_pNodePlayer->getChildByTag(1);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(text(own->getChildByTag(ArenaRow::kPlace)), places[0]);
+        EXPECT_EQ(figure(own, 2), c.figure);
+    }
 }
 
 TEST_F(ArenaRankingTest, OverTheChooserNothingIsAsked)

@@ -192,11 +192,13 @@ TEST_F(LeaderboardTest, RowsAreBuiltAsTheyShowWithRankByPosition)
 // A player opens a board to see where he stands: where his row would fall
 // below the rows that show, the list opens moved down to it, wholly in view
 // and moved no further; where he stands first it opens at the top. Each
-// tab's fresh rows look for him again.
+// tab's fresh rows look for him again, the arena's as the others.
 TEST_F(LeaderboardTest, TheListOpensWhereThePlayersOwnRowShows)
 {
-    // Last by his headquarters (the world's start at 12), first by his troops.
-    seedPlayer(R"({"city": {"hq": {"lv": 1}}, "user": {"population": 99999}})");
+    // Last by his headquarters (the world's start at 12) and by his score,
+    // first by his troops and by his reputation.
+    seedPlayer(R"({"city": {"hq": {"lv": 1}}, "user": {"population": 99999, "reputation": 99999},
+        "arena": {"score": 0}})");
     CMLeaderboard* menu = open();
     ASSERT_NE(menu, nullptr);
     CMLeaderboardSub* sub = openBoard(menu, 0);
@@ -208,13 +210,23 @@ TEST_F(LeaderboardTest, TheListOpensWhereThePlayersOwnRowShows)
     };
     const std::string uid = playerData()["user"]["uid"].stringOrEmpty();
     ASSERT_FALSE(uid.empty());
-    // Board 0's tabs: headquarters, then population, then headquarters again.
+    // Board 0's tabs: headquarters, then population, then headquarters
+    // again; then the arena's board, whose rows are the arena's own: score,
+    // then reputation.
     const struct {
+        int board;
         int tab;
         size_t place;
-    } cases[] = {{0, 5}, {1, 0}, {0, 5}};
+    } cases[] = {{0, 0, 5}, {0, 1, 0}, {0, 0, 5}, {2, 0, 5}, {2, 1, 0}};
+    int board = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE("tab " + std::to_string(c.tab));
+        SCOPED_TRACE("board " + std::to_string(c.board) + ", tab " + std::to_string(c.tab));
+        if (board != c.board) {
+            sub->removeFromParentAndCleanup(true);
+            sub = openBoard(menu, c.board);
+            ASSERT_NE(sub, nullptr);
+            board = c.board;
+        }
         if (sub->tabIndex() != c.tab) {
             static_cast<CCMenuItem*>(sub->tabItem(c.tab))->activate();
             deliverReplies();
@@ -223,7 +235,7 @@ TEST_F(LeaderboardTest, TheListOpensWhereThePlayersOwnRowShows)
         ASSERT_EQ(sub->tabIndex(), c.tab);
         size_t mine = sub->rankList().size();
         for (size_t i = 0; i < sub->rankList().size(); ++i)
-            if (sub->rankList()[i]["uuid"].stringOrEmpty() == uid)
+            if (socialpanels::playerIdOf(sub->rankList()[i]) == uid)
                 mine = i;
         ASSERT_EQ(mine, c.place) << "the server ranks him there";
 
