@@ -35,6 +35,7 @@ const std::vector<ListRowLayout> kListRows = {
     {"shop/menu_bag_reward", "m_pItemList", "shop/menu_bag_item"},
     {"shop/menu_market_item", "m_pItemList", "shop/menu_bag_item"},
     {"shop/menu_market_item", "m_pItemList", "shop/menu_market_samuri_item"},
+    {"social/menu_form_userinfo", "m_pVListFormation", "samurai/menu_form_formation_item"},
 };
 
 namespace {
