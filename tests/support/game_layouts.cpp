@@ -7,9 +7,12 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "game/flow/GameNavigation.h"
 #include "game/flow/boot/TitleLayer.h"
+#include "game/ui/lists/HGHList.h"
+#include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoader.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "support/node_search.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -26,7 +29,38 @@ const std::map<std::string, std::string> kOwnerLayouts = {
     {"ui/tutorial_item5001000", "flow/tutorial_single_func"},
 };
 
+const std::vector<ListRowLayout> kListRows = {
+    {"samurai/menu_samuri_list", "m_pSamuriList", "samurai/menu_samuri_list_item"},
+    {"shop/menu_bag", "m_pItemList", "shop/menu_bag_item"},
+    {"shop/menu_bag_reward", "m_pItemList", "shop/menu_bag_item"},
+    {"shop/menu_market_item", "m_pItemList", "shop/menu_bag_item"},
+    {"shop/menu_market_item", "m_pItemList", "shop/menu_market_samuri_item"},
+    {"social/menu_form_userinfo", "m_pVListFormation", "samurai/menu_form_formation_item"},
+};
+
 namespace {
+
+bool isListClass(const std::string& name)
+{
+    return name == "HGVList" || name == "HGHList";
+}
+
+// The place, among the lists of the description in file order, of the list
+// bound to `member`; -1 when there is none.
+int listIndex(const JsonValue& node, const std::string& member, int* seen)
+{
+    if (isListClass(node["class"].stringOrEmpty())) {
+        if (node["member"].stringOrEmpty() == member)
+            return *seen;
+        ++*seen;
+    }
+    for (const JsonValue& child : node["children"].arrayOrEmpty()) {
+        const int found = listIndex(child, member, seen);
+        if (found >= 0)
+            return found;
+    }
+    return -1;
+}
 
 void collectClasses(const JsonValue& node, std::set<std::string>* classes)
 {
@@ -117,6 +151,35 @@ CCNode* GameLayoutTest::loadGameLayout(
             return nullptr;
     }
     return loadCCBPanel(layout.file.c_str(), owner, library, nullptr);
+}
+
+void GameLayoutTest::addListRows(const GameLayout& layout, const std::vector<GameLayout>& layouts,
+    CCNode* panel, CCNodeLoaderLibrary* library)
+{
+    for (const ListRowLayout& entry : kListRows) {
+        if (entry.panel != layout.key)
+            continue;
+        int seen = 0;
+        const int index = listIndex(layout.json["root"], entry.list, &seen);
+        const std::vector<HGDragList*> lists = findAll<HGDragList>(panel);
+        if (index < 0 || index >= static_cast<int>(lists.size())) {
+            ADD_FAILURE() << layout.key << " shows no list bound to " << entry.list;
+            continue;
+        }
+        const auto row = std::find_if(
+            layouts.begin(), layouts.end(), [&](const GameLayout& other) { return other.key == entry.row; });
+        CCNode* read =
+            row == layouts.end() ? nullptr : loadCCBPanel(row->file.c_str(), panel, library, nullptr);
+        if (!read) {
+            ADD_FAILURE() << entry.row << " cannot be read as a row of " << layout.key;
+            continue;
+        }
+        HGDragList* list = lists[static_cast<std::size_t>(index)];
+        if (HGVList* upAndDown = dynamic_cast<HGVList*>(list))
+            upAndDown->addItem(read);
+        else if (HGHList* sideways = dynamic_cast<HGHList*>(list))
+            sideways->addItem(read);
+    }
 }
 
 }  // namespace vmtest

@@ -27,6 +27,17 @@ namespace vmtest {
 // them for itself (as "<feature>/<name>" below content/layouts).
 extern const std::map<std::string, std::string> kOwnerLayouts;
 
+// The rows the game reads into a list, by the list: the layout of the panel
+// that holds it and the member the list is bound to, then the row's layout
+// (each as "<feature>/<name>"), read with the panel as its owner, as the
+// panel's code reads it.
+struct ListRowLayout {
+    std::string panel;
+    std::string list;
+    std::string row;
+};
+extern const std::vector<ListRowLayout> kListRows;
+
 struct GameLayout {
     std::string key;  // "<feature>/<name>"
     std::string description;  // content/layouts/<feature>/<name>.json
@@ -55,6 +66,12 @@ protected:
     // read for a panel of its owner's layout. Null when it cannot be read
     // (the log says why).
     engine::CCNode* loadGameLayout(const GameLayout& layout, const std::vector<GameLayout>& layouts,
+        engine::extension::CCNodeLoaderLibrary* library);
+
+    // The rows kListRows names for the lists of `panel` (read from `layout`)
+    // added to them, one of each. Fails the test on an entry whose list or
+    // row cannot be found.
+    void addListRows(const GameLayout& layout, const std::vector<GameLayout>& layouts, engine::CCNode* panel,
         engine::extension::CCNodeLoaderLibrary* library);
 };
 

@@ -21,6 +21,7 @@
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/PanelNodes.h"
 #include "tools/looks/ClearPictures.h"
+#include "tools/looks/ListRows.h"
 #include "tools/looks/PanelWords.h"
 
 using namespace engine;
@@ -125,8 +126,11 @@ public:
         const bool window = clipsChildren(node);
         if (window)
             m_windows.push_back(screenBox(node));
-        if (window || dynamic_cast<HGUILayer*>(node))
+        if (window || dynamic_cast<HGUILayer*>(node)) {
             m_lists.push_back({node, screenBox(node), std::string(), path, false, 0});
+            for (const PanelFault& fault : checkListRows(node, path))
+                faults.push_back(fault);
+        }
         m_branch.push_back(node);
         const char* text = panelcheck::textOf(node);
         if (text && !blank(text))

@@ -83,6 +83,10 @@
 //                               are never seen (told of a layout alone, not
 //                               of a filled panel, which may lay a board
 //                               over its list on purpose)
+//   "row wider than its list"   a row of a list that scrolls up and down
+//                               showing something past the list's sides
+//                               (ListRows.h; "row taller than its list" for
+//                               one that scrolls sideways)
 // Texts are the TTF labels, bitmap-font labels, atlas labels and the titles
 // of control buttons; an empty text is not looked at.
 //

@@ -1,5 +1,6 @@
 #include "game/arena/statue/CMStatueArenaMain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
@@ -74,6 +75,11 @@ void putPortrait(CCNode* holder, const std::string& sid)
         return;
     if (CCSprite* portrait = portraitOf(sid)) {
         const CCSize box = holder->getContentSize();
+        // A portrait larger than its holder is shrunk into it: past its frame
+        // it would stick out of a row and be cut at the list's edge.
+        const CCSize size = portrait->getContentSize();
+        if (size.width > box.width || size.height > box.height)
+            portrait->setScale(std::min(box.width / size.width, box.height / size.height));
         portrait->setPosition(CCPoint(box.width / 2, box.height / 2));
         holder->addChild(portrait);
     }

@@ -173,8 +173,14 @@ void CMBagReward::showItemDescription(const std::string& key)
 void CMBagReward::onButtonTake(CCObject*)
 {
     playClickSound();
-    if (m_vSelectedKeys.empty())
+    // A tap on the only picked entry un-picks it: the take then says why it
+    // sends nothing, rather than nothing at all.
+    if (m_vSelectedKeys.empty()) {
+        const bool empty = playerData()["tmp_backpack"].objectOrEmpty().empty();
+        showAcceptAlert(
+            this, this, getLocalizedString(empty ? "ui_bag_reward_empty" : "ui_bag_reward_pick_first"), 1, 1);
         return;
+    }
     JsonValue picks;
     for (std::size_t i = 0; i < m_vSelectedKeys.size(); ++i)
         picks[std::to_string(i)] = m_vSelectedKeys[i];

@@ -20,7 +20,7 @@ class NetModule;
 // The temporary backpack: rewards waiting under "tmp_backpack" until the
 // player takes them. Entries toggle in the order they are picked (the first
 // is picked from the start); the take button moves the picked ones into the
-// bag. In the tutorial three hints lead from picking to taking to closing.
+// bag, and with none picked says so in an alert. In the tutorial three hints lead from picking to taking to closing.
 class CMBagReward : public engine::CCLayer,
                     public PanelBinding,
                     public engine::extension::CCNodeLoaderListener {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "engine/base/CCArray.h"
 #include "engine/base/CCPointExtension.h"
@@ -11,7 +12,6 @@
 #include "engine/scene/CCLayer.h"
 #include "engine/sprites/CCSprite.h"
 #include "engine/sprites/CCSpriteFrameCache.h"
-#include "engine/text/CCLabelTTF.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/SamuraiFigures.h"
 #include "game/foundation/data/TableLookups.h"
@@ -35,6 +35,13 @@ namespace {
 
 constexpr int kFewestItemRows = 3;
 constexpr int kAlertTag = 128;
+// The holdings areas of the equipment and samurai pages: four amounts, each
+// with its currency's picture.
+constexpr int kFirstHoldingTag = 9;
+constexpr int kHoldingSlots = 4;
+// The samurai page's row: its own layout, as wide as the list.
+const char kSamuraiRowFile[] = "menu_market_samuri_item.ccbi";
+constexpr int kSamuraiCostTag = 12;
 const char kExchanged[] = "兑换成功";
 const char* const kPages[] = {"general", "equip", "samurai"};
 
@@ -247,7 +254,8 @@ void CMMarketInfo::showPage(int page)
     m_vCells.clear();
     m_pSelected = nullptr;
     refreshExchangeButton();
-    CCNode* sample = loadCCBPanel("menu_bag_item.ccbi", this, library(), nullptr);
+    CCNode* sample =
+        loadCCBPanel(page == 3 ? kSamuraiRowFile : "menu_bag_item.ccbi", this, library(), nullptr);
     if (!sample)
         return;
     sample->cleanup();
@@ -258,10 +266,8 @@ void CMMarketInfo::showPage(int page)
             setLabel(m_LayDescItem ? m_LayDescItem->getChildByTag(7 + i) : nullptr,
                 std::to_string(holdings()[currencies[i]].intOrZero()));
     } else {
-        CCNode* area =
-            page == 2 ? static_cast<CCNode*>(m_LayDescEquip) : static_cast<CCNode*>(m_LayDescSamuri);
-        for (int tag = 9; tag <= 12; ++tag)
-            setLabel(area ? area->getChildByTag(tag) : nullptr, "0");
+        showHoldings(
+            page == 2 ? static_cast<CCNode*>(m_LayDescEquip) : static_cast<CCNode*>(m_LayDescSamuri));
     }
     const int offers = static_cast<int>(goods().size());
     const int rows =
@@ -349,29 +355,18 @@ void CMMarketInfo::buildItemRow(CCNode* row)
 void CMMarketInfo::buildSamuraiRow(CCNode* row)
 {
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
-    CCNode* content = loadCCBPanel("menu_samuri_list_item.ccbi", this, library(), nullptr);
+    CCNode* content = loadCCBPanel(kSamuraiRowFile, this, library(), nullptr);
     if (!row || !content)
         return;
-    content->setScale(0.9f);
-    content->setPosition(ccp(0, 10));
     row->addChild(content, 0, 0);
     const JsonValue& offer = goods()[static_cast<std::size_t>(row->getTag())];
     const auto* given = firstMember(offer["exchange"]);
     const std::string id = given ? given->first : std::string();
     const JsonValue& samurai = samuraiTableRow(id);
-    if (CCSprite* icon = CCSprite::createWithSpriteFrameName("shenjiang_small.png")) {
-        const std::string text =
-            std::to_string(metCosts(offer)) + "/" + std::to_string(offer["cost"].objectOrEmpty().size());
-        if (CCLabelTTF* count = CCLabelTTF::create(text.c_str(), "Helvetica", 30)) {
-            count->setHorizontalAlignment(kCCTextAlignmentLeft);
-            count->setAnchorPoint(ccp(0, 0.5f));
-            count->setPosition(ccp(icon->getContentSize().width + 5, count->getContentSize().height * 0.5f));
-            icon->addChild(count);
-        }
-        if (CCNode* level = content->getChildByTag(2))
-            icon->setPosition(ccp(level->getPositionX() + 60, level->getPositionY()));
-        content->addChild(icon);
-    }
+    // How many of its costs the player meets, beside the currency's picture
+    // the row lays out.
+    setLabel(content->getChildByTag(kSamuraiCostTag),
+        std::to_string(metCosts(offer)) + "/" + std::to_string(offer["cost"].objectOrEmpty().size()));
     const std::string name = samurai["Name" + suffix()].stringOrEmpty();
     setLabel(content->getChildByTag(1), name);
     setLabel(content->getChildByTag(5), samurai["Led"].stringOrEmpty());
@@ -382,8 +377,6 @@ void CMMarketInfo::buildSamuraiRow(CCNode* row)
         getRowById(static_cast<const JsonValue&>(DatModule::sharedDatModule()->_soldierBase)["base"]["base"],
             samurai["tid"].stringOrEmpty());
     setLabel(content->getChildByTag(8), troop ? (*troop)["Name" + suffix()].stringOrEmpty() : std::string());
-    for (int tag : {21, 3, 22, 20})
-        showNode(content->getChildByTag(tag), false);
     if (CCSprite* portrait = CCSprite::create(getDownloadPath("char/" + getSamuraiAnimName(id)).c_str()))
         if (CCSprite* face = dynamic_cast<CCSprite*>(content->getChildByTag(16)))
             face->setDisplayFrame(portrait->displayFrame());
@@ -403,14 +396,23 @@ void CMMarketInfo::showDescription(const std::string& name, const std::string& t
     setLabel(m_LayDesc ? m_LayDesc->getChildByTag(2) : nullptr, text);
 }
 
-void CMMarketInfo::showHoldingsOf(CCNode* area, const JsonValue& offer)
+void CMMarketInfo::showHoldings(CCNode* area)
 {
-    int tag = 9;
-    for (const auto& cost : offer["cost"].objectOrEmpty()) {
-        if (tag > 12)
-            break;
-        setLabel(
-            area ? area->getChildByTag(tag++) : nullptr, std::to_string(holdings()[cost.first].intOrZero()));
+    // The page's currencies: those the player holds and those its offers
+    // ask for, each once, in the order of their ids.
+    std::set<std::string> currencies;
+    for (const auto& held : holdings().objectOrEmpty())
+        currencies.insert(held.first);
+    for (const JsonValue& offer : goods().arrayOrEmpty())
+        for (const auto& cost : offer["cost"].objectOrEmpty())
+            currencies.insert(cost.first);
+    auto currency = currencies.begin();
+    for (int slot = 0; slot < kHoldingSlots; ++slot) {
+        CCNode* amount = area ? area->getChildByTag(kFirstHoldingTag + slot) : nullptr;
+        const bool used = currency != currencies.end();
+        showNode(amount, used);
+        if (used)
+            setLabel(amount, std::to_string(holdings()[*currency++].intOrZero()));
     }
 }
 
@@ -432,8 +434,6 @@ void CMMarketInfo::onButtonItemSelected(CCObject* sender)
     const auto* given = firstMember((*offer)["exchange"]);
     const JsonValue& item = itemTableRow(given ? given->first : std::string());
     showDescription(item["name" + suffix()].stringOrEmpty(), item["itemdesc" + suffix()].stringOrEmpty());
-    if (m_nPage == 2)
-        showHoldingsOf(m_LayDescEquip, *offer);
 }
 
 void CMMarketInfo::onSamuraiSelected(CCObject* sender)
@@ -443,14 +443,11 @@ void CMMarketInfo::onSamuraiSelected(CCObject* sender)
     for (unsigned int r = 0; rows && r < rows->count(); ++r) {
         CCNode* content = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(0);
         showNode(content ? content->getChildByTag(11) : nullptr, false);
-        showNode(content ? content->getChildByTag(18) : nullptr, false);
     }
     CCNode* content = button && button->getParent() ? button->getParent()->getParent() : nullptr;
     showNode(content ? content->getChildByTag(11) : nullptr, true);
-    showNode(content ? content->getChildByTag(18) : nullptr, true);
     CCString* index = button ? dynamic_cast<CCString*>(button->getUserObject()) : nullptr;
     const JsonValue& offer = goods()[static_cast<std::size_t>(index ? std::atoi(index->getCString()) : -1)];
-    showHoldingsOf(m_LayDescSamuri, offer);
     const auto* given = firstMember(offer["exchange"]);
     const JsonValue& samurai = samuraiTableRow(given ? given->first : std::string());
     showDescription(samurai["Name" + suffix()].stringOrEmpty(), samurai["desc" + suffix()].stringOrEmpty());

@@ -89,7 +89,9 @@ private:
     int metCosts(const JsonBox::JsonValue& offer) const;
     void buildItemRow(engine::CCNode* row);
     void buildSamuraiRow(engine::CCNode* row);
-    void showHoldingsOf(engine::CCNode* area, const JsonBox::JsonValue& offer);
+    // What the player holds of every currency the page deals in, from the
+    // page's first showing: an offer picked changes nothing there.
+    void showHoldings(engine::CCNode* area);
     void showDescription(const std::string& name, const std::string& text);
     // The exchange button enabled exactly while an offer is picked.
     void refreshExchangeButton();

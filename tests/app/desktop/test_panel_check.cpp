@@ -542,6 +542,8 @@ TEST_F(PanelCheckTest, EveryLayoutOfTheContentHoldsItsText)
         // looked at all the same.
         panel->retain();
         run(panel);
+        // The rows its code reads into its lists, each against its list.
+        addListRows(layout, layouts, panel, library);
         for (const std::string& line : logLines()) {
             if (line.find("layout text: no string for") != std::string::npos)
                 told += layout.description + ": " + line + "\n";

@@ -42,7 +42,7 @@ protected:
         if (HasFatalFailure())
             return;
         vmtest::PanelGround ground;
-        ground.pictures = {"shop"};
+        ground.pictures = {"shop", "samurai"};
         ground.built = {"ui/programmable.plist", "ui/programmable.png", "ui/programmable_info.plist",
             "ui/programmable_info.png", "anim/fx_get_card.sprites", "anim/fx_get_card.hanims",
             "anim/fx_get_card.png"};
@@ -52,8 +52,8 @@ protected:
                     "menu_store_shadow3", "menu_store_shadow4", "menu_store_samuri", "menu_store_samuri_card",
                     "menu_store_arms", "menu_store_arms_card", "samuri_card", "menu_bag", "menu_bag_item",
                     "menu_bag_reward", "menu_bag_scroll", "menu_market", "menu_market_item",
-                    "menu_store_lottery", "menu_store_lottery_card"}},
-            {"samurai", {"menu_samuri_list_item"}}, {"ui", {"loading", "alert", "alert_view"}}};
+                    "menu_market_samuri_item", "menu_store_lottery", "menu_store_lottery_card"}},
+            {"ui", {"loading", "alert", "alert_view"}}};
         ground.standInLayouts = {{"menu_sacrifice.ccbi", "MSacrifice"},
             {"menu_illustration.ccbi", "CMIllustration"},
             {"menu_illustration_info.ccbi", "MIllustrationInfo"}, {"tutorial.ccbi", "CMTutorial"}};

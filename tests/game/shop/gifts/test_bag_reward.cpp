@@ -1,7 +1,7 @@
 // The temporary backpack: the list built on the next tick with the first
 // entry picked, picks toggling in pick order, the take's parameters and its
-// reply, the empty backpack's note, and the tutorial's hints from picking to
-// taking to closing.
+// reply, the empty backpack's note, the take with nothing picked, and the
+// tutorial's hints from picking to taking to closing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +14,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelButtons.h"
 #include "support/node_search.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -40,7 +41,8 @@ protected:
             seed["tmp_backpack"][key(i)]["num"] = i;
         }
         seedPlayer(seed.toCompactString());
-        startServer();
+        if (!server().isRunning())
+            startServer();
         panel = openOnHud<CMBagReward>("menu_bag_reward.ccbi", [tutorial](CMBagReward* opened) {
             if (tutorial)
                 EXPECT_TRUE(ShopLinks::get().setBagRewardTutorialMode(opened, true));
@@ -117,6 +119,39 @@ TEST_F(BagRewardTest, ARefusalKeepsThePicksAndNothingPickedSendsNothing)
     panel->onButtonTake();
     deliverReplies();
     EXPECT_EQ(gatewayRequests().size(), 1u);
+}
+
+// The take tapped with nothing picked: the first entry un-picked, or a
+// backpack with nothing in it. The alert tells the player why nothing goes.
+TEST_F(BagRewardTest, TakingWithNothingPickedSaysWhyAndSendsNothing)
+{
+    const struct {
+        const char* what;
+        int entries;
+        const char* says;
+    } cases[] = {
+        {"the first entry un-picked", 2, "ui_bag_reward_pick_first"},
+        {"an empty backpack", 0, "ui_bag_reward_empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(text(c.says).empty());
+        runFreshHud();
+        ASSERT_NE(openPanel(c.entries), nullptr);
+        if (c.entries > 0)
+            press(0);
+        ASSERT_TRUE(panel->getSelectedKeys().empty());
+        CCMenuItem* take = menuItemBoundTo(panel, "onButtonTake");
+        ASSERT_NE(take, nullptr);
+        tap(take);
+        deliverReplies();
+        EXPECT_TRUE(gatewayRequests().empty());
+        NUIAlert* alert = vmtest::findFirst<NUIAlert>(panel);
+        ASSERT_NE(alert, nullptr) << "the take said nothing";
+        EXPECT_NE(vmtest::labelsText(alert).find(text(c.says)), std::string::npos)
+            << vmtest::labelsText(alert);
+        EXPECT_EQ(playerData()["tmp_backpack"].size(), static_cast<size_t>(c.entries));
+    }
 }
 
 TEST_F(BagRewardTest, AnEmptiedBackpackSaysSoAndDescribesNoEntryItNoLongerHolds)

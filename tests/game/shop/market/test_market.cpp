@@ -3,6 +3,7 @@
 // an offer and exchanging it through the development server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelButtons.h"
+#include "support/node_search.h"
 #include "tools/devserver/DevServer.h"
 
 using namespace engine;
@@ -30,7 +32,7 @@ const char kMarket[] = R"({"city": {"market": {"base": {
     "equip": {"goods": [{"id": 201, "exchange": {"100001": "1"}, "cost": {"800004": "30", "800005": "10"}}],
               "user": {"800004": 40, "800005": 5}},
     "samurai": {"goods": [{"id": 301, "exchange": {"3": "1"}, "cost": {"800006": "100"}},
-                          {"id": 302, "exchange": {"2": "1"}, "cost": {"800006": "300"}}],
+                          {"id": 302, "exchange": {"2": "1"}, "cost": {"800006": "300", "800007": "2"}}],
                 "user": {"800006": 150}}}}}})";
 
 class MarketTest : public shoptest::ShopTest {
@@ -166,6 +168,100 @@ TEST_F(MarketTest, CurrencyIconsSitBesideTheirAmountsAndInsideTheirCells)
         const float textLeft = cost->convertToWorldSpace(CCPoint(cost->getContentSize().width / 2, 0)).x -
             alone->getContentSize().width / 2;
         EXPECT_NEAR(icon.right, textLeft, 4) << labelOf(cost);
+    }
+}
+
+// The shown pictures and texts below `node`, a hidden node with all it holds
+// left out.
+void collectShown(CCNode* node, std::vector<CCNode*>* pictures, std::vector<CCNode*>* texts)
+{
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (!child->isVisible())
+            continue;
+        CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(child);
+        if (label && label->getString() && *label->getString())
+            texts->push_back(child);
+        else if (dynamic_cast<CCSprite*>(child) && child->getContentSize().width > 0)
+            pictures->push_back(child);
+        collectShown(child, pictures, texts);
+    }
+}
+
+// The samurai page's rows: every picture and text of a row lies across the
+// list's width, none cut at its edge, and no two texts are drawn over each
+// other (the count of costs met beside its picture, apart from the figures).
+TEST_F(MarketTest, TheSamuraiRowsFitTheirListAndTheirTextsStandApart)
+{
+    ASSERT_NE(openExchange(), nullptr);
+    exchange->onButtonSamuri();
+    frames(1);
+    const Box list = boxOf(exchange->m_pItemList);
+    CCArray* rows = exchange->m_pItemList->getContainer()->getChildren();
+    ASSERT_EQ(rows ? rows->count() : 0u, 2u);
+    for (unsigned int r = 0; r < rows->count(); ++r) {
+        SCOPED_TRACE(r);
+        CCNode* row = static_cast<CCNode*>(rows->objectAtIndex(r))->getChildByTag(0);
+        ASSERT_NE(row, nullptr);
+        std::vector<CCNode*> pictures, texts;
+        collectShown(row, &pictures, &texts);
+        ASSERT_FALSE(texts.empty());
+        for (CCNode* part : pictures) {
+            const Box box = boxOf(part);
+            EXPECT_GE(box.left, list.left - 0.5f);
+            EXPECT_LE(box.right, list.right + 0.5f);
+        }
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const Box box = boxOf(texts[i]);
+            EXPECT_GE(box.left, list.left - 0.5f) << labelOf(texts[i]);
+            EXPECT_LE(box.right, list.right + 0.5f) << labelOf(texts[i]);
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(box.overlaps(boxOf(texts[j])))
+                    << labelOf(texts[i]) << " over " << labelOf(texts[j]);
+        }
+        const std::string met = r == 0 ? "1/1" : "0/2";
+        EXPECT_NE(
+            std::find_if(texts.begin(), texts.end(), [&](CCNode* text) { return labelOf(text) == met; }),
+            texts.end())
+            << "the count of costs met";
+    }
+}
+
+// The equipment and samurai pages' holdings, before any offer is picked:
+// an amount for each currency the page deals in (held or asked for), each
+// with its picture, and no slot beyond them shown.
+TEST_F(MarketTest, HoldingsShowEveryCurrencyOfThePageFromItsFirstShowing)
+{
+    ASSERT_NE(openExchange(), nullptr);
+    const struct {
+        int page;
+        std::vector<std::string> amounts;
+    } cases[] = {{2, {"40", "5"}}, {3, {"150", "0"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        if (c.page == 2)
+            exchange->onButtonWeapon();
+        else
+            exchange->onButtonSamuri();
+        frames(1);
+        ASSERT_EQ(exchange->getSelected(), nullptr);
+        CCNode* area = c.page == 2 ? static_cast<CCNode*>(exchange->m_LayDescEquip)
+                                   : static_cast<CCNode*>(exchange->m_LayDescSamuri);
+        ASSERT_TRUE(area->isVisible());
+        std::vector<std::string> shown;
+        for (int tag = 9; tag <= 12; ++tag) {
+            CCNode* amount = area->getChildByTag(tag);
+            ASSERT_NE(amount, nullptr);
+            if (!amount->isVisible())
+                continue;
+            shown.push_back(labelOf(amount));
+            CCSprite* picture = vmtest::findFirst<CCSprite>(amount);
+            ASSERT_NE(picture, nullptr) << labelOf(amount) << " without its currency's picture";
+            EXPECT_TRUE(picture->isVisible());
+            EXPECT_FALSE(boxOf(picture).overlaps(boxOf(amount))) << labelOf(amount);
+        }
+        EXPECT_EQ(shown, c.amounts);
     }
 }
 
