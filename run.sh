@@ -53,7 +53,9 @@
 # script exits with 128 + its number, headless and in a window alike. The
 # game and the server the run started get 5 s after SIGTERM to end (after
 # SIGCONT, for one that was stopped), and are then ended with SIGKILL, in a
-# line that says so: a run always ends.
+# line that says so: a run always ends. Killed itself with SIGKILL, when no
+# trap of it runs, the script still leaves neither running: each watches
+# the script's process (--end-with-parent) and ends as on SIGTERM.
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree). Runs
 # of one build folder may go at once: each builds in turn, and one started

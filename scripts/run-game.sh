@@ -4,7 +4,10 @@
 #   run_game COMMAND...   the game as a child the script waits for, its
 #                         output into $game_log and, filtered by $shown
 #                         (below), onto the terminal; returns the game's
-#                         status
+#                         status. It gets --end-with-parent and this
+#                         shell's process id after its own arguments: the
+#                         game ends with the script, killed with SIGKILL
+#                         too (as the server does, start-devserver.sh)
 #   finish_run STATUS     the last line and the exit status
 #   end_game              ends the game, if it still goes, within
 #                         end-within.sh's bound (run.sh's EXIT trap has it,
@@ -68,7 +71,9 @@ run_game() {
   local shown_pid=$!
   (trap '' TERM INT HUP; exec tee "$game_log" <"$pipe" >"$pipe.shown") &
   local copy_pid=$!
-  stdbuf -oL -eL "$@" >"$pipe" 2>&1 &
+  # Read here: in the forked child $BASHPID would be the child's own.
+  local shell_pid=$BASHPID
+  stdbuf -oL -eL "$@" --end-with-parent "$shell_pid" >"$pipe" 2>&1 &
   game_pid=$!
   local pid=$game_pid code=0
   # A signal that came while the game was being started had no game to go

@@ -4,7 +4,10 @@
 #   start_devserver LOG PORT COMMAND...   COMMAND in the background, its
 #                                         output into LOG, its process id in
 #                                         $server_pid; returns once it says
-#                                         it listens on 127.0.0.1:PORT
+#                                         it listens on 127.0.0.1:PORT. It
+#                                         gets --end-with-parent and this
+#                                         shell's process id after its own
+#                                         arguments (below)
 #   stop_devserver                        ends the server of $server_pid, if
 #                                         any, within end-within.sh's bound
 #                                         (SIGKILL after it, said in a line)
@@ -25,6 +28,13 @@
 # millisecond ($devserver_clock, when set, names a command that prints
 # it in milliseconds instead: the tests move it themselves, so that what
 # they check does not hang on how fast a loaded machine runs).
+# A script killed with SIGKILL runs no trap, and would leave the server
+# holding the port and the store, refusing the next run. So the server
+# watches the script itself (--end-with-parent: the kernel sends it SIGTERM
+# once its parent ends, and it ends as on any stop, closing its store). The
+# shell forks the server and the child execs it, so its parent is this
+# shell ($BASHPID, also when sourced into run.sh); a server that finds
+# another parent (started through a subshell) refuses to start.
 # Needs: say, fail, and a $server_pid to set (run.sh stops the server when
 # the script ends, with stop_devserver).
 
@@ -42,7 +52,9 @@ devserver_clock_ms() {
 start_devserver() {
   local log=$1 port=$2 limit=${devserver_quiet_limit:-10}
   shift 2
-  "$@" >"$log" 2>&1 &
+  # Read here: in the forked child $BASHPID would be the child's own.
+  local shell_pid=$BASHPID
+  "$@" --end-with-parent "$shell_pid" >"$log" 2>&1 &
   server_pid=$!
   local quiet_since migrating='' line
   quiet_since=$(devserver_clock_ms)

@@ -37,6 +37,7 @@ import os
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import textwrap
 import time
@@ -49,6 +50,10 @@ WAIT = 60  # seconds anything a test waits for may take on a loaded machine
 # PATIENT where it is to end by itself, however loaded the machine.
 QUICK = 500
 PATIENT = 30000
+# The stand-ins' interpreter itself: a launcher found on the PATH (a
+# version manager's shim) may start it as a child of its own, which the
+# stand-ins' watch of their parent would refuse.
+PYTHON = sys.executable
 
 
 def state(pid):
@@ -71,6 +76,14 @@ def pause(test, pid):
     deadline = time.monotonic() + WAIT
     while state(pid) not in ('T', 't'):
         test.assertLess(time.monotonic(), deadline, f'process {pid} never stopped')
+        time.sleep(0.02)
+
+
+def wait_for(test, what, done):
+    """Waits until done() holds, for as long as a loaded machine may take."""
+    deadline = time.monotonic() + WAIT
+    while not done():
+        test.assertLess(time.monotonic(), deadline, f'{what} did not happen within {WAIT} s')
         time.sleep(0.02)
 
 
@@ -97,6 +110,23 @@ def read_pid(path):
     with open(path) as f:
         return int(f.read())
 
+# How a stand-in keeps the watch the game and the server take with
+# --end-with-parent PID (game/foundation/device/ParentWatch): SIGTERM once
+# its parent ends, and no start when PID is not its parent. Run as a
+# program, it takes the watch and runs the rest of its command line in its
+# place, so the bash stand-in game keeps it.
+WATCH = textwrap.dedent('''\
+    import ctypes, os, signal, sys
+    def end_with_parent(pid):
+        ctypes.CDLL(None).prctl(1, int(signal.SIGTERM))  # PR_SET_PDEATHSIG
+        if os.getppid() != pid:
+            print(f'process {pid} is not the parent', file=sys.stderr, flush=True)
+            sys.exit(1)
+    if sys.argv[0] == '-c':
+        end_with_parent(int(sys.argv[1]))
+        os.execvp(sys.argv[2], sys.argv[2:])
+    ''')
+
 # The stand-in game: prints a road line, says it is ready (its process id
 # in $READY), then waits for TERM; on TERM it ends as the headless game or
 # the window does, or, deaf, not at all. One that leaves starts a program
@@ -104,6 +134,9 @@ def read_pid(path):
 GAME = textwrap.dedent('''\
     #!/usr/bin/env bash
     mode=$1
+    if [ "${2:-}" = --end-with-parent ]; then
+      exec "$PYTHON" -c "$WATCH" "$3" "$0" "$mode"
+    fi
     if [ "$mode" = headless ]; then
       trap 'echo "stopped by signal 15"; exit 143' TERM
     elif [ "$mode" = deaf ]; then
@@ -152,7 +185,8 @@ class RunGameTest(unittest.TestCase):
         self.ready = os.path.join(self.dir.name, 'ready')
         self.left = os.path.join(self.dir.name, 'left')
         self.env = dict(os.environ, HERE=HERE, GAME=self.game, READY=self.ready, LEFT=self.left,
-                        LOG=os.path.join(self.dir.name, 'game-output.log'))
+                        LOG=os.path.join(self.dir.name, 'game-output.log'), WATCH=WATCH,
+                        PYTHON=PYTHON)
         self.env.pop('VM_END_BOUND_MS', None)
         self.process = None
         self.pids = []
@@ -283,6 +317,20 @@ class RunGameTest(unittest.TestCase):
                     self.assertTrue(lines[-1].startswith(f'run.sh: stopped by signal {int(sig)} ({sig.name})'),
                                     lines)
 
+    def test_a_script_killed_with_sigkill_ends_its_game(self):
+        # No trap runs: the game learns of the script's end from the
+        # kernel (--end-with-parent) and ends as on a stop.
+        process = self.process = self.start('headless')
+        wait_for(self, 'the stand-in game started', lambda: os.path.exists(self.ready))
+        game = read_pid(self.ready)
+        self.pids.append(game)
+        process.kill()
+        wait_for(self, 'the game ended', lambda: gone(game))
+        # The output's filter ends once the game's output closes.
+        process.communicate(timeout=WAIT)
+        with open(self.env['LOG']) as log:
+            self.assertIn('stopped by signal 15', log.read())
+
     def test_a_program_the_game_left_holding_its_output_is_neither_waited_for_nor_ended(self):
         self.env['VM_END_BOUND_MS'] = str(QUICK)
         status, lines = self.run_to_end('leaves', timeout=WAIT)
@@ -303,9 +351,11 @@ class RunGameTest(unittest.TestCase):
 # process id in $PIDFILE. A migration lasts until the test lets it end
 # ($GO). It ends on TERM as the server does (once it goes on, if it was
 # stopped), or, deaf, not at all.
-SERVER = textwrap.dedent('''\
+SERVER = WATCH + textwrap.dedent('''\
     import os, signal, socket, sys, time
     mode = sys.argv[1]
+    if '--end-with-parent' in sys.argv:
+        end_with_parent(int(sys.argv[sys.argv.index('--end-with-parent') + 1]))
     signal.signal(signal.SIGTERM, signal.SIG_IGN if mode == 'deaf' else lambda *_: sys.exit(0))
     def say(line):
         print('[devserver] ' + line, file=sys.stderr, flush=True)
@@ -352,7 +402,7 @@ START = textwrap.dedent('''\
     }
     devserver_clock=test_clock
     devserver_quiet_limit=$LIMIT
-    start_devserver "$LOG" "$PORT" python3 "$SERVER" "$1"
+    start_devserver "$LOG" "$PORT" "$PYTHON" "$SERVER" "$1"
     echo "serving"
     read -r _ || true
     ''')
@@ -376,7 +426,7 @@ class StartDevserverTest(unittest.TestCase):
         self.set_clock(0)
         self.pidfile = os.path.join(self.dir.name, 'pid')
         self.env = dict(os.environ, HERE=HERE, SERVER=self.server, PORT=str(port), LIMIT=str(self.LIMIT),
-                        CLOCK=self.clock, READINGS=self.readings, GO=self.go, PIDFILE=self.pidfile,
+                        CLOCK=self.clock, READINGS=self.readings, GO=self.go, PIDFILE=self.pidfile, PYTHON=PYTHON,
                         LOG=os.path.join(self.dir.name, 'devserver.log'))
         self.env.pop('VM_END_BOUND_MS', None)
         self.script = None
@@ -527,6 +577,23 @@ class StartDevserverTest(unittest.TestCase):
                 status, out, err = self.finish()
                 self.assertEqual((status, out, err), (0, [killed] if by_kill else [], []))
                 self.assertTrue(gone(server), 'the stand-in server is still there')
+
+    def test_a_script_killed_with_sigkill_ends_its_server_and_frees_the_port(self):
+        # No trap runs: the server learns of the script's end from the
+        # kernel (--end-with-parent) and ends as on SIGTERM.
+        self.start('ready')
+        self.assertEqual(self.script.stdout.readline(), 'serving\n')
+        server = read_pid(self.pidfile)
+        self.pids.append(server)
+        self.script.kill()
+        self.script.communicate(timeout=self.WAIT)
+        wait_for(self, 'the server ended', lambda: gone(server))
+        port = int(self.env['PORT'])
+        with socket.socket() as probe:
+            self.assertNotEqual(probe.connect_ex(('127.0.0.1', port)), 0, 'the port still answers')
+        with socket.socket() as again:
+            again.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            again.bind(('127.0.0.1', port))  # a next run's server can have it
 
 
 # Claims a run's logs and prints them; with HOLD, keeps them: `exec` holds

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/desktop/roads/RoadTable.h"
+#include "game/foundation/device/ParentWatch.h"
 
 namespace {
 
@@ -106,6 +107,12 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
                 return kRefused;
             }
             tourDir = argv[++i];
+        } else if (std::strcmp(arg, "--end-with-parent") == 0) {
+            const char* text = hasValue ? argv[++i] : "";
+            if (!readParentPid(text, parentPid)) {
+                error = std::string("bad process id '") + text + "' (the process that starts the game)";
+                return kRefused;
+            }
         } else if (std::strcmp(arg, "--skip-waits") == 0) {
             skipWaits = true;
         } else if (std::strcmp(arg, "--headless") == 0) {
@@ -168,7 +175,7 @@ std::string LaunchOptions::usage()
     std::snprintf(text, sizeof text,
         "usage: vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]\n"
         "                 [--road city | level | chapter | tour | faults | days] [--tour-dir PATH]\n"
-        "                 [--skip-waits] [--repeat N]\n"
+        "                 [--skip-waits] [--repeat N] [--end-with-parent PID]\n"
         "  --frames N         draw N frames (1 or more), then stop\n"
         "  --screenshot PATH  at the end, save the picture as a PNG file (its folder must exist)\n"
         "  --headless         no window, even when a display is there; without --frames the\n"
@@ -207,7 +214,9 @@ std::string LaunchOptions::usage()
         "                     to the title between rounds, each on a fresh account (the\n"
         "                     server's accounts made anew from their start records); after\n"
         "                     each round a line gives the game's memory (resident now and\n"
-        "                     at its peak)\n",
+        "                     at its peak)\n"
+        "  --end-with-parent PID  the game ends, as on SIGTERM, once process PID (its\n"
+        "                     parent: run.sh) ends, however it ends\n",
         kDefaultRoadSeconds, kDefaultChapterSeconds, kDefaultTourSeconds, kDefaultDaysSeconds);
     return text;
 }

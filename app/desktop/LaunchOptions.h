@@ -7,7 +7,7 @@
 // The command line of the game executable:
 //   vastmerel [--frames N] [--screenshot PATH] [--headless | --window] [--time-limit S]
 //             [--road city | level | chapter | tour | faults] [--tour-dir PATH] [--skip-waits]
-//             [--repeat N]
+//             [--repeat N] [--end-with-parent PID]
 // Headless without --frames, the game plays the start-up road to the city by
 // itself (app/desktop/roads) and stops once the city has shown, or after the time
 // limit; `--road level` goes on from the city and plays the first stage of
@@ -42,6 +42,8 @@ struct LaunchOptions : RoadKinds {
     bool skipWaits = false;
     // Rounds of the tour played in one process.
     int repeat = 1;
+    // The process whose end ends the game (endWithParent); 0: none.
+    long parentPid = 0;
 
     enum Outcome { kRun, kHelp, kRefused };
 

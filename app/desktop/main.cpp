@@ -28,6 +28,7 @@
 #include "engine/render/CCShaderCache.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/script/CCLuaEngine.h"
+#include "game/foundation/device/ParentWatch.h"
 
 using namespace engine;
 
@@ -81,6 +82,12 @@ int main(int argc, char** argv)
         return 1;
     case LaunchOptions::kRun:
         break;
+    }
+    if (options.parentPid != 0 && !endWithParent(options.parentPid)) {
+        std::fprintf(stderr,
+            "vastmerel: process %ld, which was to start the game, has ended or is not its parent\n",
+            options.parentPid);
+        return 1;
     }
     refusal = options.windowRefusal();
     if (!refusal.empty()) {

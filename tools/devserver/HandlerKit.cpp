@@ -1,8 +1,11 @@
 #include "tools/devserver/HandlerKit.h"
 
+#include "game/foundation/data/GameRules.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -122,6 +125,26 @@ JsonValue Changes::reply() const
 int itemLevel(const GameTables& tables, const std::string& iid)
 {
     return std::max(0, intOf(tables.row("item_base", iid)["lv"]));
+}
+
+std::optional<int> bagSlots(const JsonValue& record)
+{
+    const JsonValue& bag = record["user"]["bag"];
+    double slots = -1;
+    if (bag.holdsInt()) {
+        slots = bag.intOrZero();
+    } else if (bag.holdsDouble()) {
+        slots = bag.doubleOrZero();
+    } else if (bag.holdsString()) {
+        const std::string text = bag.stringOrEmpty();
+        // Digits only, and few enough that the count cannot wrap.
+        if (!text.empty() && text.size() <= 9 &&
+            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            slots = std::atof(text.c_str());
+    }
+    if (!(slots >= 0 && slots <= kMostBagSlots) || std::floor(slots) != slots)
+        return std::nullopt;
+    return static_cast<int>(slots);
 }
 
 std::string stackOf(const JsonValue& record, const GameTables& tables, const std::string& iid)

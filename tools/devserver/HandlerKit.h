@@ -7,6 +7,7 @@
 #include "tools/devserver/GatewayHandlers.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,13 @@ private:
 // The level an item has when it is given: the item table's "lv" for the
 // kind, 0 for a kind the table gives no level (cards, materials, pieces).
 int itemLevel(const GameTables& tables, const std::string& iid);
+
+// The slots of the player's bag ("user" → "bag"): a whole number from 0 to
+// kMostBagSlots, kept as a number or as decimal text. Anything else (a
+// fraction, other text, a count below 0 or past the most) is damage an
+// older server or a hand left: nothing, and a request that would compute
+// from it is refused (kErrorDamagedRecord) or takes no new entry.
+std::optional<int> bagSlots(const JsonBox::JsonValue& record);
 
 // The key of the bag's stack that `iid` joins when it is given: the first
 // entry of that kind at the level it is given (itemLevel) that no forge or

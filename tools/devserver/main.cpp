@@ -5,6 +5,7 @@
 //             [--failed-logins-per-account-address N] [--failed-logins-per-account N]
 //             [--failed-logins-per-address N]
 //             [--charge-listed-prices] [--withhold-first-purchase-gift]
+//             [--end-with-parent PID]
 //   devserver [--new-player NAME] [--store PATH] --print-store-path
 // The control endpoints are served only with a control token, given by
 // --control-token or, kept out of the process list, by the environment's
@@ -17,6 +18,10 @@
 // store the other options name and ends, which is how ./run.sh finds it.
 // --fresh-store starts the store anew once the server holds it: a store
 // another server holds is refused (exit status 1) and nothing of it removed.
+// --end-with-parent PID (run.sh's own process id) ends the server, as
+// SIGTERM does, once that process ends, however it ends (kill -9 too): the
+// store is closed and the port freed for the next run.
+#include "game/foundation/device/ParentWatch.h"
 #include "tools/devserver/DevServer.h"
 
 #include <csignal>
@@ -28,6 +33,7 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +52,7 @@ int usage()
         "                 their listed price)\n"
         "                 [--withhold-first-purchase-gift]  (a fault for the roads' ledger: the first\n"
         "                 purchase of gold brings none of the first-purchase offer's items)\n"
+        "                 [--end-with-parent PID]  (ends once process PID, which started it, ends)\n"
         "       devserver [--new-player NAME] [--store PATH] --print-store-path\n"
         "faults: http500 stall garbage no_result short_result err_id bad_crc bad_md5 cut_short\n"
         "        result_not_array\n"
@@ -76,6 +83,7 @@ int main(int argc, char** argv)
     options.newPlayerRecord = "road";
     options.storePath.clear();  // the default store, named once --new-player is known
     bool printStorePath = false;
+    long parentPid = 0;  // none watched
     if (const char* token = std::getenv("VM_CONTROL_TOKEN"))
         options.controlToken = token;
     for (int i = 1; i < argc; i += 2) {
@@ -121,6 +129,9 @@ int main(int argc, char** argv)
         } else if (arg == "--failed-logins-per-address" && value) {
             if (!parseInt(value, 0, 1000000, options.failedLoginsPerAddress))
                 return usage();
+        } else if (arg == "--end-with-parent" && value) {
+            if (!readParentPid(value, parentPid))
+                return usage();
         } else if (arg == "--stall-ms" && value) {
             if (!parseInt(value, 0, 3600000, options.stallMilliseconds))
                 return usage();
@@ -164,11 +175,22 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // Taken with SIGTERM blocked: the parent's end comes to the waiting
+    // thread below like any stop, even before it waits.
+    if (parentPid != 0 && !endWithParent(parentPid)) {
+        std::fprintf(stderr,
+            "devserver: process %ld, which was to start it, has ended or is not its parent; not serving\n",
+            parentPid);
+        return 1;
+    }
 
     devserver::DevServer server(options);
     std::thread waiter([&] {
         int signal = 0;
         sigwait(&signals, &signal);
+        if (parentPid != 0 && static_cast<long>(getppid()) != parentPid)
+            std::fprintf(
+                stderr, "[devserver] process %ld, which started it, has ended: stopping\n", parentPid);
         server.stop();
     });
     const bool ok = server.run();

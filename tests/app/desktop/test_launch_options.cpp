@@ -68,6 +68,10 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         {{"--road", "tour", "--repeat", "0"}, LaunchOptions::kRefused, -1, -1, "", "bad repeat count '0'"},
         {{"--road", "tour", "--repeat"}, LaunchOptions::kRefused, -1, -1, "", "bad repeat count ''"},
         {{"--repeat", "2"}, LaunchOptions::kRefused, -1, -1, "", "it goes with --road tour"},
+        {{"--end-with-parent", "4242", "--headless"}, LaunchOptions::kRun, -1, 1, "", ""},
+        {{"--end-with-parent"}, LaunchOptions::kRefused, -1, -1, "", "bad process id ''"},
+        {{"--end-with-parent", "1"}, LaunchOptions::kRefused, -1, -1, "", "bad process id '1'"},
+        {{"--end-with-parent", "42x"}, LaunchOptions::kRefused, -1, -1, "", "bad process id '42x'"},
     };
     for (const ParseCase& c : cases) {
         std::vector<const char*> argv {"vastmerel"};

@@ -91,17 +91,19 @@ TEST_F(BagHandlersTest, SlotsCostCoinsUpToThirtyAndGoldBeyond)
 
 // The bag holds kMostBagSlots at most: the slot that reaches it is sold as
 // any other, one past it is refused in the game's words (1128) and nothing
-// is taken or counted, also for a bag an older server let grow beyond it.
+// is taken or counted; a bag an older server let grow beyond it is damage
+// (1008), refused as well.
 TEST_F(BagHandlersTest, NoSlotIsSoldPastTheMost)
 {
     const struct {
         int bag;
         int result;
         int bagAfter, goldAfter;
+        int code;
     } cases[] = {
-        {kMostBagSlots - 1, 1, kMostBagSlots, 20000 - (10 * (kMostBagSlots - 1) - 300)},
-        {kMostBagSlots, 0, kMostBagSlots, 20000},
-        {kMostBagSlots + 3, 0, kMostBagSlots + 3, 20000},
+        {kMostBagSlots - 1, 1, kMostBagSlots, 20000 - (10 * (kMostBagSlots - 1) - 300), 0},
+        {kMostBagSlots, 0, kMostBagSlots, 20000, 1128},
+        {kMostBagSlots + 3, 0, kMostBagSlots + 3, 20000, 1008},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("a bag of " + std::to_string(c.bag));
@@ -113,10 +115,35 @@ TEST_F(BagHandlersTest, NoSlotIsSoldPastTheMost)
         EXPECT_EQ(view()["user"]["bag"].intOrZero(), c.bagAfter);
         EXPECT_EQ(view()["user"]["gold"].intOrZero(), c.goldAfter);
         if (c.result == 0) {
-            EXPECT_EQ(reply["data"].intOrZero(), 1128);
+            EXPECT_EQ(reply["data"].intOrZero(), c.code);
             EXPECT_EQ(player, before) << "no gold, no slot, no task counted";
         }
     }
+}
+
+// A stored bag that is no count of slots the bag can hold (a fraction,
+// text, below 0, far below (once priced past what an int holds), one past
+// the most, far past it) is damage: the unlock is refused (1008), nothing
+// is taken or added and no task counted. A count kept as text is read.
+TEST_F(BagHandlersTest, AStoredBagThatIsNoCountOfSlotsIsRefusedAsDamage)
+{
+    for (const char* bag : {"2.5", R"("abc")", R"("20.5")", R"("")", "-1", "-600000", "401", "2147483647",
+             "1e20", R"("99999999999999999999")", "null", "[20]"}) {
+        SCOPED_TRACE(bag);
+        player["user"]["bag"] = JsonValue::parseString(bag);
+        player["user"]["gold"] = 2000000000;
+        player["user"]["coin"] = 2000000000;
+        const JsonValue before = player;
+        const JsonValue reply = call(R"(["backpack.unlock"])");
+        EXPECT_EQ(reply["result"].intOrZero(), 0) << reply.toCompactString();
+        EXPECT_EQ(reply["data"].intOrZero(), 1008) << reply.toCompactString();
+        EXPECT_EQ(player, before);
+    }
+    player["user"]["bag"] = "20";
+    player["user"]["coin"] = 30000;
+    ASSERT_EQ(call(R"(["backpack.unlock"])")["result"].intOrZero(), 1);
+    EXPECT_EQ(view()["user"]["bag"].intOrZero(), 21);
+    EXPECT_EQ(view()["user"]["coin"].intOrZero(), 6000);
 }
 
 // A reward taken joins the stack of its kind at its level (the item table

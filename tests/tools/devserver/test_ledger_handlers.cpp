@@ -348,6 +348,41 @@ TEST_F(LedgerTest, ARelationIsHelpableUntilThePlayerHelps)
     EXPECT_EQ(view()["friends"][0]["can_help"].intOrZero(), 0);
 }
 
+// A player whose uid a stand-in holds too (an account an older server gave
+// it), and who holds a relation with that uid, cannot ask, accept, help,
+// cancel or delete himself: each is refused with 9002 in the form its
+// panel reads, and no coin is taken, no help counted, no relation changed.
+TEST_F(LedgerTest, NoFriendRequestNamesThePlayersOwnUid)
+{
+    world = JsonValue::parseString(R"({"players": [{"uuid": "30001", "user_name": "Kenshin"}]})");
+    const struct {
+        const char* request;
+        int status;  // of the relation the record holds with its own uid
+        const char* form;
+    } cases[] = {
+        {"friends.send", -1, "err"},
+        {"friends.accept", 2, "err"},
+        {"friends.help", 1, "data"},
+        {"friends.cancel", 0, "data"},
+        {"friends.delete", 1, "data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        player =
+            JsonValue::parseString(R"({"user": {"uid": "30001", "coin": 5000}, "help_friends_times": 2})");
+        if (c.status >= 0) {
+            player["friends"][0]["uuid"] = "30001";
+            player["friends"][0]["status"] = c.status;
+            player["friends"][0]["can_help"] = 1;
+        }
+        const JsonValue before = player;
+        const JsonValue reply = call(std::string(R"([")") + c.request + R"(", "30001"])");
+        EXPECT_EQ(reply["result"].intOrZero(), 0) << reply.toCompactString();
+        EXPECT_EQ(reply[c.form].intOrZero(), 9002) << reply.toCompactString();
+        EXPECT_EQ(player, before);
+    }
+}
+
 // Orders never exchanged do not pile up in the record.
 TEST_F(LedgerTest, WaitingOrdersAreBounded)
 {

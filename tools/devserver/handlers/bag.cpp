@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,19 +59,26 @@ JsonValue unlockSlot(GatewayContext& context)
 {
     Changes changes(context);
     const JsonValue& user = changes.view()["user"];
-    const int capacity = intOf(user["bag"]);
+    // A bag that is no count of slots the bag can hold (a fraction, text, a
+    // count below 0, or past the most: an older server let it grow beyond)
+    // is damage: nothing is priced from it.
+    const std::optional<int> slots = bagSlots(changes.view());
+    if (!slots)
+        return failure(kErrorDamagedRecord);
+    const int capacity = *slots;
     // The bag shows no locked slot once it holds its most, but a request
-    // sent anyway (or a bag an older server let grow past it) buys none.
+    // sent anyway buys none.
     if (capacity >= kMostBagSlots)
         return failure(kErrorBagFull);
     const bool inGold = capacity > 30;
-    const int price = inGold ? 10 * capacity - 300 : 4000 * capacity - 56000;
+    // Worked out in 64 bits; a small bag's slots cost nothing.
+    const long long price = std::max(0LL, inGold ? 10LL * capacity - 300 : 4000LL * capacity - 56000);
     const char* currency = inGold ? "gold" : "coin";
     const int held = intOf(user[currency]);
     if (held < price)
         return failure(inGold ? kErrorNoGold : kErrorNoCoin);
     if (price > 0)
-        changes.set({"user", currency}, held - price);
+        changes.set({"user", currency}, static_cast<int>(held - price));
     changes.set({"user", "bag"}, capacity + 1);
     countTaskProgress(changes, context, 1);
     return changes.reply();

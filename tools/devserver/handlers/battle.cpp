@@ -302,11 +302,13 @@ void addExperience(const GatewayContext& context, Changes& changes, const std::s
 }
 
 // Whether one more "iid" fits the player's bag: one that joins a stack
-// (stackOf) always does. Reads through a const view, so asking never adds
-// a "bag" member.
+// (stackOf) always does; a new entry only while the bag has a free slot,
+// never in a damaged bag (bagSlots). Reads through a const view, so asking
+// never adds a "bag" member.
 bool bagTakes(const JsonValue& view, const GameTables& tables, const std::string& iid)
 {
-    return view["item"].objectOrEmpty().size() < static_cast<std::size_t>(intOf(view["user"]["bag"])) ||
+    const std::optional<int> slots = bagSlots(view);
+    return (slots && view["item"].objectOrEmpty().size() < static_cast<std::size_t>(*slots)) ||
         !stackOf(view, tables, iid).empty();
 }
 

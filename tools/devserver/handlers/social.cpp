@@ -4,7 +4,8 @@
 // received, and "can_help", 1 until the player helps that player, whatever
 // the status), the search by part of a name, another player's
 // details, and the rankings of the leaderboards. None of them shows a
-// player a stand-in of his own uid, nor lets him ask himself to be a friend.
+// player a stand-in of his own uid, and no friend request (send, accept,
+// help, cancel, delete) takes his own uid (aboutAnother).
 //
 // The info screen: "player.get_player_info" lists the facts of the
 // playerinfo table that the record holds, as [id, text] pairs in the
@@ -251,9 +252,6 @@ JsonValue search(GatewayContext& context)
 JsonValue send(GatewayContext& context)
 {
     const std::string uuid = requested(context);
-    const JsonValue& record = context.player;
-    if (!uuid.empty() && uuid == textOf(record["user"]["uid"]))
-        return failureWithErr(kErrorAskedSelf);
     if (worldPlayer(context, uuid).holdsNull())
         return failureWithErr(kErrorUnknownPlayer);
     if (relationIndex(context, uuid) >= 0)
@@ -488,17 +486,42 @@ std::size_t rankAmongTheWorld(std::vector<JsonValue>& rows, const JsonValue& own
     return static_cast<std::size_t>(rows.insert(place, own) - rows.begin());
 }
 
+namespace {
+
+// A friend request names another player: one that names the player's own
+// uid (a relation an older server let him hold with a stand-in of that uid)
+// is refused (9002) before its handler looks, in the refusal form the
+// request's panel reads.
+GatewayHandler aboutAnother(GatewayHandler handler, JsonValue (*refusal)(int))
+{
+    return [handler = std::move(handler), refusal](GatewayContext& context) {
+        const std::string uuid = requested(context);
+        const JsonValue& record = context.player;
+        if (!uuid.empty() && uuid == textOf(record["user"]["uid"]))
+            return refusal(kErrorAskedSelf);
+        return handler(context);
+    };
+}
+
+}  // namespace
+
 void registerSocialHandlers(GatewayHandlerTable& table)
 {
     table.add("player.get_player_info", playerInfo);
     table.add("friends.code", recommendCode);
     table.add("friends.get_friends_info", friendsInfo);
-    table.add("friends.accept", accept);
-    table.add("friends.help", help);
-    table.add("friends.cancel", [](GatewayContext& context) { return removeRelation(context, {0, 2}); });
-    table.add("friends.delete", [](GatewayContext& context) { return removeRelation(context, {1}); });
+    table.add("friends.accept", aboutAnother(accept, failureWithErr));
+    table.add("friends.help", aboutAnother(help, failure));
+    table.add("friends.cancel",
+        aboutAnother(
+            [](GatewayContext& context) {
+                return removeRelation(context, {0, 2});
+            },
+            failure));
+    table.add("friends.delete",
+        aboutAnother([](GatewayContext& context) { return removeRelation(context, {1}); }, failure));
     table.add("friends.search", search);
-    table.add("friends.send", send);
+    table.add("friends.send", aboutAnother(send, failureWithErr));
     table.add("player.player_detail", playerDetail);
     table.add("country.player_detail", playerDetail);
     table.add("hq.get_rank_list", ranking("hq_level"));
