@@ -16,6 +16,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "engine/scene/CCScene.h"
+#include "game/flow/boot/SplashScene.h"
 #include "support/scene_fixture.h"
 
 using namespace engine;
@@ -260,6 +261,52 @@ TEST_F(TapPicturesSceneTest, EveryRoadHoldsThePicturesItTakesAfterATap)
         road.lastPicture();
         EXPECT_FALSE(road.failed()) << road.failure();
         EXPECT_EQ(road.tapPictures().judged(), 0);
+    }
+}
+
+// A road of the shared driver at the start, on a splash it taps at once;
+// whether its looks take pictures is the test's to say.
+class StartRoad : public ScreenDriver {
+public:
+    explicit StartRoad(bool looks) : m_looks(looks) { }
+    void play() { playStart(CCDirector::sharedDirector()->getRunningScene()); }
+    bool looksAtPanels() const override { return m_looks; }
+
+private:
+    double settleSeconds() const override { return 0; }
+    void playCity(CCScene*) override { }
+    bool m_looks;
+};
+
+// A road that takes no picture on the start leaves the start's taps
+// unwatched (each would draw and read back the whole screen for nothing),
+// counted with their reason; its taps after the start are watched. A road
+// that looks at the start's panels has the start's taps watched too.
+TEST_F(TapPicturesSceneTest, TheStartsTapsAreWatchedOnlyByARoadThatLooksAtItsPanels)
+{
+    roadkit::unwatchTaps(&taps);
+    SplashScene* splash = SplashScene::create();
+    ASSERT_NE(splash, nullptr);
+    target->addChild(splash);
+    {
+        StartRoad road(false);
+        road.play();
+        EXPECT_FALSE(road.tapPictures().tappedSinceLook());
+        EXPECT_EQ(road.tapPictures().unwatched(), 1);
+        EXPECT_NE(road.tapPictures().summary().find("(a tap on the start's screens"), std::string::npos)
+            << road.tapPictures().summary();
+
+        roadkit::tap(target->still);
+        EXPECT_TRUE(road.tapPictures().tappedSinceLook()) << "watched after the start";
+        road.lastPicture();
+        EXPECT_TRUE(road.failed());
+        EXPECT_EQ(road.tapPictures().judged(), 1);
+    }
+    {
+        StartRoad road(true);
+        road.play();
+        EXPECT_TRUE(road.tapPictures().tappedSinceLook());
+        EXPECT_EQ(road.tapPictures().unwatched(), 0);
     }
 }
 

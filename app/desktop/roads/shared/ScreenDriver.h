@@ -105,6 +105,9 @@ public:
     // Looks at a panel the road passes by, once per name: only the roads
     // that look at panels (VisitingRoad) do.
     virtual void lookAtOnce(const std::string&, engine::CCNode*) { }
+    // True for a road whose looks take pictures (lookAtOnce): the start's
+    // panels are among them, so the start's taps are watched too.
+    virtual bool looksAtPanels() const { return false; }
 
     // Each picture the road takes after a tap (the shots it wants, the
     // panels the tour looks at, the run's last picture) is held against the

@@ -2,8 +2,10 @@
 // the title's panels (the hot update, the server list, the visitor login)
 // and its start, and the dialogs the city opens on entry.
 #include "app/desktop/roadkit/SceneNodes.h"
+#include "app/desktop/roadkit/TapPictures.h"
 #include "app/desktop/roads/shared/ScreenDriver.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/menus/CCMenu.h"
@@ -46,6 +48,14 @@ CCNode* refusedFlipsClose(CCNode* dialog)
 
 void ScreenDriver::playStart(CCScene* running)
 {
+    // A road that looks at no panel takes no picture on the start: after
+    // each of its taps comes the start's next screen and tap, and its first
+    // picture is of the city, another scene than the one tapped. The picture
+    // before such a tap would be drawn and read back for nothing, the whole
+    // screen rasterized (15 to 50 ms a tap on a software renderer).
+    std::optional<roadkit::UnwatchedTaps> unwatched;
+    if (!looksAtPanels())
+        unwatched.emplace("a tap on the start's screens: the road takes no picture of them");
     // The title's panels are looked for among its children only; the
     // splash and the story, which sit deeper, only outside the title.
     TitleScene* scene = dynamic_cast<TitleScene*>(running);

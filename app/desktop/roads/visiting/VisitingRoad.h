@@ -53,6 +53,7 @@ public:
     void leapClock(double seconds) override { ScreenDriver::leapClock(seconds); }
     // lookAt, once per name, for the panels the road passes by.
     void lookAtOnce(const std::string& name, engine::CCNode* panel) override;
+    bool looksAtPanels() const override { return true; }
 
 protected:
     double settleSeconds() const override { return kPanelSettleSeconds; }
