@@ -1,5 +1,6 @@
 #include "game/foundation/net/RecordRefresh.h"
 
+#include "engine/base/CCCommon.h"
 #include "engine/base/CCNotificationCenter.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TimeFormats.h"
@@ -17,6 +18,8 @@ bool RecordRefresh::readIfUpgradeEnded(const std::string& key)
     if (!reads.mayAsk(now))
         return true;
     reads.noteAsked(now);
+    engine::CCConsoleLog(
+        "the player's record is read again: the upgrade of the %s ended since it was read", key.c_str());
     RecordRefresh* asker = new RecordRefresh();
     asker->autorelease();
     // The read is the whole record: an earlier failure's refresh is this one.
