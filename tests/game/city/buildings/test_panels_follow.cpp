@@ -209,6 +209,10 @@ TEST_F(PanelsFollowTest, ASpeedUpThatEndsTheUpgradeShowsTheNewLevelsFiguresAtOnc
         EXPECT_EQ(hud->getChildByTag(BuildingPanel::kSpeedUpTag), nullptr) << c.key << ": the upgrade ended";
         ASSERT_EQ(hud->getChildByTag(CMBuilding::kPanelTag), panel) << c.key;
         expectLevelThree(c, panel, "a speed-up");
+        // The reply brought the level reached: the record is not read for it.
+        frames(122);
+        deliverReplies();
+        EXPECT_EQ(gatewayRequests().size(), 1u) << c.key;
         panel->removeFromParentAndCleanup(true);
     }
 }
