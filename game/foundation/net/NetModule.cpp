@@ -402,7 +402,11 @@ bool NetModule::mayChangeRecord(const std::string& requestName)
 
 bool NetModule::holdsPlayerData(const JsonValue& response)
 {
-    return response.holdsObject() && !response.hasMember("err");
+    // A refusal ({"result": 0, "data": code}) is an object too, and holds
+    // nothing of the player's.
+    const JsonValue& result = response["result"];
+    return response.holdsObject() && !response.hasMember("err") &&
+        !(result.holdsInt() && result.intOrZero() == 0);
 }
 
 std::string NetModule::takeRestartNotice()

@@ -122,7 +122,8 @@ public:
     // when the reply holds none.
     bool takePlayerData(const JsonBox::JsonValue& reply);
     // Whether a reply's "response" is the player's data (an object without
-    // "err"): only such a response replaces the data the city is built from.
+    // "err", and not refused: "result" 0): only such a response replaces the
+    // data the city is built from.
     static bool holdsPlayerData(const JsonBox::JsonValue& response);
 
     // The string-table key of what the title owes the player after the

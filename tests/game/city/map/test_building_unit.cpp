@@ -307,10 +307,13 @@ TEST_F(UnattendedEndTest, UpgradesThatRunOutOnTheMapReadTheRecordOnceAndShowTheL
 TEST_F(UnattendedEndTest, AReadThatFailsIsAskedAgainOnlyAfterAWhile)
 {
     ASSERT_NO_FATAL_FAILURE(startWithTwoUpgrades());
+    // Refused as the server refuses: no player's data, which the game's
+    // record must not be replaced with.
     handleRequest("player.getinfo",
-        [](devserver::GatewayContext&) { return JsonValue::parseString(R"({"result": 0, "err": 1002})"); });
+        [](devserver::GatewayContext&) { return JsonValue::parseString(R"({"result": 0, "data": 1002})"); });
     ASSERT_NO_FATAL_FAILURE(pass(6));
     EXPECT_EQ(reads(), 1u) << allLines();
+    EXPECT_EQ(player()["city"]["hq"]["lv"].intOrZero(), 2) << "the record kept";
     EXPECT_NE(label("hq").find("Lv.2"), std::string::npos) << "nothing read: " << label("hq");
     // Not every frame, nor every second, while the read keeps failing.
     frames(120);
