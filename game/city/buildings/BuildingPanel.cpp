@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/base/CCNotificationCenter.h"
 #include "engine/base/CCPointExtension.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
@@ -13,6 +12,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/net/NetModule.h"
+#include "game/foundation/net/RecordRefresh.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/EquipmentLink.h"
@@ -113,7 +113,6 @@ void BuildingPanel::showUpgradeSection()
     const JsonValue& building = buildingData();
     const JsonValue* next = levelRow(building["lv"].intOrZero() + 1);
     if (!next) {
-        m_countedEnd = 0;
         setText(m_pLabelUpgradeCost, kTopLevelMark);
         showNode(m_pNodeUpgradeCost, true);
         showNode(m_pNodeAccelerate, false);
@@ -132,19 +131,26 @@ void BuildingPanel::showUpgradeSection()
         const bool fallsShort = playerData()["user"]["coin"].intOrZero() < std::atoi(cost.c_str());
         m_pLabelUpgradeCost->setColor(fallsShort ? ccc3(255, 0, 0) : m_costColour);
     }
-    const long long end = building["estimated"].wholeOrZero();
-    const long long remaining = getSecondsSinceServerTime(end);
+    const long long remaining = getSecondsSinceServerTime(building["estimated"].wholeOrZero());
     if (remaining < 0) {
-        m_countedEnd = end;
         showNode(m_pNodeAccelerate, true);
         showNode(m_pNodeUpgradeCost, false);
         setText(m_pLabelUpgradeCooldown, formatTimeHMS(-remaining));
         if (!m_family->timerAlways)
             scheduleTimer(CC_TIMER_HANDLER(CMBuilding::updateTimers), 1.0f);
     } else {
-        showNode(m_pNodeUpgradeCost, true);
-        showNode(m_pNodeAccelerate, false);
+        showIdleSection();
     }
+}
+
+void BuildingPanel::showIdleSection()
+{
+    showNode(m_pNodeUpgradeCost, true);
+    showNode(m_pNodeAccelerate, false);
+    // An upgrade whose time came since the record was read raised the
+    // level on the server: the record is read, and until it comes the
+    // button would start the next level at a price the panel does not show.
+    setEnabled(m_pMenuItemUpgrade, !RecordRefresh::readIfUpgradeEnded(buildingKey()));
 }
 
 void BuildingPanel::scheduleTimers()
@@ -165,55 +171,25 @@ void BuildingPanel::updateTimers(float)
     // A reply brought another level while the panel is open (a speed-up's,
     // the record read again): every figure follows it, what the level gives
     // as well as the price of the next.
-    if (m_shownLevel >= 0 && building["lv"].intOrZero() != m_shownLevel) {
-        m_countedEnd = 0;
+    if (m_shownLevel >= 0 && building["lv"].intOrZero() != m_shownLevel)
         showPlayerData();
-    }
     const long long end = building["estimated"].wholeOrZero();
     const long long remaining = getSecondsSinceServerTime(end);
     if (!levelRow(building["lv"].intOrZero() + 1)) {
-        m_countedEnd = 0;
         setText(m_pLabelUpgradeCost, kTopLevelMark);
         showNode(m_pNodeUpgradeCost, true);
         showNode(m_pNodeAccelerate, false);
         setEnabled(m_pMenuItemUpgrade, false);
     } else if (remaining < 0) {
-        m_countedEnd = end;
         showNode(m_pNodeAccelerate, true);
         showNode(m_pNodeUpgradeCost, false);
         setText(m_pLabelUpgradeCooldown, formatTimeHMS(-remaining));
     } else {
-        showNode(m_pNodeUpgradeCost, true);
-        showNode(m_pNodeAccelerate, false);
-        setEnabled(m_pMenuItemUpgrade, true);
-        // The countdown the panel showed has run out and no reply brought
-        // the level it reached: the server raises it once its time is due,
-        // so the record, read again, holds it.
-        if (m_countedEnd != 0)
-            askForRecord();
-        m_countedEnd = 0;
+        // The countdown the panel showed has run out, or ran out before it
+        // opened: the record read again holds the level reached.
+        showIdleSection();
     }
     updateOwnCountdown();
-}
-
-void BuildingPanel::askForRecord()
-{
-    NetModule* net = NetModule::create(this, 0);
-    net->addRequest(this, NET_REPLY_HANDLER(BuildingPanel::onRecordReply), "player.getinfo", nullptr);
-    net->send();
-}
-
-void BuildingPanel::onRecordReply(NetModule* module, JsonValue& reply)
-{
-    // Unread, the panel stays idle on the level it shows, as it did before
-    // it asked: the next reply that carries the record's changes brings the
-    // level, and the 1 s refresh follows it.
-    if (!NetModule::holdsPlayerData(static_cast<const JsonValue&>(reply)["response"]))
-        return;
-    module->onPlayerInfoResponse(module, reply);
-    // Every view on the screen shows the record: this panel while it is
-    // still there, the HUD's figures and the panels beside it.
-    CCNotificationCenter::sharedNotificationCenter()->postNotification(NetModule::kPlayerDataReplaced);
 }
 
 void BuildingPanel::showCollectionCountdown(CCNode* title, CCLabelTTF* label)

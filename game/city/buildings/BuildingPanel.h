@@ -48,10 +48,10 @@ const BuildingFamilyRow* findBuildingFamilyRow(const std::string& className);
 // The panel follows the record: whenever the level the player's data holds
 // is not the one it shows (a speed-up's reply, the data read again), every
 // figure of the panel is shown again from it, what the level gives with the
-// level. An upgrade it counted down that ends while it is open is not
-// raised by the game's own hand: the panel reads the player's record again,
-// where the server has raised the level, and every view on the screen
-// shows it.
+// level. An upgrade that ends, while the panel counts it down or before it
+// opened, is not raised by the game's own hand: the player's record is read
+// again once (RecordRefresh), where the server has raised the level, and
+// every view on the screen shows it; meanwhile the upgrade button waits.
 class BuildingPanel : public CMBuilding,
                       public engine::extension::CCNodeLoaderListener,
                       public PlayerDataView {
@@ -64,8 +64,6 @@ public:
     // level, the upgrade section and the panel's own countdown here; a panel
     // with figures of its own shows them all.
     void showPlayerData() override;
-    // The reply to the record read again once an upgrade ended.
-    void onRecordReply(NetModule* module, JsonBox::JsonValue& reply);
 
     void onButtonOpenUpgrade(engine::CCObject* sender);
     void onButtonCloseForm(engine::CCObject* sender);
@@ -130,13 +128,12 @@ protected:
     engine::CCLabelTTF* m_pLabelUpgrade = nullptr;
 
 private:
-    // The upgrade the panel counted down has ended: the record is read again.
-    void askForRecord();
+    // The section without an upgrade under way: the price, and the button
+    // once the record holds the level the last upgrade reached.
+    void showIdleSection();
 
     const BuildingFamilyRow* m_family;
     int m_shownLevel = -1;  // the level showLevel last wrote
-    // The end of the upgrade the panel last showed running; 0 when none.
-    long long m_countedEnd = 0;
     // The price's colour as the layout gave it, kept before it first turns red.
     engine::ccColor3B m_costColour {255, 255, 255};
     bool m_costColourKept = false;

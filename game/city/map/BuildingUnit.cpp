@@ -28,6 +28,7 @@
 #include "game/foundation/data/TextTemplate.h"
 #include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/device/SndModule.h"
+#include "game/foundation/net/RecordRefresh.h"
 #include "game/ui/actions/CCRemove.h"
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/PanelHelpers.h"
@@ -414,6 +415,9 @@ void BuildingUnit::onFrameUpdate(float)
         showCoinBadge(getSecondsSinceServerTime(city["house"]["next_collect_time"].wholeOrZero()) >= 1);
     else if (buildingKey == "hq")
         showUpgradeBadge(getSecondsSinceServerTime(city["hq"]["estimated"].wholeOrZero()) >= 1);
+    // An upgrade whose countdown ran out since the record was read: the
+    // level the server reached comes with the record read again.
+    RecordRefresh::readIfUpgradeEnded(buildingKey);
 
     const CCSize world = CCSizeApplyAffineTransform(CCSize(1.0f, 1.0f), nodeToWorldTransform());
     if (world.width == 0.0f || world.height == 0.0f)

@@ -20,8 +20,10 @@ class NUIEffectsView;
 
 // One building of the castle town on the city map: its picture, its name and
 // level, a badge once a collection or upgrade time has passed, while an
-// upgrade runs a plate under the name with the time it has left, and the
-// tap that opens the building's panel on the city HUD.
+// upgrade runs a plate under the name with the time it has left (once it
+// runs out, the player's record is read again for the level reached:
+// RecordRefresh), and the tap that opens the building's panel on the city
+// HUD.
 //
 // The unit listens to touches without swallowing them, so the map under it
 // still pans and zooms with the same fingers; a tap only counts as a click

@@ -470,17 +470,15 @@ void UpgradeLayer::finishUpdate()
     data->loadCityTable();
 }
 
-void UpgradeLayer::onPlayerInitResponse(NetModule*, JsonValue& result)
+void UpgradeLayer::onPlayerInitResponse(NetModule* module, JsonValue& result)
 {
     if (!isLive())
         return;
-    const JsonValue& response = result["response"];
-    if (!NetModule::holdsPlayerData(response)) {
+    if (!module || !module->takePlayerData(result)) {
         fail("item_hint_082");
         return;
     }
     DatModule* data = DatModule::sharedDatModule();
-    data->_userDataServer = response;
 
     reportPlayerAccount(data->_userDataServer["city"]["hq"]["lv"].intOrZero());
 

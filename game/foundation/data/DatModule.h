@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/base/CCObject.h"
+#include "game/foundation/data/RecordReads.h"
 #include "game/foundation/json/JsonBox.h"
 
 #include <string>
@@ -71,6 +72,9 @@ public:
     static void mergeJson(JsonBox::JsonValue& target, const JsonBox::JsonValue& delta);
     // True for null, an array without elements and an object without members.
     static bool isEmptyValue(const JsonBox::JsonValue& value);
+    // Merges a reply's "base_data" into _userDataServer, noting in
+    // _recordReads the buildings whose level it raised.
+    void takeRecordChanges(const JsonBox::JsonValue& changes);
 
     // Puts the new messages in front of _userDataServer["messages"], the last
     // one first, keeping at most 100. Returns how many were new.
@@ -151,6 +155,8 @@ public:
     int _currentServerIndex = 0;
     JsonBox::JsonValue _serverLoginData;
     JsonBox::JsonValue _userDataServer;
+    // How old _userDataServer is for the buildings' upgrades.
+    RecordReads _recordReads;
     JsonBox::JsonValue _city0;
     JsonBox::JsonValue _effects;
     JsonBox::JsonValue _battleData;

@@ -100,6 +100,14 @@ void DatModule::mergeJson(JsonValue& target, const JsonValue& delta)
     target = delta;
 }
 
+void DatModule::takeRecordChanges(const JsonValue& changes)
+{
+    const std::vector<std::string> raised = RecordReads::levelsRaised(_userDataServer, changes);
+    mergeJson(_userDataServer, changes);
+    for (const std::string& key : raised)
+        _recordReads.noteLevelReached(_userDataServer, key);
+}
+
 int DatModule::addNewMessages(JsonArray newMessages)
 {
     JsonArray list = messagesOf(_userDataServer).arrayOrEmpty();

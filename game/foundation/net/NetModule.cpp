@@ -11,6 +11,7 @@
 #include "game/foundation/crypto/RequestCodec.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/foundation/data/TimeFormats.h"
 #include "game/foundation/navigation/SceneFactories.h"
 #include "game/foundation/net/QuietRequests.h"
 
@@ -183,6 +184,7 @@ void NetModule::send(int unused)
     lastStampSeconds = seconds;
     lastStampMicroseconds = microseconds;
     m_stamp = std::to_string(seconds) + "." + std::to_string(microseconds);
+    m_sentAt = getSecondsSinceServerTime(0);
     const std::string body = RequestCodec::encode(buildEnvelope(seconds, microseconds));
 
     CCHttpRequest* request = new CCHttpRequest();
@@ -365,8 +367,7 @@ void NetModule::deliverErrors(std::size_t first, int code)
 
 void NetModule::onRereadReply(NetModule* module, JsonValue& reply)
 {
-    (void)module;
-    const bool reread = takePlayerData(reply);
+    const bool reread = module && module->takePlayerData(reply);
     if (reread)
         engine::CCNotificationCenter::sharedNotificationCenter()->postNotification(kPlayerDataReplaced);
     else
@@ -381,15 +382,17 @@ bool NetModule::takePlayerData(const JsonValue& reply)
     const JsonValue& response = reply["response"];
     if (!holdsPlayerData(response))
         return false;
-    DatModule::sharedDatModule()->_userDataServer = response;
+    DatModule* data = DatModule::sharedDatModule();
+    data->_userDataServer = response;
+    data->_recordReads.noteWholeRead(data->_userDataServer, m_sentAt);
     needRefreshUserData = false;
     return true;
 }
 
 void NetModule::onPlayerInfoResponse(NetModule* module, JsonValue& reply)
 {
-    (void)module;
-    takePlayerData(reply);
+    if (module)
+        module->takePlayerData(reply);
 }
 
 bool NetModule::mayChangeRecord(const std::string& requestName)
@@ -399,7 +402,11 @@ bool NetModule::mayChangeRecord(const std::string& requestName)
 
 bool NetModule::holdsPlayerData(const JsonValue& response)
 {
-    return response.holdsObject() && !response.hasMember("err");
+    // A refusal ({"result": 0, "data": code}) is an object too, and holds
+    // nothing of the player's.
+    const JsonValue& result = response["result"];
+    return response.holdsObject() && !response.hasMember("err") &&
+        !(result.holdsInt() && result.intOrZero() == 0);
 }
 
 std::string NetModule::takeRestartNotice()

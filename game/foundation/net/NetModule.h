@@ -110,14 +110,20 @@ public:
     // (QuietRequests.h).
     static bool mayChangeRecord(const std::string& requestName);
     // Posted (without a sender) once the player's data, read again whole,
-    // replaced the game's (after an unread reply to a change, or by a
-    // building panel whose upgrade ran out): what shows the player's
-    // figures shows them again.
+    // replaced the game's (after an unread reply to a change, or once a
+    // building's upgrade time came since it was read: RecordRefresh): what
+    // shows the player's figures shows them again.
     static constexpr const char* kPlayerDataReplaced = "vm.player_data_replaced";
     // Handler of the refresh request: its reply replaces the player's data.
     void onPlayerInfoResponse(NetModule* module, JsonBox::JsonValue& reply);
+    // The player's data of `reply` (a whole record, "player.init" or
+    // "player.getinfo", sent by this module) replaces the game's, read as of
+    // the moment this module sent its batch; false, and nothing changes,
+    // when the reply holds none.
+    bool takePlayerData(const JsonBox::JsonValue& reply);
     // Whether a reply's "response" is the player's data (an object without
-    // "err"): only such a response replaces the data the city is built from.
+    // "err", and not refused: "result" 0): only such a response replaces the
+    // data the city is built from.
     static bool holdsPlayerData(const JsonBox::JsonValue& response);
 
     // The string-table key of what the title owes the player after the
@@ -163,8 +169,6 @@ private:
     void failFrom(std::size_t first);
     void deliverErrors(std::size_t first, int code);
     void onRereadReply(NetModule* module, JsonBox::JsonValue& reply);
-    // The reply replaced the player's data: kPlayerDataReplaced is posted.
-    static bool takePlayerData(const JsonBox::JsonValue& reply);
     // The reply echoes this batch's stamp (or none at all), and each result
     // that names its request names this batch's request at its position.
     bool answersThisBatch(const JsonBox::JsonValue& reply) const;
@@ -177,6 +181,8 @@ private:
     // The batch's own identity: the stamp its head carries ("seconds.µs"),
     // unique in the run, which the gateway's reply echoes as "stamp".
     std::string m_stamp;
+    // When the batch was sent, on the server's clock as the game takes it.
+    long long m_sentAt = 0;
     // The first request still waiting for the player's data read again.
     std::size_t m_firstUnanswered = 0;
     bool m_rereading = false;

@@ -11,7 +11,7 @@ bool ReplyData::succeeded() const
 
 void ReplyData::mergeBaseData() const
 {
-    DatModule::mergeJson(DatModule::sharedDatModule()->_userDataServer, response()["base_data"]);
+    DatModule::sharedDatModule()->takeRecordChanges(response()["base_data"]);
 }
 
 void ReplyData::takeMessagesAndBroadcasts() const

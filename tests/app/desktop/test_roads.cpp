@@ -162,19 +162,20 @@ TEST(DaysSteps, EachDayPlaysItsStepsInTheirTurn)
 {
     // The first day spends the chapter's rewards before the taxes are
     // waited for; each building is paid from the taxes the house's own
-    // levels raise (the house first); each purchase waits for the taxes
-    // that pay for it; the sign-in tab, then the first gold bought, close
-    // the day.
+    // levels raise (the house first, its first two levels one after the
+    // other); each purchase waits for the taxes that pay for it; the
+    // sign-in tab, then the first gold bought, close the day.
     const std::vector<std::string> first {"a formation change saved", "troopers recruited",
-        "the house upgraded", "the house upgraded", "the house upgraded", "the hq upgraded",
-        "the hq upgraded", "the hq upgraded", "the barrack upgraded", "the samuri upgraded",
-        "the temple upgraded", "the blacksmith upgraded", "the lab upgraded", "the dojo upgraded",
-        "the church upgraded", "taxes for the barrack's next level", "the barrack's upgrade sped up",
-        "taxes for an item to wear", "an item to wear bought", "an item worn and taken off",
-        "taxes for a forge", "a weapon forged", "goods on sale bought", "taxes for a draw in the store",
-        "a draw in the store", "taxes for five draws in the store", "five samurai drawn", "the store left",
-        "a vassal appointed", "taxes for a bag slot", "the bag's sale and unlock", "the next reward window",
-        "the rewards claimed", "an item used from the bag", "the experience cards used up", "the sign-in tab",
+        "the house upgraded twice, the second after an unattended end", "the house upgraded",
+        "the hq upgraded", "the hq upgraded", "the hq upgraded", "the barrack upgraded",
+        "the samuri upgraded", "the temple upgraded", "the blacksmith upgraded", "the lab upgraded",
+        "the dojo upgraded", "the church upgraded", "taxes for the barrack's next level",
+        "the barrack's upgrade sped up", "taxes for an item to wear", "an item to wear bought",
+        "an item worn and taken off", "taxes for a forge", "a weapon forged", "goods on sale bought",
+        "taxes for a draw in the store", "a draw in the store", "taxes for five draws in the store",
+        "five samurai drawn", "the store left", "a vassal appointed", "taxes for a bag slot",
+        "the bag's sale and unlock", "the next reward window", "the rewards claimed",
+        "an item used from the bag", "the experience cards used up", "the sign-in tab",
         "the first gold bought"};
     EXPECT_EQ(namesOf(days::firstDaySteps()), first);
     // The first day's play ends with a logout; the return's login shows the
@@ -231,15 +232,17 @@ TEST(DaysSteps, TheStepsQueueTheActionsTheRoadPlaysInTheirTurn)
     // the road then plays, in the order it plays them.
     std::vector<std::string> first {
         "days: a formation change saved", "days: troopers recruited at the barrack"};
-    for (const std::string key : {"house", "house", "house", "hq", "hq", "hq", "barrack", "samuri", "temple",
-             "blacksmith", "lab", "dojo", "church"}) {
+    // The house's first two levels bought one after the other: no request
+    // between the first's end and the second's panel but the map's read.
+    first.push_back("days: the house's taxes collected for the house's next two levels");
+    for (int twice = 0; twice < 2; ++twice) {
+        first.push_back("days: the house upgraded, its wait leapt");
+        first.push_back("days: the house seen finished");
+    }
+    for (const std::string key :
+        {"house", "hq", "hq", "hq", "barrack", "samuri", "temple", "blacksmith", "lab", "dojo", "church"}) {
         first.push_back("days: the house's taxes collected for the " + key + "'s next level");
         first.push_back("days: the " + key + " upgraded, its wait leapt");
-        // The house's own level is seen after a look at the tasks; the
-        // others' after the next taxes, whose reply brings it.
-        first.push_back(key == "house"
-                ? "days: the tasks looked at after the house's upgrade"
-                : "days: the house's taxes collected for the first taxes after the " + key + "'s upgrade");
         first.push_back("days: the " + key + " seen finished");
     }
     // The speed-up finds the barrack in the city: without one it queues nothing.

@@ -201,13 +201,17 @@ long long serverCoins()
     return record ? recordFigure(*record, "user.coin") : -1;
 }
 
-// The coins the next level of `key` costs; 0 at its top level.
-long long nextLevelPrice(const std::string& key)
+// The coins the next `levels` levels of `key` cost; 0 past its top level.
+long long nextLevelPrice(const std::string& key, int levels)
 {
     const JsonValue* rows = getBuildingLevelTable(key);
     const int level = playerData()["city"][key]["lv"].intOrZero();
-    const JsonValue* row = rows ? getRowById(static_cast<const JsonValue&>(*rows), level + 1) : nullptr;
-    return row ? numberIn((*row)["Cost"].stringOrEmpty(), 0) : 0;
+    long long price = 0;
+    for (int next = level + 1; rows && next <= level + levels; ++next) {
+        const JsonValue* row = getRowById(static_cast<const JsonValue&>(*rows), next);
+        price += row ? numberIn((*row)["Cost"].stringOrEmpty(), 0) : 0;
+    }
+    return price;
 }
 
 // The coins one draw of the store's coin slot costs.

@@ -53,9 +53,10 @@ visits::StepPoll closeBuilding(engine::CCNode* hud);
 visits::StepPoll closeEachStep(std::function<engine::CCNode*()> open, double clear = 0,
     std::function<void(engine::CCNode*)> looked = nullptr);
 
-// The coins the next level of `key` costs (0 at its top level), one draw
-// of the store's coin slot, the cheapest item to wear of the arms page.
-long long nextLevelPrice(const std::string& key);
+// The coins the next `levels` levels of `key` cost together (a level past
+// the top costs nothing), one draw of the store's coin slot, the cheapest
+// item to wear of the arms page.
+long long nextLevelPrice(const std::string& key, int levels = 1);
 long long coinDrawPrice();
 long long cheapestWearablePrice();
 

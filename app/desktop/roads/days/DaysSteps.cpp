@@ -22,11 +22,12 @@ namespace days {
 
 namespace {
 
-// The buildings a new player may upgrade, in the order a player would.
-// The house first, each of its levels raising the taxes that pay for the
-// rest; the headquarters up to the level that opens the first vassal seat.
-const char* const kDaysUpgradeOrder[] = {"house", "house", "house", "hq", "hq", "hq", "barrack", "samuri",
-    "temple", "blacksmith", "lab", "dojo", "church"};
+// The buildings a new player may upgrade, in the order a player would,
+// after the house's first two levels: the house first, each of its levels
+// raising the taxes that pay for the rest; the headquarters up to the
+// level that opens the first vassal seat.
+const char* const kDaysUpgradeOrder[] = {
+    "house", "hq", "hq", "hq", "barrack", "samuri", "temple", "blacksmith", "lab", "dojo", "church"};
 
 // The house's taxes collected until they pay for `aim`, whose price `wanted` says.
 DaysStep taxesFor(const std::string& aim, std::function<long long()> wanted)
@@ -52,6 +53,11 @@ DaysSteps makeFirstDaySteps()
         {"a formation change saved", [](const DaysCity& c) { queueFormationChange(c.tour, c.form); }},
         {"troopers recruited", [](const DaysCity& c) { queueRecruits(c.tour, c.core, c.hud); }},
     };
+    // The house's first two levels, paid by the start's coins: the second
+    // bought in the panel opened once the first's time ran out on the map
+    // with no panel open.
+    steps.push_back({"the house upgraded twice, the second after an unattended end",
+        [](const DaysCity& c) { queueUpgradeAfterUnattendedEnd(c.tour, c.core, c.hud, "house"); }});
     for (const char* key : kDaysUpgradeOrder)
         steps.push_back({std::string("the ") + key + " upgraded",
             [key](const DaysCity& c) { queuePaidUpgrade(c.tour, c.core, c.hud, key); }});

@@ -70,6 +70,11 @@ void queueTaxDays(VisitQueue& tour, CityCore* core, engine::CCNode* hud, const s
 void queuePaidUpgrade(VisitQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key);
 void queueUpgrade(
     VisitQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key, bool waitOut);
+// The building `key` upgraded twice once the taxes pay for both: the
+// second in the panel opened after the first's time ran out with no panel
+// open, the price shown held against the price taken (DaysUpgrades.cpp).
+void queueUpgradeAfterUnattendedEnd(
+    VisitQueue& tour, CityCore* core, engine::CCNode* hud, const std::string& key);
 // The store's draws, what they left open, an item to wear, goods on sale
 // (DaysStore.cpp).
 void queueFiveDraw(VisitQueue& tour, CMMain* form);

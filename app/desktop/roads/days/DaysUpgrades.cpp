@@ -25,12 +25,12 @@
 #include "engine/ui/CCControlButton.h"
 #include "game/city/buildings/BuildingPanel.h"
 #include "game/city/hud/CMMain.h"
+#include "game/city/map/BuildingUnit.h"
 #include "game/city/scene/CityCore.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/PlayerChecks.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TimeFormats.h"
-#include "game/rewards/CMAchievement.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -47,34 +47,6 @@ void queuePaidUpgrade(VisitQueue& tour, CityCore* core, CCNode* hud, const std::
 }
 
 namespace {
-
-// The achievements opened on their task list and closed once its reply came.
-void queueTaskListLook(VisitQueue& tour, const std::string& what)
-{
-    auto action = std::make_shared<Visit>(what);
-    action
-        ->then(
-            "the main form's achievements button",
-            [swipedAt = std::make_shared<double>(-1)](double) {
-                CMMain* form = findFirst<CMMain>(runningScene());
-                return form && tapFormButton(form, "onButtonLab", *swipedAt) ? Visit::next() : Visit::wait();
-            },
-            kPanelSeconds)
-        .then(
-            "the task list's reply, the panel closed",
-            [](double elapsed) {
-                auto* tasks = findFirst<CMAchievement>(runningScene());
-                if (!tasks || elapsed < kSettle || busy(tasks))
-                    return Visit::wait();
-                return tapClose(tasks, "onButtonCloseForm");
-            },
-            kReplySeconds)
-        .then(
-            "the achievements gone",
-            [](double) { return findFirst<CMAchievement>(runningScene()) ? Visit::wait() : Visit::next(); },
-            kPanelSeconds);
-    tour.queueVisit(action);
-}
 
 // What an upgrade's actions noted: the level and price the panel showed,
 // the coins before, when the upgrade ends, the wait leapt, why it was
@@ -166,6 +138,35 @@ StepPoll upgradeWaitStep(VisitQueue& tour, std::shared_ptr<UpgradeWatch> state)
     };
 }
 
+// The level the map's label of building `key` shows ("兵营 Lv.10"); -1
+// without one.
+long long mapLevel(CityCore* core, const std::string& key)
+{
+    BuildingUnit* unit = unitOf(core, key);
+    const std::string label = unit ? textOf(unit->getNameLabel()) : std::string();
+    const std::size_t at = label.rfind("Lv.");
+    return at == std::string::npos ? -1 : numberIn(label.substr(at + 3));
+}
+
+// The map's label of the building whose upgrade ran out shows the level
+// reached, read with no panel open, and the server's.
+StepPoll mapLevelStep(
+    CityCore* core, CCNode* hud, const std::string& key, std::shared_ptr<UpgradeWatch> state)
+{
+    return [core, hud, key, state](double) {
+        if (buildingPanel(hud))
+            return Visit::fail("a building panel is open before the " + key + " is tapped again");
+        const long long shown = mapLevel(core, key);
+        if (shown != state->level + 1)
+            return Visit::wait();
+        if (std::shared_ptr<JsonValue> record = serverRecord())
+            runLedger().note("days: the map's " + key + " after its upgrade",
+                ledgerDifference(
+                    {"the map's " + key + " label", std::to_string(shown), "city." + key + ".lv"}, *record));
+        return Visit::next();
+    };
+}
+
 // The building opened again once its upgrade ended: the new level shown,
 // and the server's.
 void queueUpgradeSeen(VisitQueue& tour, CityCore* core, CCNode* hud, const std::string& key,
@@ -177,7 +178,9 @@ void queueUpgradeSeen(VisitQueue& tour, CityCore* core, CCNode* hud, const std::
             return state->skip;
         return state->ends > 0 ? std::string() : "no upgrade of the " + key + " was started";
     });
-    seen->then("the " + key + " tapped again", openBuilding(core, hud, key), 12.0)
+    seen->then("the map's " + key + " at its new level, no panel opened", mapLevelStep(core, hud, key, state),
+            kReplySeconds)
+        .then("the " + key + " tapped again", openBuilding(core, hud, key), 12.0)
         .then("the " + key + " tapped again", openBuilding(core, hud, key), 12.0)
         .then(
             "its new level",
@@ -244,19 +247,21 @@ void queueUpgrade(VisitQueue& tour, CityCore* core, CCNode* hud, const std::stri
             "a moment after the end",
             [](double elapsed) { return elapsed < 1.5 ? Visit::wait() : Visit::next(); }, kPanelSeconds);
     tour.queueVisit(action);
-    // The game asks for nothing when an upgrade's time ends with the
-    // building's panel closed (an open one reads the record again): the level
-    // the server settled comes with the next reply. The player brings one by
-    // collecting the house's next taxes, whose reply brings the HUD's
-    // figures up to date too; after the house's own upgrade its panel would
-    // still count the taxes of the level before, so the player looks at the
-    // day's tasks instead. Then the building is looked at again.
-    if (key == "house")
-        queueTaskListLook(tour, "days: the tasks looked at after the house's upgrade");
-    else
-        queueTaxDays(tour, core, hud, "the first taxes after the " + key + "'s upgrade",
-            [state] { return state->ends > 0 ? serverCoins() + 1 : 0; });
+    // The time ran out with the building's panel closed: the map reads the
+    // record for the level the server reached, and no other request is
+    // made before the building is looked at again.
     queueUpgradeSeen(tour, core, hud, key, state);
+}
+
+// The next level of `key` bought twice in a row: the second in the panel
+// opened once the first's time ran out with no panel open, its price shown
+// held against the price taken.
+void queueUpgradeAfterUnattendedEnd(VisitQueue& tour, CityCore* core, CCNode* hud, const std::string& key)
+{
+    queueTaxDays(
+        tour, core, hud, "the " + key + "'s next two levels", [key] { return nextLevelPrice(key, 2); });
+    queueUpgrade(tour, core, hud, key, true);
+    queueUpgrade(tour, core, hud, key, true);
 }
 
 }  // namespace days

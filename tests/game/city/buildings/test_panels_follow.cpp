@@ -3,7 +3,9 @@
 // in-process development server, ends by the speed-up panel's finishing
 // item or by its time running out (both clocks leapt), and at once, without
 // the panel opened again, it shows the level reached, the price of the next
-// and what the new level gives, read from the level tables.
+// and what the new level gives, read from the level tables. A panel opened
+// after the time ran out with none open shows them too, and takes the price
+// it shows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -126,9 +128,9 @@ protected:
     FollowCity followCity;
 
     // The building of `c` at level 2, its upgrade to level 3 started by the
-    // panel's own button (which closes it), then the panel opened again on
-    // the upgrade under way. Null (with a failure) when it is not under way.
-    BuildingPanel* openUpgrading(const FollowCase& c)
+    // panel's own button, which closes it. False (with a failure) when the
+    // upgrade is not under way.
+    bool startUpgrade(const FollowCase& c)
     {
         seedPlayer(R"({"city": null, "item": null, "tutorial": null})");
         seedPlayer(std::string(R"({"user": {"coin": 1000000, "gold": 0, "population": 10},
@@ -138,11 +140,21 @@ protected:
         gameClockAhead(0);
         BuildingPanel* idle = open<BuildingPanel>(c.file);
         if (!idle)
-            return nullptr;
+            return false;
         tap(idle->getMenuItemUpgrade());
         deliverReplies();
         EXPECT_EQ(hud->getChildByTag(CMBuilding::kPanelTag), nullptr) << c.key << ": the upgrade closes it";
-        EXPECT_GT(playerData()["city"][c.key]["estimated"].intOrZero(), serverNow()) << c.key << allLines();
+        const bool running = playerData()["city"][c.key]["estimated"].intOrZero() > serverNow();
+        EXPECT_TRUE(running) << c.key << allLines();
+        return running;
+    }
+
+    // startUpgrade, then the panel opened again on the upgrade under way.
+    // Null (with a failure) when it is not under way.
+    BuildingPanel* openUpgrading(const FollowCase& c)
+    {
+        if (!startUpgrade(c))
+            return nullptr;
         BuildingPanel* panel = open<BuildingPanel>(c.file);
         if (!panel || !panel->getNodeAccelerate()->isVisible()) {
             ADD_FAILURE() << c.key << ": the panel opened again shows no upgrade under way";
@@ -197,6 +209,10 @@ TEST_F(PanelsFollowTest, ASpeedUpThatEndsTheUpgradeShowsTheNewLevelsFiguresAtOnc
         EXPECT_EQ(hud->getChildByTag(BuildingPanel::kSpeedUpTag), nullptr) << c.key << ": the upgrade ended";
         ASSERT_EQ(hud->getChildByTag(CMBuilding::kPanelTag), panel) << c.key;
         expectLevelThree(c, panel, "a speed-up");
+        // The reply brought the level reached: the record is not read for it.
+        frames(122);
+        deliverReplies();
+        EXPECT_EQ(gatewayRequests().size(), 1u) << c.key;
         panel->removeFromParentAndCleanup(true);
     }
 }
@@ -223,6 +239,37 @@ TEST_F(PanelsFollowTest, AnUpgradeWhoseTimeRunsOutWhileThePanelIsOpenShowsTheNew
         deliverReplies();
         EXPECT_EQ(gatewayRequests().size(), 1u) << c.key;
         panel->removeFromParentAndCleanup(true);
+    }
+}
+
+// An upgrade whose time runs out while no panel is open: the panel opened
+// afterwards shows the level reached and the next level's price, and its
+// upgrade button takes the price it shows.
+TEST_F(PanelsFollowTest, APanelOpenedAfterAnUnattendedEndTakesThePriceItShows)
+{
+    for (const FollowCase& c : kFollowCases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(startUpgrade(c)) << allLines();
+        const long seconds = std::stol(levelColumn(c.key, 3, "Time")) + 5;
+        ASSERT_TRUE(server().server().advanceClock(seconds));
+        gameClockAhead(0);
+        BuildingPanel* panel = open<BuildingPanel>(c.file);
+        ASSERT_NE(panel, nullptr);
+        deliverReplies();
+        frames(2);
+        expectLevelThree(c, panel, "its time, unattended");
+        const long long shown = std::stoll(textOf(panel->getLabelUpgradeCost()));
+        const long long before = playerData()["user"]["coin"].wholeOrZero();
+        const std::string request = panel->family().upgradeRequest;
+        server().forgetRequests();
+        tap(panel->getMenuItemUpgrade());
+        deliverReplies();
+        ASSERT_EQ(gatewayRequests().size(), 1u) << allLines();
+        EXPECT_EQ(gatewayRequests()[0].name, request);
+        EXPECT_EQ(before - playerData()["user"]["coin"].wholeOrZero(), shown) << "the coins taken";
+        EXPECT_EQ(playerData()["city"][c.key]["lv"].intOrZero(), 3);
+        if (CCNode* open = hud->getChildByTag(CMBuilding::kPanelTag))
+            open->removeFromParentAndCleanup(true);
     }
 }
 

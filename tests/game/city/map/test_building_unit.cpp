@@ -18,6 +18,7 @@
 #include "game/city/CityNavigation.h"
 #include "game/city/city_map_kit.h"
 #include "game/city/map/AnimModel.h"
+#include "game/foundation/data/RecordReads.h"
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/data/TextTemplate.h"
 #include "game/ui/links/CityLink.h"
@@ -238,34 +239,88 @@ TEST_F(BuildingUnitTest, TheHouseAndHqBadgesFollowTheirOwnTimes)
     EXPECT_EQ(badgesOn(unit("temple")), 0);
 }
 
-// When a running upgrade ends on the game's clock, the map asks the server
-// for nothing: the label keeps the level it has until a later reply merges
-// the level the server reached.
-TEST_F(BuildingUnitTest, AnUpgradeThatEndsAsksNothingAndTheLevelRisesWithALaterReply)
+// Upgrades that run out on the map, with no panel open: the server raised
+// their levels when their time came, so the map reads the player's record
+// once (buildings ending together, and the frames after, make one request)
+// and the labels show the levels reached.
+class UnattendedEndTest : public BuildingUnitTest {
+protected:
+    // The headquarters and the barrack at level 2, both upgrading to level
+    // 3 and ending in 5 s on the server's clock, which the game's follows;
+    // the city shown on the record read at the login.
+    void startWithTwoUpgrades()
+    {
+        ASSERT_NO_FATAL_FAILURE(startServer());
+        const long long end = server().server().now() + 5;
+        CCClock::set(static_cast<long>(end - 5), 0);
+        const std::string upgrading =
+            R"({"lv": 2, "upgrade_to": 3, "next_collect_time": 0, "estimated": )" + std::to_string(end) + "}";
+        ASSERT_NO_FATAL_FAILURE(seedPlayer(R"({"city": null})"));
+        ASSERT_NO_FATAL_FAILURE(seedPlayer(R"({"tutorial": {"tutorial": 11}, "city": {"temple": {"lv": 1},
+            "house": {"lv": 2, "next_collect_time": 0}, "hq": )" +
+            upgrading + R"(, "barrack": )" + upgrading + "}}"));
+        ASSERT_NE(startCity(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(finishSetup());
+        frames(3);
+        ASSERT_NO_FATAL_FAILURE(deliverReplies());
+        for (const char* key : {"hq", "barrack"}) {
+            EXPECT_NE(label(key).find("Lv.2"), std::string::npos) << label(key);
+            EXPECT_TRUE(unit(key)->isUpgradeShown()) << key;
+        }
+        server().forgetRequests();
+    }
+    // Both clocks `seconds` on, then frames and the replies they brought.
+    void pass(long long seconds)
+    {
+        ASSERT_TRUE(server().server().advanceClock(seconds));
+        CCClock::advance(static_cast<double>(seconds));
+        frames(3);
+        ASSERT_NO_FATAL_FAILURE(deliverReplies());
+        frames(3);
+    }
+    // The reads of the player's record the server saw.
+    std::size_t reads()
+    {
+        std::size_t count = 0;
+        for (const vmtest::GatewayRequest& request : gatewayRequests())
+            count += request.name == "player.getinfo" ? 1 : 0;
+        return count;
+    }
+    std::string label(const char* key) { return std::string(unit(key)->getNameLabel()->getString()); }
+};
+
+TEST_F(UnattendedEndTest, UpgradesThatRunOutOnTheMapReadTheRecordOnceAndShowTheLevelsReached)
 {
-    startServer();
-    player()["city"]["hq"]["lv"] = JsonValue(2);
-    player()["city"]["hq"]["estimated"] = JsonValue(static_cast<int>(now() + 5));
-    ASSERT_NE(startCity(), nullptr);
-    finishSetup();
-    frames(3);
-    deliverReplies();
-    const std::size_t sent = gatewayRequests().size();
-    const auto label = [this] { return std::string(unit("hq")->getNameLabel()->getString()); };
-    EXPECT_NE(label().find("Lv.2"), std::string::npos) << label();
+    ASSERT_NO_FATAL_FAILURE(startWithTwoUpgrades());
+    ASSERT_NO_FATAL_FAILURE(pass(6));
+    ASSERT_EQ(reads(), 1u) << allLines();
+    for (const char* key : {"hq", "barrack"}) {
+        EXPECT_EQ(player()["city"][key]["lv"].intOrZero(), 3) << key;
+        EXPECT_NE(label(key).find("Lv.3"), std::string::npos) << label(key);
+        EXPECT_FALSE(unit(key)->isUpgradeShown()) << key;
+    }
+    // Read once: the seconds after ask nothing more.
+    ASSERT_NO_FATAL_FAILURE(pass(RecordReads::kQuietSeconds + 10));
+    EXPECT_EQ(reads(), 1u);
+}
 
-    CCClock::advance(6.0);
-    frames(3);
-    deliverReplies();
-    frames(3);
-    EXPECT_EQ(gatewayRequests().size(), sent) << "the end of the upgrade sends nothing";
-    EXPECT_EQ(player()["city"]["hq"]["lv"].intOrZero(), 2);
-    EXPECT_NE(label().find("Lv.2"), std::string::npos) << label();
-
-    // A later reply of any kind brings the level the server settled.
-    DatModule::mergeJson(player(), JsonValue::parseString(R"({"city": {"hq": {"lv": 3}}})"));
-    frames(1);
-    EXPECT_NE(label().find("Lv.3"), std::string::npos) << label();
+TEST_F(UnattendedEndTest, AReadThatFailsIsAskedAgainOnlyAfterAWhile)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithTwoUpgrades());
+    // Refused as the server refuses: no player's data, which the game's
+    // record must not be replaced with.
+    handleRequest("player.getinfo",
+        [](devserver::GatewayContext&) { return JsonValue::parseString(R"({"result": 0, "data": 1002})"); });
+    ASSERT_NO_FATAL_FAILURE(pass(6));
+    EXPECT_EQ(reads(), 1u) << allLines();
+    EXPECT_EQ(player()["city"]["hq"]["lv"].intOrZero(), 2) << "the record kept";
+    EXPECT_NE(label("hq").find("Lv.2"), std::string::npos) << "nothing read: " << label("hq");
+    // Not every frame, nor every second, while the read keeps failing.
+    frames(120);
+    ASSERT_NO_FATAL_FAILURE(pass(RecordReads::kQuietSeconds / 2));
+    EXPECT_EQ(reads(), 1u);
+    ASSERT_NO_FATAL_FAILURE(pass(RecordReads::kQuietSeconds / 2 + 1));
+    EXPECT_EQ(reads(), 2u) << "asked again once the quiet time passed";
 }
 
 // A running upgrade shows under the building's name with the time it has
