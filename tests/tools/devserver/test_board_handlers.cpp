@@ -434,16 +434,20 @@ TEST_F(BoardServerTest, AnOldAccountHoldingAStandInsUidKeepsItAndMeetsNoStandInO
     ASSERT_EQ(client.logIn("visitor_login.php", "mac=device%2D10001"), "30001");
     ASSERT_EQ(client.one(R"(["player.set_user_name", "今川义元"])")["result"].intOrZero(), 1);
 
-    for (const RankedBoard& board : rankedBoards()) {
-        SCOPED_TRACE(board.request);
-        const JsonValue reply = client.one(std::string("[\"") + board.request + "\"]");
-        const std::vector<std::string> uids = boardUids(reply);
-        EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()), standInUids());
-        ASSERT_EQ(uids.size(), 5u) << "no row twice";
-        for (const JsonValue& row : reply["data"]["list"].arrayOrEmpty())
-            if (textOf(row["uuid"]) == "30001")
-                EXPECT_EQ(textOf(row["user_name"]), "今川义元");
-    }
+    // Every board shows him once, in the stand-in's place, by his own name.
+    const auto standsInPlace = [&client](const std::vector<RankedBoard>& boards, const char* uidKey) {
+        for (const RankedBoard& board : boards) {
+            SCOPED_TRACE(board.request);
+            const JsonValue reply = client.one(std::string("[\"") + board.request + "\"]");
+            const std::vector<std::string> uids = boardUids(reply);
+            EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()), standInUids());
+            ASSERT_EQ(uids.size(), 5u) << "no row twice";
+            for (const JsonValue& row : reply["data"]["list"].arrayOrEmpty())
+                if (textOf(row[uidKey]) == "30001")
+                    EXPECT_EQ(textOf(row["user_name"]), "今川义元");
+        }
+    };
+    standsInPlace(rankedBoards(), "uuid");
     const JsonValue mine = client.one(R"(["player.player_detail", "30001"])");
     EXPECT_EQ(mine["samurai"], client.one(R"(["player.getinfo"])")["samuri"]);
 
@@ -454,16 +458,7 @@ TEST_F(BoardServerTest, AnOldAccountHoldingAStandInsUidKeepsItAndMeetsNoStandInO
     ASSERT_EQ(rivals["data"].size(), 4u) << rivals.toCompactString();
     for (const JsonValue& row : rivals["data"].arrayOrEmpty())
         EXPECT_NE(textOf(row["uid"]), "30001");
-    for (const RankedBoard& board : arenaBoards()) {
-        SCOPED_TRACE(board.request);
-        const JsonValue reply = client.one(std::string("[\"") + board.request + "\"]");
-        const std::vector<std::string> uids = boardUids(reply);
-        EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()), standInUids());
-        ASSERT_EQ(uids.size(), 5u) << "no row twice";
-        for (const JsonValue& row : reply["data"]["list"].arrayOrEmpty())
-            if (textOf(row["uid"]) == "30001")
-                EXPECT_EQ(textOf(row["user_name"]), "今川义元");
-    }
+    standsInPlace(arenaBoards(), "uid");
 
     const JsonValue before = client.one(R"(["player.getinfo"])");
     const JsonValue refused = client.one(R"(["friends.send", "30001"])");
