@@ -435,7 +435,7 @@ TEST_F(BoardServerTest, AnOldAccountHoldingAStandInsUidKeepsItAndMeetsNoStandInO
     ASSERT_EQ(client.one(R"(["player.set_user_name", "今川义元"])")["result"].intOrZero(), 1);
 
     // Every board shows him once, in the stand-in's place, by his own name.
-    const auto standsInPlace = [&client](const std::vector<RankedBoard>& boards, const char* uidKey) {
+    const auto standsInPlace = [this, &client](const std::vector<RankedBoard>& boards, const char* uidKey) {
         for (const RankedBoard& board : boards) {
             SCOPED_TRACE(board.request);
             const JsonValue reply = client.one(std::string("[\"") + board.request + "\"]");
