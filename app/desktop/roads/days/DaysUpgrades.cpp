@@ -237,7 +237,15 @@ void queueUpgrade(VisitQueue& tour, CityCore* core, CCNode* hud, const std::stri
         .then("the " + key + " tapped", openBuilding(core, hud, key), 12.0)
         .then("its upgrade's price", upgradePriceStep(hud, key, state), kPanelSeconds)
         .then("the upgrade's reply", upgradeReplyStep(tour, hud, key, state), kReplySeconds)
-        .then("the panel closed", closeBuilding(hud), kPanelSeconds);
+        .then("the panel closed", closeBuilding(hud), kPanelSeconds)
+        .then(
+            "its figures",
+            [self = action.get(), key, state](double) {
+                self->setFigures(key + " level " + std::to_string(state->level) + ", " +
+                    std::to_string(state->price) + " coins taken");
+                return Visit::next();
+            },
+            kPanelSeconds);
     if (!waitOut) {
         tour.queueVisit(action);
         return;
