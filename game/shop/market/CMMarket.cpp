@@ -58,14 +58,32 @@ const JsonBox::JsonObject::value_type* lastMember(const JsonValue& object)
     return members.empty() ? nullptr : &*std::prev(members.end());
 }
 
-const char* generalIcon(const std::string& currency)
+// Every market currency's small picture, by its id: the general goods'
+// three souls, then the equipment page's two and the samurai page's two,
+// each in its page's family with a colour and a number of its own.
+const struct {
+    const char* currency;
+    const char* picture;
+} kMarketCurrencyPictures[] = {
+    {"800001", "juhun_small.png"},
+    {"800002", "wuhun_small.png"},
+    {"800003", "yinhun_small.png"},
+    {"800004", "shenbing1_small.png"},
+    {"800005", "shenbing2_small.png"},
+    {"800006", "shenjiang1_small.png"},
+    {"800007", "shenjiang2_small.png"},
+};
+// The equipment and samurai pages' own pictures: their offers' costs show
+// it (the samurai rows' from their layout), and so does a holding of a
+// currency the table above does not know.
+const char kEquipPagePicture[] = "shenbing_small.png";
+const char kSamuraiPagePicture[] = "shenjiang_small.png";
+
+const char* currencyPicture(const std::string& currency)
 {
-    if (currency == "800001")
-        return "juhun_small.png";
-    if (currency == "800002")
-        return "wuhun_small.png";
-    if (currency == "800003")
-        return "yinhun_small.png";
+    for (const auto& entry : kMarketCurrencyPictures)
+        if (currency == entry.currency)
+            return entry.picture;
     return nullptr;
 }
 
@@ -79,6 +97,16 @@ void attachCostIcon(CCNode* costLabel, const char* frame)
     icon->setAnchorPoint(ccp(1, 0.5f));
     icon->setPosition(ccp(0, 4));
     costLabel->addChild(icon);
+}
+
+// The currency's picture the layout hangs on a holding's amount.
+CCSprite* holdingPicture(CCNode* amount)
+{
+    CCArray* children = amount ? amount->getChildren() : nullptr;
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+        if (CCSprite* picture = dynamic_cast<CCSprite*>(static_cast<CCNode*>(children->objectAtIndex(i))))
+            return picture;
+    return nullptr;
 }
 
 const JsonValue& samuraiTableRow(const std::string& id)
@@ -292,7 +320,7 @@ void CMMarketInfo::onRowShown(CCNode* row)
 void CMMarketInfo::buildItemRow(CCNode* row)
 {
     CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
-    frames->addSpriteFramesWithFile("ui/programmable.plist");
+    frames->addSpriteFramesWithFile(kUiSheet);
     CCNode* content = loadCCBPanel("menu_bag_item.ccbi", this, library(), nullptr);
     if (!row || !content)
         return;
@@ -334,13 +362,13 @@ void CMMarketInfo::buildItemRow(CCNode* row)
             setLabel(name, item["name" + suffix()].stringOrEmpty());
             CCNode* costLabel = cell->getChildByTag(3);
             if (m_nPage == 1) {
-                if (const char* frameName = cost ? generalIcon(cost->first) : nullptr) {
+                if (const char* frameName = cost ? currencyPicture(cost->first) : nullptr) {
                     attachCostIcon(costLabel, frameName);
                     setLabel(costLabel, cost->second.stringOrEmpty());
                     showNode(costLabel, true);
                 }
             } else {
-                attachCostIcon(costLabel, "shenbing_small.png");
+                attachCostIcon(costLabel, kEquipPagePicture);
                 setLabel(costLabel,
                     std::to_string(metCosts(offer)) + " / " +
                         std::to_string(offer["cost"].objectOrEmpty().size()));
@@ -354,7 +382,7 @@ void CMMarketInfo::buildItemRow(CCNode* row)
 
 void CMMarketInfo::buildSamuraiRow(CCNode* row)
 {
-    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("ui/programmable.plist");
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(kUiSheet);
     CCNode* content = loadCCBPanel(kSamuraiRowFile, this, library(), nullptr);
     if (!row || !content)
         return;
@@ -406,13 +434,25 @@ void CMMarketInfo::showHoldings(CCNode* area)
     for (const JsonValue& offer : goods().arrayOrEmpty())
         for (const auto& cost : offer["cost"].objectOrEmpty())
             currencies.insert(cost.first);
+    // Each amount beside its own currency's picture, so the player tells
+    // the holdings apart.
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    frames->addSpriteFramesWithFile(kUiSheet);
     auto currency = currencies.begin();
     for (int slot = 0; slot < kHoldingSlots; ++slot) {
         CCNode* amount = area ? area->getChildByTag(kFirstHoldingTag + slot) : nullptr;
         const bool used = currency != currencies.end();
+        const std::string id = used ? *currency++ : std::string();
         showNode(amount, used);
-        if (used)
-            setLabel(amount, std::to_string(holdings()[*currency++].intOrZero()));
+        if (!used)
+            continue;
+        const char* picture = currencyPicture(id);
+        if (!picture)
+            picture = m_nPage == 3 ? kSamuraiPagePicture : kEquipPagePicture;
+        CCSprite* icon = holdingPicture(amount);
+        if (CCSpriteFrame* frame = icon ? frames->spriteFrameByName(picture) : nullptr)
+            icon->setDisplayFrame(frame);
+        setLabel(amount, std::to_string(holdings()[id].intOrZero()));
     }
 }
 

@@ -230,7 +230,8 @@ TEST_F(MarketTest, TheSamuraiRowsFitTheirListAndTheirTextsStandApart)
 
 // The equipment and samurai pages' holdings, before any offer is picked:
 // an amount for each currency the page deals in (held or asked for), each
-// with its picture, and no slot beyond them shown.
+// with its currency's own picture, no two alike, and no slot beyond them
+// shown.
 TEST_F(MarketTest, HoldingsShowEveryCurrencyOfThePageFromItsFirstShowing)
 {
     ASSERT_NE(openExchange(), nullptr);
@@ -250,6 +251,7 @@ TEST_F(MarketTest, HoldingsShowEveryCurrencyOfThePageFromItsFirstShowing)
                                    : static_cast<CCNode*>(exchange->m_LayDescSamuri);
         ASSERT_TRUE(area->isVisible());
         std::vector<std::string> shown;
+        std::vector<CCSprite*> pictures;
         for (int tag = 9; tag <= 12; ++tag) {
             CCNode* amount = area->getChildByTag(tag);
             ASSERT_NE(amount, nullptr);
@@ -260,8 +262,14 @@ TEST_F(MarketTest, HoldingsShowEveryCurrencyOfThePageFromItsFirstShowing)
             ASSERT_NE(picture, nullptr) << labelOf(amount) << " without its currency's picture";
             EXPECT_TRUE(picture->isVisible());
             EXPECT_FALSE(boxOf(picture).overlaps(boxOf(amount))) << labelOf(amount);
+            pictures.push_back(picture);
         }
         EXPECT_EQ(shown, c.amounts);
+        // Pictures of one sheet: two frames alike share their place in it.
+        for (size_t i = 0; i < pictures.size(); ++i)
+            for (size_t j = i + 1; j < pictures.size(); ++j)
+                EXPECT_FALSE(pictures[i]->getTextureRect().equals(pictures[j]->getTextureRect()))
+                    << shown[i] << " and " << shown[j] << " show one picture";
     }
 }
 
