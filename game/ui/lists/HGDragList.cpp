@@ -5,6 +5,7 @@
 #include "engine/platform/CCTouch.h"
 #include "engine/render/CCTexture2D.h"
 #include "engine/sprites/CCSprite.h"
+#include "game/ui/lists/HGDragMath.h"
 #include "game/ui/lists/HGListContainer.h"
 
 using namespace engine;
@@ -65,10 +66,12 @@ bool HGDragList::startDrag(CCTouch* touch, bool allowed)
         m_dragging = false;
         return false;
     }
+    m_pressStoppedMove = m_container->numberOfRunningActions() > 0;
     m_container->stopAllActions();
     if (m_background)
         m_background->stopAllActions();
     m_dragging = true;
+    m_pastThreshold = false;
     m_containerStart = m_container->getPosition();
     ccGetTimeOfDay(&m_touchTime, nullptr);
     return true;
@@ -78,6 +81,8 @@ bool HGDragList::followDrag(CCTouch* touch, CCEvent* event)
 {
     if (!m_dragging || !scrollEnabled)
         return false;
+    if (hgPastDragThreshold(m_touchStart, touch->getLocation()))
+        m_pastThreshold = true;
     if (!dragOutsideEnabled && !getClippingRect().containsPoint(touch->getLocation())) {
         touchEnded(touch, event);
         m_dragging = false;

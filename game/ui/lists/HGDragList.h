@@ -69,6 +69,17 @@ protected:
     // Whether a moving touch still drags: a drag that leaves the list while
     // dragOutsideEnabled is off ends there, as a release would.
     bool followDrag(engine::CCTouch* touch, engine::CCEvent* event);
+    // Whether the press being released is a tap: it never went past the
+    // drag threshold (hgPastDragThreshold), as a row's button tells a tap.
+    bool isTap() const { return !m_pastThreshold; }
+    // Whether the release of a tap leaves the content where the press found
+    // it, at `start` on the axis: it was at rest there, inside the bounds
+    // [low, high]. A tap that stopped a settling move, or caught the content
+    // past an end, settles as a release with no speed would from `start`.
+    bool tapKeepsPlace(float start, float low, float high) const
+    {
+        return isTap() && !m_pressStoppedMove && start >= low && start <= high;
+    }
     // Places a background just adopted (or the list's new extent) on the axis.
     virtual void fitBackground() = 0;
     // Notches a wheel's turn carries the list on towards its end.
@@ -83,6 +94,8 @@ protected:
     engine::CCPoint m_containerStart;
     engine::ccTimeValue m_touchTime = {0, 0};
     bool m_dragging = false;
+    bool m_pastThreshold = false;
+    bool m_pressStoppedMove = false;
     HGListContainer* m_container = nullptr;
     float m_padding = 0.0f;
 };

@@ -91,9 +91,8 @@ void HGHList::scrollBy(float forward)
     const CCPoint at = m_container->getPosition();
     // The items rest where a release leaves them, an item's left edge at
     // the list's: the next one in the wheel's direction.
-    const float target =
-        hgNearestStop(m_container->getChildren(), at.x - forward, forward > 0 ? -1 : 1, itemStop);
-    const float x = std::min(std::max(target, minX()), 0.0f);
+    const float x = hgNearestStop(
+        m_container->getChildren(), at.x - forward, forward > 0 ? -1 : 1, minX(), 0.0f, itemStop);
     m_container->setPosition(CCPoint(x, at.y));
     updateCurrentPage();
     if (m_background)
@@ -143,15 +142,18 @@ void HGHList::touchEnded(CCTouch* touch, CCEvent* event)
         m_dragging = false;
         return;
     }
-    const float v = hgGestureSpeed(touch->getLocation().x - m_touchStart.x, m_touchTime);
-    const float thrown = m_container->getPositionX() + kThrowFactor * v;
     const float low = minX();
+    const float start = m_containerStart.x;
+    // A tap leaves the items where it found them (back there if the press
+    // wandered a little).
+    if (tapKeepsPlace(start, low, 0.0f)) {
+        settleAt(start);
+        return;
+    }
+    const float v = hgGestureSpeed(touch->getLocation().x - m_touchStart.x, m_touchTime);
+    const float thrown = isTap() ? start : m_container->getPositionX() + kThrowFactor * v;
 
-    float target = hgNearestStop(m_container->getChildren(), thrown, 0, itemStop);
-    if (target < low)
-        target = low;
-    else if (target > 0)
-        target = 0;
+    const float target = hgNearestStop(m_container->getChildren(), thrown, 0, low, 0.0f, itemStop);
 
     if (target == low) {
         if (getContentSize().width - m_container->getContentSize().width >= 0) {
@@ -165,7 +167,15 @@ void HGHList::touchEnded(CCTouch* touch, CCEvent* event)
     } else if (target == 0) {
         onReachStart();
     }
+    settleAt(target);
+}
 
+void HGHList::settleAt(float target)
+{
+    if (m_container->getPositionX() == target) {
+        updateCurrentPage();
+        return;
+    }
     const float y = m_container->getPositionY();
     m_container->runAction(CCSequence::create(
         CCEaseOut::create(CCMoveTo::create(kSettleSeconds, CCPoint(target, y)), kSettleEaseRate),

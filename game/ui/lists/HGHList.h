@@ -3,8 +3,9 @@
 #include "game/ui/lists/HGDragList.h"
 
 // A strip of items the player drags left and right. A release snaps so that
-// the nearest item's left edge meets the list's left edge; the list keeps
-// the page (list widths from the left) it is scrolled to.
+// the nearest item's left edge meets the list's left edge, or to an end of
+// the strip; a tap leaves the items where they are. The list keeps the page
+// (list widths from the left) it is scrolled to.
 class HGHList : public HGDragList {
 public:
     static HGHList* create();
@@ -33,4 +34,7 @@ protected:
 private:
     float minX() const;
     void updateCurrentPage();
+    // Eases the items to `target` on the axis (when they are not there),
+    // the page following once they are: the end of every release.
+    void settleAt(float target);
 };

@@ -1,13 +1,12 @@
 #include "game/ui/lists/HGMenu.h"
 
-#include <cstdlib>
-
 #include "engine/base/CCArray.h"
 #include "engine/input/CCTouchDispatcher.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/platform/CCTouch.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCScene.h"
+#include "game/ui/lists/HGDragMath.h"
 #include "game/ui/lists/HGDroppable.h"
 #include "game/ui/lists/HGUILayer.h"
 
@@ -16,8 +15,6 @@ using namespace engine;
 namespace {
 
 const double kPressDelaySeconds = 0.045;
-// Points a finger may move before a press becomes a drag.
-const int kDragThreshold = 20;
 const int kDraggedNodeZ = 1024;
 
 }  // namespace
@@ -146,10 +143,7 @@ void HGMenu::touchMoved(CCTouch* touch, CCEvent* event)
         m_draggedNode->setPosition(touch->getLocation());
         return;
     }
-    const CCPoint at = touch->getLocationInView();
-    const int dx = static_cast<int>(at.x - m_touchStart.x);
-    const int dy = static_cast<int>(at.y - m_touchStart.y);
-    if (std::abs(dx) <= kDragThreshold && std::abs(dy) <= kDragThreshold)
+    if (!hgPastDragThreshold(m_touchStart, touch->getLocationInView()))
         return;
     m_delayed = false;
     if (CCMenuItem* pending = m_pendingItem) {

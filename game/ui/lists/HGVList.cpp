@@ -46,7 +46,10 @@ float HGVList::minY() const
 
 float HGVList::rowStop(CCNode* row) const
 {
-    return minY() + row->getPositionY() - row->getContentSize().height * row->getAnchorPoint().y;
+    // The row's slot is the row and the padding above it; its box is where
+    // it stands in the container, by its corner for a node that places
+    // itself so (a layer) and by its anchor for the others.
+    return getContentSize().height - (row->boundingBox().getMaxY() + m_padding);
 }
 
 float HGVList::maxY() const
@@ -153,7 +156,7 @@ void HGVList::scrollBy(float forward)
     // next row in the wheel's direction, so a tap after the wheel does not
     // move them under the pointer.
     if (pagingEnabled)
-        target = hgNearestStop(m_container->getChildren(), target, forward > 0 ? 1 : -1,
+        target = hgNearestStop(m_container->getChildren(), target, forward > 0 ? 1 : -1, minY(), maxY(),
             [this](CCNode* row) { return rowStop(row); });
     const float y = std::min(std::max(target, minY()), maxY());
     m_container->setPosition(CCPoint(m_container->getPositionX(), y));
@@ -221,15 +224,22 @@ void HGVList::touchEnded(CCTouch* touch, CCEvent* event)
         m_dragging = false;
         return;
     }
-    const float v = hgGestureSpeed(touch->getLocation().y - m_touchStart.y, m_touchTime);
-    const float thrown = m_container->getPositionY() + kThrowFactor * v;
     const float low = minY();
     const float high = maxY();
+    const float start = m_containerStart.y;
+    // A tap leaves the rows where it found them (back there if the press
+    // wandered a little): the rows never move under a click.
+    if (tapKeepsPlace(start, low, high)) {
+        settleAt(start);
+        return;
+    }
+    const float v = hgGestureSpeed(touch->getLocation().y - m_touchStart.y, m_touchTime);
+    const float thrown = isTap() ? start : m_container->getPositionY() + kThrowFactor * v;
 
     float target = thrown;
     if (pagingEnabled)
         target = hgNearestStop(
-            m_container->getChildren(), thrown, 0, [this](CCNode* row) { return rowStop(row); });
+            m_container->getChildren(), thrown, 0, low, high, [this](CCNode* row) { return rowStop(row); });
     if (target < low)
         target = low;
     else if (target > high)
@@ -247,16 +257,22 @@ void HGVList::touchEnded(CCTouch* touch, CCEvent* event)
     } else if (target == high) {
         onReachEnd();
     }
+    settleAt(target);
+}
 
-    m_container->runAction(CCEaseOut::create(
-        CCMoveTo::create(kSettleSeconds, CCPoint(m_container->getPositionX(), target)), kSettleEaseRate));
+void HGVList::settleAt(float target)
+{
+    if (m_container->getPositionY() != target) {
+        m_container->runAction(CCEaseOut::create(
+            CCMoveTo::create(kSettleSeconds, CCPoint(m_container->getPositionX(), target)), kSettleEaseRate));
+        if (m_background)
+            m_background->runAction(
+                CCEaseOut::create(CCMoveTo::create(kSettleSeconds,
+                                      CCPoint(m_container->getPositionX(), target - kBackgroundMargin)),
+                    kSettleEaseRate));
+    }
     if (m_knob)
         m_knob->runAction(CCFadeOut::create(m_knobFadeDuration));
-    if (m_background)
-        m_background->runAction(
-            CCEaseOut::create(CCMoveTo::create(kSettleSeconds,
-                                  CCPoint(m_container->getPositionX(), target - kBackgroundMargin)),
-                kSettleEaseRate));
 }
 
 void HGVList::placeKnob()

@@ -8,7 +8,8 @@ class CCArray;
 
 // A list the player drags up and down: rows follow the finger, overscroll is
 // damped, a release throws the rows on with the speed of the gesture, snaps
-// to a row when paging is on and settles inside the bounds. With clipping
+// to a row or an end when paging is on and settles inside the bounds; a tap
+// leaves the rows where they are. With clipping
 // on, rows outside the list's rectangle are hidden (which is what builds
 // placeholder rows only as they scroll in).
 class HGVList : public HGDragList {
@@ -59,9 +60,13 @@ protected:
 private:
     float minY() const;
     float maxY() const;
-    // Where the rows rest when they stop with `row` in place: a release with
-    // paging, or the wheel, leaves them at one of these.
+    // Where the rows rest with `row`'s slot (the row and the padding above
+    // it) at the list's top: a release with paging, or the wheel, leaves
+    // them at one of these or at an end.
     float rowStop(engine::CCNode* row) const;
+    // Eases the rows to `target` on the axis (when they are not there) and
+    // fades the knob: the end of every release.
+    void settleAt(float target);
     void placeKnob();
     void cullRows();
     void placeBackground(float x, float y);

@@ -3,6 +3,7 @@
 // where the tabs put their alerts and the card detail.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "rewards_panel_test.h"
 #include "support/stand_in_panels.h"
+#include "support/window_input.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -355,6 +357,41 @@ TEST_F(FeedbackRewardTest, ADragThatStartsOnARowsButtonScrollsTheTabsList)
                                   : static_cast<CMFeedbackRewardSignIn*>(tab)->getItemList();
         expectRowButtonDragsList(list, CCPoint(0, 100));
         form->removeFromParentAndCleanup(true);
+    }
+}
+
+// The upgrade rewards' four rows of 124 in a list of 440 leave 56 points
+// below the view. A click through the window on a row's title, at the
+// list's top or at its end, leaves the rows where they stood.
+TEST_F(FeedbackRewardTest, AClickOnARowsTitleMovesNoRow)
+{
+    DatModule::sharedDatModule()->_userDataServer = JsonValue::parseString(R"({"city": {"hq": {"lv": 3}}})");
+    CMFeedbackReward* form = openForm(0);
+    ASSERT_NE(form, nullptr);
+    HGVList* list = static_cast<CMFeedbackRewardUpdate*>(form->currentTab())->getItemList();
+    const std::vector<CCNode*> shown = rows(list);
+    ASSERT_EQ(shown.size(), 4u);
+    CCNode* title = shown[1]->getChildByTag(6);
+    ASSERT_EQ(textOf(title).rfind("本阵5级奖励", 0), 0u) << textOf(title);
+    CCNode* container = list->getContainer();
+    const CCRect clip = list->getClippingRect();
+    const struct {
+        const char* where;
+        std::function<void()> before;
+        float y;  // where the rows stand
+    } cases[] = {
+        {"at the top", [] {}, -56},
+        {"at the end, after the wheel",
+            [&] { vmtest::mouseWheel(CCPoint(clip.getMidX(), clip.getMidY()), -3); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        c.before();
+        stepSeconds(1.0);
+        ASSERT_FLOAT_EQ(container->getPositionY(), c.y);
+        vmtest::mouseClick(vmtest::centreOf(title));
+        stepSeconds(1.0);
+        EXPECT_FLOAT_EQ(container->getPositionY(), c.y) << "the rows moved under a click";
     }
 }
 

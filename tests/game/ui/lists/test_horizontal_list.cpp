@@ -1,5 +1,5 @@
-// The horizontal list and the page view: item layout, the snap to an item
-// or a page on release, paging by hand, the current page while dragging,
+// The horizontal list and the page view: item layout, the snap to an item,
+// an end or a page on release, a tap that moves nothing, paging by hand, the current page while dragging,
 // the swipe flag, the arrows and which items the culling keeps visible.
 #include <gtest/gtest.h>
 
@@ -74,6 +74,44 @@ TEST_F(HListTest, ReleaseSnapsTheNearestItemToTheLeftEdge)
         EXPECT_TRUE(std::isfinite(containerX(list)));
         EXPECT_FLOAT_EQ(containerX(list), c.settled);
         EXPECT_EQ(list->currentPage, static_cast<int>(-c.settled / 300));
+    }
+}
+
+// Items of 80 in a list of 300 leave a remainder: the end (-500) is no
+// item's stop. A tap moves nothing wherever the items stand; a drag's
+// release rests with an item's left edge at the list's or at an end.
+TEST_F(HListTest, ATapMovesNothingAndADragRestsOnAnItemOrAnEnd)
+{
+    struct Case {
+        const char* what;
+        float from;
+        float dx;  // 0: a click
+        float settled;
+    };
+    const Case cases[] = {
+        {"a click at the start", 0, 0, 0},
+        {"a click between items", -250, 0, -250},
+        {"a click at the end", -500, 0, -500},
+        {"a press that wanders 15 points", -500, 15, -500},
+        {"a drag back from the end rests on an item", -500, 30, -480},
+        {"a drag on past the last item rests at the end", -480, -30, -500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HGHList* list = HGHList::create();
+        list->setContentSize(CCSize(300, 100));
+        list->setPosition(CCPoint(100, 100));
+        for (int i = 0; i < 10; ++i)
+            list->addItem(plainRow(80, 80, i));
+        show(list);
+        list->getContainer()->setPositionX(c.from);
+        touch(kCCTouchBegan, 250, 150);
+        if (c.dx != 0)
+            touch(kCCTouchMoved, 250 + c.dx, 150);
+        wait(1.0);
+        touch(kCCTouchEnded, 250 + c.dx, 150);
+        settle();
+        EXPECT_FLOAT_EQ(containerX(list), c.settled);
     }
 }
 

@@ -1,10 +1,12 @@
 // The vertical list: how rows are stacked, the damped drag, the throw and
-// the snap to a row on release (also a release with no time elapsed), the
-// hooks at the ends, leaving the list while dragging, the knob, and the
-// culling that builds placeholder rows only as they scroll in.
+// the snap to a row or an end on release (also a release with no time
+// elapsed), a tap that moves nothing, the hooks at the ends, leaving the
+// list while dragging, the knob, and the culling that builds placeholder
+// rows only as they scroll in.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/base/CCArray.h"
@@ -105,14 +107,15 @@ TEST_F(VListTest, ReleaseThrowsWithTheGestureSpeedAndSnapsToARow)
         bool paging;
         float settled;
     };
-    // Ten rows of 50 in a list of 100: minY -400, maxY 0, row stops every 50.
+    // Ten rows of 50 in a list of 100: minY -400, maxY 0, row stops every 50;
+    // each push goes past the drag threshold (20 points).
     const Case cases[] = {
-        {"slow push snaps to the nearest row", 20, 1.0, true, -400},  // R = -376
-        {"quick flick throws on a row", 20, 0.1, true, -350},  // R = -340
+        {"slow push snaps to the nearest row", 30, 1.0, true, -350},  // R = -364
+        {"quick flick throws on a row", 30, 0.1, true, -300},  // R = -310
         {"fast flick stops at maxY", 100, 0.05, true, 0},  // R = 100
-        {"no paging keeps the thrown place", 20, 0.1, false, -340},  // R = -340
-        {"release in the same instant throws nothing", 20, 0.0, true, -400},
-        {"no time and no paging stays where the drag left it", 20, 0.0, false, -380},
+        {"no paging keeps the thrown place", 30, 0.1, false, -310},  // R = -310
+        {"release in the same instant throws nothing", 30, 0.0, true, -350},  // R = -370
+        {"no time and no paging stays where the drag left it", 30, 0.0, false, -370},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +128,78 @@ TEST_F(VListTest, ReleaseThrowsWithTheGestureSpeedAndSnapsToARow)
         touch(kCCTouchEnded, 150, 120 + c.dy);
         settle();
         EXPECT_TRUE(std::isfinite(containerY(list)));
+        EXPECT_FLOAT_EQ(containerY(list), c.settled);
+    }
+}
+
+// Where a press leaves the rows, on lists whose rows leave a remainder: a
+// tap (no motion, or less than the drag threshold) moves nothing wherever
+// the rows stand, and a drag's release rests with a row's slot at the
+// list's top or at one of its ends. The rows are layers (placed by their
+// corner whatever their anchor, as a row read from a layout is), rows of
+// unequal height, padded rows, and rows shorter than the list.
+TEST_F(VListTest, ATapMovesNothingAndADragRestsOnARowOrAnEnd)
+{
+    struct Shape {
+        const char* name;
+        std::vector<float> heights;
+        bool layers;
+        float padding;
+    };
+    // In the list of 100: four layers of 30 (minY -20, maxY 0; the second
+    // row's stop, 10, lies past the end); rows of 60, 20, 50, 30 (minY -60,
+    // stops -60, 0, 20, 70); four rows of 40 under 10 of padding (minY -100,
+    // stops every 50); two rows of 30 (minY = maxY = 40).
+    const Shape remainder {"layers leaving a remainder", {30, 30, 30, 30}, true, 0};
+    const Shape unequal {"rows of unequal height", {60, 20, 50, 30}, false, 0};
+    const Shape padded {"padded rows", {40, 40, 40, 40}, false, 10};
+    const Shape shorter {"a list shorter than its view", {30, 30}, false, 0};
+    struct Case {
+        const Shape& shape;
+        const char* what;
+        float from;  // the container's place before the press
+        float dy;  // how far the pointer goes before the release (0: a click)
+        double seconds;
+        float settled;
+    };
+    const Case cases[] = {
+        {remainder, "a click at the top", -20, 0, 0.1, -20},
+        {remainder, "a click in the middle", -10, 0, 0.1, -10},
+        {remainder, "a click at the end", 0, 0, 0.1, 0},
+        {remainder, "a press that wanders 15 points is a tap still", -20, 15, 0.1, -20},
+        {remainder, "a drag up from the top rests at the end", -20, 40, 1.0, 0},
+        {remainder, "a drag down from the end rests at the top", 0, -40, 1.0, -20},
+        {unequal, "a click at the top", -60, 0, 0.1, -60},
+        {unequal, "a click between rows", -35, 0, 0.1, -35},
+        {unequal, "a click at the end", 0, 0, 0.1, 0},
+        {unequal, "a drag up half the first row rests on the second", -60, 30, 1.0, 0},
+        {unequal, "a drag back rests on the first", 0, -35, 1.0, -60},
+        {padded, "a click in the middle", -75, 0, 0.1, -75},
+        {padded, "a drag rests on the second row's slot", -100, 30, 1.0, -50},
+        {padded, "a slow drag rests on the nearest slot", -100, 22, 10.0, -100},
+        {shorter, "a click", 40, 0, 0.1, 40},
+        {shorter, "a drag up comes back", 40, 30, 1.0, 40},
+        {shorter, "a drag down comes back", 40, -30, 1.0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shape.name) + ": " + c.what);
+        HookedList* list = HookedList::make();
+        list->setContentSize(CCSize(200, 100));
+        list->setPosition(CCPoint(100, 100));
+        list->setPadding(c.shape.padding);
+        for (float height : c.shape.heights) {
+            CCNode* row = c.shape.layers ? CCLayer::create() : CCNode::create();
+            row->setContentSize(CCSize(200, height));
+            list->addItem(row);
+        }
+        show(list);
+        list->getContainer()->setPositionY(c.from);
+        touch(kCCTouchBegan, 150, 150);
+        if (c.dy != 0)
+            touch(kCCTouchMoved, 150, 150 + c.dy);
+        wait(c.seconds);
+        touch(kCCTouchEnded, 150, 150 + c.dy);
+        settle();
         EXPECT_FLOAT_EQ(containerY(list), c.settled);
     }
 }
