@@ -4,6 +4,8 @@
 
 #include "engine/base/CCObject.h"
 #include "engine/input/CCTouchDispatcher.h"
+#include "engine/menus/CCMenu.h"
+#include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCLayer.h"
 #include "game/city/map/AnimModel.h"
@@ -16,6 +18,18 @@ public:
     void onTap(engine::CCObject*) { ++count; }
     int count = 0;
 };
+
+// A menu at the origin whose one button covers `box` and counts its taps.
+inline engine::CCMenu* buttonAt(const engine::CCRect& box, TapCounter* taps)
+{
+    engine::CCMenuItem* item = engine::CCMenuItem::create(taps, CC_MENU_HANDLER(TapCounter::onTap));
+    item->setContentSize(box.size);
+    item->setAnchorPoint(engine::CCPoint(0, 0));
+    item->setPosition(box.origin);
+    engine::CCMenu* menu = engine::CCMenu::createWithItem(item);
+    menu->setPosition(engine::CCPoint(0, 0));
+    return menu;
+}
 
 // A building of the map: it hears touches as a building does (at the map's
 // priority, not swallowing) wherever they fall, and counts them.

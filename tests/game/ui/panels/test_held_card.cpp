@@ -37,13 +37,7 @@ public:
 HeldCardPanel* heldCardPanelWith(const CCRect& box, vmtest::TapCounter* taps)
 {
     HeldCardPanel* panel = HeldCardPanel::make();
-    CCMenuItem* item = CCMenuItem::create(taps, CC_MENU_HANDLER(vmtest::TapCounter::onTap));
-    item->setContentSize(box.size);
-    item->setAnchorPoint(CCPoint(0, 0));
-    item->setPosition(box.origin);
-    CCMenu* menu = CCMenu::createWithItem(item);
-    menu->setPosition(CCPoint(0, 0));
-    panel->addChild(menu);
+    panel->addChild(vmtest::buttonAt(box, taps));
     centerPanel(panel);
     return panel;
 }

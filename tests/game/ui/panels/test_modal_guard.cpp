@@ -61,17 +61,6 @@ public:
     }
 };
 
-CCMenu* buttonAt(const CCRect& box, vmtest::TapCounter* taps)
-{
-    CCMenuItem* item = CCMenuItem::create(taps, CC_MENU_HANDLER(vmtest::TapCounter::onTap));
-    item->setContentSize(box.size);
-    item->setAnchorPoint(CCPoint(0, 0));
-    item->setPosition(box.origin);
-    CCMenu* menu = CCMenu::createWithItem(item);
-    menu->setPosition(CCPoint(0, 0));
-    return menu;
-}
-
 // A dialog panel of its own class with a cream frame over `box` (window
 // points, as opened in the middle) and a button at `button`.
 DialogPanel* dialogWith(const CCRect& box, const CCRect& button, vmtest::TapCounter* taps)
@@ -80,7 +69,7 @@ DialogPanel* dialogWith(const CCRect& box, const CCRect& button, vmtest::TapCoun
     CCLayerColor* frame = CCLayerColor::create(kCream, box.size.width, box.size.height);
     frame->setPosition(box.origin);
     panel->addChild(frame);
-    panel->addChild(buttonAt(button, taps));
+    panel->addChild(vmtest::buttonAt(button, taps));
     centerPanel(panel);
     return panel;
 }
@@ -124,7 +113,7 @@ TEST_F(ModalGuardTest, ATapOnAnOpenedPanelReachesOnlyThePanel)
         CCLayer* city = CCLayer::create();
         vmtest::MapBuilding* building = vmtest::MapBuilding::make();
         city->addChild(building);
-        city->addChild(buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
+        city->addChild(vmtest::buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
         run(city);
 
         // The panel: a cream frame 500 × 300 in the middle, a button and a
@@ -135,7 +124,7 @@ TEST_F(ModalGuardTest, ATapOnAnOpenedPanelReachesOnlyThePanel)
         CCLayerColor* frame = CCLayerColor::create(kCream, 500, 300);
         frame->setPosition(CCPoint(230, 170));
         panel->addChild(frame);
-        panel->addChild(buttonAt(CCRect(600, 190, 100, 50), &ownTaps));
+        panel->addChild(vmtest::buttonAt(CCRect(600, 190, 100, 50), &ownTaps));
         CCScrollView* list = CCScrollView::create();
         list->setPosition(CCPoint(260, 260));
         list->setTouchEnabled(true);
@@ -248,7 +237,7 @@ TEST_F(ModalGuardTest, BesideAPanelOnAHudTheHudsButtonsStayStill)
     vmtest::MapBuilding* building = vmtest::MapBuilding::make();
     scene->addChild(building);
     vmtest::RecordingHud* hud = vmtest::RecordingHud::create();
-    hud->addChild(buttonAt(CCRect(0, 0, 960, 100), &hudTaps));
+    hud->addChild(vmtest::buttonAt(CCRect(0, 0, 960, 100), &hudTaps));
     scene->addChild(hud, 1);
     run(scene);
     const struct {
@@ -295,13 +284,13 @@ TEST_F(ModalGuardTest, WhatADialogDrawsPastItsFrameHoldsTheTapsOnIt)
     vmtest::MapBuilding* building = vmtest::MapBuilding::make();
     scene->addChild(building);
     vmtest::RecordingHud* hud = vmtest::RecordingHud::create();
-    hud->addChild(buttonAt(CCRect(0, 0, 960, 640), &hudTaps));
+    hud->addChild(vmtest::buttonAt(CCRect(0, 0, 960, 640), &hudTaps));
     scene->addChild(hud, 1);
     run(scene);
 
     // The frame spans (230, 170) to (730, 470).
     DialogPanel* dialog = dialogWith(CCRect(230, 170, 500, 300), CCRect(600, 190, 100, 50), &ownTaps);
-    CCMenu* tabs = buttonAt(CCRect(130, 380, 140, 50), &tabTaps);
+    CCMenu* tabs = vmtest::buttonAt(CCRect(130, 380, 140, 50), &tabTaps);
     CCMenuItem* tab = static_cast<CCMenuItem*>(tabs->getChildren()->objectAtIndex(0));
     tab->addChild(CCLayerColor::create(kCream, 140, 50));
     tab->setEnabled(false);
@@ -376,7 +365,7 @@ TEST_F(ModalGuardTest, AMessageOverAGuardedPanelTakesTheTapsOnIt)
         SCOPED_TRACE(c.what);
         vmtest::TapCounter behindTaps, panelTaps, panelTapsBeside, messageTaps;
         CCLayer* city = CCLayer::create();
-        city->addChild(buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
+        city->addChild(vmtest::buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
         run(city);
 
         // The panel: a frame of 700 × 400 with a button in the middle, which
@@ -387,12 +376,12 @@ TEST_F(ModalGuardTest, AMessageOverAGuardedPanelTakesTheTapsOnIt)
             CCLayerColor* frame = CCLayerColor::create(kCream, 700, 400);
             frame->setPosition(CCPoint(130, 120));
             panel->addChild(frame);
-            panel->addChild(buttonAt(CCRect(430, 300, 100, 40), &panelTaps));
-            panel->addChild(buttonAt(CCRect(150, 140, 100, 40), &panelTapsBeside));
+            panel->addChild(vmtest::buttonAt(CCRect(430, 300, 100, 40), &panelTaps));
+            panel->addChild(vmtest::buttonAt(CCRect(150, 140, 100, 40), &panelTapsBeside));
             centerPanel(panel);
         } else {
             panel = dialogWith(CCRect(130, 120, 700, 400), CCRect(430, 300, 100, 40), &panelTaps);
-            panel->addChild(buttonAt(CCRect(150, 140, 100, 40), &panelTapsBeside));
+            panel->addChild(vmtest::buttonAt(CCRect(150, 140, 100, 40), &panelTapsBeside));
         }
         // The message: 300 × 200 in the middle, its button at its foot.
         DialogPanel* message =
@@ -482,7 +471,7 @@ TEST_F(ModalGuardTest, AGuardGoesWithItsPanelHoweverThePanelGoes)
             vmtest::TapCounter behindTaps, ownTaps;
             Opened o;
             o.city = CCLayer::create();
-            o.city->addChild(buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
+            o.city->addChild(vmtest::buttonAt(CCRect(0, 0, 960, 640), &behindTaps));
             o.holder = CCLayer::create();
             o.city->addChild(o.holder, 1);
             run(o.city);
@@ -491,7 +480,7 @@ TEST_F(ModalGuardTest, AGuardGoesWithItsPanelHoweverThePanelGoes)
                 CCLayerColor* frame = CCLayerColor::create(kCream, 500, 300);
                 frame->setPosition(CCPoint(230, 170));
                 o.panel->addChild(frame);
-                o.panel->addChild(buttonAt(CCRect(600, 190, 100, 50), &ownTaps));
+                o.panel->addChild(vmtest::buttonAt(CCRect(600, 190, 100, 50), &ownTaps));
                 centerPanel(o.panel);
             } else {
                 o.panel = dialogWith(CCRect(230, 170, 500, 300), CCRect(600, 190, 100, 50), &ownTaps);
