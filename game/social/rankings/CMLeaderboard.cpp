@@ -140,5 +140,5 @@ void CMLeaderboard::onButtonEnterLeaderboard(CCObject* sender)
     if (!sub)
         return;
     sub->setBoardIndex(board->getTag());
-    addChild(sub, 1, 1);
+    addPanelOver(this, sub, 1, 1);
 }

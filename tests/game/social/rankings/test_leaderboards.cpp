@@ -2,6 +2,7 @@
 // lazily built rows, the player card they open, and the reputation titles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelNodes.h"
 #include "support/window_input.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -420,6 +422,94 @@ TEST_F(LeaderboardTest, ACardOpenedFromARowHoldsTheBoardAndClosesWithIt)
         c.close();
         EXPECT_EQ(cardsShown(), 0) << "the card closes with the board";
     }
+}
+
+// A board lies over the picker it was opened from and holds it: through the
+// window's own pump, a click on a row's name that lies over a board's button
+// of the picker opens that row's card and nothing else, and a click
+// on the empty list of a board whose read failed opens nothing.
+TEST_F(LeaderboardTest, ABoardHoldsThePickerBeneathIt)
+{
+    CMLeaderboard* menu = open();
+    ASSERT_NE(menu, nullptr);
+    const auto boardsOpen = [&] {
+        int boards = 0;
+        for (unsigned int i = 0; i < menu->getChildrenCount(); ++i)
+            boards += dynamic_cast<CMLeaderboardSub*>(menu->getChildren()->objectAtIndex(i)) ? 1 : 0;
+        return boards;
+    };
+    // A point of `box` (screen points) inside the board's list window that
+    // lies on a board's button of the picker.
+    const auto overPickerButton = [&](CMLeaderboardSub* board, const CCRect& box, CCPoint& at) {
+        const CCRect clip = board->list()->getClippingRect();
+        for (int other = 0; other < 3; ++other) {
+            CCMenuItem* button = boardButton(menu, other);
+            if (!button)
+                continue;
+            const CCRect under = panelcheck::screenBox(button);
+            const float left = std::max({box.getMinX(), under.getMinX(), clip.getMinX()});
+            const float right = std::min({box.getMaxX(), under.getMaxX(), clip.getMaxX()});
+            const float bottom = std::max({box.getMinY(), under.getMinY(), clip.getMinY()});
+            const float top = std::min({box.getMaxY(), under.getMaxY(), clip.getMaxY()});
+            if (left + 4 < right && bottom + 4 < top) {
+                at = CCPoint((left + right) * 0.5f, (bottom + top) * 0.5f);
+                return true;
+            }
+        }
+        return false;
+    };
+
+    CMLeaderboardSub* sub = openBoard(menu, 0);
+    ASSERT_NE(sub, nullptr);
+    frames(2);
+    CCPoint at;
+    bool found = false;
+    for (int row = 0; row < 6 && !found; ++row) {
+        CCNode* item = sub->rowItem(row);
+        CCNode* name =
+            item && item->getParent() ? socialpanels::childOf(item->getParent()->getParent(), 3) : nullptr;
+        found = name && overPickerButton(sub, panelcheck::screenBox(name), at);
+    }
+    ASSERT_TRUE(found) << "a row's name lies over a board's button";
+    server().forgetRequests();
+    vmtest::mouseClick(at);
+    deliverReplies();
+    frames(1);
+    EXPECT_NE(dynamic_cast<MFriendInfo*>(scene->getChildByTag(CMLeaderboardSub::kCardTag)), nullptr)
+        << "the row's card opens";
+    EXPECT_EQ(boardsOpen(), 1) << "no board opens behind the card";
+    EXPECT_EQ(menu->getChildByTag(1), sub);
+    for (const auto& request : gatewayRequests())
+        ADD_FAILURE() << "asked for " << request.name;
+
+    // The same board with its read refused: the list is empty, and a click
+    // on it, over a board's button, opens nothing.
+    scene->removeChildByTag(CMLeaderboardSub::kCardTag, true);
+    sub->onButtonCloseView(nullptr);
+    ASSERT_EQ(boardsOpen(), 0);
+    server().forgetRequests();
+    CMLeaderboardSub* failed = openBoard(menu, 0);
+    ASSERT_NE(failed, nullptr);
+    ASSERT_EQ(gatewayRequests().size(), 1u);
+    handleRequest(
+        gatewayRequests()[0].name, [](devserver::GatewayContext&) { return devserver::failure(1); });
+    failed->onButtonCloseView(nullptr);
+    failed = openBoard(menu, 0);
+    ASSERT_NE(failed, nullptr);
+    frames(2);
+    ASSERT_NE(failed->getChildByTag(CMLeaderboardSub::kAlertTag), nullptr) << allLines();
+    failed->removeChildByTag(CMLeaderboardSub::kAlertTag, true);
+    ASSERT_EQ(failed->list()->getContainer()->getChildrenCount(), 0u);
+    ASSERT_TRUE(overPickerButton(failed, failed->list()->getClippingRect(), at));
+    server().forgetRequests();
+    vmtest::mouseClick(at);
+    deliverReplies();
+    frames(1);
+    EXPECT_EQ(boardsOpen(), 1) << "no board opens over the failed one";
+    EXPECT_EQ(menu->getChildByTag(1), failed);
+    EXPECT_EQ(scene->getChildByTag(CMLeaderboardSub::kCardTag), nullptr);
+    for (const auto& sent : gatewayRequests())
+        ADD_FAILURE() << "asked for " << sent.name;
 }
 
 TEST_F(LeaderboardTest, AFailedRankingKeepsTheRowsItHad)
