@@ -62,7 +62,11 @@ void tap(CCNode* node)
     if (!node)
         return;
     const CCSize size = node->getContentSize();
-    const CCPoint at = node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f));
+    tapAt(node->convertToWorldSpace(CCPoint(size.width * 0.5f, size.height * 0.5f)));
+}
+
+void tapAt(const CCPoint& at)
+{
     beforeFingerDown(at, "the tap");
     float x = 0, y = 0;
     viewPoint(at, x, y);

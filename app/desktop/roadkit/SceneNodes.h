@@ -68,6 +68,8 @@ template <class Each> void eachChild(engine::CCNode* node, Each visit)
 // handed the picture before it (and before a finger put down by press or
 // drag).
 void tap(engine::CCNode* node);
+// The same at a point of the design size.
+void tapAt(const engine::CCPoint& at);
 // A finger put down at `from` and moved to `to` in a few steps (points of
 // the design size), then lifted there.
 void drag(const engine::CCPoint& from, const engine::CCPoint& to);

@@ -1,6 +1,7 @@
 // The look at a panel the visiting roads take: the panel checks, the log
 // written while it opened, an error box, the HUD's notices, its picture and
 // its line; and the lines of the actions that ended.
+#include "app/desktop/roadkit/HeldBeneath.h"
 #include "app/desktop/roadkit/LogKeeper.h"
 #include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roadkit/TapPictures.h"
@@ -84,6 +85,11 @@ void VisitingRoad::lookAt(const std::string& name, CCNode* panel, std::size_t lo
                  core->getChildByTag(CityCore::kMapTag), findFirst<CMMain>(core), panelDesignSize()))
             record.faults.push_back(describeFault(fault));
     takePicture(record);
+    // A panel over another holds what lies beneath it: a tap on it over a
+    // button of the panel under it acts on nothing there.
+    if (looks.modal)
+        for (const std::string& fault : roadkit::tapsReachingBeneath(panel))
+            record.faults.push_back(fault);
     m_passLog = logSize();
     keepRecord(record);
 }
