@@ -135,7 +135,8 @@ std::vector<std::string> tapsReachingBeneath(CCNode* panel)
             const float u = (static_cast<float>(i % kBeneathGrid) + 0.5f) / kBeneathGrid;
             const float v = (static_cast<float>(i / kBeneathGrid) + 0.5f) / kBeneathGrid;
             const CCPoint point(box.getMinX() + box.size.width * u, box.getMinY() + box.size.height * v);
-            found = screen.containsPoint(point) && unclippedAt(button, point) && panelcheck::showsAt(panel, point);
+            found = screen.containsPoint(point) && unclippedAt(button, point) &&
+                panelcheck::showsAt(panel, point);
             if (found)
                 at = point;
         }

@@ -122,16 +122,27 @@ bool ModalGuard::takes(const CCPoint& at) const
     return covers(at) || holdsHudBeside();
 }
 
-bool ModalGuard::coveredByAnother(const CCPoint& at) const
+bool ModalGuard::stepsAsideAt(const CCPoint& at) const
 {
     CCNode* panel = getParent();
+    const bool mine = covers(at);
     CCObject* object = nullptr;
     CCARRAY_FOREACH(CCDirector::sharedDirector()->getTouchDispatcher()->getTargetedHandlers(), object)
     {
         auto* other = dynamic_cast<ModalGuard*>(static_cast<CCTouchHandler*>(object)->getDelegate());
-        if (other && other != this && other->getParent() && other->isRunning() &&
-            panelcheck::drawnOver(other->getParent(), panel) && other->takes(at))
+        if (!other || other == this || !other->getParent() || !other->isRunning())
+            continue;
+        const bool over = panelcheck::drawnOver(other->getParent(), panel);
+        if (other->covers(at)) {
+            // A panel under the touch comes before one that only holds its
+            // HUD beside it: a touch beside a panel opened over another,
+            // on the lower one, is the lower one's, and what lies beneath
+            // the lower one does not hear it.
+            if (!mine || over)
+                return true;
+        } else if (!mine && over && other->takes(at)) {
             return true;
+        }
     }
     return false;
 }
@@ -167,9 +178,9 @@ bool ModalGuard::touchBegan(CCTouch* touch, CCEvent* event)
     if (!touch || !takes(touch->getLocation()))
         return false;
     NUIHud* heldHud = hudHeldAt(touch->getLocation());
-    // The guard of a panel drawn over this one takes what lies on both,
-    // whichever entered first: this one steps aside for it.
-    if (coveredByAnother(touch->getLocation()))
+    // Of the panels under the touch, the guard of the one drawn on top takes
+    // it, whichever entered first: this one steps aside for it.
+    if (stepsAsideAt(touch->getLocation()))
         return false;
     CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
     retain();
@@ -276,7 +287,7 @@ void ModalGuard::handOn(CCTouch* touch, CCEvent* event, Phase phase)
 
 bool ModalGuard::wheelTurned(const CCPoint& at, float dx, float dy)
 {
-    if (!takes(at) || coveredByAnother(at))
+    if (!takes(at) || stepsAsideAt(at))
         return false;
     // Handed on as a touch there would be, in the dispatcher's order; the
     // turn stops here whoever takes it, as a touch on the panel does.

@@ -29,7 +29,8 @@ constexpr int kModalGuardTouchPriority = -(1 << 29);
 // that lies on a HUD reaches everything but the HUD's nodes drawn under the
 // panel; touches beside other panels pass on untouched. Where two guarded
 // panels lie under a touch, the guard of the one drawn on top takes it,
-// whichever entered first.
+// whichever entered first; a touch beside a panel opened over another, on
+// the lower one, is the lower one's guard's to hand on.
 //
 // It is also the panel's cover over the text controls of what lies under it
 // (HGTextCover): a control drawn under the panel and lying on the panel's
@@ -78,8 +79,10 @@ private:
     NUIHud* hudHeldAt(const engine::CCPoint& at) const;
     // Whether a touch handed on may reach `node`.
     bool mayHear(engine::CCNode* node, NUIHud* heldHud) const;
-    // Whether the guard of a panel drawn over this one takes `at`.
-    bool coveredByAnother(const engine::CCPoint& at) const;
+    // Whether another guard takes a touch at `at`: of the guards whose panel
+    // lies under it, the one drawn on top; where no panel does, the one of
+    // the topmost panel that holds its HUD beside it.
+    bool stepsAsideAt(const engine::CCPoint& at) const;
     void handOn(engine::CCTouch* touch, engine::CCEvent* event, Phase phase);
     void dropClaims();
 

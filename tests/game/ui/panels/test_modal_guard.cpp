@@ -19,6 +19,7 @@
 #include "engine/text/CCLabelTTF.h"
 #include "engine/ui/CCScrollView.h"
 #include "game/city/map/AnimModel.h"
+#include "game/ui/lists/HGMenu.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/NUIForm.h"
@@ -269,6 +270,61 @@ TEST_F(ModalGuardTest, BesideAPanelOnAHudTheHudsButtonsStayStill)
     dialog->removeFromParentAndCleanup(true);
     tap(CCPoint(100, 40));
     EXPECT_EQ(hudTaps.count, 1);
+    run(nullptr);
+}
+
+// A panel opened over another on the HUD (a board over its picker) holds
+// the lower panel's buttons under it, rows that share their press
+// included, while beside it the lower panel holds the map beneath as it
+// did alone.
+TEST_F(ModalGuardTest, APanelOverAnotherHoldsTheLowerOnesButtonsAndTheLowerOneHoldsTheMap)
+{
+    vmtest::TapCounter hudTaps, pickerTaps, rowTaps;
+    CCLayer* scene = CCLayer::create();
+    vmtest::MapBuilding* building = vmtest::MapBuilding::make();
+    scene->addChild(building);
+    vmtest::RecordingHud* hud = vmtest::RecordingHud::create();
+    hud->addChild(vmtest::buttonAt(CCRect(0, 0, 960, 60), &hudTaps));
+    scene->addChild(hud, 1);
+    run(scene);
+    // The picker: a frame with a button across its middle; over it the
+    // board, a smaller frame with a row whose menu shares the press.
+    DialogPanel* picker = dialogWith(CCRect(130, 80, 700, 480), CCRect(200, 250, 560, 150), &pickerTaps);
+    hud->addChild(picker, kOpenedPanelZOrder);
+    DialogPanel* board = DialogPanel::make();
+    CCLayerColor* frame = CCLayerColor::create(kCream, 400, 300);
+    frame->setPosition(CCPoint(280, 170));
+    board->addChild(frame);
+    CCMenuItem* row = CCMenuItem::create(&rowTaps, CC_MENU_HANDLER(vmtest::TapCounter::onTap));
+    row->setContentSize(CCSize(380, 80));
+    row->setAnchorPoint(CCPoint(0, 0));
+    row->setPosition(CCPoint(290, 280));
+    HGMenu* rows = HGMenu::create(row, nullptr);
+    rows->setPosition(CCPoint(0, 0));
+    board->addChild(rows);
+    addPanelOver(picker, board, 1, 1);
+    frames(1);
+    const struct {
+        const char* what;
+        CCPoint at;
+        int hud, picker, row;
+        bool building;
+    } taps[] = {
+        {"the board's row over the picker's button", CCPoint(480, 320), 0, 0, 1, false},
+        {"the board's frame over the picker's button", CCPoint(480, 380), 0, 0, 1, false},
+        {"the picker's frame beside the board", CCPoint(180, 500), 0, 0, 1, false},
+        {"the picker's button beside the board", CCPoint(230, 300), 0, 1, 1, false},
+        {"the HUD's button beside both", CCPoint(60, 30), 0, 1, 1, true},
+    };
+    for (const auto& t : taps) {
+        SCOPED_TRACE(t.what);
+        const int began = building->began;
+        tap(t.at);
+        EXPECT_EQ(hudTaps.count, t.hud);
+        EXPECT_EQ(pickerTaps.count, t.picker);
+        EXPECT_EQ(rowTaps.count, t.row);
+        EXPECT_EQ(building->began > began, t.building);
+    }
     run(nullptr);
 }
 
