@@ -370,7 +370,7 @@ void CMArenaMain::onButtonBack(CCObject*, unsigned int)
     setTopLevelMenu();
     registerPanelLoader(library(), "CMArenaTitle");
     if (CCNode* chooser = loadCCBPanel("arena_title.ccbi", this, library(), nullptr))
-        layer->addChild(chooser, ArenaHub::kChooserTag, ArenaHub::kChooserTag);
+        addPanelOver(layer, chooser, ArenaHub::kChooserTag, ArenaHub::kChooserTag);
 }
 
 void CMArenaMain::onButtonRanking(CCObject*, unsigned int)
@@ -383,8 +383,7 @@ void CMArenaMain::onButtonRanking(CCObject*, unsigned int)
     moveToRanking();
     registerPanelLoader(library(), "CMArenaRanking");
     CCNode* ranking = loadCCBPanel("arena_ranking.ccbi", this, library(), nullptr);
-    if (ranking)
-        layer->addChild(ranking, ArenaHub::kRankingTag, ArenaHub::kRankingTag);
+    addPanelOver(layer, ranking, ArenaHub::kRankingTag, ArenaHub::kRankingTag);
     setSubPanelMenu();
     ArenaRankingView* view = dynamic_cast<ArenaRankingView*>(ranking);
     if (CCNode* match = layer->getChildByTag(ArenaHub::kMatchTag))

@@ -35,8 +35,7 @@ CCNode* ArenaHub::openSubPanel(CCNode* hub, int tag, CCObject* owner)
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
     registerPanelLoader(library, classes[tag]);
     CCNode* panel = loadCCBPanel(file, owner, library, nullptr);
-    if (panel)
-        hub->addChild(panel, tag, tag);
+    addPanelOver(hub, panel, tag, tag);
     return panel;
 }
 

@@ -142,7 +142,7 @@ void MFamilyMarkIllustration::onCrestSelected(CCObject* sender)
         loadCCBPanel("menu_family_mark_illustration_info.ccbi", this, library(), nullptr));
     if (!info)
         return;
-    addChild(info, 1, 1);
+    addPanelOver(this, info, 1, 1);
     info->showCrest(id->getCString());
 }
 

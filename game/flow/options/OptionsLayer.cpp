@@ -34,7 +34,7 @@ void OptionsLayer::openAbove(const char* file)
     CCNode* panel =
         parent ? loadCCBPanel(file, this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr) : nullptr;
     if (panel)
-        parent->addChild(panel, getZOrder() + 1, kPanelTag);
+        addPanelOver(parent, panel, getZOrder() + 1, kPanelTag);
 }
 
 void OptionsLayer::onButtonOption(CCObject*)

@@ -223,8 +223,7 @@ void CMIllustration::onCardTapped(CCObject* sender)
         return;
     registerPanelLoader(library(), "MIllustrationInfo");
     CCNode* detail = loadCCBPanel("menu_illustration_info.ccbi", this, library(), nullptr);
-    if (detail)
-        addChild(detail, 1, 1);
+    addPanelOver(this, detail, 1, 1);
     m_pSelectedCard = button;
     const std::string key = userText(button);
     const JsonValue& entry = collection()[key];

@@ -229,7 +229,7 @@ void MSEvolution::onButtonSamuriInfo(CCObject*)
         loadCCBPanel("menu_illustration_info.ccbi", this, library(), nullptr));
     if (!card)
         return;
-    addChild(card, 1, 1);
+    addPanelOver(this, card, 1, 1);
     card->showSamurai(id->getCString());
 }
 
@@ -320,7 +320,7 @@ void MSEvolution::showResultCard()
     centerPanel(card);
     const CCSize window = CCDirector::sharedDirector()->getWinSize();
     card->setPosition(ccp(0.5f * window.width, 0.5f * window.height));
-    addChild(card, kCardTag, kCardTag);
+    addPanelOver(this, card, kCardTag, kCardTag);
     const std::string id = selectedRecipe()["resultunit1"].stringOrEmpty();
     const JsonValue& row = rowOf(samuraiRows(), id);
     CCNode* figure = card->getChildByTag(1);

@@ -269,7 +269,7 @@ void CMBag::showSamuriCard()
     centerPanel(card);
     const CCSize size = getContentSize();
     card->setPosition(ccp(size.width / 2, size.height / 2));
-    addChild(card, kCardTag, kCardTag);
+    addPanelOver(this, card, kCardTag, kCardTag);
     const std::string nameKey = "Name" + suffix();
     CCConsoleLog("name:::%s", nameKey.c_str());
     fillSamuraiCard(card, m_cardInfo, nameKey);

@@ -327,7 +327,7 @@ void CMStore::openSamuraiInfo(const std::string& baseId, bool resumeTutorial)
     if (!info)
         return;
     SamuraiLinks::get().setSamuraiCardStoreTutorial(info, resumeTutorial, !resumeTutorial);
-    addChild(info, 1, kInfoTag);
+    addPanelOver(this, info, 1, kInfoTag);
     SamuraiLinks::get().showSamuraiCard(info, baseId);
 }
 

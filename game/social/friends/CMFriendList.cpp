@@ -322,7 +322,7 @@ void CMFriendList::onButtonAdd(CCObject*)
     deselectFriend(_selectedIndex);
     registerPanelLoader(library(), "MFriendResult");
     if (CCNode* search = loadCCBPanel("menu_friend_search_result.ccbi", this, library(), nullptr))
-        addChild(search, kSearchTag, kSearchTag);
+        addPanelOver(this, search, kSearchTag, kSearchTag);
 }
 
 void CMFriendList::onButtonHelp(CCObject*)
