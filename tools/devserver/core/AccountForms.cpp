@@ -404,8 +404,9 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         t_note += "no account endpoint " + name;
         return;
     }
-    Fault fault = takeFault(name);
-    if (applyTransportFault(fault, res))
+    unsigned round = 0;
+    Fault fault = takeFault(name, round);
+    if (applyTransportFault(fault, round, res))
         return;
     if (answerWithFormHandler(name, req, res))
         return;
@@ -432,6 +433,8 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     }
 
     StoreTurns::Turn turn(turns_);
+    if (faultRoundEnded(fault, round, res))
+        return;
     JsonValue reply = endpoint->answer(*this, form, credential, req.remote_addr, why);
     if (!why.empty())
         return badRequest(res, why);

@@ -155,6 +155,15 @@ bool DevServer::reloadContent()
     return loadContentLocked(true);
 }
 
+bool DevServer::reset()
+{
+    StoreTurns::Turn turn(turns_);
+    endFaultRoundLocked();
+    accountQuota_.clear();
+    loginGuard_.clear();
+    return loadContentLocked(true);
+}
+
 std::string defaultStorePath(const std::string& newPlayerRecord)
 {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
