@@ -345,4 +345,36 @@ TEST_F(FaultRoundTest, LoginsAroundAResetAreEndedOrCarriedOutOnWhatItLeaves)
     }
 }
 
+class FaultRoundGuardTest : public FaultRoundTest {
+protected:
+    void adjust(devserver::DevServerOptions& options) override
+    {
+        FaultRoundTest::adjust(options);
+        options.failedLoginsPerAccountAddress = 1;
+        options.passwordHashIterations = 1000;
+    }
+};
+
+// A wrong password sent just before a reset, whose login went on after it,
+// leaves no failure counted on what the reset left: the owner's next login
+// from the same address, held to one failure a minute, is let in.
+TEST_F(FaultRoundGuardTest, ALoginEndedByAResetLeavesNoFailedLoginCounted)
+{
+    const auto logIn = [this](const std::string& password) {
+        return vmtest::httpPost(base_ + "/account/login.php",
+            "email=tester%40example.com&password=" + password +
+                "&mac=dev1&platform=appstore&machine=pc&idfa=0&from_third_platform=0");
+    };
+    ASSERT_EQ(control("fault", R"({"endpoint":"login","kind":"cut_short"})").status, 200);
+    gate_.stopNext(1);
+    std::future<vmtest::HttpReply> wrong = std::async(std::launch::async, [&] { return logIn("wrong1"); });
+    LetGoAtEnd letGo {gate_};
+    ASSERT_TRUE(gate_.waitMet(1)) << "the login never met its fault";
+    ASSERT_EQ(control("reset").status, 200);
+    gate_.letGo();
+    EXPECT_EQ(wrong.get().status, 503);
+    const JsonValue next = JsonValue::parseString(logIn("secret1").body);
+    EXPECT_EQ(next["result"].intOrZero(), 1) << "refused for the ended login's failure: " << next;
+}
+
 }  // namespace

@@ -422,18 +422,32 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     // server's lock is taken: it is slow on purpose, and other players'
     // requests go on meanwhile, on cores the hashing leaves them.
     Credential credential;
+    // A post that met a fault in a round a reset or clear has ended since
+    // is not carried out, and its count among the failed logins, made
+    // before or after the reset forgot the counts, is taken back.
+    const auto roundEnded = [&] {
+        if (!faultRoundEnded(fault, round, res))
+            return false;
+        if (credential.counted == Credential::Login)
+            loginGuard_.forgive(credential.account, credential.address, credential.countedAt);
+        else if (credential.counted == Credential::Registration)
+            loginGuard_.forgiveRegistration(credential.address, credential.countedAt);
+        return true;
+    };
     if (endpoint->credential) {
         (this->*endpoint->credential)(form, req.remote_addr, credential);
         if (credential.outcome == Credential::Busy)
             return hashingBusy(res, options_.refusedLoginHoldMilliseconds);
         if (credential.outcome == Credential::Refused) {
+            if (roundEnded())
+                return;
             t_holdMilliseconds = credential.holdMilliseconds;
             return replyJson(res, credential.reply, fault);
         }
     }
 
     StoreTurns::Turn turn(turns_);
-    if (faultRoundEnded(fault, round, res))
+    if (roundEnded())
         return;
     JsonValue reply = endpoint->answer(*this, form, credential, req.remote_addr, why);
     if (!why.empty())

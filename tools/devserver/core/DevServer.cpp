@@ -158,6 +158,9 @@ bool DevServer::reloadContent()
 bool DevServer::reset()
 {
     StoreTurns::Turn turn(turns_);
+    // The round ends before the counts are forgotten: a login of the round
+    // that counts a failure after them finds its round ended and takes the
+    // count back.
     endFaultRoundLocked();
     accountQuota_.clear();
     loginGuard_.clear();
