@@ -271,6 +271,11 @@ struct DevServerOptions {
     // that holds it busy); null: the server makes its own from the two
     // figures above.
     std::shared_ptr<HashingPool> hashingPool;
+    // Called on a request's worker once the request has met a fault of
+    // `endpoint`, before the fault holds its reply or the request is
+    // carried out: a test pauses it there to send a reset or a clear
+    // between the two. Null: nothing.
+    std::function<void(const std::string& endpoint, Fault fault)> faultMet;
 };
 
 // The store the `devserver` executable keeps its players in when no
@@ -300,8 +305,10 @@ JsonBox::JsonValue startingRecord(const JsonBox::JsonValue& start, const std::st
 // endpoints, whose fields come as a JSON object (or in the query):
 //   POST /_control/fault                 {"endpoint": name, "kind": fault[, "times": N][, "requests": "a,b"]}
 //   POST /_control/reply                 {"mode": "plain"|"encrypted"|"gzip"}
-//   POST /_control/reset                 held replies ended, faults cleared, content reloaded, players made anew
-//   POST /_control/clear                 faults cleared (the players and sessions kept)
+//   POST /_control/reset                 faults cleared, content reloaded, players made anew, in one step;
+//                                        a request that met a fault before it is ended with 503
+//   POST /_control/clear                 faults cleared, a request that met one ended with 503 (the
+//                                        players and sessions kept)
 //   POST /_control/fired                 {"result": 1, "fired": faults fired since the last clear,
 //                                         "faults": {endpoint: {"kind": K, "fired": n}}}
 //   POST /_control/clock                 {"seconds": N}: the server's clock moved on
@@ -331,6 +338,11 @@ public:
     // and neither counts as fired nor uses up a time. Empty: every batch.
     bool setFault(const std::string& endpoint, Fault fault, int times = -1,
         const std::vector<std::string>& requests = {});
+    // Clears the faults and ends, in the same step, every request that met
+    // one of them: a reply a fault holds (a stall, a slow reply) is ended at
+    // once, and a request still on its way is stopped before it is carried
+    // out; both are answered 503 with no body. A request that comes later
+    // meets no fault.
     void clearFaults();
     // How long a stalled reply is held from now on (DevServerOptions::stallMilliseconds).
     void setStallMilliseconds(int milliseconds);
@@ -344,10 +356,6 @@ public:
         int fired = 0;
     };
     std::map<std::string, FaultFiring> faultFirings() const;
-    // Ends every reply a fault holds (a stall, a slow reply) at once with
-    // status 503, its request not carried out: a request asked before a
-    // reset must not reach the accounts and players made anew after it.
-    void endHeldReplies();
     // Whether goods on sale are charged their listed price from now on
     // (DevServerOptions::chargeListedPrices).
     void setChargeListedPrices(bool listed) { chargeListedPrices_ = listed; }
@@ -359,6 +367,11 @@ public:
     // it (the store too): every account, session, record and credited
     // receipt of the run is gone.
     bool reloadContent();
+    // The test controls' reset: clearFaults() and reloadContent() as one
+    // step under the server's lock, so that a request either met a fault
+    // before it (and is ended with 503, never carried out on what the reset
+    // made) or meets no fault and the accounts and players made anew.
+    bool reset();
     // The record of the player `uid` as the server keeps it; false when no
     // player has that uid.
     bool playerSnapshot(const std::string& uid, JsonBox::JsonValue& record) const;
@@ -434,17 +447,25 @@ private:
     void contentStore(StoreContents& contents);
     void log(const std::string& line);
 
-    // The fault set on `endpoint`, counted as fired. `requestNames` gives
-    // the names of the request's batch; it is called only when the fault is
-    // set for some names.
-    Fault takeFault(
-        const std::string& endpoint, const std::function<std::vector<std::string>()>& requestNames = nullptr);
+    // The fault set on `endpoint`, counted as fired, and in `round` the
+    // fault round it was met in (faultRound_). `requestNames` gives the
+    // names of the request's batch; it is called only when the fault is set
+    // for some names.
+    Fault takeFault(const std::string& endpoint, unsigned& round,
+        const std::function<std::vector<std::string>()>& requestNames = nullptr);
     // Applies the transport faults of `endpoint`; true when the reply is made.
-    bool applyTransportFault(Fault fault, httplib::Response& res);
+    bool applyTransportFault(Fault fault, unsigned round, httplib::Response& res);
     // Holds the reply `milliseconds` (or until the server stops); true
-    // when a reset came meanwhile (endHeldReplies), and the request is
-    // then not to be carried out.
-    bool holdReply(int milliseconds);
+    // when the fault round `round` ended meanwhile, and the request is then
+    // not to be carried out.
+    bool holdReply(int milliseconds, unsigned round);
+    // True, with the reply made (503, no body), when the request met
+    // `fault` in a round a reset or clear has ended since: it is not carried
+    // out. Asked under the server's lock, where the round ends.
+    bool faultRoundEnded(Fault fault, unsigned round, httplib::Response& res);
+    // Under mutex_: the faults cleared and their round ended, the requests
+    // that met them woken.
+    void endFaultRoundLocked();
     void replyJson(httplib::Response& res, const JsonBox::JsonValue& value, Fault fault);
     void badRequest(httplib::Response& res, const std::string& why);
     // Serves `bytes` whole, or from N on for "Range: bytes=N-".
@@ -566,7 +587,11 @@ private:
     std::mutex stallMutex_;
     std::condition_variable stallCv_;
     std::atomic<bool> stopping_ {false};
-    unsigned heldRepliesEnded_ = 0;  // under stallMutex_: the endHeldReplies() so far
+    // The resets and clears so far: a request that met a fault notes it,
+    // and is not carried out once it has moved on. Changed under mutex_ and
+    // stallMutex_ both, so it is read in step with the faults under the one
+    // and with a held reply's wait under the other.
+    std::atomic<unsigned> faultRound_ {0};
 };
 
 }  // namespace devserver

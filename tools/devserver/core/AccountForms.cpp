@@ -404,8 +404,9 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
         t_note += "no account endpoint " + name;
         return;
     }
-    Fault fault = takeFault(name);
-    if (applyTransportFault(fault, res))
+    unsigned round = 0;
+    Fault fault = takeFault(name, round);
+    if (applyTransportFault(fault, round, res))
         return;
     if (answerWithFormHandler(name, req, res))
         return;
@@ -421,17 +422,33 @@ void DevServer::handleAccount(const std::string& name, const httplib::Request& r
     // server's lock is taken: it is slow on purpose, and other players'
     // requests go on meanwhile, on cores the hashing leaves them.
     Credential credential;
+    // A post that met a fault in a round a reset or clear has ended since
+    // is not carried out, and its count among the failed logins, made
+    // before or after the reset forgot the counts, is taken back.
+    const auto roundEnded = [&] {
+        if (!faultRoundEnded(fault, round, res))
+            return false;
+        if (credential.counted == Credential::Login)
+            loginGuard_.forgive(credential.account, credential.address, credential.countedAt);
+        else if (credential.counted == Credential::Registration)
+            loginGuard_.forgiveRegistration(credential.address, credential.countedAt);
+        return true;
+    };
     if (endpoint->credential) {
         (this->*endpoint->credential)(form, req.remote_addr, credential);
         if (credential.outcome == Credential::Busy)
             return hashingBusy(res, options_.refusedLoginHoldMilliseconds);
         if (credential.outcome == Credential::Refused) {
+            if (roundEnded())
+                return;
             t_holdMilliseconds = credential.holdMilliseconds;
             return replyJson(res, credential.reply, fault);
         }
     }
 
     StoreTurns::Turn turn(turns_);
+    if (roundEnded())
+        return;
     JsonValue reply = endpoint->answer(*this, form, credential, req.remote_addr, why);
     if (!why.empty())
         return badRequest(res, why);

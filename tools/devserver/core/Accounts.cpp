@@ -74,8 +74,9 @@ bool DevServer::answerWithFormHandler(
 
 void DevServer::handleConfig(const httplib::Request& req, httplib::Response& res)
 {
-    Fault fault = takeFault("config");
-    if (applyTransportFault(fault, res))
+    unsigned round = 0;
+    Fault fault = takeFault("config", round);
+    if (applyTransportFault(fault, round, res) || faultRoundEnded(fault, round, res))
         return;
     if (answerWithFormHandler("config", req, res))
         return;
@@ -230,8 +231,9 @@ JsonValue DevServer::tokenLogin(const std::string& platform, const std::string& 
 
 void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httplib::Response& res)
 {
-    Fault fault = takeFault("game_login");
-    if (applyTransportFault(fault, res))
+    unsigned round = 0;
+    Fault fault = takeFault("game_login", round);
+    if (applyTransportFault(fault, round, res))
         return;
     std::map<std::string, std::string> form;
     std::string why;
@@ -242,6 +244,8 @@ void DevServer::handleGameLogin(int serverId, const httplib::Request& req, httpl
         return badRequest(res, "player_data is not a JSON object");
 
     StoreTurns::Turn turn(turns_);
+    if (faultRoundEnded(fault, round, res))
+        return;
     const JsonValue* server = findServer(serverId);
     if (!server) {
         res.status = 404;

@@ -141,9 +141,31 @@ bool DevServer::setFault(
 void DevServer::clearFaults()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    endFaultRoundLocked();
+}
+
+void DevServer::endFaultRoundLocked()
+{
     faults_.clear();
     faultFirings_.clear();
     faultsFired_ = 0;
+    {
+        // Under the stall lock too: a request between its look at the
+        // faults and its wait sees the round end, and is woken by it.
+        std::lock_guard<std::mutex> stall(stallMutex_);
+        ++faultRound_;
+    }
+    stallCv_.notify_all();
+}
+
+bool DevServer::faultRoundEnded(Fault fault, unsigned round, httplib::Response& res)
+{
+    if (fault == Fault::None || faultRound_.load() == round)
+        return false;
+    res.status = 503;
+    t_emptyBody = true;
+    t_note += "met its fault before a reset or clear: not carried out";
+    return true;
 }
 
 std::map<std::string, DevServer::FaultFiring> DevServer::faultFirings() const
@@ -158,8 +180,8 @@ void DevServer::setReplyMode(ReplyMode mode)
     replyMode_ = mode;
 }
 
-Fault DevServer::takeFault(
-    const std::string& endpoint, const std::function<std::vector<std::string>()>& requestNames)
+Fault DevServer::takeFault(const std::string& endpoint, unsigned& round,
+    const std::function<std::vector<std::string>()>& requestNames)
 {
     Fault fault = Fault::None;
     std::string met;  // the batch's names, for a fault set for some requests
@@ -182,13 +204,18 @@ Fault DevServer::takeFault(
                 return Fault::None;
         }
         fault = it->second.fault;
+        // Counted in the round it was met in, under the lock a reset or
+        // clear takes: a count of the round before never reaches the next.
+        round = faultRound_.load();
         ++faultFirings_[endpoint].fired;
+        ++faultsFired_;
         if (it->second.times > 0 && --it->second.times == 0)
             faults_.erase(it);
     }
-    ++faultsFired_;
     // Logged at once: a stalled or cut reply is logged only when it ends.
     log(std::string("fault ") + faultName(fault) + " on " + endpoint + met);
+    if (options_.faultMet)
+        options_.faultMet(endpoint, fault);
     return fault;
 }
 
@@ -198,25 +225,17 @@ void DevServer::setStallMilliseconds(int milliseconds)
     options_.stallMilliseconds = milliseconds;
 }
 
-bool DevServer::holdReply(int milliseconds)
+bool DevServer::holdReply(int milliseconds, unsigned round)
 {
+    // The round the fault was met in, not the one the wait begins in: a
+    // reset that came between the two has ended this request already.
     std::unique_lock<std::mutex> lock(stallMutex_);
-    const unsigned ended = heldRepliesEnded_;
     stallCv_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-        [&] { return stopping_.load() || heldRepliesEnded_ != ended; });
-    return heldRepliesEnded_ != ended;
+        [&] { return stopping_.load() || faultRound_.load() != round; });
+    return faultRound_.load() != round;
 }
 
-void DevServer::endHeldReplies()
-{
-    {
-        std::lock_guard<std::mutex> lock(stallMutex_);
-        ++heldRepliesEnded_;
-    }
-    stallCv_.notify_all();
-}
-
-bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
+bool DevServer::applyTransportFault(Fault fault, unsigned round, httplib::Response& res)
 {
     switch (fault) {
     case Fault::Http500:
@@ -247,14 +266,12 @@ bool DevServer::applyTransportFault(Fault fault, httplib::Response& res)
             milliseconds = options_.stallMilliseconds;
         }
         // Then answered normally: a stall too late for the client, a slow
-        // reply in time. Unless a reset came meanwhile: the request was the
-        // last run's, and what it asked is not carried out on the new one.
-        if (!holdReply(milliseconds))
+        // reply in time. Unless a reset or clear came meanwhile: the request
+        // was the last round's, and what it asked is not carried out on
+        // what came after.
+        if (!holdReply(milliseconds, round))
             return false;
-        res.status = 503;
-        t_emptyBody = true;
-        t_note += "held across a reset: not carried out";
-        return true;
+        return faultRoundEnded(fault, round, res);
     }
     default:
         return false;
@@ -496,9 +513,7 @@ void DevServer::handleControl(const std::string& what, const httplib::Request& r
             }},
         {"reset",
             [](DevServer& server, Form&, httplib::Response& res) {
-                server.endHeldReplies();
-                server.clearFaults();
-                if (server.reloadContent())
+                if (server.reset())
                     return true;
                 res.status = 500;
                 t_note += "content reload failed";

@@ -155,6 +155,18 @@ bool DevServer::reloadContent()
     return loadContentLocked(true);
 }
 
+bool DevServer::reset()
+{
+    StoreTurns::Turn turn(turns_);
+    // The round ends before the counts are forgotten: a login of the round
+    // that counts a failure after them finds its round ended and takes the
+    // count back.
+    endFaultRoundLocked();
+    accountQuota_.clear();
+    loginGuard_.clear();
+    return loadContentLocked(true);
+}
+
 std::string defaultStorePath(const std::string& newPlayerRecord)
 {
     const char* dataHome = std::getenv("XDG_DATA_HOME");

@@ -307,8 +307,9 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
             std::to_string(bodyLimit);
         return tooLarge(res, "gateway body too large");
     }
-    Fault fault = takeFault("gateway", [&] { return requestNamesOf(req.body); });
-    if (applyTransportFault(fault, res))
+    unsigned round = 0;
+    Fault fault = takeFault("gateway", round, [&] { return requestNamesOf(req.body); });
+    if (applyTransportFault(fault, round, res))
         return;
 
     RequestCodec::Frame frame;
@@ -358,6 +359,8 @@ void DevServer::handleGateway(int serverId, const httplib::Request& req, httplib
         // its changes are in the store before its reply, all of them, or
         // none is kept in memory either.
         StoreTurns::Turn turn(turns_);
+        if (faultRoundEnded(fault, round, res))
+            return;
         mode = replyMode_;
         if (!findServer(serverId)) {
             res.status = 404;

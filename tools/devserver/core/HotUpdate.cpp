@@ -64,12 +64,15 @@ void streamFile(httplib::Response& res, std::shared_ptr<OpenFile> file, unsigned
 
 void DevServer::handleHotList(const httplib::Request& req, httplib::Response& res)
 {
-    Fault fault = takeFault("hot_list");
-    if (applyTransportFault(fault, res))
+    unsigned round = 0;
+    Fault fault = takeFault("hot_list", round);
+    if (applyTransportFault(fault, round, res))
         return dropRanges(req);
     JsonValue list;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (faultRoundEnded(fault, round, res))
+            return dropRanges(req);
         list["version"] = world_["hot_update_version"].intOrZero();
         JsonArray entries;
         for (const std::string& path : hotOrder_) {
@@ -90,12 +93,15 @@ void DevServer::handleHotList(const httplib::Request& req, httplib::Response& re
 
 void DevServer::handleHotFile(const std::string& path, const httplib::Request& req, httplib::Response& res)
 {
-    Fault fault = takeFault("hot_file");
-    if (applyTransportFault(fault, res))
+    unsigned round = 0;
+    Fault fault = takeFault("hot_file", round);
+    if (applyTransportFault(fault, round, res))
         return dropRanges(req);
     std::string name;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (faultRoundEnded(fault, round, res))
+            return dropRanges(req);
         auto it = hotFiles_.find(path);
         if (it != hotFiles_.end())
             name = it->second.file;
