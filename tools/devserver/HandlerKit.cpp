@@ -137,14 +137,15 @@ std::optional<int> bagSlots(const JsonValue& record)
         slots = bag.doubleOrZero();
     } else if (bag.holdsString()) {
         const std::string text = bag.stringOrEmpty();
-        // Digits only, and few enough that the count cannot wrap.
-        if (!text.empty() && text.size() <= 9 &&
+        if (!text.empty() &&
             std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            slots = std::atof(text.c_str());
+            slots = std::strtod(text.c_str(), nullptr);
     }
-    if (!(slots >= 0 && slots <= kMostBagSlots) || std::floor(slots) != slots)
+    if (!(slots >= 0) || std::floor(slots) != slots)
         return std::nullopt;
-    return static_cast<int>(slots);
+    // A bag past the ceiling was sold by an older server and is kept; one
+    // past what an int counts has room for whatever a request could add.
+    return slots >= INT_MAX ? INT_MAX : static_cast<int>(slots);
 }
 
 std::string stackOf(const JsonValue& record, const GameTables& tables, const std::string& iid)

@@ -87,11 +87,14 @@ private:
 // kind, 0 for a kind the table gives no level (cards, materials, pieces).
 int itemLevel(const GameTables& tables, const std::string& iid);
 
-// The slots of the player's bag ("user" → "bag"): a whole number from 0 to
-// kMostBagSlots, kept as a number or as decimal text. Anything else (a
-// fraction, other text, a count below 0 or past the most) is damage an
-// older server or a hand left: nothing, and a request that would compute
-// from it is refused (kErrorDamagedRecord) or takes no new entry.
+// The slots of the player's bag ("user" → "bag"): a whole number from 0,
+// kept as a number or as decimal text, and read as it was stored even past
+// kMostBagSlots (an older server sold slots beyond it; the unlock grows
+// such a bag no further, as it grows a full one no further). Anything else
+// (a fraction, other text, a count below 0, none at all) is damage:
+// nothing. A request that would put an item into the bag asks first,
+// before it charges or marks anything, and is refused (kErrorDamagedRecord)
+// when the answer is nothing; what it would give stays where it was.
 std::optional<int> bagSlots(const JsonBox::JsonValue& record);
 
 // The key of the bag's stack that `iid` joins when it is given: the first

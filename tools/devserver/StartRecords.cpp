@@ -107,9 +107,10 @@ JsonValue grownRecord(const JsonValue& base, int items, int samurai, const GameT
 
     // Room for what the grown record holds, and for a few rewards more, in
     // a bag no larger than a player can unlock (a bag that is no count of
-    // slots is given that room).
+    // slots is given that room; a larger one stays as it was written).
     const int room = std::min(kMostBagSlots, static_cast<int>(bag.size()) + 20);
-    record["user"]["bag"] = std::max(bagSlots(record).value_or(0), room);
+    if (bagSlots(record).value_or(0) < room)
+        record["user"]["bag"] = room;
     JsonValue& samuraiBase = record["city"]["samuri"];
     samuraiBase["samurai_max"] =
         std::max(intOf(samuraiBase["samurai_max"]), static_cast<int>(owned.size()) + 10);

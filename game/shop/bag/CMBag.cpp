@@ -62,10 +62,12 @@ int capacity()
     return playerData()["user"]["bag"].intOrZero();
 }
 
+// The cells of the all-items tab: every unlocked slot, and one locked slot
+// to buy while the bag is below its most. A bag an older server grew past
+// the most shows every slot it holds.
 int slotLimit()
 {
-    const int limit = capacity() + 1;
-    return limit < CMBag::kMostSlots ? limit : CMBag::kMostSlots;
+    return capacity() < CMBag::kMostSlots ? capacity() + 1 : capacity();
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ TEST_F(BagHandlersTest, SlotsCostCoinsUpToThirtyAndGoldBeyond)
 
 // The bag holds kMostBagSlots at most: the slot that reaches it is sold as
 // any other, one past it is refused in the game's words (1128) and nothing
-// is taken or counted; a bag an older server let grow beyond it is damage
-// (1008), refused as well.
+// is taken or counted; a bag an older server let grow beyond it keeps its
+// slots and is refused alike.
 TEST_F(BagHandlersTest, NoSlotIsSoldPastTheMost)
 {
     const struct {
@@ -103,7 +103,7 @@ TEST_F(BagHandlersTest, NoSlotIsSoldPastTheMost)
     } cases[] = {
         {kMostBagSlots - 1, 1, kMostBagSlots, 20000 - (10 * (kMostBagSlots - 1) - 300), 0},
         {kMostBagSlots, 0, kMostBagSlots, 20000, 1128},
-        {kMostBagSlots + 3, 0, kMostBagSlots + 3, 20000, 1008},
+        {kMostBagSlots + 3, 0, kMostBagSlots + 3, 20000, 1128},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("a bag of " + std::to_string(c.bag));
@@ -121,14 +121,14 @@ TEST_F(BagHandlersTest, NoSlotIsSoldPastTheMost)
     }
 }
 
-// A stored bag that is no count of slots the bag can hold (a fraction,
-// text, below 0, far below (once priced past what an int holds), one past
-// the most, far past it) is damage: the unlock is refused (1008), nothing
-// is taken or added and no task counted. A count kept as text is read.
+// A stored bag that is no count of slots (a fraction, text, below 0, far
+// below (once priced past what an int holds), none) is damage: the unlock
+// is refused (1008), nothing is taken or added and no task counted. A count
+// kept as text is read.
 TEST_F(BagHandlersTest, AStoredBagThatIsNoCountOfSlotsIsRefusedAsDamage)
 {
-    for (const char* bag : {"2.5", R"("abc")", R"("20.5")", R"("")", "-1", "-600000", "401", "2147483647",
-             "1e20", R"("99999999999999999999")", "null", "[20]"}) {
+    for (const char* bag :
+        {"2.5", R"("abc")", R"("20.5")", R"("")", R"(" 20")", "-1", "-600000", "null", "[20]", "{}"}) {
         SCOPED_TRACE(bag);
         player["user"]["bag"] = JsonValue::parseString(bag);
         player["user"]["gold"] = 2000000000;
@@ -175,7 +175,7 @@ namespace {
 TEST(MarketHandlerTest, AnExchangeTakesEveryCostAndGivesTheOffer)
 {
     devserver::GatewayHandlerTable table;
-    JsonValue player = JsonValue::parseString(R"({"city": {"market": {"base": {
+    JsonValue player = JsonValue::parseString(R"({"user": {"bag": 20}, "city": {"market": {"base": {
         "equip": {"goods": [{"id": 201, "exchange": {"100001": "1"}, "cost": {"a": "30", "b": "10"}}],
                   "user": {"a": 40, "b": 10}},
         "samurai": {"goods": [{"id": 301, "exchange": {"3": "1"}, "cost": {"c": "100"}}], "user": {"c": 99}}}}}})");
@@ -199,6 +199,123 @@ TEST(MarketHandlerTest, AnExchangeTakesEveryCostAndGivesTheOffer)
     EXPECT_EQ(call(R"(["shop.market_exchange", "301"])")["error"].intOrZero(), 1301);
     EXPECT_EQ(call(R"(["shop.market_exchange", "999"])")["error"].intOrZero(), 1305);
     EXPECT_EQ(player, before);
+}
+
+}  // namespace
+
+namespace {
+
+// A bag as the record keeps it, read by the unlock and by both sweeps of
+// the first level (two positions, the second swept bringing one 302001; a
+// team sweep of five bringing it twice, on one stack). Every sweep here is
+// past the free ones and short of energy for the team sweep, so each
+// charges energy and gold.
+class StoredBagTest : public vmtest::HandlerTest {
+protected:
+    void SetUp() override
+    {
+        world =
+            JsonValue::parseString(R"({"instance": {"positions": 2, "drop": {"iid": "302001", "num": 1}}})");
+    }
+    // The record with its bag stored as the JSON text `bag` (none when
+    // null) and `held` entries of another kind than the drop's.
+    void store(const char* bag, int held)
+    {
+        player = JsonValue::parseString(R"({
+            "user": {"coin": 30000, "gold": 20000, "energy": 3, "last_energy_regrow_time": 1700000000},
+            "sweep": {"current": 3, "free": 3},
+            "instance_attack_list": {"1": {"team_info": {"10001": {"status": 1, "star": 3}}}}})");
+        if (bag)
+            player["user"]["bag"] = JsonValue::parseString(bag);
+        for (int i = 0; i < held; ++i)
+            player["item"]["k" + std::to_string(i)] = JsonValue::parseString(R"({"iid": "7001", "num": 1})");
+    }
+    JsonValue sweep() { return call(R"(["instance.sweep", "1"])"); }
+    JsonValue teamSweep() { return call(R"(["instance.team_sweep", "1", "10001", "1"])"); }
+    // The drops the bag holds.
+    int drops() const
+    {
+        int count = 0;
+        for (const auto& entry : view()["item"].objectOrEmpty())
+            count += entry.second["iid"].stringOrEmpty() == "302001" ? entry.second["num"].intOrZero() : 0;
+        return count;
+    }
+};
+
+// A whole number from 0 is kept as stored, past the ceiling too: the
+// unlock refuses it with the ceiling's answer (1128) and the sweeps fill it
+// up to its slots, charging as any sweep does.
+TEST_F(StoredBagTest, AWholeNumberPastTheCeilingKeepsItsSlots)
+{
+    const struct {
+        const char* bag;
+        int held;
+        bool room;
+    } cases[] = {
+        {"400", 399, true},
+        {"400", 400, false},
+        {"401", 400, true},
+        {"405", 400, true},
+        {"405", 404, true},
+        {"405", 405, false},
+        {R"("405")", 404, true},
+        {"405.0", 404, true},
+        {"2147483647", 400, true},
+        {"1e20", 400, true},
+        {R"("99999999999999999999")", 400, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("a bag stored as ") + c.bag + " holding " + std::to_string(c.held));
+        store(c.bag, c.held);
+        const JsonValue stored = player;
+        const JsonValue refused = call(R"(["backpack.unlock"])");
+        EXPECT_EQ(refused["result"].intOrZero(), 0) << refused.toCompactString();
+        EXPECT_EQ(refused["data"].intOrZero(), 1128) << refused.toCompactString();
+        EXPECT_EQ(player, stored);
+
+        JsonValue reply = sweep();
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+        EXPECT_EQ(reply["data"]["rewards"]["1"]["2"]["stat"].intOrZero(), c.room ? 0 : 1);
+        EXPECT_EQ(drops(), c.room ? 1 : 0);
+        EXPECT_EQ(view()["item"].size(), static_cast<std::size_t>(c.held + (c.room ? 1 : 0)));
+        EXPECT_EQ(view()["user"]["energy"].intOrZero(), 1);
+        EXPECT_EQ(view()["user"]["gold"].intOrZero(), 19980);
+        EXPECT_EQ(view()["user"]["bag"], stored["user"]["bag"]) << "the bag is kept as it was stored";
+
+        store(c.bag, c.held);
+        reply = teamSweep();
+        ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
+        const JsonValue& results = reply["data"]["rewards"]["1"]["10001"];
+        ASSERT_EQ(results.size(), 5u);
+        for (std::size_t i : {1u, 3u})
+            EXPECT_EQ(results[i]["stat"].intOrZero(), c.room ? 0 : 1) << "sweep " << i + 1;
+        EXPECT_EQ(drops(), c.room ? 2 : 0);
+        EXPECT_EQ(view()["user"]["energy"].intOrZero(), 0);
+        EXPECT_EQ(view()["user"]["gold"].intOrZero(), 19975);
+        EXPECT_EQ(view()["user"]["bag"], stored["user"]["bag"]);
+    }
+}
+
+// Only a bag that is no whole number from 0 is damage: the unlock and both
+// sweeps are refused (1008) before anything is charged, and the energy,
+// the gold, the sweeps counted and the bag stay as they were.
+TEST_F(StoredBagTest, ADamagedBagRefusesTheSweepsBeforeAnythingIsCharged)
+{
+    for (const char* bag : {"405.5", "-1", R"("text")", R"("405.5")", R"("-405")", R"("")", "2.5", "[405]",
+             "null", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(bag ? std::string("a bag stored as ") + bag : std::string("no bag stored"));
+        store(bag, 20);
+        const JsonValue stored = player;
+        const JsonValue unlock = call(R"(["backpack.unlock"])");
+        EXPECT_EQ(unlock["data"].intOrZero(), 1008) << unlock.toCompactString();
+        const JsonValue swept = sweep();
+        EXPECT_EQ(swept["result"].intOrZero(), 0) << swept.toCompactString();
+        EXPECT_EQ(swept["data"].intOrZero(), 1008) << swept.toCompactString();
+        const JsonValue teamSwept = teamSweep();
+        EXPECT_EQ(teamSwept["result"].intOrZero(), 0) << teamSwept.toCompactString();
+        EXPECT_EQ(teamSwept["err"].intOrZero(), 1008) << teamSwept.toCompactString();
+        EXPECT_EQ(player, stored);
+    }
 }
 
 }  // namespace

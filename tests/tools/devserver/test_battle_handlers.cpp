@@ -28,7 +28,7 @@ protected:
             "coin": 50, "exp": 10, "drop": {"iid": "302001", "num": 1}}})");
         player = JsonValue::parseString(R"({
             "user": {"username": "Oda", "coin": 1000, "gold": 150, "energy": 5, "population": 40,
-                     "last_energy_regrow_time": 1700000000},
+                     "last_energy_regrow_time": 1700000000, "bag": 20},
             "corp": {"leader": "7", "1": "7", "2": "0", "5": "9"},
             "samuri": {"7": {"sid": "11", "tid": "21", "hp": 900, "mhp": 900, "atk": 140, "def": 40, "exp": 0},
                        "9": {"sid": "12", "tid": "22", "hp": 770, "mhp": 800, "atk": 120, "def": 30, "exp": 5}},
@@ -157,7 +157,7 @@ TEST_F(BattleHandlersTest, AWonAttackTakesItsCostsGivesItsRewardsAndAgreesWithIt
     // What the client merges brings its copy of the record to the server's.
     JsonValue client = JsonValue::parseString(R"({
         "user": {"username": "Oda", "coin": 1000, "gold": 150, "energy": 5, "population": 40,
-                 "last_energy_regrow_time": 1700000000},
+                 "last_energy_regrow_time": 1700000000, "bag": 20},
         "corp": {"leader": "7", "1": "7", "2": "0", "5": "9"},
         "samuri": {"7": {"sid": "11", "tid": "21", "hp": 900, "mhp": 900, "atk": 140, "def": 40, "exp": 0},
                    "9": {"sid": "12", "tid": "22", "hp": 770, "mhp": 800, "atk": 120, "def": 30, "exp": 5}},

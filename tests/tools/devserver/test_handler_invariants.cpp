@@ -182,6 +182,49 @@ TEST_F(HandlerInvariantsTest, EveryRequestKeepsTheLedgerWhateverItIsSent)
     EXPECT_EQ(checked, static_cast<int>(2 * names.size() * sweepParameterLists(JsonValue()).size()));
 }
 
+// A bag that is no count of slots takes no item, whatever would give one:
+// every request, with every parameter list, on the run players' records
+// with their bag damaged, adds no entry to the bag and grows no stack. The
+// same records with a bag past the ceiling are given items, so the requests
+// sent do give.
+TEST_F(HandlerInvariantsTest, ADamagedBagTakesNoItem)
+{
+    world = readJson(std::string(VM_DEVSERVER_CONTENT_DIR) + "/world.json");
+    int givenToKeptBags = 0;
+    for (const char* name : {"road", "veteran"}) {
+        const JsonValue start =
+            readJson(std::string(VM_DEVSERVER_CONTENT_DIR) + "/players/" + name + ".json");
+        ASSERT_TRUE(start.holdsObject()) << name;
+        JsonValue record = devserver::startingRecord(start, "10001", vmtest::kHandlerNow);
+        record["user"]["energy"] = 100;
+        record["user"]["gold"] = 100000;
+        record["user"]["coin"] = 1000000;
+        for (const char* bag : {"405", "405.5"}) {
+            const bool damaged = std::string(bag) != "405";
+            record["user"]["bag"] = JsonValue::parseString(bag);
+            const JsonValue& before = record;
+            for (const std::string& request : table.names()) {
+                for (const std::string& parameters : sweepParameterLists(record)) {
+                    player = record;
+                    const std::string sent = "[\"" + request + "\"" + parameters + "]";
+                    call(sent);
+                    const JsonValue& after = player;
+                    for (const auto& entry : after["item"].objectOrEmpty()) {
+                        const JsonValue* held = before["item"].findMember(entry.first);
+                        if (held && devserver::intOf(entry.second["num"]) <= devserver::intOf((*held)["num"]))
+                            continue;
+                        givenToKeptBags += !damaged;
+                        if (damaged)
+                            ADD_FAILURE() << name << " with a bag of " << bag << ": " << sent << " gave "
+                                          << entry.first << " " << entry.second.toCompactString();
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(givenToKeptBags, 10);
+}
+
 // In the year 2100 every time a record is given and every time a request
 // writes is kept whole, as the game reads it back: the veteran's record
 // made then, and every request sent to it with every parameter list.

@@ -16,7 +16,8 @@ class InfoHandlersTest : public vmtest::HandlerTest {
 protected:
     void SetUp() override
     {
-        player = JsonValue::parseString(R"({"user": {"uid": "10001", "reputation": 640}, "code": "VM10001",
+        player = JsonValue::parseString(
+            R"({"user": {"uid": "10001", "reputation": 640, "bag": 20}, "code": "VM10001",
             "samuri": {"v1": {"sid": "1"}, "v2": {"sid": "2"}}, "item": {"i1": {"iid": "7001", "num": 3}},
             "friends": [{"uid": "30001"}], "arena": {"rank": 42},
             "instance_attack_list": {"1": {"team_info": {"10001": {"status": 1}, "10002": {"status": 0}}},

@@ -36,7 +36,7 @@ protected:
 // kind, never in place of an entry, whatever the names of the waiting rewards.
 TEST_F(LedgerTest, RewardsTakenIntoTheBagNeverReplaceAnEntry)
 {
-    player = JsonValue::parseString(R"({"user": {"gold": 0},
+    player = JsonValue::parseString(R"({"user": {"gold": 0, "bag": 20},
         "item": {"i1": {"iid": "7002", "num": 1}},
         "can_get_daily_bonus_num": 3, "daily_bonus_num": 0, "new_daily_bonus": [3, 4, 2], "tmp_backpack": {}})");
     for (const char* card : {"3", "4", "2"}) {
@@ -77,7 +77,8 @@ TEST_F(LedgerTest, ARewardNamedTwiceIsTakenOnce)
     };
     for (const auto& c : cases) {
         player = JsonValue::parseString(
-            R"({"item": {}, "tmp_backpack": {"t1": {"iid": "7003", "num": 2}, "t2": {"iid": "5001", "num": 1}}})");
+            R"({"user": {"bag": 20}, "item": {},
+                "tmp_backpack": {"t1": {"iid": "7003", "num": 2}, "t2": {"iid": "5001", "num": 1}}})");
         const JsonValue reply = call(std::string(R"(["tmpbackpack.get", )") + c.picks + "]");
         EXPECT_EQ(reply["result"].intOrZero(), c.result) << c.picks;
         EXPECT_EQ(holdings(), c.after) << c.picks;
@@ -90,8 +91,8 @@ TEST_F(LedgerTest, ARewardNamedTwiceIsTakenOnce)
 // two samurai, and the item twice on its stack.
 TEST_F(LedgerTest, TwoExchangesOfAnOfferInOneSecondGiveTwo)
 {
-    player =
-        JsonValue::parseString(R"({"samuri": {"s1": {"sid": "9"}}, "item": {}, "city": {"market": {"base": {
+    player = JsonValue::parseString(
+        R"({"user": {"bag": 20}, "samuri": {"s1": {"sid": "9"}}, "item": {}, "city": {"market": {"base": {
         "equip": {"goods": [{"id": 201, "exchange": {"100001": "1"}, "cost": {"a": "30"}}], "user": {"a": 90}},
         "samurai": {"goods": [{"id": 301, "exchange": {"3": "1"}, "cost": {"c": "100"}}], "user": {"c": 250}}}}}})");
     for (int i = 0; i < 2; ++i) {

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         player = JsonValue::parseString(R"({
-            "user": {"gold": 10},
+            "user": {"gold": 10, "bag": 20},
             "city": {"hq": {"lv": 5}},
             "item": {"i1": {"iid": "7002", "num": 1}},
             "can_get_daily_bonus_num": 2, "daily_bonus_num": 0,
@@ -141,7 +141,7 @@ protected:
     void SetUp() override
     {
         player = JsonValue::parseString(R"({
-            "user": {"uid": "u1"},
+            "user": {"uid": "u1", "bag": 20},
             "item": {"i1": {"iid": "7001", "num": 1}},
             "samuri": {}, "samurai_collect": {}})");
         tables.edit("sing_in") = JsonValue::parseString(R"({"base": {"sing": {
@@ -206,6 +206,39 @@ TEST_F(SignInTest, EachDaysStampIsPaidIntoTheBagOnceAsTheDayIsCounted)
     EXPECT_EQ(view()["samuri"].objectOrEmpty().begin()->second["sid"].stringOrEmpty(), "4");
     EXPECT_TRUE(reply["base_data"]["samuri"] == view()["samuri"]);
     EXPECT_EQ(view()["samurai_collect"].objectOrEmpty().size(), 1u) << "the collection book counts him";
+}
+
+// The sign-in is never refused: on a bag that is no count of slots the
+// day's stamp waits in the temporary backpack and the bag is left as it
+// was; the stamp is taken into the bag once the bag can be read.
+TEST_F(SignInTest, OnADamagedBagTheStampWaitsInTheTemporaryBackpack)
+{
+    player["user"]["bag"] = 20.5;
+    const JsonValue bag = view()["item"];
+    const JsonValue reply = signInOn(1);
+    EXPECT_EQ(reply["signin"]["num"].intOrZero(), 1);
+    EXPECT_TRUE(view()["item"] == bag);
+    JsonValue waiting;
+    waiting["item"] = view()["tmp_backpack"];
+    EXPECT_EQ(held(waiting, "7001"), 2);
+    EXPECT_EQ(held(waiting, "5001"), 1);
+    EXPECT_TRUE(reply["base_data"]["tmp_backpack"] == view()["tmp_backpack"]);
+
+    // Every waiting entry picked, as the backpack's panel sends them.
+    JsonValue pickList;
+    for (const auto& entry : view()["tmp_backpack"].objectOrEmpty())
+        pickList[std::to_string(pickList.size())] = entry.first;
+    const std::string picks = pickList.toCompactString();
+    const JsonValue before = player;
+    const JsonValue refused = call(R"(["tmpbackpack.get", )" + picks + "]");
+    EXPECT_EQ(refused["data"].intOrZero(), 1008) << refused.toCompactString();
+    EXPECT_TRUE(player == before);
+
+    player["user"]["bag"] = 20;
+    ASSERT_EQ(call(R"(["tmpbackpack.get", )" + picks + "]")["result"].intOrZero(), 1);
+    EXPECT_EQ(held(view(), "7001"), 3);
+    EXPECT_EQ(held(view(), "5001"), 1);
+    EXPECT_TRUE(view()["tmp_backpack"].objectOrEmpty().empty());
 }
 
 TEST_F(SignInTest, TheGamesCalendarPaysItsFirstTwoDays)

@@ -33,7 +33,7 @@ protected:
             {"id": "3", "cost": "100", "costtype": "3", "itemlink": "0", "itemlink2": "400101"}]},
             "samuri": ["2"]})");
         player = JsonValue::parseString(R"({
-            "user": {"coin": 1500, "kizuna": 100, "gold": 100},
+            "user": {"coin": 1500, "kizuna": 100, "gold": 100, "bag": 20},
             "city": {"samuri": {"samurai_max": 3}},
             "samuri": {"a": {"sid": "1"}},
             "item": {"v1": {"iid": "400101", "num": 1}}})");

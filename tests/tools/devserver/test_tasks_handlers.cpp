@@ -21,7 +21,8 @@ class TasksHandlersTest : public vmtest::HandlerTest {
 protected:
     void SetUp() override
     {
-        player = JsonValue::parseString(R"({"item": {}, "city": {"house": {"lv": 3}, "hq": {"lv": 5}},
+        player = JsonValue::parseString(
+            R"({"user": {"bag": 20}, "item": {}, "city": {"house": {"lv": 3}, "hq": {"lv": 5}},
             "task": {"list": [{"id": 1, "num": "3", "status": 1}, {"id": 2, "num": "1", "status": 0}]},
             "achievements": {"101": {"status": 1, "current_num": 5, "target_num": 5}, "105": {"status": 0}}})");
     }
@@ -69,7 +70,7 @@ TEST_F(TasksHandlersTest, ATaskIsFinishedAndPaysOnlyWhenItsConditionHolds)
         SetUp();
         player["city"] = JsonValue::parseString(R"({"hq": {"lv": 2}, "barrack": {"lv": 2}})");
         player["city"]["house"]["lv"] = c.house;
-        player["user"] = JsonValue::parseString(R"({"coin": 100000, "population": 0})");
+        player["user"] = JsonValue::parseString(R"({"coin": 100000, "population": 0, "bag": 20})");
         if (c.recruited > 0) {
             const JsonValue bought =
                 call(R"(["barrack.collect", "cost", ")" + std::to_string(c.recruited) + R"("])");

@@ -59,15 +59,15 @@ JsonValue unlockSlot(GatewayContext& context)
 {
     Changes changes(context);
     const JsonValue& user = changes.view()["user"];
-    // A bag that is no count of slots the bag can hold (a fraction, text, a
-    // count below 0, or past the most: an older server let it grow beyond)
+    // A bag that is no count of slots (a fraction, text, a count below 0)
     // is damage: nothing is priced from it.
     const std::optional<int> slots = bagSlots(changes.view());
     if (!slots)
         return failure(kErrorDamagedRecord);
     const int capacity = *slots;
     // The bag shows no locked slot once it holds its most, but a request
-    // sent anyway buys none.
+    // sent anyway buys none; a bag an older server grew past the most keeps
+    // its slots and is answered alike.
     if (capacity >= kMostBagSlots)
         return failure(kErrorBagFull);
     const bool inGold = capacity > 30;
@@ -99,6 +99,9 @@ JsonValue takeRewards(GatewayContext& context)
     }
     if (keys.empty())
         return failure(kErrorBadRequest);
+    // The rewards wait where they are until the bag can be read.
+    if (!bagSlots(changes.view()))
+        return failure(kErrorDamagedRecord);
     // A reward joins the bag as every item given does: onto the stack of
     // its kind and level, or a new one.
     for (const std::string& key : keys) {
@@ -134,6 +137,9 @@ JsonValue exchangeOffer(GatewayContext& context)
             for (const auto& cost : offer["cost"].objectOrEmpty())
                 if (intOf(held[cost.first]) < intOf(cost.second))
                     return refusedExchange(kErrorShortOfExchange);
+            // The samurai page gives samurai; the others give items.
+            if (std::string(page) != "samurai" && !bagSlots(changes.view()))
+                return refusedExchange(kErrorDamagedRecord);
             const JsonValue given = offer["exchange"];
             for (const auto& cost : offer["cost"].objectOrEmpty())
                 changes.set({"city", "market", "base", page, "user", cost.first},

@@ -302,9 +302,9 @@ void addExperience(const GatewayContext& context, Changes& changes, const std::s
 }
 
 // Whether one more "iid" fits the player's bag: one that joins a stack
-// (stackOf) always does; a new entry only while the bag has a free slot,
-// never in a damaged bag (bagSlots). Reads through a const view, so asking
-// never adds a "bag" member.
+// (stackOf) always does; a new entry only while the bag has a free slot of
+// the slots it holds (bagSlots; a request refuses a damaged bag before it
+// asks). Reads through a const view, so asking never adds a "bag" member.
 bool bagTakes(const JsonValue& view, const GameTables& tables, const std::string& iid)
 {
     const std::optional<int> slots = bagSlots(view);
@@ -350,6 +350,10 @@ JsonValue attack(GatewayContext& context)
         return failureWithErr(kErrorLevelLocked);
     if (!hasFormation(view))
         return failureWithErr(kErrorNoFormation);
+    // A win's drop needs a bag to go into; energy is not spent on a fight
+    // whose drop has none.
+    if (!bagSlots(view))
+        return failureWithErr(kErrorDamagedRecord);
 
     // Energy regrows with the clock whether or not the attack goes ahead.
     regrowEnergy(changes.record()["user"], context.now);
@@ -500,6 +504,10 @@ JsonValue sweep(GatewayContext& context)
         won = won || position.second["status"].intOrZero() > 0;
     if (!won)
         return failure(kErrorNeverWon);
+    // The drops need a bag to go into: nothing is charged for them
+    // otherwise.
+    if (!bagSlots(view))
+        return failure(kErrorDamagedRecord);
 
     const int positions = static_cast<int>(std::max<std::size_t>(1, levelPositions(world, levelId).size()));
     regrowEnergy(changes.record()["user"], context.now);
@@ -551,6 +559,8 @@ JsonValue teamSweep(GatewayContext& context)
         return failureWithErr(kErrorBadRequest);
     if (view["instance_attack_list"][levelId]["team_info"][positionId]["status"].intOrZero() <= 0)
         return failureWithErr(kErrorNeverWon);
+    if (!bagSlots(view))
+        return failureWithErr(kErrorDamagedRecord);
 
     regrowEnergy(changes.record()["user"], context.now);
     const JsonValue& user = view["user"];

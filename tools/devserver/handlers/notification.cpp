@@ -75,6 +75,8 @@ JsonValue claimNotificationReward(GatewayContext& context)
         return failure(kErrorWindowClosed);
     if (window["status"].intOrZero() != 0)
         return failure(kErrorClaimedAlready);
+    if (!bagSlots(changes.view()))
+        return failure(kErrorDamagedRecord);
     JsonValue claimed = window;
     claimed["status"] = 1;
     changes.set({"notification"}, claimed);

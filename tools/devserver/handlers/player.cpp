@@ -68,9 +68,12 @@ int stampDay(const JsonValue& stamp)
 }
 
 // The items of the stamps of day `day` (one to four a stamp, an id "" or
-// "0" an empty slot) put into the bag.
+// "0" an empty slot) put into the bag. The sign-in is never refused: while
+// the bag is damaged (bagSlots) they wait in the temporary backpack, taken
+// into the bag once it can be read.
 void payStampItems(GatewayContext& context, Changes& changes, int day)
 {
+    const bool bagReadable = bagSlots(changes.view()).has_value();
     for (const JsonValue& stamp : signInCalendar(context)["stamp"].arrayOrEmpty()) {
         if (stampDay(stamp) != day)
             continue;
@@ -78,8 +81,12 @@ void payStampItems(GatewayContext& context, Changes& changes, int day)
             const JsonValue& item = stamp["item" + std::to_string(slot)];
             const std::string iid = textOf(item["id"]);
             const int count = intOf(item["count"]);
-            if (!iid.empty() && iid != "0" && count > 0)
+            if (iid.empty() || iid == "0" || count < 1)
+                continue;
+            if (bagReadable)
                 grantItem(changes, iid, count);
+            else
+                holdReward(changes, iid, count);
         }
     }
 }

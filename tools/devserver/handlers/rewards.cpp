@@ -65,6 +65,8 @@ JsonValue claimUpgradeAward(GatewayContext& context)
         return failure(kErrorHqTooLow);
     if (intOf(view["upgrade"][levelId]) == 1)
         return failure(kErrorClaimedAlready);
+    if (!bagSlots(view))
+        return failure(kErrorDamagedRecord);
 
     changes.set({"upgrade", levelId}, 1);
     for (int slot = 1; slot <= 5; ++slot) {

@@ -192,6 +192,8 @@ JsonValue buyGoods(GatewayContext& context)
         return failure(kErrorBadRequest);
 
     Changes changes(context);
+    if (!bagSlots(changes.view()))
+        return failure(kErrorDamagedRecord);
     // The price the store's page shows: the sale's while its window holds
     // the server's clock (read in the machine's zone, as the game reads it).
     const GoodsPrice price = goodsPriceAt(*goods, static_cast<std::time_t>(context.now));
@@ -451,6 +453,9 @@ JsonValue redeemGiftCode(GatewayContext& context)
     for (const JsonValue& used : view["gift_codes_used"].arrayOrEmpty())
         if (used.stringOrEmpty() == code)
             return failure(kErrorGiftCodeUsed);
+    // The code stays unused until its items have a bag to go into.
+    if (!bagSlots(view))
+        return failure(kErrorDamagedRecord);
 
     Changes changes(context);
     JsonArray used = view["gift_codes_used"].arrayOrEmpty();

@@ -86,6 +86,8 @@ JsonValue recommendCode(GatewayContext& context)
         return failure(kErrorOwnCode);
     if (!context.codeHolder || context.codeHolder(code).empty())
         return failure(kErrorUnknownCode);
+    if (!bagSlots(player))
+        return failure(kErrorDamagedRecord);
 
     Changes changes(context);
     changes.set({"code_from"}, code);

@@ -150,13 +150,17 @@ JsonValue taskReward(GatewayContext& context)
                                          : intOf(list[i]["status"]) == 1;
         if (!finished)
             return failure(kErrorTaskNotFinished);
+        const std::string iid = textOf((*row)["BonusItem"]["id"]);
+        const int num = intOf((*row)["BonusItem"]["num"]);
+        const bool paysItem = !iid.empty() && iid != "0" && num > 0;
+        // The task stays unclaimed until its item has a bag to go into.
+        if (paysItem && !bagSlots(changes.view()))
+            return failure(kErrorDamagedRecord);
         if (value >= 0)
             changes.record()["task"]["list"][i]["num"] = std::to_string(intOf((*row)["Var"]));
         changes.record()["task"]["list"][i]["status"] = 2;
         changes.show({"task"});
-        const std::string iid = textOf((*row)["BonusItem"]["id"]);
-        const int num = intOf((*row)["BonusItem"]["num"]);
-        if (!iid.empty() && iid != "0" && num > 0)
+        if (paysItem)
             grantItem(changes, iid, num);
         return changes.reply();
     }
@@ -266,6 +270,8 @@ JsonValue achievementBonus(GatewayContext& context)
         measure.measured ? measure.status : intOf(changes.view()["achievements"][id]["status"]);
     if (status != 1)
         return failure(kErrorAchievementNotFinished);
+    if (!bagSlots(changes.view()))
+        return failure(kErrorDamagedRecord);
     if (measure.measured)
         changes.set({"achievements", id, "current_num"}, measure.count);
     changes.set({"achievements", id, "status"}, 2);

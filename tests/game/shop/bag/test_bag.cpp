@@ -176,6 +176,22 @@ TEST_F(BagTest, TabsFilterTheItemsAndCapTheSlots)
     EXPECT_FALSE(shows(cell(3), 6));
 }
 
+// A bag an older server grew past the most shows every slot it holds, and
+// no locked one to buy.
+TEST_F(BagTest, ABagPastTheMostShowsEverySlotItHolds)
+{
+    ASSERT_NE(openBag(fiveItems(405)), nullptr);
+    EXPECT_EQ(bag->m_pItemList->getContainer()->getChildrenCount(), 102u);
+    EXPECT_EQ(labelOf(bag->m_pLabelSlots), fillTextTemplate(getLocalizedString("bag_slots"), {"5", "405"}));
+    for (int slot = 400; slot < 405; ++slot) {
+        ASSERT_NE(cell(slot), nullptr) << slot;
+        EXPECT_TRUE(cell(slot)->isVisible()) << slot;
+        EXPECT_FALSE(shows(cell(slot), 7)) << slot;
+    }
+    for (int slot = 405; slot < 408; ++slot)
+        EXPECT_FALSE(cell(slot)->isVisible()) << slot;
+}
+
 TEST_F(BagTest, TheDetailGrowsWithTheLevelAndNamesTheEvolution)
 {
     ASSERT_NE(openBag(fiveItems(20)), nullptr);
