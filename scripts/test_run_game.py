@@ -15,7 +15,9 @@ and is then ended with SIGKILL, in a line that says so; one stopped that
 ends on TERM is let go on (SIGCONT) and ends by itself; the script ends
 the game the same way when a signal it does not trap ends it. A program
 the game started that holds its output on (a browser it opened) is not
-waited for past the bound, nor ended.
+waited for past the bound, nor ended. A script killed with SIGKILL at the
+moment it starts the game (it stands still there itself), or while the
+game runs, leaves no process of the run.
 
 start-devserver.sh (what run.sh starts the development server with) against
 a stand-in server: it waits for the port for as long as the server says it
@@ -26,7 +28,9 @@ port) or stays silent. Its clock is the test's, moved only once the script
 has looked (each reading counted), so nothing hangs on how fast a loaded
 machine runs the script or the stand-in. A server that does not end on
 TERM (it ignores it, or was stopped) is ended within the bound by
-stop_devserver, which run.sh's EXIT trap calls, as the game is.
+stop_devserver, which run.sh's EXIT trap calls, as the game is. Killed
+with SIGKILL as it starts the server or while it waits for it, the script
+leaves no process of the run.
 
 run-logs.sh (how run.sh names its logs, and a road its store and
 folders): a run claims the default logs when no other run of the build
