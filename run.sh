@@ -55,7 +55,11 @@
 # SIGCONT, for one that was stopped), and are then ended with SIGKILL, in a
 # line that says so: a run always ends. Killed itself with SIGKILL, when no
 # trap of it runs, the script still leaves neither running: each watches
-# the script's process (--end-with-parent) and ends as on SIGTERM.
+# the script's process (--end-with-parent) and ends as on SIGTERM. Nor is
+# anything else of the run left for more than a moment, but for a build it
+# started, which goes on to the end of its step: what copies the game's
+# output ends with that output, and no subshell or wait of the script's
+# outlives it.
 # VM_BUILD_DIR names another build folder than build/release (a second
 # checkout's, or one's own beside others working in the same tree). Runs
 # of one build folder may go at once: each builds in turn, and one started
@@ -233,7 +237,7 @@ fi
 
 # A port the user named that cannot be had stops the run before the build.
 if [ -z "${VM_SERVER_URL:-}" ] && [ -n "${VM_DEVSERVER_PORT:-}" ]; then
-  refusal=$(scripts/devserver-port.sh 2>&1 >/dev/null) || fail "$refusal"
+  refusal=$(exec scripts/devserver-port.sh 2>&1 >/dev/null) || fail "$refusal"
 fi
 
 say "checking the Debian packages the build needs (scripts/install-deps.sh)"
@@ -263,10 +267,13 @@ fi
 
 # One build at a time in the folder: a second run waits for the first's
 # build, then finds its own done.
+# Asked again and again rather than waited for in flock: killed with
+# SIGKILL meanwhile, the script leaves no flock waiting on for the other's
+# build.
 exec {build_lock}>>"$build/.build.lock"
 if ! flock -n "$build_lock"; then
   say "another run is building in $build; waiting for it"
-  flock "$build_lock"
+  until flock -n "$build_lock"; do sleep 0.5; done
 fi
 say "configuring the release build in $build"
 if ! cmake --preset release -B "$build" >"$build/configure.log" 2>&1; then
@@ -306,7 +313,9 @@ else
   # Each run of the folder starts from a port of its own (8642 for the
   # first), so that two started together do not both find the same one free.
   notes="${log%.log}-port.txt"
-  port=$(scripts/devserver-port.sh $((8642 + run_slot - 1)) 2>"$notes") || fail "$(cat "$notes")"
+  # (exec: the port's check is this script's own child, which sees when
+  # the script is gone, not a subshell's that waits for it.)
+  port=$(exec scripts/devserver-port.sh $((8642 + run_slot - 1)) 2>"$notes") || fail "$(cat "$notes")"
   [ -s "$notes" ] && say "$(cat "$notes")"
   if [ -z "$store" ]; then
     store=$("$build/tools/devserver/devserver" ${player:+--new-player "$player"} --print-store-path) ||

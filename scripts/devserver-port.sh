@@ -17,6 +17,18 @@ taken() {
   [ "$status" -ne 1 ]
 }
 
+# run.sh asks, and may be killed with SIGKILL meanwhile: once it is gone
+# (this script then has another parent) no more ports are tried for no one.
+asker=$PPID
+asker_gone() {
+  local stat fields
+  read -r stat </proc/$$/stat
+  # The parent's id comes after the program's name, in parentheses, and
+  # the state.
+  read -ra fields <<<"${stat##*) }"
+  [ "${fields[1]}" != "$asker" ]
+}
+
 is_port() {
   [[ "$1" =~ ^[0-9]{1,5}$ ]] && [ "$1" -ge 1 ] && [ "$1" -le 65535 ]
 }
@@ -44,6 +56,7 @@ fi
 last=$((first + 100))
 [ "$last" -le 65535 ] || last=65535
 for ((port = first; port <= last; ++port)); do
+  asker_gone && exit 1
   if ! taken "$port"; then
     [ "$port" -eq "$first" ] || echo "port $first is taken by another program; using $port" >&2
     echo "$port"

@@ -61,20 +61,31 @@ trap 'stop_by INT 2' INT
 trap 'stop_by HUP 1' HUP
 
 run_game() {
-  local pipe
-  pipe=$(mktemp -u "${TMPDIR:-/tmp}/vastmerel-output.XXXXXX")
-  mkfifo "$pipe" "$pipe.shown"
   # The copy into the log and the terminal's lines are two processes, so
   # that the copy can be ended alone (below) and the lines it copied still
-  # reach the terminal.
-  (trap '' TERM INT HUP; exec grep --line-buffered -E "$shown" <"$pipe.shown") &
+  # reach the terminal. Each reads a pipe that only this shell (until the
+  # game is started) and the game write into, and execs as soon as it is
+  # forked, never waiting to open a named pipe: a script killed with
+  # SIGKILL before the game starts leaves them at the end of their input at
+  # once, and one killed after, once the game has ended on its watch.
+  local to_shown to_copy
+  exec {to_shown}> >(
+    trap '' TERM INT HUP
+    exec grep --line-buffered -E "$shown"
+  )
   local shown_pid=$!
-  (trap '' TERM INT HUP; exec tee "$game_log" <"$pipe" >"$pipe.shown") &
+  exec {to_copy}> >(
+    trap '' TERM INT HUP
+    exec tee "$game_log" >&"$to_shown" {to_shown}>&-
+  )
   local copy_pid=$!
+  exec {to_shown}>&-
   # Read here: in the forked child $BASHPID would be the child's own.
   local shell_pid=$BASHPID
-  stdbuf -oL -eL "$@" --end-with-parent "$shell_pid" >"$pipe" 2>&1 &
+  stdbuf -oL -eL "$@" --end-with-parent "$shell_pid" >&"$to_copy" 2>&1 {to_copy}>&- &
   game_pid=$!
+  # The game's output ends once the game and what it started have let go.
+  exec {to_copy}>&-
   local pid=$game_pid code=0
   # A signal that came while the game was being started had no game to go
   # to yet.
@@ -96,7 +107,6 @@ run_game() {
   fi
   wait "$copy_pid" 2>/dev/null || true
   wait "$shown_pid" 2>/dev/null || true
-  rm -f "$pipe" "$pipe.shown"
   return "$code"
 }
 

@@ -54,7 +54,11 @@ start_devserver() {
   shift 2
   # Read here: in the forked child $BASHPID would be the child's own.
   local shell_pid=$BASHPID
-  "$@" --end-with-parent "$shell_pid" >"$log" 2>&1 &
+  # Emptied here, not by the forked child: the wait below reads the log at
+  # once, before the child may have opened it, and found no file (grep's
+  # complaint on the terminal) or an earlier run's word that it listened.
+  : >"$log"
+  "$@" --end-with-parent "$shell_pid" >>"$log" 2>&1 &
   server_pid=$!
   local quiet_since migrating='' line
   quiet_since=$(devserver_clock_ms)

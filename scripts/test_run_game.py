@@ -15,7 +15,9 @@ and is then ended with SIGKILL, in a line that says so; one stopped that
 ends on TERM is let go on (SIGCONT) and ends by itself; the script ends
 the game the same way when a signal it does not trap ends it. A program
 the game started that holds its output on (a browser it opened) is not
-waited for past the bound, nor ended.
+waited for past the bound, nor ended. A script killed with SIGKILL at the
+moment it starts the game (it stands still there itself), or while the
+game runs, leaves no process of the run.
 
 start-devserver.sh (what run.sh starts the development server with) against
 a stand-in server: it waits for the port for as long as the server says it
@@ -26,7 +28,9 @@ port) or stays silent. Its clock is the test's, moved only once the script
 has looked (each reading counted), so nothing hangs on how fast a loaded
 machine runs the script or the stand-in. A server that does not end on
 TERM (it ignores it, or was stopped) is ended within the bound by
-stop_devserver, which run.sh's EXIT trap calls, as the game is.
+stop_devserver, which run.sh's EXIT trap calls, as the game is. Killed
+with SIGKILL as it starts the server or while it waits for it, the script
+leaves no process of the run.
 
 run-logs.sh (how run.sh names its logs, and a road its store and
 folders): a run claims the default logs when no other run of the build
@@ -45,6 +49,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WAIT = 60  # seconds anything a test waits for may take on a loaded machine
+# Seconds a run killed with SIGKILL may leave a process of its own behind:
+# none is left after about two, and a loaded machine gets ten times that.
+GONE = 20
 # The bound a process the script started gets after SIGTERM (end-within.sh),
 # in milliseconds: QUICK where the stand-in is to be ended with SIGKILL,
 # PATIENT where it is to end by itself, however loaded the machine.
@@ -110,6 +117,70 @@ def read_pid(path):
     with open(path) as f:
         return int(f.read())
 
+
+def run_processes(folder):
+    """The processes still going that a run in the test's folder started:
+    each whose environment names the folder (a forked subshell has its
+    script's)."""
+    mark = (folder + '/').encode()
+    found = []
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f'/proc/{entry}/environ', 'rb') as environ:
+                if mark not in environ.read():
+                    continue
+        except OSError:
+            continue
+        if not gone(int(entry)):
+            found.append(int(entry))
+    return found
+
+
+def described(pid):
+    """The process's program, its state and what the kernel holds it in (a
+    fifo_open: an open of a named pipe no one opens at its other end)."""
+    parts = []
+    for name in ('comm', 'wchan'):
+        try:
+            with open(f'/proc/{pid}/{name}') as f:
+                parts.append(f.read().strip())
+        except OSError:
+            parts.append('?')
+    return f'{pid} {parts[0]} ({state(pid)}, in {parts[1]})'
+
+
+def assert_nothing_left(test, folder):
+    """Waits until no process of the run in `folder` is left, for GONE
+    seconds; those still there then are named in the failure, and ended."""
+    deadline = time.monotonic() + GONE
+    while True:
+        left = run_processes(folder)
+        if not left:
+            return
+        if time.monotonic() > deadline:
+            named = ', '.join(described(pid) for pid in left)
+            end_leftovers(folder, list(left), [])
+            test.fail(f'{GONE} s after the script was killed these were left: {named}')
+        time.sleep(0.02)
+
+
+# With $AT_START set, a driver stands still (SIGSTOP to itself) at the
+# moment it starts a program that watches it (--end-with-parent: the game,
+# the server), before it forks it, for the test to kill it there with
+# SIGKILL. Bash runs the trap in the script itself before each command.
+STOP_AT_START = textwrap.dedent('''\
+    if [ -n "${AT_START:-}" ]; then
+      set -T
+      trap '[[ $BASH_COMMAND != *--end-with-parent* ]] || kill -STOP $$' DEBUG
+    fi
+    ''')
+
+
+def stood_still(pid):
+    return state(pid) in ('T', 't')
+
 # How a stand-in keeps the watch the game and the server take with
 # --end-with-parent PID (game/foundation/device/ParentWatch): SIGTERM once
 # its parent ends, and no start when PID is not its parent. Run as a
@@ -162,7 +233,7 @@ GAME = textwrap.dedent('''\
     while :; do sleep 0.05; done
     ''')
 
-DRIVER = textwrap.dedent('''\
+DRIVER = STOP_AT_START + textwrap.dedent('''\
     set -euo pipefail
     say() { echo "run.sh: $*"; }
     game_log=$LOG
@@ -331,6 +402,30 @@ class RunGameTest(unittest.TestCase):
         with open(self.env['LOG']) as log:
             self.assertIn('stopped by signal 15', log.read())
 
+    def test_a_script_killed_with_sigkill_as_it_starts_the_game_or_while_it_runs_leaves_nothing(self):
+        # At the start the script stands still just before it forks the
+        # game, what takes the game's output started by then; running, the
+        # game has said it is ready. No trap runs, and nothing may wait for
+        # a game that never comes.
+        for moment in ('start', 'running'):
+            with self.subTest(moment=moment):
+                if os.path.exists(self.ready):
+                    os.remove(self.ready)
+                self.env.pop('AT_START', None)
+                if moment == 'start':
+                    self.env['AT_START'] = '1'
+                process = self.process = self.start('headless')
+                if moment == 'start':
+                    wait_for(self, "the script stood still at the game's start", lambda: stood_still(process.pid))
+                else:
+                    wait_for(self, 'the stand-in game started', lambda: os.path.exists(self.ready))
+                    self.pids.append(read_pid(self.ready))
+                process.kill()
+                process.wait(timeout=WAIT)
+                assert_nothing_left(self, self.dir.name)
+                process.communicate(timeout=WAIT)
+                self.assertEqual(os.path.exists(self.ready), moment == 'running', 'the game started')
+
     def test_a_program_the_game_left_holding_its_output_is_neither_waited_for_nor_ended(self):
         self.env['VM_END_BOUND_MS'] = str(QUICK)
         status, lines = self.run_to_end('leaves', timeout=WAIT)
@@ -386,7 +481,7 @@ SERVER = WATCH + textwrap.dedent('''\
 # script has looked at the time since it moved it. (The bound of a server's
 # end runs on the machine's clock.) Serving, it ends once the test closes
 # its input, and ends the server as run.sh does.
-START = textwrap.dedent('''\
+START = STOP_AT_START + textwrap.dedent('''\
     set -euo pipefail
     say() { echo "run.sh: $*"; }
     fail() {
@@ -594,6 +689,27 @@ class StartDevserverTest(unittest.TestCase):
         with socket.socket() as again:
             again.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
             again.bind(('127.0.0.1', port))  # a next run's server can have it
+
+    def test_a_script_killed_with_sigkill_as_it_starts_its_server_or_waits_for_it_leaves_nothing(self):
+        # At the start the script stands still just before it forks the
+        # server; waiting, the server is migrating its store.
+        for moment in ('start', 'migrating'):
+            with self.subTest(moment=moment):
+                self.env.pop('AT_START', None)
+                if moment == 'start':
+                    self.env['AT_START'] = '1'
+                    self.start('ready')
+                    wait_for(self, "the script stood still at the server's start",
+                             lambda: stood_still(self.script.pid))
+                else:
+                    self.start('migrating')
+                    said = self.script.stdout.readline()
+                    self.assertTrue(said.startswith('run.sh: the development server is migrating'), said)
+                self.script.kill()
+                self.script.wait(timeout=WAIT)
+                assert_nothing_left(self, self.dir.name)
+                self.script.communicate(timeout=WAIT)
+                self.assertFalse(os.path.exists(self.pidfile), 'the server started serving')
 
 
 # Claims a run's logs and prints them; with HOLD, keeps them: `exec` holds

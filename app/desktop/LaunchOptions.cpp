@@ -110,7 +110,7 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
         } else if (std::strcmp(arg, "--end-with-parent") == 0) {
             const char* text = hasValue ? argv[++i] : "";
             if (!readParentPid(text, parentPid)) {
-                error = std::string("bad process id '") + text + "' (the process that starts the game)";
+                error = parentPidRefusal(text, "the game");
                 return kRefused;
             }
         } else if (std::strcmp(arg, "--skip-waits") == 0) {

@@ -70,6 +70,7 @@ void printStartSettings()
 
 int main(int argc, char** argv)
 {
+    holdEndSignals();
     ccTuneAllocator();
     LaunchOptions options;
     std::string refusal;
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
         std::printf("no display: running headless (%s)\n", window->getVideoDriver());
         catchEndSignals();
     }
+    releaseEndSignals();
 
     CCDisplayLinkDriver* driver = CCDisplayLinkDriver::sharedDriver();
     // Headless frames are stepped one fixed delta at a time (the road

@@ -129,9 +129,14 @@ int main(int argc, char** argv)
         } else if (arg == "--failed-logins-per-address" && value) {
             if (!parseInt(value, 0, 1000000, options.failedLoginsPerAddress))
                 return usage();
-        } else if (arg == "--end-with-parent" && value) {
-            if (!readParentPid(value, parentPid))
-                return usage();
+        } else if (arg == "--end-with-parent") {
+            // One line, as the game refuses it: the usage would bury which
+            // option run.sh got wrong.
+            if (!value || !readParentPid(value, parentPid)) {
+                std::fprintf(
+                    stderr, "devserver: %s\n", parentPidRefusal(value ? value : "", "the server").c_str());
+                return 2;
+            }
         } else if (arg == "--stall-ms" && value) {
             if (!parseInt(value, 0, 3600000, options.stallMilliseconds))
                 return usage();

@@ -34,6 +34,15 @@ extern "C" void noteEndSignal(int signal)
     g_endSignal = signal;
 }
 
+sigset_t endSignalSet()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    return stops;
+}
+
 }  // namespace
 
 // In a window, SDL turns SIGTERM and SIGINT into the quit event that closing
@@ -48,6 +57,18 @@ void catchEndSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+void holdEndSignals()
+{
+    const sigset_t stops = endSignalSet();
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
+
+void releaseEndSignals()
+{
+    const sigset_t stops = endSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 bool endSignalled()

@@ -15,6 +15,15 @@ class ContactSheet;
 // SIGTERM and SIGINT end a headless run as a finished one ends (the frame
 // loop looks at endSignalled()); endSignal() is the signal, 0 while none came.
 void catchEndSignals();
+// A stop that comes while the window is being made would reach the handler
+// SDL sets up then, which turns it into a quit event that nothing reads
+// headless: the run went on to its end. holdEndSignals, first thing at
+// start so that every thread started meanwhile holds them too, keeps
+// SIGTERM and SIGINT waiting; releaseEndSignals lets them come once the
+// run's own handler (catchEndSignals, headless) or SDL's (in a window) is
+// in place, also when the program was started with them held.
+void holdEndSignals();
+void releaseEndSignals();
 bool endSignalled();
 int endSignal();
 

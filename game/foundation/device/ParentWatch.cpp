@@ -1,7 +1,6 @@
 #include "game/foundation/device/ParentWatch.h"
 
 #include <csignal>
-#include <cstdlib>
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -17,10 +16,22 @@ bool endWithParent(long parentPid)
 
 bool readParentPid(const char* text, long& pid)
 {
-    char* end = nullptr;
-    const long read = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || read < 2 || read > 2147483647)
+    // Ten digits are past the largest id already: no overflow below.
+    long read = 0;
+    int digits = 0;
+    for (const char* at = text; *at; ++at, ++digits) {
+        if (*at < '0' || *at > '9' || digits == 10)
+            return false;
+        read = read * 10 + (*at - '0');
+    }
+    if (digits == 0 || read < 2 || read > 2147483647)
         return false;
     pid = read;
     return true;
+}
+
+std::string parentPidRefusal(const char* text, const char* program)
+{
+    return std::string("bad process id '") + text +
+        "' for --end-with-parent (digits alone, above 1: the process " + "that starts " + program + ")";
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // A program started for a run (the game, the development server, by
 // run.sh) ends with the process that started it, however that one ends:
 // killed with SIGKILL it runs no trap that could end what it started, and
@@ -13,6 +15,14 @@
 // which the watch would follow instead; the caller ends at once then.
 bool endWithParent(long parentPid);
 
-// Reads the process id of an --end-with-parent option: a whole number above
-// 1 (0 and 1 would name no parent a run can have); false for anything else.
+// Reads the process id of an --end-with-parent option: plain digits naming
+// a number above 1 (0 and 1 would name no parent a run can have); false for
+// anything else. A script passes its own id as the shell prints it, so a
+// sign or a space before the digits is a slip of the caller's, refused
+// rather than read past.
 bool readParentPid(const char* text, long& pid);
+
+// Why `text` is refused as the value of --end-with-parent, in the words the
+// game and the development server both use; `program` is what the process
+// named starts ("the game").
+std::string parentPidRefusal(const char* text, const char* program);

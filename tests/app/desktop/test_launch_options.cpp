@@ -72,6 +72,12 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         {{"--end-with-parent"}, LaunchOptions::kRefused, -1, -1, "", "bad process id ''"},
         {{"--end-with-parent", "1"}, LaunchOptions::kRefused, -1, -1, "", "bad process id '1'"},
         {{"--end-with-parent", "42x"}, LaunchOptions::kRefused, -1, -1, "", "bad process id '42x'"},
+        // Plain digits only, as the development server takes them.
+        {{"--end-with-parent", " 42"}, LaunchOptions::kRefused, -1, -1, "",
+            "bad process id ' 42' for --end-with-parent"},
+        {{"--end-with-parent", "+42"}, LaunchOptions::kRefused, -1, -1, "", "bad process id '+42'"},
+        {{"--end-with-parent", "0"}, LaunchOptions::kRefused, -1, -1, "", "bad process id '0'"},
+        {{"--end-with-parent", "-1"}, LaunchOptions::kRefused, -1, -1, "", "bad process id '-1'"},
     };
     for (const ParseCase& c : cases) {
         std::vector<const char*> argv {"vastmerel"};

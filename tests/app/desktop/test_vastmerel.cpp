@@ -91,17 +91,30 @@ TEST(Vastmerel, HeadlessRunWritesTheFirstSceneAsScreenshot)
 
 TEST(Vastmerel, EndSignalsEndAHeadlessRunAsItsEndWould)
 {
+    // A signal sent while the game runs its frames, or at once, while it is
+    // still starting (the script that started it killed as it makes its
+    // window): sent to a process that holds it from its start, it is taken
+    // once the game can take it, and ends the run as any stop does.
     const struct {
         int signal;
         const char* name;
-    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+        bool atStart;
+    } cases[] = {{SIGTERM, "SIGTERM", false}, {SIGINT, "SIGINT", false}, {SIGTERM, "SIGTERM at start", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fixtures::TempDir home;
         ASSERT_FALSE(home.path().empty());
         int output[2];
         ASSERT_EQ(pipe(output), 0);
+        sigset_t held;
+        sigset_t before;
+        sigemptyset(&held);
+        sigaddset(&held, c.signal);
+        if (c.atStart)
+            ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &held, &before), 0);
         const pid_t child = fork();
+        if (c.atStart && child != 0)
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
         ASSERT_GE(child, 0);
         if (child == 0) {
             dup2(output[1], STDOUT_FILENO);
@@ -119,10 +132,10 @@ TEST(Vastmerel, EndSignalsEndAHeadlessRunAsItsEndWould)
         // Sent once the game runs its frames, with its settings read.
         std::string printed;
         char buffer[4096];
-        for (ssize_t got; printed.find("first frame presented\n") == std::string::npos &&
+        for (ssize_t got; !c.atStart && printed.find("first frame presented\n") == std::string::npos &&
              (got = read(output[0], buffer, sizeof buffer)) > 0;)
             printed.append(buffer, std::size_t(got));
-        ASSERT_NE(printed.find("first frame presented\n"), std::string::npos) << printed;
+        ASSERT_TRUE(c.atStart || printed.find("first frame presented\n") != std::string::npos) << printed;
         ASSERT_EQ(kill(child, c.signal), 0);
 
         // Its end is waited for a while, then forced.
@@ -146,10 +159,15 @@ TEST(Vastmerel, EndSignalsEndAHeadlessRunAsItsEndWould)
         EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
         EXPECT_NE(printed.find("stopped by signal " + std::to_string(c.signal) + "\n"), std::string::npos)
             << printed;
-        // The settings are on the disk, with no writer's temporary file beside them.
+        // The settings are on the disk, with no writer's temporary file
+        // beside them (a run stopped before its first frame has set none).
         const std::vector<unsigned char> settings =
             fixtures::readFile(home.file("vastmerel/UserDefault.xml"));
-        EXPECT_NE(std::string(settings.begin(), settings.end()).find("<userDefaultRoot"), std::string::npos);
+        if (c.atStart)
+            EXPECT_EQ(printed.find("first frame presented"), std::string::npos) << "taken only after a frame";
+        else
+            EXPECT_NE(
+                std::string(settings.begin(), settings.end()).find("<userDefaultRoot"), std::string::npos);
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(home.file("vastmerel"), error))
             EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();

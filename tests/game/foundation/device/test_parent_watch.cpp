@@ -64,7 +64,7 @@ TEST(ParentWatch, AParentPidIsAWholeNumberAboveOne)
     long pid = 0;
     EXPECT_TRUE(readParentPid("4242", pid));
     EXPECT_EQ(pid, 4242);
-    for (const char* bad : {"", "1", "0", "-5", "42x", "99999999999"}) {
+    for (const char* bad : {"", "1", "0", "-5", "42x", "99999999999", " 42", "\t42", "+42", "42 "}) {
         pid = 7;
         EXPECT_FALSE(readParentPid(bad, pid)) << bad;
         EXPECT_EQ(pid, 7) << bad;

@@ -1,0 +1,101 @@
+// The executable's command line as run.sh gives it: a process id for
+// --end-with-parent that is not plain digits naming a process above 1 is
+// refused in one line that names the option, as the game refuses it.
+#include "tools/fixtures/Files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct EndedServer {
+    int status = -1;  // the exit status; -1 when it did not end by itself
+    std::string out;
+    std::string err;
+};
+
+// The executable started with `more` after a port and a store of its own,
+// waited for up to a minute (a loaded machine); one still going then is
+// ended and reported as not ending.
+EndedServer runDevserverWith(const std::vector<std::string>& more)
+{
+    fixtures::TempDir dir;
+    const std::string out = dir.file("out.txt");
+    const std::string err = dir.file("err.txt");
+    const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
+    std::vector<std::string> args = {program, "--port", "0", "--store", ":memory:"};
+    args.insert(args.end(), more.begin(), more.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&files);
+    EndedServer ended;
+    if (!started)
+        return ended;
+    int status = 0;
+    pid_t done = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    } else if (WIFEXITED(status)) {
+        ended.status = WEXITSTATUS(status);
+    }
+    ended.out = fixtures::readText(out);
+    ended.err = fixtures::readText(err);
+    return ended;
+}
+
+TEST(ServerCommandLine, ABadProcessIdToEndWithIsRefusedInOneLineNamingTheOption)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* shown;  // the value as the line quotes it
+    } cases[] = {
+        {{"--end-with-parent", " 5"}, " 5"},
+        {{"--end-with-parent", "+5"}, "+5"},
+        {{"--end-with-parent", "5x"}, "5x"},
+        {{"--end-with-parent", ""}, ""},
+        {{"--end-with-parent", "-1"}, "-1"},
+        {{"--end-with-parent", "0"}, "0"},
+        {{"--end-with-parent", "1"}, "1"},
+        {{"--end-with-parent", "99999999999"}, "99999999999"},
+        {{"--end-with-parent"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.shown + "'" + (c.args.size() == 1 ? " (no value)" : ""));
+        const EndedServer ended = runDevserverWith(c.args);
+        EXPECT_EQ(ended.status, 2) << ended.err;
+        EXPECT_EQ(ended.out, "");
+        const std::string start =
+            std::string("devserver: bad process id '") + c.shown + "' for --end-with-parent (";
+        EXPECT_EQ(ended.err.rfind(start, 0), 0u) << ended.err;
+        EXPECT_EQ(ended.err.find('\n'), ended.err.size() - 1) << "one line: " << ended.err;
+    }
+    // A plain number is taken, and the process it names is then found not
+    // to be the server's parent (the test is).
+    const EndedServer other = runDevserverWith({"--end-with-parent", "2"});
+    EXPECT_EQ(other.status, 1) << other.err;
+    EXPECT_EQ(other.err,
+        "devserver: process 2, which was to start it, has ended or is not its parent; not serving\n");
+}
+
+}  // namespace
