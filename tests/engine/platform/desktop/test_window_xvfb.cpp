@@ -1,5 +1,7 @@
 // A real X11 window (on a private Xvfb server) with its GLES 2.0 context.
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +20,19 @@
 using namespace engine;
 
 namespace {
+
+// The X11 path loads the software GL driver and unloads it when the
+// display closes. What the driver keeps for the whole process is then
+// reported as leaked from a module the report can no longer name, past the
+// suppressions that name the driver: loaded here for good, it stays named.
+void keepSoftwareGlDriverLoaded()
+{
+    glob_t found {};
+    if (glob("/usr/lib/*/dri/swrast_dri.so", 0, nullptr, &found) == 0)
+        for (size_t i = 0; i < found.gl_pathc; ++i)
+            dlopen(found.gl_pathv[i], RTLD_NOW | RTLD_NODELETE);
+    globfree(&found);
+}
 
 std::string findXvfb()
 {
@@ -109,6 +124,7 @@ TEST(XvfbWindow, AWindowOpensAndItsClearColourReadsBack)
     if (binary.empty()) {
         GTEST_SKIP() << "Xvfb is not installed";
     }
+    keepSoftwareGlDriverLoaded();
     XvfbServer server;
     ASSERT_TRUE(server.start(binary));
     setenv("DISPLAY", server.display().c_str(), 1);
