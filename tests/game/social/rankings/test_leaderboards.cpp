@@ -31,6 +31,15 @@ using JsonBox::JsonValue;
 
 namespace {
 
+// How many children of `node` are of class T.
+template <class T> int childrenOfClass(CCNode* node)
+{
+    int count = 0;
+    for (unsigned int i = 0; i < node->getChildrenCount(); ++i)
+        count += dynamic_cast<T*>(node->getChildren()->objectAtIndex(i)) ? 1 : 0;
+    return count;
+}
+
 class LeaderboardTest : public socialtest::SocialPanelTest {
 protected:
     CMLeaderboard* open()
@@ -343,12 +352,7 @@ TEST_F(LeaderboardTest, ACardOpenedFromARowHoldsTheBoardAndClosesWithIt)
     seedPlayer(R"({"city": {"hq": {"lv": 60}}})");
     CMLeaderboard* menu = open();
     ASSERT_NE(menu, nullptr);
-    const auto cardsShown = [&] {
-        int cards = 0;
-        for (unsigned int i = 0; i < scene->getChildrenCount(); ++i)
-            cards += dynamic_cast<MFriendInfo*>(scene->getChildren()->objectAtIndex(i)) ? 1 : 0;
-        return cards;
-    };
+    const auto cardsShown = [&] { return childrenOfClass<MFriendInfo>(scene); };
     // The card of the board's first row that shows, opened by a click on it.
     const auto openCard = [&](CMLeaderboardSub* board) -> MFriendInfo* {
         CCArray* shown = board ? board->list()->getVisibleItems() : nullptr;
@@ -432,12 +436,7 @@ TEST_F(LeaderboardTest, ABoardHoldsThePickerBeneathIt)
 {
     CMLeaderboard* menu = open();
     ASSERT_NE(menu, nullptr);
-    const auto boardsOpen = [&] {
-        int boards = 0;
-        for (unsigned int i = 0; i < menu->getChildrenCount(); ++i)
-            boards += dynamic_cast<CMLeaderboardSub*>(menu->getChildren()->objectAtIndex(i)) ? 1 : 0;
-        return boards;
-    };
+    const auto boardsOpen = [&] { return childrenOfClass<CMLeaderboardSub>(menu); };
     // A point of `box` (screen points) inside the board's list window that
     // lies on a board's button of the picker.
     const auto overPickerButton = [&](CMLeaderboardSub* board, const CCRect& box, CCPoint& at) {
