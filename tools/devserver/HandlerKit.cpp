@@ -1,5 +1,6 @@
 #include "tools/devserver/HandlerKit.h"
 
+#include "game/foundation/data/BagSlots.h"
 #include "game/foundation/data/GameRules.h"
 
 #include <algorithm>
@@ -129,23 +130,7 @@ int itemLevel(const GameTables& tables, const std::string& iid)
 
 std::optional<int> bagSlots(const JsonValue& record)
 {
-    const JsonValue& bag = record["user"]["bag"];
-    double slots = -1;
-    if (bag.holdsInt()) {
-        slots = bag.intOrZero();
-    } else if (bag.holdsDouble()) {
-        slots = bag.doubleOrZero();
-    } else if (bag.holdsString()) {
-        const std::string text = bag.stringOrEmpty();
-        if (!text.empty() &&
-            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            slots = std::strtod(text.c_str(), nullptr);
-    }
-    if (!(slots >= 0) || std::floor(slots) != slots)
-        return std::nullopt;
-    // A bag past the ceiling was sold by an older server and is kept; one
-    // past what an int counts has room for whatever a request could add.
-    return slots >= INT_MAX ? INT_MAX : static_cast<int>(slots);
+    return storedBagSlots(record["user"]["bag"]);
 }
 
 std::string stackOf(const JsonValue& record, const GameTables& tables, const std::string& iid)

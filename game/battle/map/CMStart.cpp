@@ -17,6 +17,7 @@
 #include "engine/transitions/CCTransition.h"
 #include "game/battle/map/CMSweepAttack.h"
 #include "game/battle/map/LevelViews.h"
+#include "game/foundation/data/BagSlots.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/TableLookups.h"
@@ -174,7 +175,7 @@ void CMStart::onButtonStart(CCObject*)
         return;
     }
     const unsigned int held = static_cast<unsigned int>(playerData()["item"].objectOrEmpty().size());
-    if (held >= static_cast<unsigned int>(playerData()["user"]["bag"].intOrZero())) {
+    if (held >= static_cast<unsigned int>(storedBagSlots(playerData()["user"]["bag"]).value_or(0))) {
         showAlertView(getLocalizedString("item_hint_106"), nullptr, nullptr,
             CC_MENU_HANDLER(CMStart::onAttackConfirmed), false);
         return;

@@ -21,6 +21,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "engine/text/CCLabelBMFont.h"
 #include "engine/text/CCLabelTTF.h"
+#include "game/foundation/data/BagSlots.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/foundation/data/GameRules.h"
 #include "game/foundation/data/TableLookups.h"
@@ -59,7 +60,7 @@ bool isEquipment(const JsonValue& row)
 
 int capacity()
 {
-    return playerData()["user"]["bag"].intOrZero();
+    return storedBagSlots(playerData()["user"]["bag"]).value_or(0);
 }
 
 // The cells of the all-items tab: every unlocked slot, and one locked slot

@@ -72,7 +72,12 @@ protected:
     // scrolls, cards, and an item the table does not know.
     static std::string fiveItems(int capacity, int coin = 1000)
     {
-        return R"({"user": {"bag": )" + std::to_string(capacity) + R"(, "coin": )" + std::to_string(coin) +
+        return fiveItems(std::to_string(capacity), coin);
+    }
+    // The same with the bag's value as the record keeps it (JSON text).
+    static std::string fiveItems(const std::string& bagValue, int coin = 1000)
+    {
+        return R"({"user": {"bag": )" + bagValue + R"(, "coin": )" + std::to_string(coin) +
             R"(, "gold": 100},
             "samuri": {"s": {"sid": "1", "arm": {"1": ")" +
             bagKey(1) + R"(", "2": ""}}},
@@ -178,18 +183,25 @@ TEST_F(BagTest, TabsFilterTheItemsAndCapTheSlots)
 
 // A bag an older server grew past the most shows every slot it holds, and
 // no locked one to buy.
+// Whether the record keeps the count as a number, a whole number written
+// with a point, or its digits, the bag shows the slots the server fills.
 TEST_F(BagTest, ABagPastTheMostShowsEverySlotItHolds)
 {
-    ASSERT_NE(openBag(fiveItems(405)), nullptr);
-    EXPECT_EQ(bag->m_pItemList->getContainer()->getChildrenCount(), 102u);
-    EXPECT_EQ(labelOf(bag->m_pLabelSlots), fillTextTemplate(getLocalizedString("bag_slots"), {"5", "405"}));
-    for (int slot = 400; slot < 405; ++slot) {
-        ASSERT_NE(cell(slot), nullptr) << slot;
-        EXPECT_TRUE(cell(slot)->isVisible()) << slot;
-        EXPECT_FALSE(shows(cell(slot), 7)) << slot;
+    for (const char* stored : {"405", "405.0", R"("405")"}) {
+        SCOPED_TRACE(stored);
+        ASSERT_NE(openBag(fiveItems(std::string(stored))), nullptr);
+        EXPECT_EQ(bag->m_pItemList->getContainer()->getChildrenCount(), 102u);
+        EXPECT_EQ(
+            labelOf(bag->m_pLabelSlots), fillTextTemplate(getLocalizedString("bag_slots"), {"5", "405"}));
+        for (int slot = 400; slot < 405; ++slot) {
+            ASSERT_NE(cell(slot), nullptr) << slot;
+            EXPECT_TRUE(cell(slot)->isVisible()) << slot;
+            EXPECT_FALSE(shows(cell(slot), 7)) << slot;
+        }
+        for (int slot = 405; slot < 408; ++slot)
+            EXPECT_FALSE(cell(slot)->isVisible()) << slot;
+        bag->removeFromParentAndCleanup(true);
     }
-    for (int slot = 405; slot < 408; ++slot)
-        EXPECT_FALSE(cell(slot)->isVisible()) << slot;
 }
 
 TEST_F(BagTest, TheDetailGrowsWithTheLevelAndNamesTheEvolution)
