@@ -29,7 +29,7 @@ constexpr std::size_t kBeneathTapsAtMost = 16;
 constexpr int kBeneathGrid = 5;
 
 // A button a finger can press now: shown, enabled, in an enabled menu.
-bool pressable(CCNode* node)
+bool pressableBeneath(CCNode* node)
 {
     if (!panelcheck::shownWithParents(node) || !panelcheck::hasSize(node))
         return false;
@@ -42,17 +42,17 @@ bool pressable(CCNode* node)
     return false;
 }
 
-void collectButtons(CCNode* node, std::vector<CCNode*>& buttons)
+void collectPressable(CCNode* node, std::vector<CCNode*>& buttons)
 {
     if (!node || !node->isVisible())
         return;
-    if (pressable(node))
+    if (pressableBeneath(node))
         buttons.push_back(node);
-    eachChild(node, [&](CCNode* child) { collectButtons(child, buttons); });
+    eachChild(node, [&](CCNode* child) { collectPressable(child, buttons); });
 }
 
 // Whether `at` lies in what every clipped window above `node` shows.
-bool unclippedAt(CCNode* node, const CCPoint& at)
+bool unclippedBeneath(CCNode* node, const CCPoint& at)
 {
     for (CCNode* n = node ? node->getParent() : nullptr; n; n = n->getParent())
         if (panelcheck::clipsChildren(n) && !panelcheck::screenBox(n).containsPoint(at))
@@ -62,7 +62,7 @@ bool unclippedAt(CCNode* node, const CCPoint& at)
 
 // The nodes of the scene outside `panel`, each by its id and whether it
 // shows: a node that came, went or turned visible or hidden tells.
-std::vector<std::pair<unsigned int, bool>> nodesOutside(CCNode* node, CCNode* panel)
+std::vector<std::pair<unsigned int, bool>> nodesOutsidePanel(CCNode* node, CCNode* panel)
 {
     std::vector<std::pair<unsigned int, bool>> nodes;
     std::vector<CCNode*> pending {node};
@@ -79,7 +79,7 @@ std::vector<std::pair<unsigned int, bool>> nodesOutside(CCNode* node, CCNode* pa
 
 // The panel of its own class that holds `node`, by class name; the
 // screen's name when none does.
-std::string holderOf(CCNode* node)
+std::string panelHoldingButton(CCNode* node)
 {
     for (CCNode* n = node; n; n = n->getParent())
         if (dynamic_cast<PanelBinding*>(n))
@@ -87,14 +87,14 @@ std::string holderOf(CCNode* node)
     return "the screen";
 }
 
-std::string pointText(const CCPoint& at)
+std::string beneathPointText(const CCPoint& at)
 {
     char text[48];
     std::snprintf(text, sizeof text, "(%.0f, %.0f)", at.x, at.y);
     return text;
 }
 
-void setEnabled(CCNode* button, bool enabled)
+void setButtonEnabled(CCNode* button, bool enabled)
 {
     if (auto* item = dynamic_cast<CCMenuItem*>(button))
         item->setEnabled(enabled);
@@ -111,7 +111,7 @@ std::vector<std::string> tapsReachingBeneath(CCNode* panel)
     if (!panel || !scene || panel == scene || !panel->isRunning() || !panelcheck::shownWithParents(panel))
         return faults;
     std::vector<CCNode*> buttons;
-    collectButtons(scene, buttons);
+    collectPressable(scene, buttons);
     std::vector<CCNode*> own;
     std::vector<CCNode*> beneath;
     for (CCNode* button : buttons) {
@@ -135,7 +135,7 @@ std::vector<std::string> tapsReachingBeneath(CCNode* panel)
             const float u = (static_cast<float>(i % kBeneathGrid) + 0.5f) / kBeneathGrid;
             const float v = (static_cast<float>(i / kBeneathGrid) + 0.5f) / kBeneathGrid;
             const CCPoint point(box.getMinX() + box.size.width * u, box.getMinY() + box.size.height * v);
-            found = screen.containsPoint(point) && unclippedAt(button, point) &&
+            found = screen.containsPoint(point) && unclippedBeneath(button, point) &&
                 panelcheck::showsAt(panel, point);
             if (found)
                 at = point;
@@ -146,10 +146,10 @@ std::vector<std::string> tapsReachingBeneath(CCNode* panel)
         std::vector<CCNode*> setAside;
         for (CCNode* mine : own)
             if (panelcheck::screenBox(mine).containsPoint(at)) {
-                setEnabled(mine, false);
+                setButtonEnabled(mine, false);
                 setAside.push_back(mine);
             }
-        const auto nodesBefore = nodesOutside(scene, panel);
+        const auto nodesBefore = nodesOutsidePanel(scene, panel);
         const unsigned int requestsBefore = CCHttpClient::pendingCount();
         const std::vector<std::string> soundsBefore = SndModule::sharedSndModule()->getPlayedEffects();
         panel->retain();
@@ -158,7 +158,7 @@ std::vector<std::string> tapsReachingBeneath(CCNode* panel)
             tapAt(at);
         }
         for (CCNode* mine : setAside)
-            setEnabled(mine, true);
+            setButtonEnabled(mine, true);
         const bool stays = panel->isRunning();
         panel->release();
         std::string reached;
@@ -166,11 +166,12 @@ std::vector<std::string> tapsReachingBeneath(CCNode* panel)
             reached += ", the server was asked";
         if (SndModule::sharedSndModule()->getPlayedEffects() != soundsBefore)
             reached += ", a click was heard";
-        if (nodesOutside(scene, panel) != nodesBefore)
+        if (nodesOutsidePanel(scene, panel) != nodesBefore)
             reached += ", what lies outside the panel changed";
         if (!reached.empty()) {
-            faults.push_back("a tap on the panel at " + pointText(at) + " reached the button beneath it (" +
-                holderOf(button) + ", " + panelcheck::formatRect(box) + "): " + reached.substr(2));
+            faults.push_back("a tap on the panel at " + beneathPointText(at) +
+                " reached the button beneath it (" + panelHoldingButton(button) + ", " +
+                panelcheck::formatRect(box) + "): " + reached.substr(2));
             break;
         }
         if (!stays)
