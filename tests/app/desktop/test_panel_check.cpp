@@ -4,6 +4,8 @@
 // design size with the built pictures.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -518,6 +520,12 @@ TEST_F(PanelCheckTest, EveryLayoutOfTheContentHoldsItsText)
     std::filesystem::copy(VM_GAME_CONTENT_DIR, dir.path(),
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
     ASSERT_FALSE(error) << error.message();
+    // The title's layout asks the route configuration's address on entering:
+    // an address nothing listens on, refused at once, and never a local
+    // run's server, whose stalled reply would hold the process's transfers.
+    const char* kept = std::getenv("VM_SERVER_URL");
+    const std::string server = kept ? kept : "";
+    setenv("VM_SERVER_URL", "http://127.0.0.1:1/router.php", 1);
     // The texts the layouts take from the string table.
     DatModule* data = DatModule::sharedDatModule();
     loadGameTables({{"stringlist", &data->_stringList}});
@@ -555,6 +563,10 @@ TEST_F(PanelCheckTest, EveryLayoutOfTheContentHoldsItsText)
     }
     run(nullptr);
     library->release();
+    if (kept)
+        setenv("VM_SERVER_URL", server.c_str(), 1);
+    else
+        unsetenv("VM_SERVER_URL");
     EXPECT_EQ(told, "");
 }
 
