@@ -19,13 +19,22 @@ public:
     int count = 0;
 };
 
-// A menu at the origin whose one button covers `box` and counts its taps.
-inline engine::CCMenu* buttonAt(const engine::CCRect& box, TapCounter* taps)
+// A menu item covering `box` (its parent's points) that calls `handler`
+// on `target`.
+inline engine::CCMenuItem* itemAt(
+    const engine::CCRect& box, engine::CCObject* target, engine::CCMenuHandler handler)
 {
-    engine::CCMenuItem* item = engine::CCMenuItem::create(taps, CC_MENU_HANDLER(TapCounter::onTap));
+    engine::CCMenuItem* item = engine::CCMenuItem::create(target, handler);
     item->setContentSize(box.size);
     item->setAnchorPoint(engine::CCPoint(0, 0));
     item->setPosition(box.origin);
+    return item;
+}
+
+// A menu at the origin whose one button covers `box` and counts its taps.
+inline engine::CCMenu* buttonAt(const engine::CCRect& box, TapCounter* taps)
+{
+    engine::CCMenuItem* item = itemAt(box, taps, CC_MENU_HANDLER(TapCounter::onTap));
     engine::CCMenu* menu = engine::CCMenu::createWithItem(item);
     menu->setPosition(engine::CCPoint(0, 0));
     return menu;

@@ -132,15 +132,14 @@ bool ModalGuard::stepsAsideAt(const CCPoint& at) const
         auto* other = dynamic_cast<ModalGuard*>(static_cast<CCTouchHandler*>(object)->getDelegate());
         if (!other || other == this || !other->getParent() || !other->isRunning())
             continue;
-        const bool over = panelcheck::drawnOver(other->getParent(), panel);
         if (other->covers(at)) {
             // A panel under the touch comes before one that only holds its
             // HUD beside it: a touch beside a panel opened over another,
             // on the lower one, is the lower one's, and what lies beneath
             // the lower one does not hear it.
-            if (!mine || over)
+            if (!mine || panelcheck::drawnOver(other->getParent(), panel))
                 return true;
-        } else if (!mine && over && other->takes(at)) {
+        } else if (!mine && other->takes(at) && panelcheck::drawnOver(other->getParent(), panel)) {
             return true;
         }
     }

@@ -16,6 +16,7 @@
 #include "engine/scene/CCScene.h"
 #include "game/ui/lists/HGMenu.h"
 #include "game/ui/panels/ModalGuard.h"
+#include "support/map_building.h"
 #include "support/scene_fixture.h"
 
 using namespace engine;
@@ -38,11 +39,7 @@ public:
 
 CCMenuItem* beneathItemAt(const CCRect& box, BeneathOpener* target)
 {
-    CCMenuItem* item = CCMenuItem::create(target, CC_MENU_HANDLER(BeneathOpener::onTap));
-    item->setContentSize(box.size);
-    item->setAnchorPoint(CCPoint(0, 0));
-    item->setPosition(box.origin);
-    return item;
+    return vmtest::itemAt(box, target, CC_MENU_HANDLER(BeneathOpener::onTap));
 }
 
 class HeldBeneathTest : public vmtest::SceneTest {

@@ -295,10 +295,8 @@ TEST_F(ModalGuardTest, APanelOverAnotherHoldsTheLowerOnesButtonsAndTheLowerOneHo
     CCLayerColor* frame = CCLayerColor::create(kCream, 400, 300);
     frame->setPosition(CCPoint(280, 170));
     board->addChild(frame);
-    CCMenuItem* row = CCMenuItem::create(&rowTaps, CC_MENU_HANDLER(vmtest::TapCounter::onTap));
-    row->setContentSize(CCSize(380, 80));
-    row->setAnchorPoint(CCPoint(0, 0));
-    row->setPosition(CCPoint(290, 280));
+    CCMenuItem* row =
+        vmtest::itemAt(CCRect(290, 280, 380, 80), &rowTaps, CC_MENU_HANDLER(vmtest::TapCounter::onTap));
     HGMenu* rows = HGMenu::create(row, nullptr);
     rows->setPosition(CCPoint(0, 0));
     board->addChild(rows);
