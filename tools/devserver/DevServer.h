@@ -435,6 +435,9 @@ private:
     // cleared; otherwise they are the store's (a store new to the server is
     // filled from the content).
     bool loadContentLocked(bool anew);
+    // Under a store turn: the counts of registrations and failed logins
+    // forgotten, and the content loaded anew (reloadContent, reset).
+    bool reloadContentLocked();
     // The unit of work of the request that holds `turn`, written to the
     // store; false (with a log line, every change of the unit undone) when
     // the store refused it.

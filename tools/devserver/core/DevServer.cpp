@@ -150,9 +150,7 @@ bool DevServer::advanceClock(long long seconds)
 bool DevServer::reloadContent()
 {
     StoreTurns::Turn turn(turns_);
-    accountQuota_.clear();
-    loginGuard_.clear();
-    return loadContentLocked(true);
+    return reloadContentLocked();
 }
 
 bool DevServer::reset()
@@ -162,6 +160,11 @@ bool DevServer::reset()
     // that counts a failure after them finds its round ended and takes the
     // count back.
     endFaultRoundLocked();
+    return reloadContentLocked();
+}
+
+bool DevServer::reloadContentLocked()
+{
     accountQuota_.clear();
     loginGuard_.clear();
     return loadContentLocked(true);
