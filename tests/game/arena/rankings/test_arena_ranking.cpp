@@ -250,6 +250,8 @@ TEST_F(ArenaRankingTest, TheOwnRowShowsThePlaceOfHisRowInTheList)
     }
 }
 
+// Over the chooser nothing is asked; the empty lists say where the
+// rankings and their rewards are seen, not a bare board.
 TEST_F(ArenaRankingTest, OverTheChooserNothingIsAsked)
 {
     ArenaLayer* layer = enter(ArenaLayer::kModeChooser);
@@ -262,7 +264,11 @@ TEST_F(ArenaRankingTest, OverTheChooserNothingIsAsked)
     ASSERT_NE(ranking, nullptr);
     EXPECT_TRUE(gatewayRequests().empty());
     EXPECT_EQ(ranking->rankMode(), 0);
-    EXPECT_FALSE(ranking->m_pLabelUserListTips->isVisible());
+    EXPECT_TRUE(ranking->m_pLabelUserListTips->isVisible());
+    EXPECT_EQ(text(ranking->m_pLabelUserListTips), getLocalizedString("arena_ranking_pick_user"));
+    EXPECT_TRUE(ranking->m_pLabelItemListTips->isVisible());
+    EXPECT_EQ(text(ranking->m_pLabelItemListTips), getLocalizedString("arena_ranking_pick_item"));
+    EXPECT_NE(getLocalizedString("arena_ranking_pick_user"), "arena_ranking_pick_user");
     EXPECT_EQ(ranking->m_pUserList->getContainer()->getChildrenCount(), 0u);
 }
 
