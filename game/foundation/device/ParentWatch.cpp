@@ -33,5 +33,5 @@ bool readParentPid(const char* text, long& pid)
 std::string parentPidRefusal(const char* text, const char* program)
 {
     return std::string("bad process id '") + text +
-        "' for --end-with-parent (digits alone, above 1: the process " + "that starts " + program + ")";
+        "' for --end-with-parent (digits alone, above 1: the process that starts " + program + ")";
 }

@@ -68,7 +68,8 @@ int capacity()
 // the most shows every slot it holds.
 int slotLimit()
 {
-    return capacity() < CMBag::kMostSlots ? capacity() + 1 : capacity();
+    const int slots = capacity();
+    return slots < CMBag::kMostSlots ? slots + 1 : slots;
 }
 
 }  // namespace

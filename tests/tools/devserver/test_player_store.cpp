@@ -21,6 +21,7 @@
 #include "game/foundation/json/JsonBox.h"
 #include "game/foundation/net/NetModule.h"
 #include "support/control_token.h"
+#include "support/dev_server_process.h"
 #include "support/gateway_body.h"
 #include "support/http_client.h"
 #include "support/store_receipt.h"
@@ -32,7 +33,6 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -55,8 +55,6 @@
 
 using JsonBox::JsonArray;
 using JsonBox::JsonValue;
-
-extern char** environ;
 
 namespace storetest {
 
@@ -513,22 +511,9 @@ TEST(PlayerStoreSchema, AnOlderStoreIsMigratedAndANewerOrForeignOneRefused)
 // started.
 pid_t spawnServer(const std::string& store, const std::string& log, const std::vector<std::string>& more = {})
 {
-    const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {program, "--port", "0", "--reply", "plain", "--store", store};
+    std::vector<std::string> args = {"--port", "0", "--reply", "plain", "--store", store};
     args.insert(args.end(), more.begin(), more.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&files);
-    return pid;
+    return vmtest::spawnDevserver(args, log);
 }
 
 // The executable on a store file, killed with SIGKILL after its replies:

@@ -1,12 +1,11 @@
 // The executable's command line as run.sh gives it: a process id for
 // --end-with-parent that is not plain digits naming a process above 1 is
 // refused in one line that names the option, as the game refuses it.
+#include "support/dev_server_process.h"
 #include "tools/fixtures/Files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,22 +30,11 @@ EndedServer runDevserverWith(const std::vector<std::string>& more)
     fixtures::TempDir dir;
     const std::string out = dir.file("out.txt");
     const std::string err = dir.file("err.txt");
-    const std::string program = VM_BINARY_DIR "/tools/devserver/devserver";
-    std::vector<std::string> args = {program, "--port", "0", "--store", ":memory:"};
+    std::vector<std::string> args = {"--port", "0", "--store", ":memory:"};
     args.insert(args.end(), more.begin(), more.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const bool started = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&files);
+    const pid_t pid = vmtest::spawnDevserver(args, err, out);
     EndedServer ended;
-    if (!started)
+    if (pid <= 0)
         return ended;
     int status = 0;
     pid_t done = 0;
