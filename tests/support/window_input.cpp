@@ -100,6 +100,22 @@ void mouseClick(const engine::CCPoint& at)
     pump(w);
 }
 
+void mousePress(const engine::CCPoint& at)
+{
+    if (engine::CCDesktopWindow* w = window()) {
+        pushButton(w, SDL_MOUSEBUTTONDOWN, at);
+        pump(w);
+    }
+}
+
+void mouseRelease(const engine::CCPoint& at)
+{
+    if (engine::CCDesktopWindow* w = window()) {
+        pushButton(w, SDL_MOUSEBUTTONUP, at);
+        pump(w);
+    }
+}
+
 void mouseWheel(const engine::CCPoint& at, float notches)
 {
     engine::CCDesktopWindow* w = window();

@@ -20,6 +20,9 @@ void mouseDrag(
 
 // A left click at the point: press and release, pumped.
 void mouseClick(const engine::CCPoint& at);
+// The left button pressed at the point, pumped; and released there.
+void mousePress(const engine::CCPoint& at);
+void mouseRelease(const engine::CCPoint& at);
 
 // The wheel turned `notches` with the pointer at `at`: positive away from
 // the player, as the wheel reports it; pumped.

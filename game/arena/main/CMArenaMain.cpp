@@ -26,6 +26,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/scenes/TransitionScene.h"
 
 using namespace engine;
@@ -370,7 +371,7 @@ void CMArenaMain::onButtonBack(CCObject*, unsigned int)
     setTopLevelMenu();
     registerPanelLoader(library(), "CMArenaTitle");
     if (CCNode* chooser = loadCCBPanel("arena_title.ccbi", this, library(), nullptr))
-        addPanelOver(layer, chooser, ArenaHub::kChooserTag, ArenaHub::kChooserTag);
+        addPage(layer, chooser, ArenaHub::kChooserTag, ArenaHub::kChooserTag);
 }
 
 void CMArenaMain::onButtonRanking(CCObject*, unsigned int)
@@ -383,7 +384,7 @@ void CMArenaMain::onButtonRanking(CCObject*, unsigned int)
     moveToRanking();
     registerPanelLoader(library(), "CMArenaRanking");
     CCNode* ranking = loadCCBPanel("arena_ranking.ccbi", this, library(), nullptr);
-    addPanelOver(layer, ranking, ArenaHub::kRankingTag, ArenaHub::kRankingTag);
+    addPage(layer, ranking, ArenaHub::kRankingTag, ArenaHub::kRankingTag);
     setSubPanelMenu();
     ArenaRankingView* view = dynamic_cast<ArenaRankingView*>(ranking);
     if (CCNode* match = layer->getChildByTag(ArenaHub::kMatchTag))

@@ -13,8 +13,8 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/lists/HGVList.h"
-#include "game/ui/panels/HeldCard.h"
 #include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -178,7 +178,7 @@ void ArenaRivalPanel::onRivalInfo(CCObject* sender)
     if (!card)
         return;
     fillRivalCard(card, rival);
-    openHeldCard(this, card, holder, kCardTag, kCardTag);
+    openDialog(holder, card, kCardTag, kCardTag, this);
 }
 
 void ArenaRivalPanel::onButtonStartBattle(CCObject*)

@@ -7,6 +7,7 @@
 #include "game/foundation/data/TimeFormats.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -35,7 +36,7 @@ CCNode* ArenaHub::openSubPanel(CCNode* hub, int tag, CCObject* owner)
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::sharedLoaderLibrary();
     registerPanelLoader(library, classes[tag]);
     CCNode* panel = loadCCBPanel(file, owner, library, nullptr);
-    addPanelOver(hub, panel, tag, tag);
+    addPage(hub, panel, tag, tag);
     return panel;
 }
 

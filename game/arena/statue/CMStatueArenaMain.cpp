@@ -26,10 +26,10 @@
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
-#include "game/ui/panels/HeldCard.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/LabelText.h"
@@ -519,7 +519,7 @@ void CMStatueArenaMain::openPlayerCard(const std::string& uid, bool general)
     const CCSize size = window();
     card->setPosition(
         CCPoint((size.width - 960 / contentScale()) / 2, (size.height - 640 / contentScale()) / 2));
-    openHeldCard(this, card, this, kCardTag, kCardTag);
+    openDialog(this, card, kCardTag, kCardTag, this);
 }
 
 void CMStatueArenaMain::onButtonViewBattle(CCObject* sender)

@@ -16,6 +16,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -142,7 +143,7 @@ void MFamilyMarkIllustration::onCrestSelected(CCObject* sender)
         loadCCBPanel("menu_family_mark_illustration_info.ccbi", this, library(), nullptr));
     if (!info)
         return;
-    addPanelOver(this, info, 1, 1);
+    openDialog(this, info, 1, 1);
     info->showCrest(id->getCString());
 }
 

@@ -8,6 +8,7 @@
 #include "game/foundation/device/SndModule.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -34,7 +35,7 @@ void OptionsLayer::openAbove(const char* file)
     CCNode* panel =
         parent ? loadCCBPanel(file, this, CCNodeLoaderLibrary::sharedLoaderLibrary(), nullptr) : nullptr;
     if (panel)
-        addPanelOver(parent, panel, getZOrder() + 1, kPanelTag);
+        openDialog(parent, panel, getZOrder() + 1, kPanelTag);
 }
 
 void OptionsLayer::onButtonOption(CCObject*)

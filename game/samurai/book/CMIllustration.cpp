@@ -19,6 +19,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -223,7 +224,7 @@ void CMIllustration::onCardTapped(CCObject* sender)
         return;
     registerPanelLoader(library(), "MIllustrationInfo");
     CCNode* detail = loadCCBPanel("menu_illustration_info.ccbi", this, library(), nullptr);
-    addPanelOver(this, detail, 1, 1);
+    openDialog(this, detail, 1, 1);
     m_pSelectedCard = button;
     const std::string key = userText(button);
     const JsonValue& entry = collection()[key];

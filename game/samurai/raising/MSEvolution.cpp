@@ -33,6 +33,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -229,7 +230,7 @@ void MSEvolution::onButtonSamuriInfo(CCObject*)
         loadCCBPanel("menu_illustration_info.ccbi", this, library(), nullptr));
     if (!card)
         return;
-    addPanelOver(this, card, 1, 1);
+    openDialog(this, card, 1, 1);
     card->showSamurai(id->getCString());
 }
 
@@ -320,7 +321,7 @@ void MSEvolution::showResultCard()
     centerPanel(card);
     const CCSize window = CCDirector::sharedDirector()->getWinSize();
     card->setPosition(ccp(0.5f * window.width, 0.5f * window.height));
-    addPanelOver(this, card, kCardTag, kCardTag);
+    openDialog(this, card, kCardTag, kCardTag);
     const std::string id = selectedRecipe()["resultunit1"].stringOrEmpty();
     const JsonValue& row = rowOf(samuraiRows(), id);
     CCNode* figure = card->getChildByTag(1);

@@ -42,6 +42,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
 
@@ -269,7 +270,7 @@ void CMBag::showSamuriCard()
     centerPanel(card);
     const CCSize size = getContentSize();
     card->setPosition(ccp(size.width / 2, size.height / 2));
-    addPanelOver(this, card, kCardTag, kCardTag);
+    openDialog(this, card, kCardTag, kCardTag);
     const std::string nameKey = "Name" + suffix();
     CCConsoleLog("name:::%s", nameKey.c_str());
     fillSamuraiCard(card, m_cardInfo, nameKey);

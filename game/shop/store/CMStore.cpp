@@ -21,6 +21,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -327,7 +328,7 @@ void CMStore::openSamuraiInfo(const std::string& baseId, bool resumeTutorial)
     if (!info)
         return;
     SamuraiLinks::get().setSamuraiCardStoreTutorial(info, resumeTutorial, !resumeTutorial);
-    addPanelOver(this, info, 1, kInfoTag);
+    openDialog(this, info, 1, kInfoTag);
     SamuraiLinks::get().showSamuraiCard(info, baseId);
 }
 

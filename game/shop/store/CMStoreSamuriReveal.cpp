@@ -34,6 +34,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
 #include "game/ui/text/NUITextBox.h"
@@ -294,7 +295,7 @@ void CMStoreSamuri::showCard()
     centerPanel(card);
     const CCSize size = host->getContentSize();
     card->setPosition(ccp(size.width / 2, size.height / 2));
-    addPanelOver(host, card, kCardTag, kCardTag);
+    openDialog(host, card, kCardTag, kCardTag);
     const std::string nameKey = "Name" + DatModule::sharedDatModule()->getLanguageSuffix();
     CCConsoleLog("name:::%s", nameKey.c_str());
     fillSamuraiCard(card, m_cardInfo, nameKey);
@@ -319,7 +320,7 @@ void CMStoreSamuri::showFiveCards()
             continue;
         card->setPosition(places[i]);
         card->setScale(0.8f);
-        addPanelOver(host, card, kCardTag, kCardTag);
+        openDialog(host, card, kCardTag, kCardTag);
         fillSamuraiCard(card, static_cast<const JsonValue&>(m_newCards)[static_cast<std::size_t>(i)], "name");
         card->runAction(CCSequence::create(CCNodeFadeIn::create(0.3f), CCDelayTime::create(2.7f),
             CCNodeFadeOut::create(0.5f),

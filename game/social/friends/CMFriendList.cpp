@@ -23,6 +23,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/NameLabels.h"
@@ -322,7 +323,7 @@ void CMFriendList::onButtonAdd(CCObject*)
     deselectFriend(_selectedIndex);
     registerPanelLoader(library(), "MFriendResult");
     if (CCNode* search = loadCCBPanel("menu_friend_search_result.ccbi", this, library(), nullptr))
-        addPanelOver(this, search, kSearchTag, kSearchTag);
+        openDialog(this, search, kSearchTag, kSearchTag);
 }
 
 void CMFriendList::onButtonHelp(CCObject*)

@@ -23,6 +23,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -140,5 +141,5 @@ void CMLeaderboard::onButtonEnterLeaderboard(CCObject* sender)
     if (!sub)
         return;
     sub->setBoardIndex(board->getTag());
-    addPanelOver(this, sub, 1, 1);
+    openDialog(this, sub, 1, 1);
 }

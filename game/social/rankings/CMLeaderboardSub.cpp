@@ -20,10 +20,10 @@
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGMenu.h"
 #include "game/ui/lists/HGVList.h"
-#include "game/ui/panels/HeldCard.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -276,7 +276,7 @@ void CMLeaderboardSub::onRankingRowClicked(CCObject* sender)
     entry["from_arena"] = 1;
     card->setButtonsVisible(true);
     card->setPlayerInfo(entry);
-    openHeldCard(this, card, grandparent, kCardTag, kCardTag);
+    openDialog(grandparent, card, kCardTag, kCardTag, this);
 }
 
 void CMLeaderboardSub::onButtonCloseView(CCObject*)

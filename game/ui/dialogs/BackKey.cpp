@@ -14,6 +14,7 @@
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelButtons.h"
 #include "game/ui/panels/PanelNodes.h"
+#include "game/ui/panels/WindowHold.h"
 
 using namespace engine;
 
@@ -79,7 +80,7 @@ CCNode* backKeyButton(CCNode* panel)
 
 bool pressBackKey(CCNode* root)
 {
-    if (!root || dynamic_cast<CCTransitionScene*>(root) || heldBy(root))
+    if (!root || dynamic_cast<CCTransitionScene*>(root) || heldBy(root) || windowHeld())
         return false;
     CCNode* panel = topPanel(root);
     if (!panel || dynamic_cast<LoadingLayer*>(panel))

@@ -33,7 +33,8 @@ engine::CCNode* backKeyButton(engine::CCNode* panel);
 // button is pressed; a top panel that shows none inside another panel (a
 // hub's tab page) takes the button of the nearest panel around it that
 // shows one. Nothing happens while a node of the screen holds the key,
-// while the top panel is a loading overlay (a reply is awaited), when no
+// while the window is held for an action's result (WindowHold.h) or the
+// top panel is a loading overlay (a reply is awaited), when no
 // such button shows or the button is disabled, or during a transition
 // between screens. True when a button was pressed.
 bool pressBackKey(engine::CCNode* root);

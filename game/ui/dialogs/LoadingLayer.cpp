@@ -3,6 +3,7 @@
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/WindowHold.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -21,7 +22,11 @@ void LoadingLayer::onSceneEnter()
 }
 
 void LoadingLayer::nodeDidLoad(CCNode*, CCNodeLoader*)
-{ }
+{
+    // While a request is awaited nothing on the screen acts: the press that
+    // sent it is the one action until its reply has been shown.
+    holdWindowWhile(this);
+}
 
 CCNode* showLoadingOverlay(CCNode* parent, CCObject* owner, int zOrder, bool centred, int tag)
 {

@@ -13,7 +13,8 @@
 // Every screen follows one rule: the overlay is its child (or its parent's,
 // for a child panel) under the tag kLoadingOverlayTag, and the reply handler
 // removes that tag in every outcome. Two requests in flight under one parent
-// make two overlays, and each reply removes one.
+// make two overlays, and each reply removes one. While the overlay shows,
+// the window is held (WindowHold.h): a further press does nothing.
 class LoadingLayer : public engine::CCLayer,
                      public PanelBinding,
                      public engine::extension::CCNodeLoaderListener {

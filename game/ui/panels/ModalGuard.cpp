@@ -52,6 +52,13 @@ void ModalGuard::guard(CCNode* panel, bool wholeWindow)
     guard->m_wholeWindow = guard->m_wholeWindow || wholeWindow;
 }
 
+void ModalGuard::guardPage(CCNode* panel)
+{
+    guard(panel);
+    if (ModalGuard* guard = guardOf(panel))
+        guard->m_page = true;
+}
+
 ModalGuard* ModalGuard::guardOf(CCNode* panel)
 {
     CCArray* children = panel ? panel->getChildren() : nullptr;
@@ -92,7 +99,7 @@ bool ModalGuard::covers(const CCPoint& at) const
     CCNode* panel = getParent();
     if (!panel || !panelcheck::shownWithParents(panel))
         return false;
-    if (m_wholeWindow)
+    if (holdsWindow())
         return true;
     // Not only its frame: a tab, a title plate or a button drawn past the
     // frame's edge is the panel too, and a tap on one that no button of the
@@ -106,9 +113,31 @@ bool ModalGuard::coversText(CCNode* control) const
     if (!control || !panel || !isRunning() || !panelcheck::shownWithParents(panel) ||
         !panelcheck::drawnOver(panel, control))
         return false;
-    if (m_wholeWindow)
+    if (holdsWindow())
         return true;
     return panelcheck::touches(panelcheck::screenBox(control), panelcheck::largestPicture(panel));
+}
+
+bool ModalGuard::holdsWindow() const
+{
+    return m_wholeWindow || (!m_page && liesOverAnotherPanel());
+}
+
+bool ModalGuard::liesOverAnotherPanel() const
+{
+    CCNode* panel = getParent();
+    if (!panel || !isRunning())
+        return false;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(CCDirector::sharedDirector()->getTouchDispatcher()->getTargetedHandlers(), object)
+    {
+        auto* other = dynamic_cast<ModalGuard*>(static_cast<CCTouchHandler*>(object)->getDelegate());
+        CCNode* lower = other && other != this ? other->getParent() : nullptr;
+        if (lower && other->isRunning() && !panelcheck::isUnder(lower, panel) &&
+            panelcheck::shownWithParents(lower) && panelcheck::drawnOver(panel, lower))
+            return true;
+    }
+    return false;
 }
 
 bool ModalGuard::holdsHudBeside() const

@@ -32,6 +32,13 @@ constexpr int kModalGuardTouchPriority = -(1 << 29);
 // whichever entered first; a touch beside a panel opened over another, on
 // the lower one, is the lower one's guard's to hand on.
 //
+// A panel opened over another panel is a dialog unless it is a hub's page:
+// the guard of a panel drawn over another guarded panel takes the whole
+// window, as a message box's does (a tap beside the letter, on the row it
+// was opened from or on the mail's ✕, does nothing), unless the panel was
+// added as a page (guardPage): a page fills its hub's content area and the
+// hub's tabs beside it stay live.
+//
 // It is also the panel's cover over the text controls of what lies under it
 // (HGTextCover): a control drawn under the panel and lying on the panel's
 // frame (its largest picture, or the whole window for a form) hides and
@@ -41,6 +48,9 @@ public:
     // Gives `panel` a guard unless it has one; `wholeWindow` makes its area
     // the whole window.
     static void guard(engine::CCNode* panel, bool wholeWindow = false);
+    // Gives `panel` a guard as a hub's page: over its own area only, never
+    // the whole window, whatever it lies over.
+    static void guardPage(engine::CCNode* panel);
     static ModalGuard* guardOf(engine::CCNode* panel);
 
     ~ModalGuard() override;
@@ -58,6 +68,10 @@ public:
 
     // Whether a touch at `at` (window points) lies on the panel's area.
     bool covers(const engine::CCPoint& at) const;
+    // Whether the guard takes every touch in the window: a form's or a
+    // message box's, or a dialog's (a panel drawn over another guarded
+    // panel, not a page).
+    bool holdsWindow() const;
     // Whether the guard takes a touch at `at`: one on the panel's area, or
     // any while the panel lies on a HUD, whose buttons beside the panel it
     // holds.
@@ -74,6 +88,8 @@ private:
     enum class Phase { kMoved, kEnded, kCancelled };
 
     bool holdsHudBeside() const;
+    // Whether the panel is drawn over another guarded panel that shows.
+    bool liesOverAnotherPanel() const;
     // The HUD whose nodes drawn under the panel a touch at `at` must not
     // reach (one beside the panel on a HUD), or null.
     NUIHud* hudHeldAt(const engine::CCPoint& at) const;
@@ -88,4 +104,5 @@ private:
 
     std::map<engine::CCTouch*, std::vector<Claim>> m_claims;
     bool m_wholeWindow = false;
+    bool m_page = false;
 };

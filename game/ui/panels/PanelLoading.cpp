@@ -103,14 +103,6 @@ void centerPanel(CCNode* node)
         ModalGuard::guard(node);
 }
 
-void addPanelOver(CCNode* holder, CCNode* panel, int zOrder, int tag)
-{
-    if (!holder || !panel)
-        return;
-    ModalGuard::guard(panel);
-    holder->addChild(panel, zOrder, tag);
-}
-
 CCPoint placeBubbleAt(CCNode* panel, const CCPoint& point)
 {
     CCNode* bubble = panel ? panel->getChildByTag(0) : nullptr;

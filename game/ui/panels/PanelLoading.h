@@ -38,19 +38,9 @@ constexpr int kOpenedPanelTag = 1000;
 
 // Puts a loaded panel so that its design rectangle sits in the middle of the
 // window; a panel of its own class gets a ModalGuard, so touches on it reach
-// only the panel and what is drawn over it.
+// only the panel and what is drawn over it, and once it lies over another
+// panel it is a dialog that holds the whole window (PanelOver.h).
 void centerPanel(engine::CCNode* node);
-
-// Adds `panel` to `holder` at `zOrder` under `tag`, over the panel it was
-// opened from in the same screen, where it stands already placed (a board
-// over its picker, a search over its list, a hub's sub-panel). It holds
-// what lies beneath as a centred panel does: a tap or wheel turn anywhere
-// on it (a row, a row's title, the empty part of its list, its frame)
-// reaches its own handlers and what is drawn over it, never the buttons of
-// the panel under it. A list's row shares its press with what lies under
-// it so that the list can scroll; without the hold, one tap on a row would
-// act on both panels. A null panel or holder adds nothing.
-void addPanelOver(engine::CCNode* holder, engine::CCNode* panel, int zOrder, int tag);
 
 // Puts a building menu's bubble (the panel's child with tag 0) with its centre
 // on `point`, in world coordinates, moved no more than needed to lie inside

@@ -25,6 +25,7 @@
 #include "game/ui/panels/NUIForm.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "support/map_building.h"
 #include "support/panel_kit.h"
@@ -232,7 +233,7 @@ TEST_F(ModalGuardTest, BesideAPanelOnAHudTheHudsButtonsStayStill)
 {
     // The scene: the map (a building over it all) and the HUD, whose button
     // row along the bottom peeks past the dialog's frame; on the HUD a
-    // dialog with a button of its own, and a message over the dialog.
+    // panel with a button of its own, and a message over it.
     vmtest::TapCounter hudTaps, ownTaps, messageTaps;
     CCLayer* scene = CCLayer::create();
     vmtest::MapBuilding* building = vmtest::MapBuilding::make();
@@ -241,15 +242,20 @@ TEST_F(ModalGuardTest, BesideAPanelOnAHudTheHudsButtonsStayStill)
     hud->addChild(vmtest::buttonAt(CCRect(0, 0, 960, 100), &hudTaps));
     scene->addChild(hud, 1);
     run(scene);
+    // Counts after each tap, in turn: the message over the dialog holds the
+    // whole window until its button closes it; then the dialog holds the
+    // HUD's buttons beside it and leaves the map free.
     const struct {
         const char* what;
         CCPoint at;
         int hud, own, message;
         bool building;
     } taps[] = {
-        {"a HUD button beside the dialog", CCPoint(100, 40), 0, 0, 0, true},
-        {"the dialog's own button", CCPoint(650, 215), 0, 1, 0, false},
-        {"the message's button", CCPoint(480, 450), 0, 1, 1, false},
+        {"a HUD button beside the message", CCPoint(100, 40), 0, 0, 0, false},
+        {"the dialog's own button beside the message", CCPoint(650, 215), 0, 0, 0, false},
+        {"the message's button", CCPoint(480, 450), 0, 0, 1, false},
+        {"a HUD button beside the dialog", CCPoint(100, 40), 0, 0, 1, true},
+        {"the dialog's own button", CCPoint(650, 215), 0, 1, 1, false},
     };
     DialogPanel* dialog = dialogWith(CCRect(230, 90, 500, 300), CCRect(600, 190, 100, 50), &ownTaps);
     hud->addChild(dialog, kOpenedPanelZOrder);
@@ -264,9 +270,12 @@ TEST_F(ModalGuardTest, BesideAPanelOnAHudTheHudsButtonsStayStill)
         EXPECT_EQ(ownTaps.count, t.own);
         EXPECT_EQ(messageTaps.count, t.message);
         EXPECT_EQ(building->began > began, t.building) << "the map beside the HUD's panels still hears taps";
+        if (messageTaps.count && message) {
+            message->removeFromParentAndCleanup(true);  // as its button would
+            message = nullptr;
+        }
     }
     // Closed, the HUD's buttons answer again.
-    message->removeFromParentAndCleanup(true);
     dialog->removeFromParentAndCleanup(true);
     tap(CCPoint(100, 40));
     EXPECT_EQ(hudTaps.count, 1);
@@ -275,55 +284,87 @@ TEST_F(ModalGuardTest, BesideAPanelOnAHudTheHudsButtonsStayStill)
 
 // A panel opened over another on the HUD (a board over its picker) holds
 // the lower panel's buttons under it, rows that share their press
-// included, while beside it the lower panel holds the map beneath as it
-// did alone.
+// included. Beside a page the lower panel (its hub) acts and holds the map
+// beneath as it did alone; beside a dialog nothing acts.
 TEST_F(ModalGuardTest, APanelOverAnotherHoldsTheLowerOnesButtonsAndTheLowerOneHoldsTheMap)
 {
-    vmtest::TapCounter hudTaps, pickerTaps, rowTaps;
-    CCLayer* scene = CCLayer::create();
-    vmtest::MapBuilding* building = vmtest::MapBuilding::make();
-    scene->addChild(building);
-    vmtest::RecordingHud* hud = vmtest::RecordingHud::create();
-    hud->addChild(vmtest::buttonAt(CCRect(0, 0, 960, 60), &hudTaps));
-    scene->addChild(hud, 1);
-    run(scene);
-    // The picker: a frame with a button across its middle; over it the
-    // board, a smaller frame with a row whose menu shares the press.
-    DialogPanel* picker = dialogWith(CCRect(130, 80, 700, 480), CCRect(200, 250, 560, 150), &pickerTaps);
-    hud->addChild(picker, kOpenedPanelZOrder);
-    DialogPanel* board = DialogPanel::make();
-    CCLayerColor* frame = CCLayerColor::create(kCream, 400, 300);
-    frame->setPosition(CCPoint(280, 170));
-    board->addChild(frame);
-    CCMenuItem* row =
-        vmtest::itemAt(CCRect(290, 280, 380, 80), &rowTaps, CC_MENU_HANDLER(vmtest::TapCounter::onTap));
-    HGMenu* rows = HGMenu::create(row, nullptr);
-    rows->setPosition(CCPoint(0, 0));
-    board->addChild(rows);
-    addPanelOver(picker, board, 1, 1);
-    frames(1);
-    const struct {
+    enum class Kind { kPage, kDialog, kCentred };
+    struct Tap {
         const char* what;
         CCPoint at;
         int hud, picker, row;
         bool building;
-    } taps[] = {
+    };
+    // Counts after each tap, in turn.
+    const Tap besidePage[] = {
         {"the board's row over the picker's button", CCPoint(480, 320), 0, 0, 1, false},
         {"the board's frame over the picker's button", CCPoint(480, 380), 0, 0, 1, false},
         {"the picker's frame beside the board", CCPoint(180, 500), 0, 0, 1, false},
         {"the picker's button beside the board", CCPoint(230, 300), 0, 1, 1, false},
         {"the HUD's button beside both", CCPoint(60, 30), 0, 1, 1, true},
     };
-    for (const auto& t : taps) {
-        SCOPED_TRACE(t.what);
-        const int began = building->began;
-        tap(t.at);
-        EXPECT_EQ(hudTaps.count, t.hud);
-        EXPECT_EQ(pickerTaps.count, t.picker);
-        EXPECT_EQ(rowTaps.count, t.row);
-        EXPECT_EQ(building->began > began, t.building);
+    // A dialog holds the whole window: beside it nothing acts, the map
+    // under the lower panel included.
+    const Tap besideDialog[] = {
+        {"the board's row over the picker's button", CCPoint(480, 320), 0, 0, 1, false},
+        {"the board's frame over the picker's button", CCPoint(480, 380), 0, 0, 1, false},
+        {"the picker's frame beside the board", CCPoint(180, 500), 0, 0, 1, false},
+        {"the picker's button beside the board", CCPoint(230, 300), 0, 0, 1, false},
+        {"the HUD's button beside both", CCPoint(60, 30), 0, 0, 1, false},
+    };
+    const struct {
+        const char* what;
+        Kind kind;
+        const Tap* taps;
+    } kinds[] = {
+        {"a page", Kind::kPage, besidePage},
+        {"a dialog", Kind::kDialog, besideDialog},
+        {"a centred panel over another, however it was added", Kind::kCentred, besideDialog},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        vmtest::TapCounter hudTaps, pickerTaps, rowTaps;
+        CCLayer* scene = CCLayer::create();
+        vmtest::MapBuilding* building = vmtest::MapBuilding::make();
+        scene->addChild(building);
+        vmtest::RecordingHud* hud = vmtest::RecordingHud::create();
+        hud->addChild(vmtest::buttonAt(CCRect(0, 0, 960, 60), &hudTaps));
+        scene->addChild(hud, 1);
+        run(scene);
+        // The picker: a frame with a button across its middle; over it the
+        // board, a smaller frame with a row whose menu shares the press.
+        DialogPanel* picker = dialogWith(CCRect(130, 80, 700, 480), CCRect(200, 250, 560, 150), &pickerTaps);
+        hud->addChild(picker, kOpenedPanelZOrder);
+        DialogPanel* board = DialogPanel::make();
+        CCLayerColor* frame = CCLayerColor::create(kCream, 400, 300);
+        frame->setPosition(CCPoint(280, 170));
+        board->addChild(frame);
+        CCMenuItem* row =
+            vmtest::itemAt(CCRect(290, 280, 380, 80), &rowTaps, CC_MENU_HANDLER(vmtest::TapCounter::onTap));
+        HGMenu* rows = HGMenu::create(row, nullptr);
+        rows->setPosition(CCPoint(0, 0));
+        board->addChild(rows);
+        if (k.kind == Kind::kPage) {
+            addPage(picker, board, 1, 1);
+        } else if (k.kind == Kind::kDialog) {
+            openDialog(picker, board, 1, 1);
+        } else {
+            centerPanel(board);
+            hud->addChild(board, kOpenedPanelZOrder + 1);
+        }
+        frames(1);
+        for (int i = 0; i < 5; ++i) {
+            const Tap& t = k.taps[i];
+            SCOPED_TRACE(t.what);
+            const int began = building->began;
+            tap(t.at);
+            EXPECT_EQ(hudTaps.count, t.hud);
+            EXPECT_EQ(pickerTaps.count, t.picker);
+            EXPECT_EQ(rowTaps.count, t.row);
+            EXPECT_EQ(building->began > began, t.building);
+        }
+        run(nullptr);
     }
-    run(nullptr);
 }
 
 // What a dialog on a HUD draws past its frame's edge is the dialog too: a
@@ -476,8 +517,8 @@ TEST_F(ModalGuardTest, AMessageOverAGuardedPanelTakesTheTapsOnIt)
         tap(CCPoint(480, 250));  // the message's button
         EXPECT_EQ(messageTaps.count, 1);
         EXPECT_EQ(panelTaps.count, 0);
-        tap(CCPoint(200, 160));  // the panel's button beside the message
-        EXPECT_EQ(panelTapsBeside.count, 1);
+        tap(CCPoint(200, 160));  // the panel's button beside the message: it holds the window
+        EXPECT_EQ(panelTapsBeside.count, 0);
         EXPECT_EQ(behindTaps.count, 0);
 
         // Once the message has gone the panel's button under it works.
@@ -560,7 +601,8 @@ TEST_F(ModalGuardTest, AGuardGoesWithItsPanelHoweverThePanelGoes)
 
 // The text fields draw above the whole scene: a panel opened over a field's
 // own hides the field and takes the keyboard from it while it lies over the
-// field, and only then.
+// field or, as a dialog over the field's panel, holds the whole window, and
+// only then.
 TEST_F(ModalGuardTest, AFieldUnderAnOpenedPanelHidesAndGivesTheKeyboardUp)
 {
     enum class Over { kDialog, kMessageBox, kPlainLayout };
@@ -574,8 +616,8 @@ TEST_F(ModalGuardTest, AFieldUnderAnOpenedPanelHidesAndGivesTheKeyboardUp)
     } cases[] = {
         {"a dialog over the field", Over::kDialog, CCRect(230, 170, 500, 300), kOpenedPanelZOrder + 1, true,
             true},
-        {"a dialog over its panel, beside the field", Over::kDialog, CCRect(600, 400, 300, 200),
-            kOpenedPanelZOrder + 1, true, false},
+        {"a dialog over its panel, beside the field: it holds the whole window", Over::kDialog,
+            CCRect(600, 400, 300, 200), kOpenedPanelZOrder + 1, true, true},
         {"a dialog under its panel", Over::kDialog, CCRect(230, 170, 500, 300), kOpenedPanelZOrder - 1, true,
             false},
         {"a hidden dialog over the field", Over::kDialog, CCRect(230, 170, 500, 300), kOpenedPanelZOrder + 1,

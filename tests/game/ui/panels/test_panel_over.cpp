@@ -1,6 +1,7 @@
-// A card opened from a list panel holds the window while it shows and closes
-// with the panel that opened it, however that panel leaves the screen. When
-// the whole screen goes, the card and its opener go and come back together.
+// A dialog (here a card opened from a list panel, a page of its hub) holds
+// the window while it shows and closes with the panel that opened it,
+// however that panel leaves the screen. When the whole screen goes, the card
+// and its opener go and come back together.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,10 +9,10 @@
 #include "engine/menus/CCMenu.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/scene/CCLayer.h"
-#include "game/ui/panels/HeldCard.h"
 #include "game/ui/panels/ModalGuard.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "support/map_building.h"
 #include "support/panel_kit.h"
 #include "support/window_input.h"
@@ -59,10 +60,10 @@ protected:
         hub = heldCardPanelWith(CCRect(0, 0, 960, 80), &hubTaps);
         hud->addChild(hub, kOpenedPanelZOrder, kOpenedPanelTag);
         opener = heldCardPanelWith(CCRect(0, 560, 960, 80), &openerTaps);
-        hub->addChild(opener, 1, 1);
+        addPage(hub, opener, 1, 1);
         run(scene);
         card = heldCardPanelWith(CCRect(430, 300, 100, 40), &cardTaps);
-        openHeldCard(opener, card, hud, kHeldCardTag, kHeldCardTag);
+        openDialog(hud, card, kHeldCardTag, kHeldCardTag, opener);
         frames(1);
     }
     void TearDown() override

@@ -1,4 +1,4 @@
-#include "game/ui/panels/HeldCard.h"
+#include "game/ui/panels/PanelOver.h"
 
 #include <vector>
 
@@ -10,24 +10,24 @@ using namespace engine;
 
 namespace {
 
-// The opener's side of its held cards: its child, so it hears the opener
-// leave the screen, whatever takes it away. It keeps each card it holds
-// alive until the card has closed.
-class HeldCardTie : public CCNode {
+// The opener's side of the dialogs it opened: its child, so it hears the opener
+// leave the screen, whatever takes it away. It keeps each dialog alive until
+// the dialog has closed.
+class DialogTie : public CCNode {
 public:
-    static HeldCardTie* of(CCNode* opener)
+    static DialogTie* of(CCNode* opener)
     {
         CCArray* children = opener->getChildren();
         for (unsigned i = 0; children && i < children->count(); ++i)
-            if (auto* tie = dynamic_cast<HeldCardTie*>(children->objectAtIndex(i)))
+            if (auto* tie = dynamic_cast<DialogTie*>(children->objectAtIndex(i)))
                 return tie;
-        auto* tie = new HeldCardTie();
+        auto* tie = new DialogTie();
         tie->autorelease();
         opener->addChild(tie);
         return tie;
     }
 
-    ~HeldCardTie() override
+    ~DialogTie() override
     {
         for (CCNode* card : m_cards)
             card->release();
@@ -77,12 +77,20 @@ private:
 
 }  // namespace
 
-void openHeldCard(CCNode* opener, CCNode* card, CCNode* holder, int zOrder, int tag)
+void openDialog(CCNode* holder, CCNode* dialog, int zOrder, int tag, CCNode* opener)
 {
-    if (!card || !holder)
+    if (!dialog || !holder)
         return;
-    ModalGuard::guard(card, true);
-    holder->addChild(card, zOrder, tag);
+    ModalGuard::guard(dialog, true);
+    holder->addChild(dialog, zOrder, tag);
     if (opener)
-        HeldCardTie::of(opener)->hold(card);
+        DialogTie::of(opener)->hold(dialog);
+}
+
+void addPage(CCNode* holder, CCNode* page, int zOrder, int tag)
+{
+    if (!holder || !page)
+        return;
+    ModalGuard::guardPage(page);
+    holder->addChild(page, zOrder, tag);
 }
