@@ -32,8 +32,8 @@ class CCNode;
 // tab, closed with its hub) the dialog closes with it; when the whole screen
 // goes, both go and come back together. A null dialog or holder adds
 // nothing.
-void openDialog(engine::CCNode* holder, engine::CCNode* dialog, int zOrder, int tag,
-    engine::CCNode* opener = nullptr);
+void openDialog(
+    engine::CCNode* holder, engine::CCNode* dialog, int zOrder, int tag, engine::CCNode* opener = nullptr);
 
 // Adds `page` to `holder` at `zOrder` under `tag`, where it stands placed
 // already, as a hub's page: a tap or wheel turn anywhere on it (a row, a
