@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "app/desktop/roadkit/PressWatch.h"
 #include "app/desktop/roadkit/PressableButtons.h"
 #include "app/desktop/roadkit/SceneNodes.h"
 #include "app/desktop/roadkit/TapPictures.h"
@@ -140,7 +141,9 @@ std::string tapBeneath(const BeneathTaps& taps, const std::vector<CCNode*>& bene
         const std::vector<std::string> soundsBefore = SndModule::sharedSndModule()->getPlayedEffects();
         taps.panel->retain();
         {
+            // The tap holds itself: it is no action to press again.
             UnwatchedTaps unwatched(taps.unwatchedWhy);
+            UnwatchedPresses unpressed;
             tapAt(at);
         }
         for (CCNode* mine : setAside)
