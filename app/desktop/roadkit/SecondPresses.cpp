@@ -13,6 +13,23 @@ using namespace engine;
 
 namespace roadkit {
 
+namespace {
+
+// The requests sent since `before`, each with how many went out.
+std::map<std::string, unsigned> sentSince(const std::map<std::string, unsigned>& before)
+{
+    std::map<std::string, unsigned> sent;
+    for (const auto& [name, count] : NetModule::sentRequests()) {
+        const auto earlier = before.find(name);
+        const unsigned was = earlier == before.end() ? 0 : earlier->second;
+        if (count > was)
+            sent[name] = count - was;
+    }
+    return sent;
+}
+
+}  // namespace
+
 SecondPresses::SecondPresses(std::function<std::string()> place) : m_place(std::move(place))
 {
     watchPresses(this);
@@ -30,26 +47,33 @@ void SecondPresses::beforePress(const CCPoint& at)
     if (m_checking)
         closeCheck();
     m_beforeTap = NetModule::sentRequests();
-    m_tappedPanel = holdingPanelName(buttonAt(runningScene(), at));
+    CCNode* button = buttonAt(runningScene(), at);
+    m_tappedButton = button ? button->m_uID : 0;
+    m_tappedPanel = holdingPanelName(button);
 }
 
 void SecondPresses::afterPress(const CCPoint& at)
 {
     if (m_pressing)
         return;
-    SentCounts sent;
-    for (const auto& [name, count] : NetModule::sentRequests()) {
-        const auto before = m_beforeTap.find(name);
-        const unsigned earlier = before == m_beforeTap.end() ? 0 : before->second;
-        if (count > earlier)
-            sent[name] = count - earlier;
-    }
+    const SentCounts sent = sentSince(m_beforeTap);
     if (sent.empty())
         return;
+    const std::string place = m_place ? m_place() : std::string();
+    CCNode* now = buttonAt(runningScene(), at);
+    if (!windowHeld() && !(now && now->m_uID == m_tappedButton)) {
+        ++m_buttonsGone;
+        if (now)
+            m_faults.push_back({place,
+                m_tappedPanel + ": nothing held the window during the action's reveal (it sent " +
+                    sent.begin()->first + "): a second press would reach " + holdingPanelName(now) +
+                    "'s button"});
+        return;
+    }
     m_checking = true;
     m_at = at;
     m_panel = m_tappedPanel;
-    m_pressPlace = m_place ? m_place() : std::string();
+    m_pressPlace = place;
     m_beforePress = m_beforeTap;
     m_sentByPress = sent;
     m_frames = 0;
@@ -84,13 +108,10 @@ void SecondPresses::afterFrame()
 void SecondPresses::closeCheck()
 {
     m_checking = false;
-    const SentCounts& now = NetModule::sentRequests();
+    const SentCounts since = sentSince(m_beforePress);
     for (const auto& [name, byPress] : m_sentByPress) {
-        const auto before = m_beforePress.find(name);
-        const auto after = now.find(name);
-        const unsigned earlier = before == m_beforePress.end() ? 0 : before->second;
-        const unsigned since = after == now.end() ? 0 : after->second - earlier;
-        if (since > byPress)
+        const auto sent = since.find(name);
+        if (sent != since.end() && sent->second > byPress)
             m_faults.push_back({m_pressPlace,
                 m_panel + ": a second press during the action's reveal sent " + name + " again"});
     }
@@ -106,7 +127,8 @@ std::vector<SecondPresses::Fault> SecondPresses::takeFaults()
 std::string SecondPresses::summary(const std::string& prefix) const
 {
     return prefix + "presses again: " + std::to_string(m_actions) + " actions pressed twice at once, " +
-        std::to_string(m_revealPresses) + " of them again during their reveal";
+        std::to_string(m_revealPresses) + " of them again during their reveal; " +
+        std::to_string(m_buttonsGone) + " not pressed again, their button gone";
 }
 
 }  // namespace roadkit

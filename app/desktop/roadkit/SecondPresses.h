@@ -7,6 +7,13 @@
 // request the press sent may have gone out a second time. A game that
 // holds the window from the press until the action's result is shown takes
 // both presses and does nothing with them.
+//
+// The press at once is made while the window is held or the button pressed
+// is still the one a finger meets there: a second press on another control
+// that came there (the main form's, under a dialog that closed) would set
+// off what the road never meant, and the road could not go on. Such a
+// press is not made; with the window free, that a press would reach that
+// control is the fault.
 #include <functional>
 #include <map>
 #include <string>
@@ -25,9 +32,10 @@ public:
     // before it counts what went out.
     static constexpr double kRevealSeconds = 10.0;
 
-    // A request a check found sent twice: "<panel>: a second press during
-    // the action's reveal sent <request> again", and where the road was
-    // when it pressed.
+    // A fault of a press: "<panel>: a second press during the action's
+    // reveal sent <request> again", or "<panel>: nothing held the window
+    // during the action's reveal (it sent <request>): a second press would
+    // reach <other panel>'s button"; and where the road was when it pressed.
     struct Fault {
         std::string place;
         std::string line;
@@ -35,7 +43,7 @@ public:
 
     // Set as the road's press watch while it lives. `place`, when given,
     // says where the road is (the visit under way), read at each press
-    // that begins a check.
+    // that sends a request.
     explicit SecondPresses(std::function<std::string()> place = nullptr);
     ~SecondPresses();
     SecondPresses(const SecondPresses&) = delete;
@@ -53,7 +61,8 @@ public:
     // The faults found since they were last taken.
     std::vector<Fault> takeFaults();
     // "presses again: N actions pressed twice at once, M of them again
-    // during their reveal", after `prefix`.
+    // during their reveal; K not pressed again, their button gone", after
+    // `prefix`.
     std::string summary(const std::string& prefix = "") const;
 
 private:
@@ -64,7 +73,8 @@ private:
     using SentCounts = std::map<std::string, unsigned>;
     std::function<std::string()> m_place;
     SentCounts m_beforeTap;  // what had gone out before the road's last tap
-    std::string m_tappedPanel;  // what held the button it pressed
+    unsigned int m_tappedButton = 0;  // the id of the button it met, 0 for none
+    std::string m_tappedPanel;  // what held that button
     bool m_pressing = false;  // the check's own press under way
     bool m_checking = false;
     engine::CCPoint m_at;
@@ -77,6 +87,7 @@ private:
     std::vector<Fault> m_faults;
     int m_actions = 0;
     int m_revealPresses = 0;
+    int m_buttonsGone = 0;
 };
 
 }  // namespace roadkit
