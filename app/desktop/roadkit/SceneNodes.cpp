@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/desktop/roadkit/PressWatch.h"
 #include "app/desktop/roadkit/ServerControl.h"
 #include "app/desktop/roadkit/TapPictures.h"
 #include "engine/base/CCString.h"
@@ -67,6 +68,11 @@ void tap(CCNode* node)
 
 void tapAt(const CCPoint& at)
 {
+    // Held by the watch from before the picture is taken: what the tap sends
+    // is counted from before it.
+    PressWatch* watch = pressWatch();
+    if (watch)
+        watch->beforePress(at);
     beforeFingerDown(at, "the tap");
     float x = 0, y = 0;
     viewPoint(at, x, y);
@@ -75,6 +81,8 @@ void tapAt(const CCPoint& at)
     view->dispatchTouchesBegan(1, &finger, &x, &y);
     view->dispatchTouchesEnded(1, &finger, &x, &y);
     afterTouch();
+    if (watch && watch == pressWatch())
+        watch->afterPress(at);
 }
 
 void press(const CCPoint& from, const CCPoint& to)

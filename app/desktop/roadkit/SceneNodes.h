@@ -66,7 +66,8 @@ template <class Each> void eachChild(engine::CCNode* node, Each visit)
 // A tap at the centre of the node, through the GL view, the way a finger's
 // touches arrive. The watch of TapPictures.h, when one is set, is first
 // handed the picture before it (and before a finger put down by press or
-// drag).
+// drag); the watch of PressWatch.h, when one is set, hears the tap before
+// and after it.
 void tap(engine::CCNode* node);
 // The same at a point of the design size.
 void tapAt(const engine::CCPoint& at);

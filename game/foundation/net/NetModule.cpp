@@ -43,6 +43,13 @@ bool needRefreshUserData = false;
 long lastStampSeconds = 0;
 long lastStampMicroseconds = -1;
 
+// Every request sent in the run, by name (sentRequests).
+std::map<std::string, unsigned>& sentRequestsByName()
+{
+    static std::map<std::string, unsigned> sent;
+    return sent;
+}
+
 // What the title tells the player after a restart the server caused.
 std::string restartNotice;
 // The server ended the session: the player logs in again.
@@ -194,6 +201,13 @@ void NetModule::send(int unused)
     request->setBody(body.data(), static_cast<unsigned int>(body.size()));
     CCHttpClient::sharedHttpClient()->enqueueRequest(request);
     request->release();
+    for (const JsonValue& queued : m_queue)
+        ++sentRequestsByName()[queued[0].stringOrEmpty()];
+}
+
+const std::map<std::string, unsigned>& NetModule::sentRequests()
+{
+    return sentRequestsByName();
 }
 
 void NetModule::deliver(std::size_t index, JsonValue& reply)

@@ -4,6 +4,7 @@
 #include "game/foundation/json/JsonBox.h"
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,12 @@ public:
     static std::string getErrorText(JsonBox::JsonValue& response, const std::string& defaultText);
     // The same text for a code the caller has already read from its reply.
     static std::string getErrorTextOfCode(int code, const std::string& defaultText);
+
+    // How many requests of each name the game has sent in the run, every
+    // batch counted as it goes out (a refresh queued ahead of a batch
+    // included): what sent a request twice, a second press among them,
+    // can be told from what sent it once.
+    static const std::map<std::string, unsigned>& sentRequests();
 
     // The gateway address of the chosen game server.
     static std::string getGatewayUrl();

@@ -34,6 +34,21 @@ using roadkit::newChild;
 using roadkit::runningScene;
 using roadkit::tap;
 
+VisitingRoad::VisitingRoad(bool chapter)
+    : LevelRoad(chapter),
+      m_presses([this] { return m_visits.empty() ? "the " + m_step + " step" : m_visits.front().name; })
+{ }
+
+void VisitingRoad::afterFrame()
+{
+    // The press again during an action's reveal comes before the road's
+    // own tap of the frame, which would end its check.
+    m_presses.afterFrame();
+    for (const roadkit::SecondPresses::Fault& fault : m_presses.takeFaults())
+        noteFault("press during the reveal: " + fault.place, fault.line);
+    LevelRoad::afterFrame();
+}
+
 void VisitingRoad::markUnreachable(const std::string& name, std::function<std::string()> why)
 {
     for (PanelVisit& visit : m_visits) {

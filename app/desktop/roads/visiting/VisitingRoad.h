@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/desktop/roadkit/PanelReport.h"
+#include "app/desktop/roadkit/SecondPresses.h"
 #include "app/desktop/roads/level/LevelRoad.h"
 #include "app/desktop/visits/VisitQueue.h"
 
@@ -26,7 +27,7 @@ class Visit;
 // visits run on its own screen.
 class VisitingRoad : public LevelRoad, protected VisitQueue {
 public:
-    explicit VisitingRoad(bool chapter) : LevelRoad(chapter) { }
+    explicit VisitingRoad(bool chapter);
     ~VisitingRoad() override;
 
     // Seconds the road may go without looking at a panel or moving on to
@@ -39,6 +40,11 @@ public:
     void setTourOutput(const std::string& folder, ScreenshotTaker takeScreenshot);
     // What the road found so far, in the order it looked.
     const std::vector<LookedPanel>& tourPanels() const { return m_tourPanels; }
+    // Every tap of the road that sends a request is pressed again at once
+    // and during the action's reveal (SecondPresses); a request sent twice
+    // is a fault of the visit under way.
+    const roadkit::SecondPresses& secondPresses() const { return m_presses; }
+    void afterFrame() override;
 
     // Ends the road as stuck once it has gone kStillSeconds without moving
     // on (RoadProgress: a step it had not reached before, a panel looked
@@ -160,4 +166,5 @@ private:
     std::string m_tourFolder;
     ScreenshotTaker m_screenshot;
     std::vector<LookedPanel> m_tourPanels;
+    roadkit::SecondPresses m_presses;
 };

@@ -38,6 +38,7 @@ int reportVisits(const VisitingRoad& road, const std::string& folder, const Cont
     const PanelCount count = countPanels(road.tourPanels());
     std::printf("%s\n", panelSummaryLine(count).c_str());
     std::printf("%s\n", road.tapPictures().summary("tour: ").c_str());
+    std::printf("%s\n", road.secondPresses().summary("tour: ").c_str());
     // The ledger's differences are faults of the road too.
     std::printf("%s\n", runLedger().summary().c_str());
     const std::string path = folder + "/contact-sheet.png";
