@@ -255,7 +255,7 @@ TEST_F(BagUseTest, ARevealWhoseEffectCannotBeMadeStillShowsTheCardAndFreesItsSlo
     const JsonValue kept = effects["base"]["base"][row];
     effects["base"]["base"][row]["ani"] = "anim/missing.hanims";
     bag->fillCardInfo(JsonValue::parseString(R"({"z": {"sid": "1", "led": 51, "pow": 52, "int": 53}})"));
-    bag->playCardEffect("fx_get_card", CCPoint(480, 320));
+    bag->playCardEffect("fx_get_card", CCPoint(480, 320), bag->getCardInfo());
     for (int tag = RevealEffects::kFirstTag; tag < RevealEffects::kFirstTag + RevealEffects::kSlots; ++tag)
         EXPECT_EQ(bag->getChildByTag(tag), nullptr) << tag;
     CCNode* shown = bag->revealedCard();
@@ -263,7 +263,7 @@ TEST_F(BagUseTest, ARevealWhoseEffectCannotBeMadeStillShowsTheCardAndFreesItsSlo
     EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(2)), "51");
     // The slot is free again: the next reveal takes the first one.
     effects["base"]["base"][row] = kept;
-    bag->playCardEffect("fx_get_card", CCPoint(480, 320));
+    bag->playCardEffect("fx_get_card", CCPoint(480, 320), bag->getCardInfo());
     EXPECT_NE(bag->getChildByTag(RevealEffects::kFirstTag), nullptr);
 }
 
