@@ -3,6 +3,7 @@
 // server up to the reveal over the hub and the collection book.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -381,6 +382,51 @@ TEST_F(StoreSamuriTest, TheChosenDrawStaysChosenThroughAnotherTabTheRevealAndThe
     JsonValue record;
     ASSERT_TRUE(server().server().playerSnapshot(vmtest::GameServer::kPlayerUid, record));
     EXPECT_EQ(record["user"]["gold"].intOrZero(), 1000 - 6 * price);
+}
+
+// One press, one purchase: a second press on the same button, or on the
+// 羁绊 row, while the purchase is awaited or revealed sends nothing and
+// chooses nothing, and the draw revealed is the one the press bought.
+TEST_F(StoreSamuriTest, ASecondPressWhileAPurchaseIsAwaitedOrRevealedDoesNothing)
+{
+    seedPlayer(R"({"user": {"coin": 900000}, "city": {"samuri": {"samurai_max": 200}},
+        "tutorial": {"tutorial": 11}, "item": {}})");
+    startServer();
+    const struct {
+        const char* what;
+        engine::extension::CCControlButton* CMStore::*button;
+        std::size_t requests;
+    } purchases[] = {{"购买", &CMStore::m_pButtonPurchase, 1}, {"五连", &CMStore::m_pButtonPurchaseFive, 5}};
+    for (const auto& purchase : purchases) {
+        for (const vmtest::SecondPress& press : vmtest::secondPresses()) {
+            SCOPED_TRACE(std::string(purchase.what) + ", " + press.what);
+            runFreshHud();
+            store = openStore(0);
+            CMStoreSamuri* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
+            ASSERT_NE(page, nullptr);
+            ASSERT_EQ(page->getSelectedSlot(), 0) << "the coin draw";
+            server().forgetRequests();
+            const std::size_t held = playerData()["samuri"].size();
+            pressTwice(
+                vmtest::centreOf(store->*purchase.button), vmtest::centreOf(page->slotButton(1)), press);
+            EXPECT_EQ(page->getSelectedSlot(), 0) << "the 羁绊 row was chosen";
+            // Every reveal shows its cards by 1.1 s, and still shows them at 1.5 s.
+            ASSERT_NO_FATAL_FAILURE(stepSecondsWithReplies(std::max(0.0, 1.1 - press.after)));
+            const std::vector<CCNode*> cards = childrenTagged(CMStoreSamuri::kCardTag);
+            ASSERT_FALSE(cards.empty()) << "nothing revealed";
+            if (purchase.requests == 1)
+                EXPECT_EQ(labelOf(cards[0]->getChildByTag(2)->getChildByTag(1)),
+                    page->getCardInfo()["Name_sc"].stringOrEmpty());
+            ASSERT_NO_FATAL_FAILURE(stepSecondsWithReplies(5.5));
+            std::size_t purchasesSent = 0;
+            for (const vmtest::GatewayRequest& request : gatewayRequests()) {
+                EXPECT_EQ(request.params[0].intOrZero(), 1) << "a draw on another row than the coin one";
+                purchasesSent += request.name == "shop.buy_samurai_shop";
+            }
+            EXPECT_EQ(purchasesSent, purchase.requests);
+            EXPECT_EQ(playerData()["samuri"].size(), held + purchase.requests);
+        }
+    }
 }
 
 TEST_F(StoreSamuriTest, ARefusedPurchaseAlertsTheCodesTextAndLeavesTheNewsAndTheHudAlone)
