@@ -16,6 +16,7 @@
 #include "game/ui/links/CityLink.h"
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/panels/WindowHold.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -133,7 +134,6 @@ void CMDailyFlipCards::onButtonFlip(CCObject* sender)
     const int index = card->getTag();
     if (index < 0 || index >= kCardCount || m_bFlipped[index])
         return;
-    m_nFlippingCard = index;
 
     const JsonBox::JsonArray& dealt = playerData()["new_daily_bonus"].arrayOrEmpty();
     const std::string id =
@@ -143,14 +143,18 @@ void CMDailyFlipCards::onButtonFlip(CCObject* sender)
     NetModule* net = NetModule::create(this, 1);
     net->addRequest(this, NET_REPLY_HANDLER(CMDailyFlipCards::onDailyBonusRecordResponse), kFlipRequest,
         id.c_str(), nullptr);
+    // The reply turns the card this press chose, whatever was pressed since.
+    net->setUserObject(card);
     net->send();
     showLoadingOverlay(this, this, 1, true);
 }
 
-void CMDailyFlipCards::onDailyBonusRecordResponse(NetModule*, JsonValue& reply)
+void CMDailyFlipCards::onDailyBonusRecordResponse(NetModule* net, JsonValue& reply)
 {
     const ReplyStep step(reply);
     const JsonValue& response = step.response();
+    CCNode* card = net ? dynamic_cast<CCNode*>(net->getUserObject()) : nullptr;
+    const int index = card ? card->getTag() : -1;
     if (step.succeeded()) {
         JsonValue& data = DatModule::sharedDatModule()->_userDataServer;
         data["can_get_daily_bonus_num"] = response["data"]["can_get_daily_bonus_num"];
@@ -158,14 +162,22 @@ void CMDailyFlipCards::onDailyBonusRecordResponse(NetModule*, JsonValue& reply)
         data["tmp_backpack"] = response["tmp_backpack"];
         m_nFlipsLeft = flipsLeftOf(playerData());
         updateFlipPoints();
-        m_bFlipped[m_nFlippingCard] = true;
-        flipCard(m_nFlippingCard, true);
+        if (index >= 0 && index < kCardCount) {
+            m_bFlipped[index] = true;
+            flipCard(index, true);
+        }
         step.mergeBaseData();
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))
             hud->refreshUserInfo();
         removeLoadingOverlay(this);
-        if (m_nFlipsLeft < 1)
+        // The card turns, and after the last flip the others follow: the
+        // window is held until what the flips gave has been shown.
+        if (m_nFlipsLeft < 1) {
             scheduleTimerOnce(CC_TIMER_HANDLER(CMDailyFlipCards::revealRemainingCards), kRevealDelay);
+            holdWindowFor(this, kRevealDelay + 2 * kTurnHalf);
+        } else {
+            holdWindowFor(this, 2 * kTurnHalf);
+        }
     } else {
         step.showError(this, ReplyStep::kDefaultErrorKey, 1, kAlertTag);
         removeLoadingOverlay(this);

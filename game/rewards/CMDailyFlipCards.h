@@ -66,7 +66,6 @@ private:
 
     int m_nFlipsLeft = 0;
     bool m_bFlipped[kCardCount] = {};
-    int m_nFlippingCard = 0;
 };
 
 PANEL_LOADER(CMDailyFlipCards, engine::extension::CCNodeLoader);

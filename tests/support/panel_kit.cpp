@@ -50,6 +50,7 @@
 #include "support/dev_server_login.h"
 #include "support/http_worker.h"
 #include "support/node_search.h"
+#include "support/window_input.h"
 #include "tools/devserver/GatewayHandlers.h"
 #include "tools/devserver/HandlerKit.h"
 #include "tools/fixtures/Images.h"
@@ -558,6 +559,34 @@ void PanelTest::deliverReplies()
         ASSERT_TRUE(waitForHttpWorker()) << "the HTTP worker never finished a transfer";
         frame();
     }
+}
+
+void PanelTest::stepSecondsWithReplies(double seconds)
+{
+    const int count = static_cast<int>(seconds / kFrameDelta + 0.5);
+    for (int i = 0; i < count && !HasFatalFailure(); ++i) {
+        if (CCHttpClient::pendingCount() > 0)
+            ASSERT_TRUE(waitForHttpWorker()) << "the HTTP worker never finished a transfer";
+        frame();
+    }
+}
+
+const std::vector<SecondPress>& secondPresses()
+{
+    static const std::vector<SecondPress> presses = {{"the same button 0.3 s after", 0.3, true},
+        {"another row 0.3 s after", 0.3, false}, {"the same button 1.0 s after", 1.0, true},
+        {"another row 1.0 s after", 1.0, false}, {"the same button 1.5 s after", 1.5, true},
+        {"another row 1.5 s after", 1.5, false}};
+    return presses;
+}
+
+void PanelTest::pressTwice(
+    const engine::CCPoint& button, const engine::CCPoint& otherRow, const SecondPress& press)
+{
+    mouseClick(button);
+    ASSERT_NO_FATAL_FAILURE(stepSecondsWithReplies(press.after));
+    mouseClick(press.sameButton ? button : otherRow);
+    frame();
 }
 
 JsonValue& PanelTest::playerData()

@@ -73,6 +73,19 @@ std::vector<RefusalText> refusalTexts(const std::string& noCodeText);
 // The text an alert view shows: its text labels' texts, in order; "" for no view.
 std::string alertViewText(NUIAlertView* view);
 
+// A second press after the press that sent an action, given through the
+// window's own event pump (PanelTest::pressTwice): on the same button, or on
+// another row of the panel, `after` seconds after the first. One press, one
+// action: until the action's result has been shown, it does nothing.
+struct SecondPress {
+    const char* what;
+    double after;
+    bool sameButton;
+};
+// The second presses every such action is tried with: the same button and
+// another row, 0.3, 1.0 and 1.5 s after the first.
+const std::vector<SecondPress>& secondPresses();
+
 // A panel that sends a request, and how it leaves the screen before the reply
 // comes, for PanelTest::sweepLateReplies.
 struct LateReply {
@@ -281,6 +294,14 @@ protected:
     // Steps frames until the HTTP client has handed every reply over, waiting
     // (bounded) for its worker, never for a frame.
     void deliverReplies();
+    // Frames for `seconds` of the fixed frame time, each reply handed over in
+    // the first frame after it was sent (the worker waited for, bounded): a
+    // reply as fast as the server can give it.
+    void stepSecondsWithReplies(double seconds);
+    // Clicks `button` through the window (vmtest::mouseClick), and
+    // `press.after` seconds later, the replies handed over as they come,
+    // clicks `button` again or `otherRow`; then steps one frame.
+    void pressTwice(const engine::CCPoint& button, const engine::CCPoint& otherRow, const SecondPress& press);
     // The player's server data, as the replies merged it.
     static JsonBox::JsonValue& playerData();
 

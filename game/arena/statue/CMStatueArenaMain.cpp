@@ -440,6 +440,8 @@ void CMStatueArenaMain::onButtonJoinArena(CCObject*)
     net->addRequest(
         this, NET_REPLY_HANDLER(CMStatueArenaMain::onRegistrationResponse), "country.registration", nullptr);
     net->send();
+    // Held until the war is shown again with the player in it, or refused.
+    showLoadingOverlay(this, this, 1, true);
 }
 
 const char* CMStatueArenaMain::registrationErrorText(int code)
@@ -475,6 +477,7 @@ void CMStatueArenaMain::onRegistrationResponse(NetModule*, JsonValue& reply)
         requestCountry(false);
         return;
     }
+    removeLoadingOverlay(this);
     // A refusal changes nothing: no news, no broadcasts are taken from it.
     // An exchange that failed says so in the network's words (a reply that
     // could not be read: the registration may have gone through).
@@ -537,6 +540,7 @@ void CMStatueArenaMain::onButtonViewBattle(CCObject* sender)
     net->addRequest(this, NET_REPLY_HANDLER(CMStatueArenaMain::onViewBattleResponse), "country.view_battle",
         battleId.c_str(), nullptr);
     net->send();
+    showLoadingOverlay(this, this, 1, true);
 }
 
 void CMStatueArenaMain::onViewBattleResponse(NetModule*, JsonValue& reply)

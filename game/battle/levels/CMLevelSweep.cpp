@@ -29,6 +29,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/WindowHold.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
 
@@ -371,6 +372,9 @@ void CMLevelSweep::onSweepResponse(NetModule*, JsonValue& reply)
         if (m_pEffectsView)
             m_pEffectsView->stopAllEffects();
         scheduleTimer(CC_TIMER_HANDLER(CMLevelSweep::showNextResult), kRevealInterval);
+        // One result a tick: nothing is swept again or claimed before the
+        // last has shown.
+        holdWindowFor(this, static_cast<float>(m_sweepRewards.objectOrEmpty().size()) * kRevealInterval);
     } else if (CCNode* parent = getParent()) {
         step.showError(parent, ReplyStep::kDefaultErrorKey, kWarningZOrder, kWarningZOrder, this);
     }

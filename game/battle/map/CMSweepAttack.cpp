@@ -23,6 +23,7 @@
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/WindowHold.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
 
@@ -253,6 +254,9 @@ void CMSweepAttack::onTeamSweepResponse(NetModule*, JsonValue& reply)
         if (m_pLabelText)
             m_pLabelText->setVisible(false);
         scheduleTimer(CC_TIMER_HANDLER(CMSweepAttack::showNextResult), kRevealInterval);
+        // One result a tick: nothing is swept again or claimed before the
+        // last has shown.
+        holdWindowFor(this, static_cast<float>(m_sweepRewards.arrayOrEmpty().size()) * kRevealInterval);
     } else if (parent) {
         step.showError(parent, ReplyStep::kDefaultErrorKey, kViewZOrder, kViewZOrder, this);
     }

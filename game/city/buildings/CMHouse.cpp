@@ -23,6 +23,7 @@
 #include "game/ui/panels/NUIHud.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/WindowHold.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -144,7 +145,10 @@ void CMHouse::onCollectReply(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
     if (step.succeeded()) {
+        // The taxes' coin flies to the figure: nothing is collected again
+        // or opened until it has arrived.
         flyCoin();
+        holdWindowFor(this, kCoinFlightSeconds);
         const int gained = step.response()["data"]["coin"].intOrZero();
         JsonValue& coins = DatModule::sharedDatModule()->_userDataServer["user"]["coin"];
         coins = JsonValue(coins.intOrZero() + gained);

@@ -33,6 +33,7 @@
 #include "game/ui/panels/NUIEffectsView.h"
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/WindowHold.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -461,8 +462,11 @@ void BuildingUnit::playRevealAnimation()
     CCFiniteTimeAction* click = CCHierarchiesAnimate::create("click", sprite->animation());
     CCFiniteTimeAction* done = CCCallFunc::create(this, CC_CALLFUNC_HANDLER(BuildingUnit::onRevealDone));
     CCFiniteTimeAction* fade = CCFadeTo::create(1.0f, 255);
-    sprite->runAction(
-        click ? CCSequence::create(fade, click, done, nullptr) : CCSequence::create(fade, done, nullptr));
+    CCFiniteTimeAction* reveal =
+        click ? CCSequence::create(fade, click, done, nullptr) : CCSequence::create(fade, done, nullptr);
+    sprite->runAction(reveal);
+    // A building a reply opened shows itself before the city answers again.
+    holdWindowFor(this, reveal->getDuration());
 }
 
 void BuildingUnit::onRevealDone()
@@ -487,6 +491,8 @@ void BuildingUnit::playLevelUpEffect()
                 CCFadeOut::create(0.4f), CCRemove::create(), nullptr));
             flash->setPosition(CCPoint(image->getContentSize().width * 0.5f, 0.0f));
             flash->setScale(2.0f / s);
+            // A level a reply gave flashes before the city answers again.
+            holdWindowWhile(flash);
         } else {
             CCConsoleLog("BuildingUnit: cannot load the level-up effect");
         }

@@ -28,6 +28,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/WindowHold.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
 
@@ -422,6 +423,8 @@ void CMTrooper::onUseItemReply(NetModule*, JsonValue& reply)
             hud->showMessage(getLocalizedString("item_hint_069"));
         setSamuraiKey(m_samuraiKey);
         scheduleTimerOnce(CC_TIMER_HANDLER(CMTrooper::update), kFillDelay);
+        // The troops are shown anew a moment later: no slot is chosen before.
+        holdWindowFor(this, kFillDelay);
         removeLoadingOverlay(this);
     } else {
         step.showError(parent, "item_hint_096", kOverPanelZOrder, kOverPanelTag, this);

@@ -285,8 +285,8 @@ void MFamilyMarkCompose::onMergeResponse(NetModule*, JsonValue& reply)
         for (int i = 1; i <= 4; ++i) {
             CCNode* slot = m_pApartNode ? m_pApartNode->getChildByTag(i) : nullptr;
             if (m_pEffectsView && slot)
-                m_pEffectsView->playEffect(
-                    "fx_family_compose", slot->getPosition(), 1, "fx" + std::to_string(i), 0, 1.0f, 0, 0.0f);
+                m_pEffectsView->playResultEffect(
+                    "fx_family_compose", slot->getPosition(), 1, "fx" + std::to_string(i), 1.0f, 0, 0.0f);
         }
         if (m_pAnimationManager)
             m_pAnimationManager->playSequenceNamed("ShowFinish");

@@ -30,6 +30,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/WindowHold.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -46,6 +47,8 @@ namespace {
 const char kSmeltRowFile[] = "menu_familymark_smelting_item.ccbi";
 constexpr int kSmeltOverlayTag = 128;
 constexpr int kAlertTag = 1001;
+// A smelt's fire burns this long before the list shows what it left.
+constexpr float kSmeltShownAfter = 2.0f;
 
 // The node at a path of tags below `root`.
 CCNode* atPath(CCNode* root, std::initializer_list<int> tags)
@@ -409,21 +412,21 @@ void MFamilyMarkSmelt::onUpgradeReply(NetModule*, JsonValue& reply)
             CCPoint at = ccpAdd(picture->getPosition(), m_pVListFamily->getPosition());
             if (i == 0)
                 at.y += placeholder->getContentSize().height;
-            m_pEffectsView->playEffect("fx_family_smelt", at, 1, i == 0 ? "fx" : "fx1", 0, 1.0f, 0, 0.0f);
+            m_pEffectsView->playResultEffect("fx_family_smelt", at, 1, i == 0 ? "fx" : "fx1", 1.0f, 0, 0.0f);
         }
         if (m_pBigFireView && m_pBigFireHost) {
             const CCSize size = m_pBigFireHost->getContentSize();
-            m_pBigFireView->playEffect(
-                "fx_family_bigfire", ccp(size.width / 2, size.height / 2), 0, "huoyan1", 0, 1.0f, 0, 0.0f);
+            m_pBigFireView->playResultEffect(
+                "fx_family_bigfire", ccp(size.width / 2, size.height / 2), 0, "huoyan1", 1.0f, 0, 0.0f);
         }
         if (m_pFireView && m_pFurnaceSprite) {
             const CCSize size = m_pFurnaceSprite->getContentSize();
-            m_pFireView->playEffect(
-                "fx_family_fire", ccp(size.width / 2, size.height / 2), 0, "huoyan4", 0, 1.0f, 0, 0.0f);
+            m_pFireView->playResultEffect(
+                "fx_family_fire", ccp(size.width / 2, size.height / 2), 0, "huoyan4", 1.0f, 0, 0.0f);
         }
         if (m_pEffectsView && m_pFurnaceSprite)
-            m_pEffectsView->playEffect(
-                "fx_family_smelt", m_pFurnaceSprite->getPosition(), 1, "run", 0, 1.0f, 0, 0.0f);
+            m_pEffectsView->playResultEffect(
+                "fx_family_smelt", m_pFurnaceSprite->getPosition(), 1, "run", 1.0f, 0, 0.0f);
         step.mergeBaseData();
         NUIHud* hud = dynamic_cast<NUIHud*>(getParent());
         if (step.response()["data"]["upgrade"].intOrZero() == 1) {
@@ -439,8 +442,11 @@ void MFamilyMarkSmelt::onUpgradeReply(NetModule*, JsonValue& reply)
             hud->refreshUserInfo();
             hud->showRefusal(getLocalizedString("item_hint_047"));
         }
-        runAction(CCSequence::createWithTwoActions(CCDelayTime::create(2.0f),
+        // The crest and its materials show as the smelt left them once the
+        // fire has burnt: until then nothing is chosen or smelted again.
+        runAction(CCSequence::createWithTwoActions(CCDelayTime::create(kSmeltShownAfter),
             CCCallFunc::create(this, CC_CALLFUNC_HANDLER(MFamilyMarkSmelt::refresh))));
+        holdWindowFor(this, kSmeltShownAfter);
     }
     removeChildByTag(kSmeltOverlayTag, true);
     step.takeNews();

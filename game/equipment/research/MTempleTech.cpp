@@ -369,8 +369,8 @@ void MTempleTech::onResearchReply(NetModule*, JsonValue& reply)
                     continue;
                 const CCPoint origin = convertToNodeSpace(cell->convertToWorldSpace(CCPoint(0, 0)));
                 const CCSize size = cell->getContentSize();
-                m_pEffectsView->playEffect("fx_lvup_sci",
-                    ccp(origin.x + size.width / 2, origin.y + size.height / 2), 1, "run", 0, 1.0f, 0, 0.0f);
+                m_pEffectsView->playResultEffect("fx_lvup_sci",
+                    ccp(origin.x + size.width / 2, origin.y + size.height / 2), 1, "run", 1.0f, 0, 0.0f);
             }
         }
         removeChildByTag(kTempleOverlayTag, true);

@@ -33,6 +33,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/WindowHold.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -268,11 +269,13 @@ void ProducePanel::showItemOnCell(HGDroppableMenuItemImage* button, const std::s
 void ProducePanel::playLevelUp(NUIEffectsView* effects, CCNode* at, CCNode* flash)
 {
     if (effects && at)
-        effects->playEffect("fx_lvup_eqi", at->getPosition(), 0, "run", 0, 1.0f, 0, 0.0f);
+        effects->playResultEffect("fx_lvup_eqi", at->getPosition(), 0, "run", 1.0f, 0, 0.0f);
     if (flash) {
         flash->stopAllActions();
-        flash->runAction(CCSequence::create(
-            CCDelayTime::create(0.5f), CCFadeIn::create(0.25f), CCFadeOut::create(0.25f), nullptr));
+        CCFiniteTimeAction* blink = CCSequence::create(
+            CCDelayTime::create(0.5f), CCFadeIn::create(0.25f), CCFadeOut::create(0.25f), nullptr);
+        flash->runAction(blink);
+        holdWindowFor(flash, blink->getDuration());
     }
 }
 

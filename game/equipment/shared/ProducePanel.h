@@ -128,7 +128,8 @@ public:
     // drag takes from it, and the button shown.
     static void showItemOnCell(HGDroppableMenuItemImage* button, const std::string& uuid);
     // A level gained: "fx_lvup_eqi" played on `effects` where `at` stands
-    // (when both are there), and `flash` faded in and out after 0.5 s.
+    // (when both are there), and `flash` faded in and out after 0.5 s; the
+    // window is held until both have played.
     static void playLevelUp(NUIEffectsView* effects, engine::CCNode* at, engine::CCNode* flash);
 
 protected:

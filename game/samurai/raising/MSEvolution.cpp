@@ -149,6 +149,14 @@ const JsonValue& MSEvolution::selectedRecipe() const
     return index < recipes.size() ? recipes[index] : none;
 }
 
+std::string MSEvolution::resultOf(const std::string& id) const
+{
+    for (const JsonValue& recipe : m_recipes.arrayOrEmpty())
+        if (recipe["id"].stringOrEmpty() == id)
+            return recipe["resultunit1"].stringOrEmpty();
+    return std::string();
+}
+
 void MSEvolution::showPrice(const JsonValue& recipe)
 {
     setLabel(m_pLabelCoin, recipe["cost"].stringOrEmpty());
@@ -252,6 +260,9 @@ void MSEvolution::onEvolutionReply(NetModule*, JsonValue& reply)
     ReplyStep step(reply);
     if (step.succeeded()) {
         SndModule::sharedSndModule()->playEffect("update");
+        const std::string result = resultOf(step.request()[1].stringOrEmpty());
+        m_cardsToShow.push_back(result);
+        m_resultsToTell.push_back(result);
         CCNode* row = getSelectedRow();
         CCNode* content = row ? row->getChildByTag(0) : nullptr;
         const CCSize window = CCDirector::sharedDirector()->getWinSize();
@@ -315,6 +326,11 @@ void MSEvolution::playGetCardEffect()
 
 void MSEvolution::showResultCard()
 {
+    std::string id;
+    if (!m_cardsToShow.empty()) {
+        id = m_cardsToShow.front();
+        m_cardsToShow.pop_front();
+    }
     CCNode* card = loadCCBPanel("samuri_card.ccbi", this, library(), nullptr);
     if (!card)
         return;
@@ -322,7 +338,6 @@ void MSEvolution::showResultCard()
     const CCSize window = CCDirector::sharedDirector()->getWinSize();
     card->setPosition(ccp(0.5f * window.width, 0.5f * window.height));
     openDialog(this, card, kCardTag, kCardTag);
-    const std::string id = selectedRecipe()["resultunit1"].stringOrEmpty();
     const JsonValue& row = rowOf(samuraiRows(), id);
     CCNode* figure = card->getChildByTag(1);
     CCNode* texts = card->getChildByTag(2);
@@ -351,10 +366,14 @@ void MSEvolution::showResultCard()
 
 void MSEvolution::tellEvolutionDone()
 {
+    std::string result;
+    if (!m_resultsToTell.empty()) {
+        result = m_resultsToTell.front();
+        m_resultsToTell.pop_front();
+    }
     NUIHud* hud = dynamic_cast<NUIHud*>(getParent());
     if (!hud)
         return;
-    const std::string result = selectedRecipe()["resultunit1"].stringOrEmpty();
     hud->showMessage(fillTextTemplate(
         getLocalizedString("ui_evolution_done"), {localized(rowOf(samuraiRows(), result), "Name")}));
 }

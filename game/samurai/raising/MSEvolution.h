@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <deque>
 #include <string>
 
 #include "engine/layout/CCLayerLoader.h"
@@ -59,12 +60,19 @@ public:
 
 private:
     const JsonBox::JsonValue& selectedRecipe() const;
+    // The samurai kind recipe `id` gives, "" for a recipe not listed.
+    std::string resultOf(const std::string& id) const;
     void showPrice(const JsonBox::JsonValue& recipe);
     void fillSamuraiCell(engine::CCNode* cell, const std::string& id, const std::string& text);
 
     JsonBox::JsonValue m_recipes = JsonBox::JsonValue(JsonBox::JsonArray {});
     NUIEffectsView* m_pEffects = nullptr;
     bool m_waiting = false;
+    // The kinds the evolutions replied to gave, oldest first: each card
+    // shown and each word told is its own evolution's, whatever is chosen
+    // or replied meanwhile.
+    std::deque<std::string> m_cardsToShow;
+    std::deque<std::string> m_resultsToTell;
 
     HGVList* m_pEvolutionList = nullptr;
     engine::CCLabelTTF* m_pLabelCoin = nullptr;

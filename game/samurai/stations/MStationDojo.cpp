@@ -360,6 +360,7 @@ void MStationDojo::onButtonUnlock(CCObject*)
     NetModule* net = NetModule::create(this, 0);
     net->addRequest(this, NET_REPLY_HANDLER(MStationDojo::onUnlockReply), "dojo.unlock", nullptr);
     net->send();
+    addLoading();
 }
 
 // What every reply handler ends with: the refusal's alert, the overlay

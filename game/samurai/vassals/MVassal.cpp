@@ -26,6 +26,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/WindowHold.h"
 #include "game/ui/replies/ReplyStep.h"
 
 using namespace engine;
@@ -69,8 +70,9 @@ CCPoint centreOf(CCNode* host)
 void playOnce(
     NUIEffectsView* view, CCNode* host, const std::string& name, const std::string& animation, float delay)
 {
+    // Each is a re-roll's result: the window is held until it has played.
     if (view)
-        view->playEffect(name, centreOf(host), 0, animation, 0, 1.0f, 0, delay);
+        view->playResultEffect(name, centreOf(host), 0, animation, 1.0f, 0, delay);
 }
 
 }  // namespace
@@ -488,6 +490,7 @@ void MVassal::onRandAttrResponse(NetModule*, JsonValue& reply)
             delay += 0.5f;
         }
         scheduleTimerOnce(CC_TIMER_HANDLER(MVassal::enableSoulButton), delay);
+        holdWindowFor(this, delay);
         for (int i = 0; i < kPositions; ++i)
             m_bonds[i] = lit[i];
         if (NUIHud* hud = dynamic_cast<NUIHud*>(getParent()))

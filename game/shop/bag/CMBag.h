@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "engine/layout/CCLayerLoader.h"
@@ -62,10 +63,13 @@ public:
     void onUseItemResponse(NetModule* module, JsonBox::JsonValue& reply);
 
     // The reveal of a samurai a used card brought: the card's texts from the
-    // first samurai of `samuri`, then the effect that shows the card.
+    // first samurai of `samuri` (kept as the last card's, getCardInfo), then
+    // the effect that shows that card, whatever reply comes meanwhile; the
+    // window is held until the effect has gone (WindowHold.h).
     void fillCardInfo(const JsonBox::JsonValue& samuri);
-    void playCardEffect(const std::string& name, const engine::CCPoint& position);
-    void showSamuriCard();
+    void playCardEffect(
+        const std::string& name, const engine::CCPoint& position, const JsonBox::JsonValue& card);
+    void showSamuriCard(const JsonBox::JsonValue& card);
     void onCardEffectDone(engine::CCNode* node);
     const JsonBox::JsonValue& getCardInfo() const { return m_cardInfo; }
     static constexpr int kCardTag = 50000;
@@ -135,12 +139,14 @@ private:
     // Loads `file` over the bag's parent, hands it over and closes the bag.
     engine::CCNode* replaceWith(const char* className, const char* file, const char* mode);
     void showHudMessage(const char* key);
-    void onShowCard(engine::CCNode* node, void* data);
+    void onShowCard(engine::CCNode* effect);
     void removeCard(engine::CCNode* node);
 
     int m_nDisplayMode = 0;
     RevealEffects m_effects;
     JsonBox::JsonValue m_cardInfo;
+    // The card each reveal playing shows, by its effect's tag.
+    std::map<int, JsonBox::JsonValue> m_reveals;
 };
 
 PANEL_LOADER(CMBag, engine::extension::CCLayerLoader);

@@ -163,7 +163,8 @@ void CMBag::onUseItemResponse(NetModule*, JsonValue& reply)
         items.erase(key);
         player["item"] = JsonValue(items);
         step.mergeBaseData();
-        removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
+        // The card's reveal, if any, holds the window from here on.
+        removeLoadingOverlay(this);
         refreshHud();
         if (!playerData()["item"].hasMember(key)) {
             refreshItemList();
@@ -174,7 +175,7 @@ void CMBag::onUseItemResponse(NetModule*, JsonValue& reply)
         if (row["equip"]["subtype"].stringOrEmpty() == "9") {
             fillCardInfo(response["base_data"]["samuri"]);
             const CCSize size = getContentSize();
-            playCardEffect("fx_get_card", ccp(size.width / 2, size.height / 2));
+            playCardEffect("fx_get_card", ccp(size.width / 2, size.height / 2), m_cardInfo);
         }
         const JsonValue& user = response["base_data"]["user"];
         if (!user.holdsNull() && !user["sore"].holdsNull()) {
@@ -190,7 +191,7 @@ void CMBag::onUseItemResponse(NetModule*, JsonValue& reply)
             text = NetModule::getErrorTextOfCode(err.intOrZero(), text);
         if (CCNode* parent = getParent())
             showAcceptAlert(parent, this, text, kRefusalTag, kRefusalTag);
-        removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
+        removeLoadingOverlay(this);
     }
     step.takeNews();
 }
@@ -217,43 +218,30 @@ void CMBag::fillCardInfo(const JsonValue& samuri)
     m_cardInfo["image"] = row["Samurai_Ani"].stringOrEmpty();
 }
 
-void CMBag::playCardEffect(const std::string& name, const CCPoint& position)
+void CMBag::playCardEffect(const std::string& name, const CCPoint& position, const JsonValue& card)
 {
-    const int tag = m_effects.takeSlot();
-    CCHierarchiesSprite* effect = nullptr;
-    if (m_effects.createEffect(this, effectIndex(name), tag))
-        effect = dynamic_cast<CCHierarchiesSprite*>(getChildByTag(tag));
-    CCHierarchiesAnimate* opening =
-        effect ? CCHierarchiesAnimate::create("run1", effect->animation()) : nullptr;
-    CCHierarchiesAnimate* closing =
-        effect ? CCHierarchiesAnimate::create("run2", effect->animation()) : nullptr;
-    if (!opening || !closing) {
-        // Without its effect the samurai is still shown, and the bag freed.
-        m_effects.removeEffect(this, tag);
-        showSamuriCard();
-        removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
+    const int tag = m_effects.playReveal(this, name, position, "run1", "run2", 0.8f, this,
+        CC_CALLFUNCN_HANDLER(CMBag::onShowCard), CC_CALLFUNCN_HANDLER(CMBag::onCardEffectDone));
+    if (tag == -1) {
+        // Without its effect the samurai is still shown.
+        showSamuriCard(card);
         return;
     }
-    effect->setPosition(position);
-    effect->setBlendFunc(ccBlendFunc {GL_ONE, GL_ONE});
-    effect->runAction(CCSequence::create(
-        CCSequence::create(opening,
-            CCCallFuncND::create(this, CC_CALLFUNCND_HANDLER(CMBag::onShowCard), nullptr), closing,
-            CCDelayTime::create(0.8f),
-            CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMBag::onCardEffectDone)), nullptr),
-        nullptr));
+    m_reveals[tag] = card;
 }
 
-void CMBag::onShowCard(CCNode*, void*)
+void CMBag::onShowCard(CCNode* effect)
 {
-    showSamuriCard();
+    if (effect)
+        showSamuriCard(m_reveals[effect->getTag()]);
 }
 
 void CMBag::onCardEffectDone(CCNode* node)
 {
-    if (node)
-        m_effects.removeEffect(this, node->getTag());
-    removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
+    if (!node)
+        return;
+    m_reveals.erase(node->getTag());
+    m_effects.removeEffect(this, node->getTag());
 }
 
 void CMBag::removeCard(CCNode* node)
@@ -262,7 +250,7 @@ void CMBag::removeCard(CCNode* node)
         node->removeFromParentAndCleanup(true);
 }
 
-void CMBag::showSamuriCard()
+void CMBag::showSamuriCard(const JsonValue& info)
 {
     CCNode* card = loadCCBPanel("samuri_card.ccbi", this, library(), nullptr);
     if (!card)
@@ -273,7 +261,7 @@ void CMBag::showSamuriCard()
     openDialog(this, card, kCardTag, kCardTag);
     const std::string nameKey = "Name" + suffix();
     CCConsoleLog("name:::%s", nameKey.c_str());
-    fillSamuraiCard(card, m_cardInfo, nameKey);
+    fillSamuraiCard(card, info, nameKey);
     card->runAction(CCSequence::create(
         CCSequence::create(CCNodeFadeIn::create(0.3f), CCDelayTime::create(0.7f), CCNodeFadeOut::create(0.5f),
             CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMBag::removeCard)), nullptr),

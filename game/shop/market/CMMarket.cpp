@@ -17,6 +17,7 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/net/NetModule.h"
 #include "game/shop/shared/ItemCells.h"
+#include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGListNode.h"
 #include "game/ui/lists/HGVList.h"
@@ -518,11 +519,15 @@ void CMMarketInfo::onButtonExchange(CCObject*)
     net->addRequest(this, NET_REPLY_HANDLER(CMMarketInfo::onExchangeResponse), "shop.market_exchange",
         id.c_str(), nullptr);
     net->send();
+    // One press, one exchange: the overlay holds the window until the
+    // reply's box says what it did.
+    showLoadingOverlay(this, this, kAlertTag);
 }
 
 void CMMarketInfo::onExchangeResponse(NetModule*, JsonValue& reply)
 {
     const ReplyStep step(reply);
+    removeLoadingOverlay(this);
     step.takeNews();
     const JsonValue& response = step.response();
     std::string text;

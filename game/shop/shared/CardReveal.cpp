@@ -1,6 +1,11 @@
 #include "game/shop/shared/CardReveal.h"
 
+#include <GLES2/gl2.h>
+
+#include "engine/actions/CCActionInstant.h"
+#include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCCommon.h"
+#include "engine/hierarchies/CCHierarchiesAnimate.h"
 #include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/platform/CCFileUtils.h"
 #include "engine/scene/CCDirector.h"
@@ -11,6 +16,7 @@
 #include "game/shop/shared/ItemCells.h"
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/panels/NUIHud.h"
+#include "game/ui/panels/WindowHold.h"
 #include "game/ui/text/LabelText.h"
 
 using namespace engine;
@@ -101,6 +107,30 @@ void RevealEffects::removeEffect(CCNode* host, int tag)
         held = -1;
         return;
     }
+}
+
+int RevealEffects::playReveal(CCNode* host, const std::string& name, const CCPoint& position,
+    const char* opening, const char* closing, float hold, CCObject* target, CCCallFuncNHandler show,
+    CCCallFuncNHandler done)
+{
+    const int tag = takeSlot();
+    CCHierarchiesSprite* effect = nullptr;
+    if (host && createEffect(host, effectIndex(name), tag))
+        effect = dynamic_cast<CCHierarchiesSprite*>(host->getChildByTag(tag));
+    CCHierarchiesAnimate* first =
+        effect ? CCHierarchiesAnimate::create(opening, effect->animation()) : nullptr;
+    CCHierarchiesAnimate* second =
+        effect ? CCHierarchiesAnimate::create(closing, effect->animation()) : nullptr;
+    if (!first || !second) {
+        removeEffect(host, tag);
+        return -1;
+    }
+    holdWindowWhile(effect);
+    effect->setPosition(position);
+    effect->setBlendFunc(ccBlendFunc {GL_ONE, GL_ONE});
+    effect->runAction(CCSequence::create(first, CCCallFuncN::create(target, show), second,
+        CCDelayTime::create(hold), CCCallFuncN::create(target, done), nullptr));
+    return tag;
 }
 
 int effectIndex(const std::string& name)

@@ -6,11 +6,14 @@
 
 #include <string>
 
+#include "engine/base/CCGeometry.h"
+#include "engine/base/CCHandlers.h"
 #include "game/foundation/json/JsonBox.h"
 
 namespace engine {
 class CCNode;
-}
+class CCObject;
+}  // namespace engine
 
 class NUIHud;
 
@@ -32,6 +35,16 @@ public:
     // Stops and removes the host's effect of `tag` and frees its slot. A tag
     // no slot holds changes nothing.
     void removeEffect(engine::CCNode* host, int tag);
+    // Plays the effect `name` on `host` at `position` as a reveal: its
+    // animation `opening`, then `show` on `target` with the effect (the
+    // card appears), its animation `closing`, `hold` seconds, and `done` on
+    // `target` with the effect (which removes it). The window is held while
+    // the effect is on the host (WindowHold.h): nothing beneath acts until
+    // the reveal is over. The effect's tag, or -1 when it cannot be played:
+    // nothing is then called and no slot is held.
+    int playReveal(engine::CCNode* host, const std::string& name, const engine::CCPoint& position,
+        const char* opening, const char* closing, float hold, engine::CCObject* target,
+        engine::CCCallFuncNHandler show, engine::CCCallFuncNHandler done);
     // The tag slot `slot` holds; -1 when it is free or out of range.
     int tagAt(int slot) const;
 

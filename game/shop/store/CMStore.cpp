@@ -22,6 +22,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/panels/PanelOver.h"
+#include "game/ui/panels/WindowHold.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -307,18 +308,21 @@ void CMStore::showSamuraiInfoForTutorial(const std::string& baseId)
 {
     m_strTutorialInfoId = baseId;
     scheduleTimerOnce(CC_TIMER_HANDLER(CMStore::onSamuraiInfoForTutorialTimer), kInfoDelay);
+    holdWindowFor(this, kInfoDelay);
 }
 
 void CMStore::showSamuraiInfoForShadow(const std::string& baseId)
 {
     m_strShadowInfoId = baseId;
     scheduleTimerOnce(CC_TIMER_HANDLER(CMStore::onSamuraiInfoForShadowTimer), kInfoDelay);
+    holdWindowFor(this, kInfoDelay);
 }
 
 void CMStore::noteRareSamurai(const std::string& baseId)
 {
     m_strRareSamuraiId = baseId;
     scheduleTimerOnce(CC_TIMER_HANDLER(CMStore::onRareSamuraiTimer), kInfoDelay);
+    holdWindowFor(this, kInfoDelay);
 }
 
 void CMStore::openSamuraiInfo(const std::string& baseId, bool resumeTutorial)

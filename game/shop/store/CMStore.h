@@ -59,6 +59,8 @@ public:
     // store; the store shows the draw it had chosen (m_nChosenDraw)
     // whatever samurai the book names.
     void focusItem(std::string samuraiId);
+    // A purchase's samurai shown in his detail kInfoDelay after the reply
+    // (the tutorial's, or a rare one): the window is held until it opens.
     void showSamuraiInfoForTutorial(const std::string& baseId);
     void showSamuraiInfoForShadow(const std::string& baseId);
     void noteRareSamurai(const std::string& baseId);

@@ -392,7 +392,7 @@ void CMStoreArms::onBuyResponse(NetModule*, JsonValue& reply)
     if (step.succeeded()) {
         step.mergeBaseData();
         if (store)
-            store->removeChildByTag(CMStore::kOverlayTag, true);
+            removeLoadingOverlay(store);
         if (NUIHud* hud = nearestHud(this)) {
             hud->refreshUserInfo();
             const JsonValue* row = getRowById(shopRows(), step.request()[1].stringOrEmpty());
@@ -406,7 +406,7 @@ void CMStoreArms::onBuyResponse(NetModule*, JsonValue& reply)
         if (store)
             step.showError(store, ReplyStep::kDefaultErrorKey, 1, 1, this);
         if (store)
-            store->removeChildByTag(CMStore::kOverlayTag, true);
+            removeLoadingOverlay(store);
     }
     step.takeNews();
     if (store && store->m_bArmsTutorial)

@@ -345,7 +345,6 @@ void CMStoreSamuri::buyOne()
         net->addRequestWithValues(
             this, NET_REPLY_HANDLER(CMStoreSamuri::onSaveProgressResponse), &save, &progress, nullptr);
     }
-    m_nReplyCount = 0;
     m_newCollected = JsonValue();
     net->send();
     if (hub())
@@ -401,7 +400,6 @@ void CMStoreSamuri::buyFive()
         net->addRequestWithValues(
             this, NET_REPLY_HANDLER(CMStoreSamuri::onBuyFiveResponse), &name, &slot, &number, nullptr);
     }
-    m_nReplyCount = 0;
     if (store && store->m_bTutorialBuyFive) {
         const JsonValue save("tutorial.save_progress");
         JsonValue progress;

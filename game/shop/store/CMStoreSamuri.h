@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "engine/base/CCHandlers.h"
@@ -74,11 +75,17 @@ public:
 
     // The reveal over the hub: the effect's first animation, then the
     // card(s), the second animation and the effect's removal with the
-    // hub's loading overlay.
-    void playCardEffect(const std::string& name, const engine::CCPoint& position);
-    void playFiveCardEffect(const std::string& name, const engine::CCPoint& position);
-    void showCard();
-    void showFiveCards();
+    // hub's loading overlay. Each reveal shows the card(s) it was given,
+    // whatever reply comes meanwhile, and holds the window until its
+    // effect has gone (WindowHold.h).
+    void playCardEffect(
+        const std::string& name, const engine::CCPoint& position, const JsonBox::JsonValue& card);
+    void playFiveCardEffect(
+        const std::string& name, const engine::CCPoint& position, const JsonBox::JsonValue& cards);
+    void showCard(const JsonBox::JsonValue& card);
+    // The cards of a five-draw in their places, the first reply's in the
+    // centre; an entry left empty (its purchase refused) shows no card.
+    void showFiveCards(const JsonBox::JsonValue& cards);
 
     // The voucher count of slot `slot`: the player's items of its two links.
     static int voucherCount(int slot);
@@ -91,6 +98,8 @@ public:
     engine::CCMenuItem* slotButton(int slot) const;
     // The card of slot `slot`; null while it is not built.
     engine::CCNode* slotCard(int slot) const;
+    // The cards of the last five-draw, its first reply's last; the texts
+    // of the card the last one-draw brought.
     const JsonBox::JsonValue& getNewCards() const { return m_newCards; }
     const JsonBox::JsonValue& getCardInfo() const { return m_cardInfo; }
     const RevealEffects& getEffects() const { return m_effects; }
@@ -98,10 +107,12 @@ public:
     HGVList* _cardList = nullptr;
 
 private:
+    using RevealShow = void (CMStoreSamuri::*)(const JsonBox::JsonValue&);
     void playEffect(const std::string& name, const engine::CCPoint& position, const char* first,
-        engine::CCCallFuncNDHandler show, const char* second, float hold);
-    void onShowCard(engine::CCNode* effect, void* data);
-    void onShowFiveCards(engine::CCNode* effect, void* data);
+        const char* second, float hold, engine::CCCallFuncNHandler shown, RevealShow show,
+        const JsonBox::JsonValue& cards);
+    void onShowCard(engine::CCNode* effect);
+    void onShowFiveCards(engine::CCNode* effect);
     void onCardEffectDone(engine::CCNode* node);
     void removeNode(engine::CCNode* node);
     // Slot `slot` chosen: its description, the store's buttons for its
@@ -111,6 +122,9 @@ private:
     void colourCards();
     void showVoucherCount(int slot, int count);
     void showCollectionBook(float dt);
+    // The five-draw's replies are in: its cards revealed, or the store freed
+    // when none was drawn.
+    void revealFiveDraw();
     void alertOnHubParent(const std::string& text);
     void refreshHud();
     // The new samurai of a purchase reply, merged; its base id.
@@ -137,7 +151,10 @@ private:
     RevealEffects m_effects;
     JsonBox::JsonValue m_cardInfo;
     JsonBox::JsonValue m_newCards;
+    // The replies of the five-draw under way so far, refused ones too.
     int m_nReplyCount = 0;
+    // What each reveal playing shows, by its effect's tag.
+    std::map<int, JsonBox::JsonValue> m_reveals;
     JsonBox::JsonValue m_newCollected;
 };
 

@@ -2,16 +2,12 @@
 // book they may open, and the cards' reveal.
 #include "game/shop/store/CMStoreSamuri.h"
 
-#include <GLES2/gl2.h>
-
 #include <cstdlib>
 
 #include "engine/actions/CCActionInstant.h"
 #include "engine/actions/CCActionInterval.h"
 #include "engine/base/CCCommon.h"
 #include "engine/base/CCPointExtension.h"
-#include "engine/hierarchies/CCHierarchiesAnimate.h"
-#include "engine/hierarchies/CCHierarchiesSprite.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "engine/menus/CCMenuItem.h"
 #include "engine/sprites/CCSprite.h"
@@ -35,6 +31,7 @@
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "game/ui/panels/PanelOver.h"
+#include "game/ui/panels/WindowHold.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
 #include "game/ui/text/NUITextBox.h"
@@ -78,8 +75,7 @@ void CMStoreSamuri::onBuyOneResponse(NetModule*, JsonValue& reply)
         if (code == 0)
             code = response["err"].intOrZero();
         alertOnHubParent(NetModule::getErrorTextOfCode(code, kRefusedPurchase));
-        if (hub())
-            hub()->removeChildByTag(CMStore::kOverlayTag, true);
+        removeLoadingOverlay(hub());
         step.takeNews();
         return;
     }
@@ -98,7 +94,7 @@ void CMStoreSamuri::onBuyOneResponse(NetModule*, JsonValue& reply)
     m_cardInfo["image"] = row["Samurai_Ani"].stringOrEmpty();
     if (hub()) {
         const CCSize size = hub()->getContentSize();
-        playCardEffect("fx_get_card", ccp(size.width / 2, size.height / 2));
+        playCardEffect("fx_get_card", ccp(size.width / 2, size.height / 2), m_cardInfo);
     }
     showVoucherCount(m_nSelectedSlot, voucherCount(m_nSelectedSlot));
 
@@ -109,6 +105,9 @@ void CMStoreSamuri::onBuyOneResponse(NetModule*, JsonValue& reply)
             if (member.second["is_show"].intOrZero() == 1) {
                 m_newCards[std::size_t(0)]["sid"] = baseId;
                 scheduleTimerOnce(CC_TIMER_HANDLER(CMStoreSamuri::showCollectionBook), kBookDelay);
+                // The book is the purchase's last result: nothing is
+                // bought or chosen before it opens.
+                holdWindowFor(this, kBookDelay);
                 bookOpens = true;
                 break;
             }
@@ -129,16 +128,20 @@ void CMStoreSamuri::onBuyFiveResponse(NetModule*, JsonValue& reply)
     CMStore* store = getStore();
     const ReplyStep step(reply);
     const JsonValue& response = step.response();
+    // Every reply counts towards its draw, a refused one too, so that the
+    // draw ends with its fifth and the next starts afresh.
+    if (m_nReplyCount == 0)
+        m_newCards = JsonValue();
+    ++m_nReplyCount;
+    const std::size_t entry = static_cast<std::size_t>(kFive - m_nReplyCount);
     if (!step.succeeded()) {
         alertOnHubParent(step.errorText("item_hint_099"));
-        if (hub())
-            hub()->removeChildByTag(CMStore::kOverlayTag, true);
         refreshHud();
+        if (m_nReplyCount == kFive)
+            revealFiveDraw();
         step.takeNews();
         return;
     }
-    ++m_nReplyCount;
-    const std::size_t entry = static_cast<std::size_t>(kFive - m_nReplyCount);
     const std::string baseId = mergeSamurai(response);
     const JsonValue& row = samuraiRow(baseId);
     const JsonValue& samurai = playerData()["samuri"][response["data"]["id"].stringOrEmpty()];
@@ -159,11 +162,7 @@ void CMStoreSamuri::onBuyFiveResponse(NetModule*, JsonValue& reply)
     }
 
     if (m_nReplyCount == kFive) {
-        SndModule::sharedSndModule()->playEffect("kaqia");
-        if (hub()) {
-            const CCSize size = hub()->getContentSize();
-            playFiveCardEffect("fx_get_card", ccp(size.width / 2, size.height / 2));
-        }
+        revealFiveDraw();
         // Only the first voucher link counts here: what the server used of it.
         const std::string link = slotAt(m_nSelectedSlot)["itemlink"].stringOrEmpty();
         int left = 0;
@@ -185,10 +184,28 @@ void CMStoreSamuri::onBuyFiveResponse(NetModule*, JsonValue& reply)
             }
         } else {
             scheduleTimerOnce(CC_TIMER_HANDLER(CMStoreSamuri::showCollectionBook), kBookDelay);
+            holdWindowFor(this, kBookDelay);
         }
     }
     refreshHud();
     step.takeNews();
+}
+
+void CMStoreSamuri::revealFiveDraw()
+{
+    m_nReplyCount = 0;
+    bool drawn = false;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kFive); ++i)
+        drawn = drawn || !static_cast<const JsonValue&>(m_newCards)[i]["sid"].stringOrEmpty().empty();
+    CCNode* host = hub();
+    if (!drawn || !host) {
+        // Nothing to reveal: the store is free again at once.
+        removeLoadingOverlay(host);
+        return;
+    }
+    SndModule::sharedSndModule()->playEffect("kaqia");
+    const CCSize size = host->getContentSize();
+    playFiveCardEffect("fx_get_card", ccp(size.width / 2, size.height / 2), m_newCards);
 }
 
 void CMStoreSamuri::showCollectionBook(float)
@@ -221,63 +238,54 @@ void CMStoreSamuri::showCollectionBook(float)
 
 // --- The reveal ---
 
-void CMStoreSamuri::playCardEffect(const std::string& name, const CCPoint& position)
+void CMStoreSamuri::playCardEffect(const std::string& name, const CCPoint& position, const JsonValue& card)
 {
-    playEffect(name, position, "run1", CC_CALLFUNCND_HANDLER(CMStoreSamuri::onShowCard), "run2", 0.8f);
+    playEffect(name, position, "run1", "run2", 0.8f, CC_CALLFUNCN_HANDLER(CMStoreSamuri::onShowCard),
+        &CMStoreSamuri::showCard, card);
 }
 
-void CMStoreSamuri::playFiveCardEffect(const std::string& name, const CCPoint& position)
+void CMStoreSamuri::playFiveCardEffect(
+    const std::string& name, const CCPoint& position, const JsonValue& cards)
 {
-    playEffect(name, position, "run3", CC_CALLFUNCND_HANDLER(CMStoreSamuri::onShowFiveCards), "run4", 3.0f);
+    playEffect(name, position, "run3", "run4", 3.0f, CC_CALLFUNCN_HANDLER(CMStoreSamuri::onShowFiveCards),
+        &CMStoreSamuri::showFiveCards, cards);
 }
 
 void CMStoreSamuri::playEffect(const std::string& name, const CCPoint& position, const char* first,
-    CCCallFuncNDHandler show, const char* second, float hold)
+    const char* second, float hold, CCCallFuncNHandler shown, RevealShow show, const JsonValue& cards)
 {
     CCNode* host = hub();
-    const int tag = m_effects.takeSlot();
-    CCHierarchiesSprite* effect = nullptr;
-    if (host && m_effects.createEffect(host, effectIndex(name), tag))
-        effect = dynamic_cast<CCHierarchiesSprite*>(host->getChildByTag(tag));
-    CCHierarchiesAnimate* opening =
-        effect ? CCHierarchiesAnimate::create(first, effect->animation()) : nullptr;
-    CCHierarchiesAnimate* closing =
-        effect ? CCHierarchiesAnimate::create(second, effect->animation()) : nullptr;
-    if (!opening || !closing) {
+    const int tag = m_effects.playReveal(host, name, position, first, second, hold, this, shown,
+        CC_CALLFUNCN_HANDLER(CMStoreSamuri::onCardEffectDone));
+    if (tag == -1) {
         // Without its effect the purchase still shows what it bought and
         // frees the store at once.
-        m_effects.removeEffect(host, tag);
-        (this->*show)(nullptr, nullptr);
-        if (host)
-            host->removeChildByTag(CMStore::kOverlayTag, true);
+        (this->*show)(cards);
+        removeLoadingOverlay(host);
         return;
     }
-    effect->setPosition(position);
-    effect->setBlendFunc(ccBlendFunc {GL_ONE, GL_ONE});
-    effect->runAction(CCSequence::create(
-        CCSequence::create(opening, CCCallFuncND::create(this, show, nullptr), closing,
-            CCDelayTime::create(hold),
-            CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMStoreSamuri::onCardEffectDone)), nullptr),
-        nullptr));
+    m_reveals[tag] = cards;
 }
 
-void CMStoreSamuri::onShowCard(CCNode*, void*)
+void CMStoreSamuri::onShowCard(CCNode* effect)
 {
-    showCard();
+    if (effect)
+        showCard(m_reveals[effect->getTag()]);
 }
 
-void CMStoreSamuri::onShowFiveCards(CCNode*, void*)
+void CMStoreSamuri::onShowFiveCards(CCNode* effect)
 {
-    showFiveCards();
+    if (effect)
+        showFiveCards(m_reveals[effect->getTag()]);
 }
 
 void CMStoreSamuri::onCardEffectDone(CCNode* node)
 {
     if (!node)
         return;
+    m_reveals.erase(node->getTag());
     m_effects.removeEffect(hub(), node->getTag());
-    if (hub())
-        hub()->removeChildByTag(CMStore::kOverlayTag, true);
+    removeLoadingOverlay(hub());
 }
 
 void CMStoreSamuri::removeNode(CCNode* node)
@@ -286,7 +294,7 @@ void CMStoreSamuri::removeNode(CCNode* node)
         node->removeFromParentAndCleanup(true);
 }
 
-void CMStoreSamuri::showCard()
+void CMStoreSamuri::showCard(const JsonValue& info)
 {
     CCNode* host = hub();
     CCNode* card = host ? loadCCBPanel("samuri_card.ccbi", this, library(), nullptr) : nullptr;
@@ -298,14 +306,14 @@ void CMStoreSamuri::showCard()
     openDialog(host, card, kCardTag, kCardTag);
     const std::string nameKey = "Name" + DatModule::sharedDatModule()->getLanguageSuffix();
     CCConsoleLog("name:::%s", nameKey.c_str());
-    fillSamuraiCard(card, m_cardInfo, nameKey);
+    fillSamuraiCard(card, info, nameKey);
     card->runAction(CCSequence::create(
         CCSequence::create(CCNodeFadeIn::create(0.3f), CCDelayTime::create(0.7f), CCNodeFadeOut::create(0.5f),
             CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMStoreSamuri::removeNode)), nullptr),
         nullptr));
 }
 
-void CMStoreSamuri::showFiveCards()
+void CMStoreSamuri::showFiveCards(const JsonValue& cards)
 {
     CCNode* host = hub();
     if (!host)
@@ -315,13 +323,16 @@ void CMStoreSamuri::showFiveCards()
         ccp(0.75f * size.width, 0.75f * size.height), ccp(0.25f * size.width, 0.75f * size.height),
         ccp(0.75f * size.width, 0.25f * size.height), ccp(0.5f * size.width, 0.5f * size.height)};
     for (int i = 0; i < kFive; ++i) {
+        const JsonValue& drawn = cards[static_cast<std::size_t>(i)];
+        if (drawn["sid"].stringOrEmpty().empty())
+            continue;
         CCNode* card = loadCCBPanel("samuri_card.ccbi", this, library(), nullptr);
         if (!card)
             continue;
         card->setPosition(places[i]);
         card->setScale(0.8f);
         openDialog(host, card, kCardTag, kCardTag);
-        fillSamuraiCard(card, static_cast<const JsonValue&>(m_newCards)[static_cast<std::size_t>(i)], "name");
+        fillSamuraiCard(card, drawn, "name");
         card->runAction(CCSequence::create(CCNodeFadeIn::create(0.3f), CCDelayTime::create(2.7f),
             CCNodeFadeOut::create(0.5f),
             CCCallFuncN::create(this, CC_CALLFUNCN_HANDLER(CMStoreSamuri::removeNode)), nullptr));

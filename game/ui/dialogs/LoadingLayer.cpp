@@ -1,5 +1,6 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 
+#include "engine/base/CCArray.h"
 #include "engine/layout/CCNodeLoaderLibrary.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
@@ -45,8 +46,14 @@ CCNode* showLoadingOverlay(CCNode* parent, CCObject* owner, int zOrder, bool cen
 
 void removeLoadingOverlay(CCNode* parent)
 {
-    if (parent)
-        parent->removeChildByTag(LoadingLayer::kLoadingOverlayTag, true);
+    CCArray* children = parent ? parent->getChildren() : nullptr;
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        auto* overlay = dynamic_cast<LoadingLayer*>(children->objectAtIndex(i));
+        if (overlay && overlay->getTag() == LoadingLayer::kLoadingOverlayTag) {
+            overlay->removeFromParentAndCleanup(true);
+            return;
+        }
+    }
 }
 
 CCNode* loadingOverlayOf(CCNode* parent)

@@ -38,7 +38,9 @@ PANEL_LOADER(LoadingLayer, engine::extension::CCLayerLoader);
 // an overlay.
 engine::CCNode* showLoadingOverlay(engine::CCNode* parent, engine::CCObject* owner, int zOrder,
     bool centred = false, int tag = LoadingLayer::kLoadingOverlayTag);
-// Removes one overlay of `parent`, if it has one.
+// Removes one overlay of `parent` (its earliest), if it has one. Only the
+// overlay: a guide the panel keeps under the same tag stays, so the window
+// is not held for ever by an overlay left behind it.
 void removeLoadingOverlay(engine::CCNode* parent);
 // What `parent` holds under kLoadingOverlayTag (its overlay, or a guide a
 // panel keeps there), null when nothing.

@@ -16,6 +16,7 @@
 #include "engine/sprites/CCSpriteFrameCache.h"
 #include "game/foundation/data/DatModule.h"
 #include "game/ui/panels/PanelHelpers.h"
+#include "game/ui/panels/WindowHold.h"
 
 using namespace engine;
 
@@ -171,6 +172,15 @@ int NUIEffectsView::playEffect(const std::string& name, const CCPoint& position,
         node->setScale(kPopInStartScale);
         node->runAction(CCScaleTo::create(kPopInDuration, 1.0f));
     }
+    return tag;
+}
+
+int NUIEffectsView::playResultEffect(const std::string& name, const CCPoint& position, int blend,
+    const std::string& animation, float scale, int popIn, float delay)
+{
+    const int tag = playEffect(name, position, blend, animation, 0, scale, popIn, delay);
+    if (tag != -1 && _host)
+        holdWindowWhile(_host->getChildByTag(tag));
     return tag;
 }
 

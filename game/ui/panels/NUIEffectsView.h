@@ -53,6 +53,13 @@ public:
     // the host and no slot is held.
     int playEffect(const std::string& name, const engine::CCPoint& position, int blend,
         const std::string& animation, int loop, float scale, int popIn, float delay);
+    // The effect of a result the player is shown after its reply (a burst
+    // over the card used up, a flash over the item raised): played once as
+    // playEffect plays it, and the window is held (WindowHold.h) from now
+    // until it has played and gone, its delay included, so nothing beneath
+    // acts meanwhile. The same tag, or -1 (nothing held).
+    int playResultEffect(const std::string& name, const engine::CCPoint& position, int blend,
+        const std::string& animation, float scale, int popIn, float delay);
 
     // Stops and removes the effect of that tag when it is on the host.
     void stopEffect(int tag);

@@ -301,7 +301,11 @@ TEST_F(AdvancementTest, RepliesAfterThePanelLeftTouchNothingFreed)
             panel->onButtonAdvanced(nullptr);
         };
     };
-    const auto close = [this](CCNode* panel) { tap(member("m_pButtonClose", panel)); };
+    // The close button's own handler: a tap on it would not reach it while
+    // the overlay holds the window.
+    const auto close = [](CCNode* panel) {
+        static_cast<MSamuriAdvanced*>(panel)->onButtonCloseForm(nullptr);
+    };
     sweepLateReplies({
         {"a card's advance, the panel closed", "backpack.use_item", opened, advanceWith(0), close},
         {"a samurai's advance, the screen gone", "samurai.advance", opened, advanceWith(1), leaveScene()},

@@ -208,6 +208,33 @@ TEST_F(ExpCardTest, UsingEveryCardIgnoresTheChoiceAndAFailureKeepsIt)
 // The server refuses a samurai at the top level, which no experience would
 // raise, as it refuses the merge: the panel says so in the table's words,
 // and the cards stay in the bag and in the strip.
+// One press, one use: a second press on 一键使用, or on a card of the list,
+// while the cards are used up or their effects play sends nothing and
+// chooses nothing.
+TEST_F(ExpCardTest, ASecondPressWhileTheCardsAreUsedDoesNothing)
+{
+    for (const vmtest::SecondPress& press : vmtest::secondPresses()) {
+        SCOPED_TRACE(press.what);
+        seedPlayer(record());
+        ASSERT_NE(place(), nullptr) << allLines();
+        CCMenuItem* card = cardButton(kCardA);
+        ASSERT_NE(card, nullptr);
+        server().forgetRequests();
+        pressTwice(vmtest::centreOf(member("m_pButtonOne", panel)), vmtest::centreOf(card), press);
+        EXPECT_TRUE(panel->chosenKeys().empty()) << "a card was chosen";
+        ASSERT_NO_FATAL_FAILURE(stepSecondsWithReplies(3.0));
+        const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+        EXPECT_EQ(sent.size(), 1u);
+        for (const vmtest::GatewayRequest& request : sent) {
+            EXPECT_EQ(request.name, "backpack.use_expcard");
+            EXPECT_EQ(request.params[0].size(), 3u) << "not every card";
+        }
+        EXPECT_FALSE(playerData()["item"].hasMember(kCardB)) << "the cards were not used";
+        EXPECT_EQ(playerData()["item"][kCardA]["num"].intOrZero(), 4) << "a stack was used twice";
+        EXPECT_TRUE(panel->chosenKeys().empty());
+    }
+}
+
 TEST_F(ExpCardTest, ASamuraiAtTheTopLevelIsRefusedAndNoCardIsSpent)
 {
     JsonValue seeded = JsonValue::parseString(record());

@@ -422,6 +422,50 @@ TEST_F(EvolutionTest, OnlyOpenRecipesAreListedAndTheResultCardComesAndGoes)
     EXPECT_EQ(hud->messages, (std::vector<std::string> {doneText("ui_evolution_done", "5")}));
 }
 
+// One press, one evolution: a second press on 进化, or on the other recipe,
+// while the evolution is awaited or its card revealed sends nothing and
+// chooses nothing, and the card shown is the recipe's the press evolved.
+TEST_F(EvolutionTest, ASecondPressWhileAnEvolutionIsAwaitedOrRevealedDoesNothing)
+{
+    const char* const record = R"({"samuri": {"m1": {"sid": "1", "lv": 10}, "m2": {"sid": "3", "lv": 10}},
+        "user": {"coin": 9000}})";
+    seedPlayer(record);
+    startServer();
+    DatModule::sharedDatModule()->_scombo = JsonValue::parseString(description("content/tables/scombo.json"));
+    for (const vmtest::SecondPress& press : vmtest::secondPresses()) {
+        SCOPED_TRACE(press.what);
+        seedPlayer(record);
+        hud = vmtest::RecordingHud::create();
+        run(hud);
+        MSEvolution* evolution = loadPanel<MSEvolution>("menu_evolution.ccbi", hud);
+        ASSERT_NE(evolution, nullptr) << allLines();
+        hud->addChild(evolution, 1000, 1000);
+        frames(1);
+        CCArray* rows = evolution->getList()->getContainer()->getChildren();
+        ASSERT_EQ(rows->count(), 2u);
+        CCNode* chosen = evolution->getSelectedRow();
+        ASSERT_EQ(chosen, rows->objectAtIndex(0));
+        CCNode* other = static_cast<CCNode*>(rows->objectAtIndex(1))->getChildByTag(0)->getChildByTag(4);
+        server().forgetRequests();
+        pressTwice(vmtest::centreOf(member("m_pButtonEvolution", evolution)),
+            vmtest::centreOf(other->getChildByTag(5)), press);
+        EXPECT_EQ(evolution->getSelectedRow(), chosen) << "the other recipe was chosen";
+        ASSERT_NO_FATAL_FAILURE(stepSecondsWithReplies(2.5 - press.after));
+        CCNode* card = evolution->resultCard();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(dynamic_cast<CCLabelTTF*>(card->getChildByTag(2)->getChildByTag(1))->getString(),
+            samuraipanels::localized(samuraipanels::rowOf(samuraipanels::samuraiRows(), "5"), "Name"))
+            << "the first recipe's result";
+        ASSERT_NO_FATAL_FAILURE(stepSecondsWithReplies(2.0));
+        const std::vector<vmtest::GatewayRequest> sent = gatewayRequests();
+        EXPECT_EQ(sent.size(), 1u);
+        for (const vmtest::GatewayRequest& request : sent)
+            EXPECT_EQ(request.params[0].stringOrEmpty(), "1") << "the other recipe evolved";
+        EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 4000);
+        EXPECT_EQ(hud->messages, (std::vector<std::string> {doneText("ui_evolution_done", "5")}));
+    }
+}
+
 TEST_F(EvolutionTest, AFailedTransferKeepsTheLiteralMessage)
 {
     seedPlayer(R"({"samuri": {}})");

@@ -306,9 +306,10 @@ TEST_F(StationDojoTest, UnlockingAddsASlotAndGarrisonRepliesKeepTheSlotListsScro
         static_cast<CCNode*>(static_cast<CCNode*>(wrappers->lastObject())->getChildren()->objectAtIndex(0));
     CCNode* button = unlockEntry->getChildByTag(1)->getChildByTag(0)->getChildByTag(0);
     static_cast<CCMenuItem*>(button)->activate();
-    EXPECT_EQ(dojo->getChildByTag(128), nullptr) << "no overlay while unlocking";
+    EXPECT_NE(dojo->getChildByTag(128), nullptr) << "the unlock is paid: the overlay holds the window";
     deliverReplies();
     frames(1);
+    EXPECT_EQ(dojo->getChildByTag(128), nullptr);
     EXPECT_EQ(requestLines(), (std::vector<std::string> {"dojo.unlock []"}));
     EXPECT_EQ(dojoData()["garrison_num"].intOrZero(), 4);
     EXPECT_EQ(playerData()["user"]["coin"].intOrZero(), 5000 - 900);

@@ -16,6 +16,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/WindowHold.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -225,6 +226,8 @@ TEST_F(BagUseTest, ASamuraiCardRevealsTheNewSamuraiAtTheStatedTimes)
     ASSERT_NE(effect, nullptr) << allLines();
     EXPECT_EQ(effect->getZOrder(), RevealEffects::kFirstTag);
     EXPECT_EQ(bag->revealedCard(), nullptr);
+    // The overlay has gone; the reveal holds the window until its effect has.
+    EXPECT_TRUE(windowHeld()) << "the bag answers before its card is shown";
     // "run1" is 18 frames at 24 a second; the card then fades in.
     stepSeconds(0.8);
     CCNode* shown = bag->revealedCard();
@@ -238,6 +241,7 @@ TEST_F(BagUseTest, ASamuraiCardRevealsTheNewSamuraiAtTheStatedTimes)
     stepSeconds(1.9);
     EXPECT_EQ(bag->getChildByTag(RevealEffects::kFirstTag), nullptr);
     EXPECT_EQ(bag->revealedCard(), nullptr);
+    EXPECT_FALSE(windowHeld());
     // The success note outlasts the reveal, which played over it, and is read
     // once it has gone.
     CCNode* note = bag->getChildByTag(CMBag::kAlertTag);
@@ -255,7 +259,7 @@ TEST_F(BagUseTest, ARevealWhoseEffectCannotBeMadeStillShowsTheCardAndFreesItsSlo
     const JsonValue kept = effects["base"]["base"][row];
     effects["base"]["base"][row]["ani"] = "anim/missing.hanims";
     bag->fillCardInfo(JsonValue::parseString(R"({"z": {"sid": "1", "led": 51, "pow": 52, "int": 53}})"));
-    bag->playCardEffect("fx_get_card", CCPoint(480, 320));
+    bag->playCardEffect("fx_get_card", CCPoint(480, 320), bag->getCardInfo());
     for (int tag = RevealEffects::kFirstTag; tag < RevealEffects::kFirstTag + RevealEffects::kSlots; ++tag)
         EXPECT_EQ(bag->getChildByTag(tag), nullptr) << tag;
     CCNode* shown = bag->revealedCard();
@@ -263,7 +267,7 @@ TEST_F(BagUseTest, ARevealWhoseEffectCannotBeMadeStillShowsTheCardAndFreesItsSlo
     EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(2)), "51");
     // The slot is free again: the next reveal takes the first one.
     effects["base"]["base"][row] = kept;
-    bag->playCardEffect("fx_get_card", CCPoint(480, 320));
+    bag->playCardEffect("fx_get_card", CCPoint(480, 320), bag->getCardInfo());
     EXPECT_NE(bag->getChildByTag(RevealEffects::kFirstTag), nullptr);
 }
 

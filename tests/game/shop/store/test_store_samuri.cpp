@@ -3,6 +3,7 @@
 // server up to the reveal over the hub and the collection book.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/WindowHold.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/HandlerKit.h"
 #include "tools/looks/PanelCheck.h"
@@ -383,6 +385,105 @@ TEST_F(StoreSamuriTest, TheChosenDrawStaysChosenThroughAnotherTabTheRevealAndThe
     EXPECT_EQ(record["user"]["gold"].intOrZero(), 1000 - 6 * price);
 }
 
+// One press, one purchase: a second press on the same button, or on the
+// 羁绊 row, while the purchase is awaited or revealed sends nothing and
+// chooses nothing, and the draw revealed is the one the press bought.
+TEST_F(StoreSamuriTest, ASecondPressWhileAPurchaseIsAwaitedOrRevealedDoesNothing)
+{
+    seedPlayer(R"({"user": {"coin": 900000}, "city": {"samuri": {"samurai_max": 200}},
+        "tutorial": {"tutorial": 11}, "item": {}})");
+    startServer();
+    const struct {
+        const char* what;
+        engine::extension::CCControlButton* CMStore::*button;
+        std::size_t requests;
+    } purchases[] = {{"购买", &CMStore::m_pButtonPurchase, 1}, {"五连", &CMStore::m_pButtonPurchaseFive, 5}};
+    for (const auto& purchase : purchases) {
+        for (const vmtest::SecondPress& press : vmtest::secondPresses()) {
+            SCOPED_TRACE(std::string(purchase.what) + ", " + press.what);
+            runFreshHud();
+            store = openStore(0);
+            CMStoreSamuri* page = store ? dynamic_cast<CMStoreSamuri*>(store->currentPage()) : nullptr;
+            ASSERT_NE(page, nullptr);
+            ASSERT_EQ(page->getSelectedSlot(), 0) << "the coin draw";
+            server().forgetRequests();
+            const std::size_t held = playerData()["samuri"].size();
+            pressTwice(
+                vmtest::centreOf(store->*purchase.button), vmtest::centreOf(page->slotButton(1)), press);
+            EXPECT_EQ(page->getSelectedSlot(), 0) << "the 羁绊 row was chosen";
+            // Every reveal shows its cards by 1.1 s, and still shows them at 1.5 s.
+            ASSERT_NO_FATAL_FAILURE(stepSecondsWithReplies(std::max(0.0, 1.1 - press.after)));
+            const std::vector<CCNode*> cards = childrenTagged(CMStoreSamuri::kCardTag);
+            ASSERT_FALSE(cards.empty()) << "nothing revealed";
+            if (purchase.requests == 1)
+                EXPECT_EQ(labelOf(cards[0]->getChildByTag(2)->getChildByTag(1)),
+                    page->getCardInfo()["Name_sc"].stringOrEmpty());
+            ASSERT_NO_FATAL_FAILURE(stepSecondsWithReplies(5.5));
+            std::size_t purchasesSent = 0;
+            for (const vmtest::GatewayRequest& request : gatewayRequests()) {
+                EXPECT_EQ(request.params[0].intOrZero(), 1) << "a draw on another row than the coin one";
+                purchasesSent += request.name == "shop.buy_samurai_shop";
+            }
+            EXPECT_EQ(purchasesSent, purchase.requests);
+            EXPECT_EQ(playerData()["samuri"].size(), held + purchase.requests);
+        }
+    }
+}
+
+// Two purchases that went out together (sent by the page itself, past the
+// held window): each reveal shows the samurai its own reply drew.
+TEST_F(StoreSamuriTest, TwoPurchasesInFlightEachRevealTheirOwnSamurai)
+{
+    CMStoreSamuri* page = openPage(R"({"user": {"coin": 900000}, "city": {"samuri": {"samurai_max": 200}},
+        "tutorial": {"tutorial": 5}, "item": {}})");
+    ASSERT_NE(page, nullptr);
+    std::vector<std::string> drawn;
+    handleRequest("shop.buy_samurai_shop", [&drawn](devserver::GatewayContext& context) {
+        devserver::GatewayHandlerTable table;
+        JsonValue reply = (*table.find("shop.buy_samurai_shop"))(context);
+        drawn.push_back(reply["data"]["data"]["sid"].stringOrEmpty());
+        return reply;
+    });
+    const auto nameOf = [](const std::string& sid) {
+        const JsonValue* row = getRowById(
+            static_cast<const JsonValue&>(DatModule::sharedDatModule()->_samuriBase)["base"]["base"], sid);
+        return row ? (*row)["Name_sc"].stringOrEmpty() : std::string("<no row>");
+    };
+    const auto names = [&drawn, &nameOf](std::size_t first, std::size_t count) {
+        std::vector<std::string> wanted;
+        for (std::size_t i = first; i < first + count && i < drawn.size(); ++i)
+            wanted.push_back(nameOf(drawn[i]));
+        std::sort(wanted.begin(), wanted.end());
+        return wanted;
+    };
+    const struct {
+        const char* what;
+        void (CMStoreSamuri::*buy)();
+        std::size_t cards;
+        double shown;
+    } cases[] = {
+        {"one draw", &CMStoreSamuri::buyOne, 1, 0.9}, {"five draws", &CMStoreSamuri::buyFive, 5, 1.1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        drawn.clear();
+        (page->*c.buy)();
+        (page->*c.buy)();
+        deliverReplies();
+        ASSERT_EQ(drawn.size(), 2 * c.cards);
+        stepSeconds(c.shown);
+        std::vector<std::string> shown;
+        for (CCNode* card : childrenTagged(CMStoreSamuri::kCardTag))
+            shown.push_back(labelOf(card->getChildByTag(2)->getChildByTag(1)));
+        std::sort(shown.begin(), shown.end());
+        std::vector<std::string> wanted = names(0, 2 * c.cards);
+        EXPECT_EQ(shown, wanted) << "a reveal showed another's samurai";
+        stepSeconds(6.0);
+        EXPECT_TRUE(childrenTagged(CMStoreSamuri::kCardTag).empty());
+        EXPECT_TRUE(childrenTagged(CMStore::kOverlayTag).empty());
+        EXPECT_FALSE(windowHeld()) << "the store stays held";
+    }
+}
+
 TEST_F(StoreSamuriTest, ARefusedPurchaseAlertsTheCodesTextAndLeavesTheNewsAndTheHudAlone)
 {
     CMStoreSamuri* page = openPage(R"({"item": {}})");
@@ -482,6 +583,9 @@ TEST_F(StoreSamuriTest, TutorialPurchasesSaveTheirStepAndOpenTheDetailThreeSecon
     EXPECT_EQ(links.samurai.callsOf("setSamuraiCardStoreTutorial")[0].values,
         (std::vector<std::string> {"true", "false"}));
     EXPECT_EQ(vmtest::classOf(store->getChildByTag(CMStore::kInfoTag)), "MIllustrationInfo");
+    // The purchase's overlay went, not the guide kept under the same tag:
+    // the detail's buttons answer.
+    EXPECT_FALSE(windowHeld());
 }
 
 }  // namespace
