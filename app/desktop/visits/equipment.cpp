@@ -30,6 +30,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/lists/HGDroppableMenuItemImage.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/WindowHold.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -343,6 +344,7 @@ void queueSamuraiCard(VisitQueue& tour, CMMain* form)
         double swipedAt = -1;
         long long samurai = 0, cards = 0;
         double cardSince = -1;
+        bool cardLooked = false;
     };
     auto state = std::make_shared<State>();
     action->then("the main form's bag button", visits::tapFormStep(form, "onButtonBag"), kPanelSeconds)
@@ -376,8 +378,18 @@ void queueSamuraiCard(VisitQueue& tour, CMMain* form)
             "the reveal card",
             [&tour, state](double) {
                 CMBag* bag = findFirst<CMBag>(runningScene());
-                // The success note is answered first, as a player would.
+                // The card is looked at while it shows; the success note is
+                // answered once the reveal lets go of the window, as a
+                // player would.
+                if (CCNode* card = bag && !state->cardLooked ? bag->revealedCard() : nullptr) {
+                    if (lookAtFadedIn(tour, "bag: the revealed samurai's card", card, state->cardSince)
+                            .kind == Visit::Result::kNext)
+                        state->cardLooked = true;
+                    return Visit::wait();
+                }
                 if (NUIAlert* note = bag ? findFirst<NUIAlert>(bag) : nullptr) {
+                    if (windowHeld())
+                        return Visit::wait();
                     if (CCNode* ok = findFirst<CCMenuItem>(note))
                         roadkit::tap(ok);
                     else
@@ -389,8 +401,7 @@ void queueSamuraiCard(VisitQueue& tour, CMMain* form)
                 if (auto* refusal = dynamic_cast<NUIAlert*>(above))
                     return Visit::fail(std::string("a message box says \"") +
                         (refusal->getLabelText() ? refusal->getLabelText()->getString() : "") + "\"");
-                return lookAtFadedIn(tour, "bag: the revealed samurai's card",
-                    bag ? bag->revealedCard() : nullptr, state->cardSince);
+                return state->cardLooked && !windowHeld() ? Visit::next() : Visit::wait();
             },
             kReplySeconds)
         .then(

@@ -304,10 +304,14 @@ void CityHud::requestBoard()
     NetModule* net = NetModule::create(this, 0);
     net->addRequest(this, NET_REPLY_HANDLER(CityHud::onBoardReply), "player.get_board", nullptr);
     net->send();
+    // The board opens where the last entry dialog closed: until it shows,
+    // a second press on that close reaches nothing beneath.
+    showLoadingOverlay(this, this, 1, true);
 }
 
 void CityHud::onBoardReply(NetModule*, JsonValue& reply)
 {
+    removeLoadingOverlay(this);
     const ReplyStep step(reply);
     const JsonValue& answer = step.response();
     DatModule* data = DatModule::sharedDatModule();
