@@ -182,11 +182,11 @@ TEST_F(HandlerInvariantsTest, EveryRequestKeepsTheLedgerWhateverItIsSent)
     EXPECT_EQ(checked, static_cast<int>(2 * names.size() * sweepParameterLists(JsonValue()).size()));
 }
 
-// A bag that is no count of slots takes no item, whatever would give one:
-// every request, with every parameter list, on the run players' records
-// with their bag damaged, adds no entry to the bag and grows no stack. The
-// same records with a bag past the ceiling are given items, so the requests
-// sent do give.
+// A bag that is no count of slots, or one too large to be real, takes no
+// item, whatever would give one: every request, with every parameter list,
+// on the run players' records with their bag damaged, adds no entry to the
+// bag and grows no stack. The same records with a bag past the ceiling are
+// given items, so the requests sent do give.
 TEST_F(HandlerInvariantsTest, ADamagedBagTakesNoItem)
 {
     world = readJson(std::string(VM_DEVSERVER_CONTENT_DIR) + "/world.json");
@@ -199,7 +199,7 @@ TEST_F(HandlerInvariantsTest, ADamagedBagTakesNoItem)
         record["user"]["energy"] = 100;
         record["user"]["gold"] = 100000;
         record["user"]["coin"] = 1000000;
-        for (const char* bag : {"405", "405.5"}) {
+        for (const char* bag : {"405", "405.5", "2147483647"}) {
             const bool damaged = std::string(bag) != "405";
             record["user"]["bag"] = JsonValue::parseString(bag);
             const JsonValue& before = record;
