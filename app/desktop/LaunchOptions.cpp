@@ -9,6 +9,7 @@
 
 #include "app/desktop/roads/RoadTable.h"
 #include "game/foundation/device/ParentWatch.h"
+#include "game/foundation/device/TerminalText.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
             char* end = nullptr;
             const long n = std::strtol(text, &end, 10);
             if (end == text || *end != '\0' || n < 0 || n > kMostFrames) {
-                error = std::string("bad frame count '") + text + "' (a whole number from 1 to " +
+                error = "bad frame count '" + terminalText(text) + "' (a whole number from 1 to " +
                     std::to_string(kMostFrames) + ")";
                 return kRefused;
             }
@@ -70,7 +71,8 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
             const std::filesystem::path folder = std::filesystem::path(screenshot).parent_path();
             std::error_code unread;
             if (!folder.empty() && !std::filesystem::is_directory(folder, unread)) {
-                error = "--screenshot " + screenshot + ": there is no folder " + folder.string();
+                error = "--screenshot " + terminalText(screenshot) + ": there is no folder " +
+                    terminalText(folder.string());
                 return kRefused;
             }
         } else if (std::strcmp(arg, "--repeat") == 0) {
@@ -78,7 +80,7 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
             char* end = nullptr;
             const long n = std::strtol(text, &end, 10);
             if (end == text || *end != '\0' || n < 1 || n > kMostRepeats) {
-                error = std::string("bad repeat count '") + text + "' (a whole number from 1 to " +
+                error = "bad repeat count '" + terminalText(text) + "' (a whole number from 1 to " +
                     std::to_string(kMostRepeats) + ")";
                 return kRefused;
             }
@@ -88,7 +90,7 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
             char* end = nullptr;
             const long n = std::strtol(text, &end, 10);
             if (end == text || *end != '\0' || n < 1 || n > kMostRoadSeconds) {
-                error = std::string("bad time limit '") + text + "' (whole seconds from 1 to " +
+                error = "bad time limit '" + terminalText(text) + "' (whole seconds from 1 to " +
                     std::to_string(kMostRoadSeconds) + ")";
                 return kRefused;
             }
@@ -97,7 +99,7 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
             const char* text = hasValue ? argv[++i] : "";
             const RoadRow* row = roadRow(text);
             if (!row) {
-                error = std::string("bad road '") + text + "' (" + roadNames() + ")";
+                error = "bad road '" + terminalText(text) + "' (" + roadNames() + ")";
                 return kRefused;
             }
             road = row->kind;
@@ -122,7 +124,7 @@ LaunchOptions::Outcome LaunchOptions::parse(int argc, const char* const* argv, s
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             return kHelp;
         } else {
-            error = std::string("unknown option '") + arg + "'";
+            error = "unknown option '" + terminalText(arg) + "'";
             return kRefused;
         }
     }

@@ -52,7 +52,8 @@ struct LaunchOptions : RoadKinds {
     static constexpr int kMostRepeats = 100;
 
     // Reads the arguments after the program name. kRefused leaves the
-    // reason in `error` (one line, no newline).
+    // reason in `error` (one line, no newline: a value it quotes is shown
+    // with its control characters escaped, terminalText).
     Outcome parse(int argc, const char* const* argv, std::string& error);
 
     // The reason a window cannot be had in this environment (no X11 or

@@ -85,9 +85,7 @@ int main(int argc, char** argv)
         break;
     }
     if (options.parentPid != 0 && !endWithParent(options.parentPid)) {
-        std::fprintf(stderr,
-            "vastmerel: process %ld, which was to start the game, has ended or is not its parent\n",
-            options.parentPid);
+        std::fprintf(stderr, "vastmerel: %s\n", parentGoneRefusal(options.parentPid, "the game").c_str());
         return 1;
     }
     refusal = options.windowRefusal();

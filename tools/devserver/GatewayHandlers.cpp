@@ -1,16 +1,43 @@
 #include "tools/devserver/GatewayHandlers.h"
 
+#include "game/foundation/data/BagSlots.h"
+
 namespace devserver {
+
+using JsonBox::JsonValue;
+
+std::optional<int> bagSlots(const JsonValue& record)
+{
+    return storedBagSlots(record["user"]["bag"]);
+}
 
 GatewayHandlerTable::GatewayHandlerTable()
 {
     registerAllHandlers(*this);
 }
 
+void GatewayHandlerTable::add(const std::string& name, GatewayHandler handler, BagUse bag)
+{
+    if (bag.kind == BagUse::kGives) {
+        handler = [handler = std::move(handler), refusal = bag.refusal](GatewayContext& context) {
+            if (!bagSlots(static_cast<const JsonValue&>(context.player)))
+                return refusal(kErrorDamagedRecord);
+            return handler(context);
+        };
+    }
+    handlers_[name] = Entry {std::move(handler), bag};
+}
+
 const GatewayHandler* GatewayHandlerTable::find(const std::string& name) const
 {
     auto it = handlers_.find(name);
-    return it == handlers_.end() ? nullptr : &it->second;
+    return it == handlers_.end() ? nullptr : &it->second.handler;
+}
+
+BagUse GatewayHandlerTable::bagUse(const std::string& name) const
+{
+    auto it = handlers_.find(name);
+    return it == handlers_.end() ? BagUse() : it->second.bag;
 }
 
 std::vector<std::string> GatewayHandlerTable::names() const

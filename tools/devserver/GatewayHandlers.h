@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,19 +51,77 @@ constexpr std::size_t kMaxGatewayBodyBytes = 16 * 1024;
 // A handler returns the value the client receives as the request's "data".
 using GatewayHandler = std::function<JsonBox::JsonValue(GatewayContext&)>;
 
+// A refusal in the member the request's panel reads its code from:
+// failure ("data") or failureWithErr ("err") of HandlerKit.
+using GatewayRefusal = JsonBox::JsonValue (*)(int code);
+
+// The slots of the player's bag ("user" → "bag"), read by the rule the game
+// reads it by (storedBagSlots): a whole number from 0 up to
+// kMostStoredBagSlots, kept as a number or as decimal text, and read as it
+// was stored even past kMostBagSlots (an older server sold slots beyond it;
+// the unlock grows such a bag no further, as it grows a full one no
+// further). Anything else (a fraction, other text, a count below 0 or past
+// kMostStoredBagSlots, none at all) is damage: nothing.
+std::optional<int> bagSlots(const JsonBox::JsonValue& record);
+
+// What a request does with the player's bag, declared where the request is
+// registered (GatewayHandlerTable::add), so that a damaged bag is refused
+// in one place, before the handler runs, for every request that gives.
+struct BagUse {
+    enum Kind {
+        // Puts no item into the bag.
+        kNone,
+        // May put items into the bag: while the bag is damaged (bagSlots
+        // answers nothing) the request is refused with kErrorDamagedRecord,
+        // as `refusal` answers, before its handler runs, so nothing is
+        // charged or marked and what it would give stays where it was.
+        kGives,
+        // Puts items into the bag in some of its cases only, and asks
+        // bagSlots itself before it charges or marks anything: the sign-in,
+        // never refused, holds the day's stamp in the temporary backpack
+        // instead; the market's samurai page and a task that pays no item
+        // give nothing the bag takes.
+        kAsksItself,
+    };
+    Kind kind = kNone;
+    GatewayRefusal refusal = nullptr;
+};
+
+// A request that may put items into the bag, refused as `refusal` answers.
+inline BagUse givesItems(GatewayRefusal refusal)
+{
+    return BagUse {BagUse::kGives, refusal};
+}
+// A request that asks the bag itself whether what it gives can go in.
+inline BagUse asksTheBagItself()
+{
+    return BagUse {BagUse::kAsksItself, nullptr};
+}
+
 // Request name -> handler.
 class GatewayHandlerTable {
 public:
     GatewayHandlerTable();  // holds every feature's handlers (registerAllHandlers)
 
-    // Adds the handler, or replaces the one the name had.
-    void add(const std::string& name, GatewayHandler handler) { handlers_[name] = std::move(handler); }
+    // Adds the handler of a request with what it does with the bag; the
+    // handler found for it refuses a damaged bag first when it gives.
+    void add(const std::string& name, GatewayHandler handler, BagUse bag);
+    // Adds a handler that answers whatever the bag holds, or puts a test's
+    // own in place of the one the name had, which then answers as it says.
+    void add(const std::string& name, GatewayHandler handler) { add(name, std::move(handler), BagUse()); }
     const GatewayHandler* find(const std::string& name) const;
+    // What the request declared it does with the bag (kNone for a name the
+    // table does not answer).
+    BagUse bagUse(const std::string& name) const;
     // Every request name the table answers, in byte order.
     std::vector<std::string> names() const;
 
 private:
-    std::map<std::string, GatewayHandler> handlers_;
+    struct Entry {
+        GatewayHandler handler;
+        BagUse bag;
+    };
+    std::map<std::string, Entry> handlers_;
 };
 
 // Each game feature's handlers live in handlers/<feature>.cpp, which defines

@@ -1,6 +1,5 @@
 #include "tools/devserver/HandlerKit.h"
 
-#include "game/foundation/data/BagSlots.h"
 #include "game/foundation/data/GameRules.h"
 
 #include <algorithm>
@@ -126,11 +125,6 @@ JsonValue Changes::reply() const
 int itemLevel(const GameTables& tables, const std::string& iid)
 {
     return std::max(0, intOf(tables.row("item_base", iid)["lv"]));
-}
-
-std::optional<int> bagSlots(const JsonValue& record)
-{
-    return storedBagSlots(record["user"]["bag"]);
 }
 
 std::string stackOf(const JsonValue& record, const GameTables& tables, const std::string& iid)

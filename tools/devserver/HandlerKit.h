@@ -7,7 +7,6 @@
 #include "tools/devserver/GatewayHandlers.h"
 
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,16 +86,6 @@ private:
 // kind, 0 for a kind the table gives no level (cards, materials, pieces).
 int itemLevel(const GameTables& tables, const std::string& iid);
 
-// The slots of the player's bag ("user" → "bag"): a whole number from 0,
-// kept as a number or as decimal text, and read as it was stored even past
-// kMostBagSlots (an older server sold slots beyond it; the unlock grows
-// such a bag no further, as it grows a full one no further). Anything else
-// (a fraction, other text, a count below 0, none at all) is damage:
-// nothing. A request that would put an item into the bag asks first,
-// before it charges or marks anything, and is refused (kErrorDamagedRecord)
-// when the answer is nothing; what it would give stays where it was.
-std::optional<int> bagSlots(const JsonBox::JsonValue& record);
-
 // The key of the bag's stack that `iid` joins when it is given: the first
 // entry of that kind at the level it is given (itemLevel) that no forge or
 // evolution made an entry of its own; "" when the bag has none.
@@ -106,7 +95,9 @@ std::string stackOf(const JsonBox::JsonValue& record, const GameTables& tables, 
 // gives it (a battle, a sweep, the sign-in, a purchase, a task, a reward
 // taken from the temporary backpack, the market): `num` of item `iid` join
 // its stack (stackOf), else a new entry (newKey) at the level the item
-// table gives; "base_data" carries the whole entry.
+// table gives; "base_data" carries the whole entry. A request that calls it
+// is registered as one that gives (givesItems, or asksTheBagItself when it
+// asks bagSlots itself), so that it never fills a damaged bag.
 void grantItem(Changes& changes, const std::string& iid, int num);
 
 // A reward that waits in the temporary backpack until the player takes it

@@ -22,6 +22,7 @@
 // SIGTERM does, once that process ends, however it ends (kill -9 too): the
 // store is closed and the port freed for the next run.
 #include "game/foundation/device/ParentWatch.h"
+#include "game/foundation/device/TerminalText.h"
 #include "tools/devserver/DevServer.h"
 
 #include <csignal>
@@ -148,8 +149,8 @@ int main(int argc, char** argv)
                 !devserver::parseFault(choice.substr(eq + 1), fault))
                 return usage();
             if (!devserver::faultApplies(choice.substr(0, eq), fault)) {
-                std::fprintf(stderr, "fault %s does not apply to %s\n", choice.substr(eq + 1).c_str(),
-                    choice.substr(0, eq).c_str());
+                std::fprintf(stderr, "fault %s does not apply to %s\n",
+                    terminalText(choice.substr(eq + 1)).c_str(), terminalText(choice.substr(0, eq)).c_str());
                 return 2;
             }
             options.faults[choice.substr(0, eq)] = fault;
@@ -183,9 +184,8 @@ int main(int argc, char** argv)
     // Taken with SIGTERM blocked: the parent's end comes to the waiting
     // thread below like any stop, even before it waits.
     if (parentPid != 0 && !endWithParent(parentPid)) {
-        std::fprintf(stderr,
-            "devserver: process %ld, which was to start it, has ended or is not its parent; not serving\n",
-            parentPid);
+        std::fprintf(
+            stderr, "devserver: %s; not serving\n", parentGoneRefusal(parentPid, "the server").c_str());
         return 1;
     }
 

@@ -205,7 +205,7 @@ void queueBagUnlock(VisitQueue& tour, CMMain* form, const std::shared_ptr<BagSta
                 // The bag lists at most its top number of slots, and no
                 // lock once it holds that many: the bag is closed as it
                 // would be after an unlock.
-                if (playerData()["user"]["bag"].intOrZero() >= CMBag::kMostSlots) {
+                if (CMBag::capacity() >= CMBag::kMostSlots) {
                     roadkit::tap(boundButton(bag, "onButtonCloseForm"));
                     return Visit::skip("the bag has all " + std::to_string(CMBag::kMostSlots) +
                         " slots it shows, none locked");
@@ -232,14 +232,14 @@ void queueBagUnlock(VisitQueue& tour, CMMain* form, const std::shared_ptr<BagSta
                     return Visit::wait();
                 state->gold = userFigure("gold");
                 state->coins = userFigure("coin");
-                state->slots = playerData()["user"]["bag"].intOrZero();
+                state->slots = CMBag::capacity();
                 roadkit::tap(cellButton(locked));
                 return Visit::next();
             },
             120)
         .then("the unlock's confirmation", visits::confirmStep(), kPanelSeconds)
         .then("the server's reply", bagReply([&tour, self = unlock.get(), state](CMBag* bag) {
-            const long long slots = playerData()["user"]["bag"].intOrZero();
+            const long long slots = CMBag::capacity();
             self->setFigures(figureChange("slots", state->slots, slots) + ", " +
                 figureChange("coins", state->coins, userFigure("coin")) + ", " +
                 figureChange("gold", state->gold, userFigure("gold")));

@@ -1,7 +1,6 @@
 #include "game/foundation/data/BagSlots.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -19,7 +18,7 @@ std::optional<int> storedBagSlots(const JsonBox::JsonValue& bag)
             std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
             slots = std::strtod(text.c_str(), nullptr);
     }
-    if (!(slots >= 0) || std::floor(slots) != slots)
+    if (!(slots >= 0) || slots > kMostStoredBagSlots || std::floor(slots) != slots)
         return std::nullopt;
-    return slots >= INT_MAX ? INT_MAX : static_cast<int>(slots);
+    return static_cast<int>(slots);
 }

@@ -1,5 +1,7 @@
 #include "game/foundation/device/ParentWatch.h"
 
+#include "game/foundation/device/TerminalText.h"
+
 #include <csignal>
 
 #include <sys/prctl.h>
@@ -32,6 +34,12 @@ bool readParentPid(const char* text, long& pid)
 
 std::string parentPidRefusal(const char* text, const char* program)
 {
-    return std::string("bad process id '") + text +
+    return "bad process id '" + terminalText(text) +
         "' for --end-with-parent (digits alone, above 1: the process that starts " + program + ")";
+}
+
+std::string parentGoneRefusal(long pid, const char* program)
+{
+    return "process " + std::to_string(pid) + " named by --end-with-parent, which was to start " + program +
+        ", has ended or is not its parent";
 }

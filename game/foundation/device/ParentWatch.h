@@ -23,6 +23,12 @@ bool endWithParent(long parentPid);
 bool readParentPid(const char* text, long& pid);
 
 // Why `text` is refused as the value of --end-with-parent, in the words the
-// game and the development server both use; `program` is what the process
-// named starts ("the game").
+// game and the development server both use, the value shown as the
+// terminal shows it (terminalText); `program` is what the process named
+// starts ("the game").
 std::string parentPidRefusal(const char* text, const char* program);
+
+// Why the process `pid` that --end-with-parent named is refused once the
+// watch finds it is not the parent (endWithParent answered false), in the
+// same words for both programs.
+std::string parentGoneRefusal(long pid, const char* program);

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -58,17 +59,13 @@ bool isEquipment(const JsonValue& row)
     return type == "1" || type == "20";
 }
 
-int capacity()
-{
-    return storedBagSlots(playerData()["user"]["bag"]).value_or(0);
-}
-
 // The cells of the all-items tab: every unlocked slot, and one locked slot
 // to buy while the bag is below its most. A bag an older server grew past
-// the most shows every slot it holds.
+// the most shows every slot it holds; one past kMostStoredBagSlots is
+// damage, read as none, and never a cell a slot it names.
 int slotLimit()
 {
-    const int slots = capacity();
+    const int slots = CMBag::capacity();
     return slots < CMBag::kMostSlots ? slots + 1 : slots;
 }
 
@@ -93,6 +90,11 @@ PANEL_BINDINGS(CMBag, PanelBinding, PANEL_MEMBER(CMBag, m_pItemList),
 CMBag* CMBag::create()
 {
     return createPanelWithOwnInit<CMBag>();
+}
+
+int CMBag::capacity()
+{
+    return storedBagSlots(playerData()["user"]["bag"]).value_or(0);
 }
 
 void CMBag::showPlayerData()
@@ -150,7 +152,10 @@ void CMBag::refreshItemList()
     const std::vector<std::string>& keys = m_nDisplayMode == 1 ? equipment
         : m_nDisplayMode == 0                                  ? all
                                                                : others;
-    const int count = m_nDisplayMode == 0 ? slotLimit() : static_cast<int>(keys.size());
+    // No tab builds more cells than a bag can hold, whatever the record
+    // lists: the rows are made at once, each a node.
+    const int count =
+        std::min(m_nDisplayMode == 0 ? slotLimit() : static_cast<int>(keys.size()), kMostStoredBagSlots);
     for (int i = 0; i < count; i += kCellsPerRow) {
         HGListNode* row = HGListNode::create();
         row->setContentSize(rowSize);

@@ -40,6 +40,9 @@ public:
     static constexpr int kConfirmTag = 2;
 
     static CMBag* create();
+    // The slots of the player's bag as the panel shows them: the record's
+    // read by the one rule of storedBagSlots, none for a damaged bag.
+    static int capacity();
     // The player's data was read again whole: the list shows the bag as the
     // server keeps it.
     void showPlayerData() override;

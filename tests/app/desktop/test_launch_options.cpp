@@ -78,6 +78,18 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         {{"--end-with-parent", "+42"}, LaunchOptions::kRefused, -1, -1, "", "bad process id '+42'"},
         {{"--end-with-parent", "0"}, LaunchOptions::kRefused, -1, -1, "", "bad process id '0'"},
         {{"--end-with-parent", "-1"}, LaunchOptions::kRefused, -1, -1, "", "bad process id '-1'"},
+        // A refused value is quoted with its control characters escaped: a
+        // line break cannot end the line, an escape sequence reaches no
+        // terminal.
+        {{"--end-with-parent", "42\nvastmerel: started"}, LaunchOptions::kRefused, -1, -1, "",
+            "bad process id '42\\nvastmerel: started' for --end-with-parent"},
+        {{"--frames", "5\x1b[2J"}, LaunchOptions::kRefused, -1, -1, "", "bad frame count '5\\x1b[2J'"},
+        {{"--repeat", "2\r"}, LaunchOptions::kRefused, -1, -1, "", "bad repeat count '2\\r'"},
+        {{"--time-limit", "9\t"}, LaunchOptions::kRefused, -1, -1, "", "bad time limit '9\\t'"},
+        {{"--road", "tour\n"}, LaunchOptions::kRefused, -1, -1, "", "bad road 'tour\\n'"},
+        {{"--tour\x1b[1m"}, LaunchOptions::kRefused, -1, -1, "", "unknown option '--tour\\x1b[1m'"},
+        {{"--screenshot", "/no\x07such/a.png"}, LaunchOptions::kRefused, -1, -1, "",
+            "--screenshot /no\\x07such/a.png: there is no folder /no\\x07such"},
     };
     for (const ParseCase& c : cases) {
         std::vector<const char*> argv {"vastmerel"};
@@ -92,6 +104,8 @@ TEST(LaunchOptions, ParsesOrRefusesEachArgument)
         EXPECT_EQ(options.parse(int(argv.size()), argv.data(), error), c.outcome);
         if (c.outcome == LaunchOptions::kRefused) {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            for (const char byte : error)
+                EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "a control character in: " << error;
             continue;
         }
         EXPECT_EQ(error, "");
@@ -246,7 +260,8 @@ TEST(LaunchOptions, AWindowIsRefusedOnlyWhenAskedForWithoutADisplay)
 }
 
 // Started by hand without a display, the executable stops before it opens
-// anything: exit status 1, the reason on stderr, and no start-up line.
+// anything: exit status 1, the reason on stderr in one line, and no
+// start-up line.
 TEST(LaunchOptions, TheExecutableStopsAtOnceOnARefusedRequest)
 {
     const struct {
@@ -256,6 +271,12 @@ TEST(LaunchOptions, TheExecutableStopsAtOnceOnARefusedRequest)
         {"--window", "vastmerel: --window needs a display"},
         {"--window --frames 5", "vastmerel: --window needs a display"},
         {"--headless --frames 0", "vastmerel: --frames 0 would draw nothing"},
+        // The shell that starts it is its parent, never process 2.
+        {"--end-with-parent 2",
+            "vastmerel: process 2 named by --end-with-parent, which was to start the game, has ended or is "
+            "not "
+            "its parent"},
+        {"--headless --frames \"$(printf '5\\033[2J\\nx')\"", "vastmerel: bad frame count '5\\x1b[2J\\nx'"},
     };
     fixtures::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
@@ -271,6 +292,7 @@ TEST(LaunchOptions, TheExecutableStopsAtOnceOnARefusedRequest)
         const std::vector<unsigned char> errBytes = fixtures::readFile(err);
         const std::string printed(errBytes.begin(), errBytes.end());
         EXPECT_EQ(printed.rfind(c.reason, 0), 0u) << printed;
+        EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "one line: " << printed;
         EXPECT_EQ(fixtures::readFile(out).size(), 0u);
     }
 }

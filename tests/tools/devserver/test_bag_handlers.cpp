@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "game/foundation/data/BagSlots.h"
 #include "game/foundation/data/GameRules.h"
 #include "game/foundation/json/JsonBox.h"
 #include "support/handler_test.h"
@@ -242,13 +243,14 @@ protected:
     }
 };
 
-// A whole number from 0 is kept as stored, past the ceiling too: the
-// unlock refuses it with the ceiling's answer (1128) and the sweeps fill it
-// up to its slots, charging as any sweep does.
+// A whole number from 0 up to kMostStoredBagSlots is kept as stored, past
+// the ceiling too: the unlock refuses it with the ceiling's answer (1128)
+// and the sweeps fill it up to its slots, charging as any sweep does.
 TEST_F(StoredBagTest, AWholeNumberPastTheCeilingKeepsItsSlots)
 {
+    const std::string most = std::to_string(kMostStoredBagSlots);
     const struct {
-        const char* bag;
+        std::string bag;
         int held;
         bool room;
     } cases[] = {
@@ -260,13 +262,12 @@ TEST_F(StoredBagTest, AWholeNumberPastTheCeilingKeepsItsSlots)
         {"405", 405, false},
         {R"("405")", 404, true},
         {"405.0", 404, true},
-        {"2147483647", 400, true},
-        {"1e20", 400, true},
-        {R"("99999999999999999999")", 400, true},
+        {most, kMostStoredBagSlots - 1, true},
+        {"\"" + most + "\"", kMostStoredBagSlots, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("a bag stored as ") + c.bag + " holding " + std::to_string(c.held));
-        store(c.bag, c.held);
+        SCOPED_TRACE("a bag stored as " + c.bag + " holding " + std::to_string(c.held));
+        store(c.bag.c_str(), c.held);
         const JsonValue stored = player;
         const JsonValue refused = call(R"(["backpack.unlock"])");
         EXPECT_EQ(refused["result"].intOrZero(), 0) << refused.toCompactString();
@@ -282,7 +283,7 @@ TEST_F(StoredBagTest, AWholeNumberPastTheCeilingKeepsItsSlots)
         EXPECT_EQ(view()["user"]["gold"].intOrZero(), 19980);
         EXPECT_EQ(view()["user"]["bag"], stored["user"]["bag"]) << "the bag is kept as it was stored";
 
-        store(c.bag, c.held);
+        store(c.bag.c_str(), c.held);
         reply = teamSweep();
         ASSERT_EQ(reply["result"].intOrZero(), 1) << reply.toCompactString();
         const JsonValue& results = reply["data"]["rewards"]["1"]["10001"];
@@ -296,13 +297,16 @@ TEST_F(StoredBagTest, AWholeNumberPastTheCeilingKeepsItsSlots)
     }
 }
 
-// Only a bag that is no whole number from 0 is damage: the unlock and both
+// A bag that is no whole number from 0, or one too large to be real (past
+// kMostStoredBagSlots: an int's top, 1e20), is damage: the unlock and both
 // sweeps are refused (1008) before anything is charged, and the energy,
 // the gold, the sweeps counted and the bag stay as they were.
 TEST_F(StoredBagTest, ADamagedBagRefusesTheSweepsBeforeAnythingIsCharged)
 {
+    const std::string past = std::to_string(kMostStoredBagSlots + 1), pastText = "\"" + past + "\"";
     for (const char* bag : {"405.5", "-1", R"("text")", R"("405.5")", R"("-405")", R"("")", "2.5", "[405]",
-             "null", static_cast<const char*>(nullptr)}) {
+             "null", static_cast<const char*>(nullptr), past.c_str(), pastText.c_str(), "2147483647", "1e20",
+             R"("99999999999999999999")"}) {
         SCOPED_TRACE(bag ? std::string("a bag stored as ") + bag : std::string("no bag stored"));
         store(bag, 20);
         const JsonValue stored = player;

@@ -2241,7 +2241,7 @@ TEST_F(DevServerTest, LogIsABoundedRingOfEscapedLinesThatNameRefusals)
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
         EXPECT_LE(line.size(), 1100u);
         forged |= line.compare(0, 11, "GET /forged") == 0;
-        escaped |= line.find("GET /hot/files/a\\x0aGET /forged\\x0d -> 404") == 0;
+        escaped |= line.find("GET /hot/files/a\\nGET /forged\\r -> 404") == 0;
         line414 |= line.find("GET /hot/files/ppp") == 0 &&
             line.find("-> 414 refused: request line over 8192 bytes") != std::string::npos;
         line431 |= line.find("GET /hot/hot_update_file.json -> 431 refused") == 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,15 +183,19 @@ TEST_F(HandlerInvariantsTest, EveryRequestKeepsTheLedgerWhateverItIsSent)
     EXPECT_EQ(checked, static_cast<int>(2 * names.size() * sweepParameterLists(JsonValue()).size()));
 }
 
-// A bag that is no count of slots takes no item, whatever would give one:
-// every request, with every parameter list, on the run players' records
-// with their bag damaged, adds no entry to the bag and grows no stack. The
-// same records with a bag past the ceiling are given items, so the requests
-// sent do give.
+// A bag that is no count of slots, or one too large to be real, takes no
+// item, whatever would give one: every request, with every parameter list,
+// on the run players' records with their bag damaged, adds no entry to the
+// bag and grows no stack, and one registered as giving is refused (1008)
+// before its handler runs, the record as it was. The same records with a
+// bag past the ceiling are given items, so the requests sent do give, and
+// every request that gives one is registered as giving: a new request that
+// forgets is named here.
 TEST_F(HandlerInvariantsTest, ADamagedBagTakesNoItem)
 {
     world = readJson(std::string(VM_DEVSERVER_CONTENT_DIR) + "/world.json");
     int givenToKeptBags = 0;
+    std::set<std::string> undeclared;
     for (const char* name : {"road", "veteran"}) {
         const JsonValue start =
             readJson(std::string(VM_DEVSERVER_CONTENT_DIR) + "/players/" + name + ".json");
@@ -199,21 +204,30 @@ TEST_F(HandlerInvariantsTest, ADamagedBagTakesNoItem)
         record["user"]["energy"] = 100;
         record["user"]["gold"] = 100000;
         record["user"]["coin"] = 1000000;
-        for (const char* bag : {"405", "405.5"}) {
+        for (const char* bag : {"405", "405.5", "2147483647"}) {
             const bool damaged = std::string(bag) != "405";
             record["user"]["bag"] = JsonValue::parseString(bag);
             const JsonValue& before = record;
             for (const std::string& request : table.names()) {
+                const devserver::BagUse::Kind declared = table.bagUse(request).kind;
                 for (const std::string& parameters : sweepParameterLists(record)) {
                     player = record;
                     const std::string sent = "[\"" + request + "\"" + parameters + "]";
-                    call(sent);
+                    const JsonValue reply = call(sent);
                     const JsonValue& after = player;
+                    if (damaged && declared == devserver::BagUse::kGives) {
+                        EXPECT_EQ(refusalCode(reply), devserver::kErrorDamagedRecord)
+                            << name << " with a bag of " << bag << ": " << sent << " "
+                            << reply.toCompactString();
+                        EXPECT_TRUE(after == before) << name << " with a bag of " << bag << ": " << sent;
+                    }
                     for (const auto& entry : after["item"].objectOrEmpty()) {
                         const JsonValue* held = before["item"].findMember(entry.first);
                         if (held && devserver::intOf(entry.second["num"]) <= devserver::intOf((*held)["num"]))
                             continue;
                         givenToKeptBags += !damaged;
+                        if (!damaged && declared == devserver::BagUse::kNone)
+                            undeclared.insert(request);
                         if (damaged)
                             ADD_FAILURE() << name << " with a bag of " << bag << ": " << sent << " gave "
                                           << entry.first << " " << entry.second.toCompactString();
@@ -223,6 +237,8 @@ TEST_F(HandlerInvariantsTest, ADamagedBagTakesNoItem)
         }
     }
     EXPECT_GT(givenToKeptBags, 10);
+    for (const std::string& request : undeclared)
+        ADD_FAILURE() << request << " puts items into the bag and is registered without givesItems";
 }
 
 // In the year 2100 every time a record is given and every time a request

@@ -1,6 +1,8 @@
 // The executable's command line as run.sh gives it: a process id for
-// --end-with-parent that is not plain digits naming a process above 1 is
-// refused in one line that names the option, as the game refuses it.
+// --end-with-parent that is not plain digits naming a process above 1, or
+// that names no parent of the server, is refused in one line that names
+// the option, as the game refuses it, the value's control characters
+// escaped.
 #include "support/dev_server_process.h"
 #include "tools/fixtures/Files.h"
 
@@ -67,6 +69,10 @@ TEST(ServerCommandLine, ABadProcessIdToEndWithIsRefusedInOneLineNamingTheOption)
         {{"--end-with-parent", "1"}, "1"},
         {{"--end-with-parent", "99999999999"}, "99999999999"},
         {{"--end-with-parent"}, ""},
+        // Control characters escaped: the line stays one, and nothing
+        // reaches the terminal as a command.
+        {{"--end-with-parent", "5\n[devserver] listening"}, "5\\n[devserver] listening"},
+        {{"--end-with-parent", "\x1b[2J5"}, "\\x1b[2J5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.shown + "'" + (c.args.size() == 1 ? " (no value)" : ""));
@@ -79,11 +85,12 @@ TEST(ServerCommandLine, ABadProcessIdToEndWithIsRefusedInOneLineNamingTheOption)
         EXPECT_EQ(ended.err.find('\n'), ended.err.size() - 1) << "one line: " << ended.err;
     }
     // A plain number is taken, and the process it names is then found not
-    // to be the server's parent (the test is).
+    // to be the server's parent (the test is): the line names the option.
     const EndedServer other = runDevserverWith({"--end-with-parent", "2"});
     EXPECT_EQ(other.status, 1) << other.err;
     EXPECT_EQ(other.err,
-        "devserver: process 2, which was to start it, has ended or is not its parent; not serving\n");
+        "devserver: process 2 named by --end-with-parent, which was to start the server, has ended or is not "
+        "its parent; not serving\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tools/devserver/handlers/StandIns.h"
 
 #include "game/foundation/crypto/MD5.h"
+#include "game/foundation/device/TerminalText.h"
 
 #include <sys/resource.h>
 
@@ -77,7 +78,7 @@ std::string DevServer::baseUrl() const
 void DevServer::log(const std::string& text)
 {
     // One request never makes more than one line, nor a line of any length.
-    std::string line = printable(text, kLogLineLength);
+    std::string line = terminalText(text, kLogLineLength);
     {
         std::lock_guard<std::mutex> lock(logMutex_);
         logLines_.push_back(line);
@@ -101,7 +102,8 @@ void DevServer::logRequest(const std::string& method, const std::string& path, c
     // A query's values stay out of the log: nothing secret goes in a line.
     const size_t query = path.find('?');
     const std::string logged = query == std::string::npos ? path : path.substr(0, query) + "?...";
-    log(printable(method, kLoggedMethodLength) + " " + printable(logged, kLoggedPathLength) + " " + rest);
+    log(terminalText(method, kLoggedMethodLength) + " " + terminalText(logged, kLoggedPathLength) + " " +
+        rest);
 }
 
 std::vector<std::string> DevServer::gatewayBodies() const

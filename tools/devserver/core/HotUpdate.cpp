@@ -1,6 +1,8 @@
 // The hot-update list and files, both resumable from an offset.
 #include "tools/devserver/core/ServerCommon.h"
 
+#include "game/foundation/device/TerminalText.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,7 +116,7 @@ void DevServer::handleHotFile(const std::string& path, const httplib::Request& r
         dropRanges(req);
         res.status = 404;
         t_note += (name.empty() ? "no hot-update file " : "hot-update file gone from the disk: ") +
-            printable(path, kLoggedPathLength);
+            terminalText(path, kLoggedPathLength);
         return;
     }
     const unsigned long long size = (unsigned long long)info.st_size;

@@ -184,26 +184,6 @@ void dropRanges(const httplib::Request& req)
     const_cast<httplib::Request&>(req).ranges.clear();
 }
 
-std::string printable(const std::string& text, size_t limit)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        if (out.size() >= limit) {
-            out += "...";
-            break;
-        }
-        if (c < 0x20 || c == 0x7f) {
-            out += "\\x";
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 15]);
-        } else {
-            out.push_back(char(c));
-        }
-    }
-    return out;
-}
-
 std::string lowerCase(std::string text)
 {
     for (char& c : text)

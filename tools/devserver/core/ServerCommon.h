@@ -91,10 +91,6 @@ void dropRanges(const httplib::Request& req);
 // (core/Accounts.cpp).
 JsonBox::JsonValue tooManyAccounts(const std::string& peer);
 
-// Text for a log line: control bytes escaped (a "%0a" in a path must not
-// start a line of its own), cut to about `limit` bytes.
-std::string printable(const std::string& text, size_t limit);
-
 // The library's server behind a front of our own (core/Connections.cpp and
 // its thread's loop, core/ConnectionLoop.cpp): one
 // thread accepts connections and gathers each request whole, head and body,

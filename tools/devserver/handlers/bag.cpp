@@ -99,9 +99,6 @@ JsonValue takeRewards(GatewayContext& context)
     }
     if (keys.empty())
         return failure(kErrorBadRequest);
-    // The rewards wait where they are until the bag can be read.
-    if (!bagSlots(changes.view()))
-        return failure(kErrorDamagedRecord);
     // A reward joins the bag as every item given does: onto the stack of
     // its kind and level, or a new one.
     for (const std::string& key : keys) {
@@ -173,8 +170,8 @@ void registerBagHandlers(GatewayHandlerTable& table)
 {
     table.add("backpack.delete", sellStack);
     table.add("backpack.unlock", unlockSlot);
-    table.add("tmpbackpack.get", takeRewards);
-    table.add("shop.market_exchange", exchangeOffer);
+    table.add("tmpbackpack.get", takeRewards, givesItems(failure));
+    table.add("shop.market_exchange", exchangeOffer, asksTheBagItself());
 }
 
 }  // namespace devserver

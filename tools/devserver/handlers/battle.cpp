@@ -303,8 +303,9 @@ void addExperience(const GatewayContext& context, Changes& changes, const std::s
 
 // Whether one more "iid" fits the player's bag: one that joins a stack
 // (stackOf) always does; a new entry only while the bag has a free slot of
-// the slots it holds (bagSlots; a request refuses a damaged bag before it
-// asks). Reads through a const view, so asking never adds a "bag" member.
+// the slots it holds (bagSlots; the requests that ask are declared as
+// giving, so a damaged bag was refused before they ran). Reads through a
+// const view, so asking never adds a "bag" member.
 bool bagTakes(const JsonValue& view, const GameTables& tables, const std::string& iid)
 {
     const std::optional<int> slots = bagSlots(view);
@@ -350,10 +351,6 @@ JsonValue attack(GatewayContext& context)
         return failureWithErr(kErrorLevelLocked);
     if (!hasFormation(view))
         return failureWithErr(kErrorNoFormation);
-    // A win's drop needs a bag to go into; energy is not spent on a fight
-    // whose drop has none.
-    if (!bagSlots(view))
-        return failureWithErr(kErrorDamagedRecord);
 
     // Energy regrows with the clock whether or not the attack goes ahead.
     regrowEnergy(changes.record()["user"], context.now);
@@ -504,10 +501,6 @@ JsonValue sweep(GatewayContext& context)
         won = won || position.second["status"].intOrZero() > 0;
     if (!won)
         return failure(kErrorNeverWon);
-    // The drops need a bag to go into: nothing is charged for them
-    // otherwise.
-    if (!bagSlots(view))
-        return failure(kErrorDamagedRecord);
 
     const int positions = static_cast<int>(std::max<std::size_t>(1, levelPositions(world, levelId).size()));
     regrowEnergy(changes.record()["user"], context.now);
@@ -559,8 +552,6 @@ JsonValue teamSweep(GatewayContext& context)
         return failureWithErr(kErrorBadRequest);
     if (view["instance_attack_list"][levelId]["team_info"][positionId]["status"].intOrZero() <= 0)
         return failureWithErr(kErrorNeverWon);
-    if (!bagSlots(view))
-        return failureWithErr(kErrorDamagedRecord);
 
     regrowEnergy(changes.record()["user"], context.now);
     const JsonValue& user = view["user"];
@@ -591,9 +582,9 @@ JsonValue teamSweep(GatewayContext& context)
 
 void registerBattleHandlers(GatewayHandlerTable& table)
 {
-    table.add("instance.attack", attack);
-    table.add("instance.sweep", sweep);
-    table.add("instance.team_sweep", teamSweep);
+    table.add("instance.attack", attack, givesItems(failureWithErr));
+    table.add("instance.sweep", sweep, givesItems(failure));
+    table.add("instance.team_sweep", teamSweep, givesItems(failureWithErr));
 }
 
 }  // namespace devserver

@@ -75,8 +75,6 @@ JsonValue claimNotificationReward(GatewayContext& context)
         return failure(kErrorWindowClosed);
     if (window["status"].intOrZero() != 0)
         return failure(kErrorClaimedAlready);
-    if (!bagSlots(changes.view()))
-        return failure(kErrorDamagedRecord);
     JsonValue claimed = window;
     claimed["status"] = 1;
     changes.set({"notification"}, claimed);
@@ -97,7 +95,7 @@ JsonValue claimNotificationReward(GatewayContext& context)
 void registerNotificationHandlers(GatewayHandlerTable& table)
 {
     table.add("notification.get_current_notification", notificationReply);
-    table.add("notification.get_notification_reward", claimNotificationReward);
+    table.add("notification.get_notification_reward", claimNotificationReward, givesItems(failure));
 }
 
 }  // namespace devserver

@@ -202,7 +202,7 @@ JsonValue saveTutorialProgress(GatewayContext& context)
 
 void registerPlayerHandlers(GatewayHandlerTable& table)
 {
-    table.add("player.init", signInAndWholeRecord);
+    table.add("player.init", signInAndWholeRecord, asksTheBagItself());
     table.add("player.getinfo", wholeRecord);
     table.add("tutorial.save_progress", saveTutorialProgress);
     table.add("player.get_board", board);

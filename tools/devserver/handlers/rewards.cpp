@@ -65,8 +65,6 @@ JsonValue claimUpgradeAward(GatewayContext& context)
         return failure(kErrorHqTooLow);
     if (intOf(view["upgrade"][levelId]) == 1)
         return failure(kErrorClaimedAlready);
-    if (!bagSlots(view))
-        return failure(kErrorDamagedRecord);
 
     changes.set({"upgrade", levelId}, 1);
     for (int slot = 1; slot <= 5; ++slot) {
@@ -87,7 +85,7 @@ JsonValue claimUpgradeAward(GatewayContext& context)
 void registerRewardsHandlers(GatewayHandlerTable& table)
 {
     table.add("player.get_daily_bonus_record", flipDailyCard);
-    table.add("present.getUpgradeAward", claimUpgradeAward);
+    table.add("present.getUpgradeAward", claimUpgradeAward, givesItems(failure));
 }
 
 }  // namespace devserver

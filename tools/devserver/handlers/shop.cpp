@@ -192,8 +192,6 @@ JsonValue buyGoods(GatewayContext& context)
         return failure(kErrorBadRequest);
 
     Changes changes(context);
-    if (!bagSlots(changes.view()))
-        return failure(kErrorDamagedRecord);
     // The price the store's page shows: the sale's while its window holds
     // the server's clock (read in the machine's zone, as the game reads it).
     const GoodsPrice price = goodsPriceAt(*goods, static_cast<std::time_t>(context.now));
@@ -453,9 +451,6 @@ JsonValue redeemGiftCode(GatewayContext& context)
     for (const JsonValue& used : view["gift_codes_used"].arrayOrEmpty())
         if (used.stringOrEmpty() == code)
             return failure(kErrorGiftCodeUsed);
-    // The code stays unused until its items have a bag to go into.
-    if (!bagSlots(view))
-        return failure(kErrorDamagedRecord);
 
     Changes changes(context);
     JsonArray used = view["gift_codes_used"].arrayOrEmpty();
@@ -476,9 +471,9 @@ void registerShopHandlers(GatewayHandlerTable& table)
     table.add("shop.place_order", placeOrder);
     table.add("shop.buy_exchange", buyExchange);
     table.add("shop.check_finished_order", checkFinishedOrder);
-    table.add("admin.get_gift_bag", redeemGiftCode);
+    table.add("admin.get_gift_bag", redeemGiftCode, givesItems(failure));
     table.add("shop.buy_samurai_shop", buySamurai);
-    table.add("shop.buy_normal", buyGoods);
+    table.add("shop.buy_normal", buyGoods, givesItems(failure));
 }
 
 }  // namespace devserver

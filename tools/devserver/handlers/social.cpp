@@ -86,8 +86,6 @@ JsonValue recommendCode(GatewayContext& context)
         return failure(kErrorOwnCode);
     if (!context.codeHolder || context.codeHolder(code).empty())
         return failure(kErrorUnknownCode);
-    if (!bagSlots(player))
-        return failure(kErrorDamagedRecord);
 
     Changes changes(context);
     changes.set({"code_from"}, code);
@@ -510,7 +508,7 @@ GatewayHandler aboutAnother(GatewayHandler handler, JsonValue (*refusal)(int))
 void registerSocialHandlers(GatewayHandlerTable& table)
 {
     table.add("player.get_player_info", playerInfo);
-    table.add("friends.code", recommendCode);
+    table.add("friends.code", recommendCode, givesItems(failure));
     table.add("friends.get_friends_info", friendsInfo);
     table.add("friends.accept", aboutAnother(accept, failureWithErr));
     table.add("friends.help", aboutAnother(help, failure));

@@ -270,8 +270,6 @@ JsonValue achievementBonus(GatewayContext& context)
         measure.measured ? measure.status : intOf(changes.view()["achievements"][id]["status"]);
     if (status != 1)
         return failure(kErrorAchievementNotFinished);
-    if (!bagSlots(changes.view()))
-        return failure(kErrorDamagedRecord);
     if (measure.measured)
         changes.set({"achievements", id, "current_num"}, measure.count);
     changes.set({"achievements", id, "status"}, 2);
@@ -290,10 +288,10 @@ JsonValue achievementBonus(GatewayContext& context)
 void registerTasksHandlers(GatewayHandlerTable& table)
 {
     table.add("task.get_task_list", taskList);
-    table.add("task.get_task_reward", taskReward);
+    table.add("task.get_task_reward", taskReward, asksTheBagItself());
     table.add("achievement.get_all", allAchievements);
     table.add("achievement.complete", completeAchievement);
-    table.add("achievement.bonus", achievementBonus);
+    table.add("achievement.bonus", achievementBonus, givesItems(failure));
 }
 
 }  // namespace devserver

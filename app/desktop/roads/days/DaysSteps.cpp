@@ -87,8 +87,7 @@ DaysSteps makeFirstDaySteps()
         {"a vassal appointed", [](const DaysCity& c) { queueVassal(c.tour, c.form); }},
         taxesFor("a bag slot",
             [] {
-                const CMBag::UnlockPrice price =
-                    CMBag::unlockPrice(roadkit::playerData()["user"]["bag"].intOrZero());
+                const CMBag::UnlockPrice price = CMBag::unlockPrice(CMBag::capacity());
                 return price.inGold ? 0LL : static_cast<long long>(price.amount);
             }),
         {"the bag's sale and unlock", [](const DaysCity& c) { queueBagSaleAndUnlock(c.tour, c.form); }},

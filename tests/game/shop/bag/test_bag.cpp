@@ -11,6 +11,7 @@
 
 #include "engine/menus/CCMenuItem.h"
 #include "engine/render/CCProtocols.h"
+#include "game/foundation/data/BagSlots.h"
 #include "game/foundation/data/TextTemplate.h"
 #include "game/shop/bag/CMBag.h"
 #include "game/shop/shop_test.h"
@@ -202,6 +203,48 @@ TEST_F(BagTest, ABagPastTheMostShowsEverySlotItHolds)
             EXPECT_FALSE(cell(slot)->isVisible()) << slot;
         bag->removeFromParentAndCleanup(true);
     }
+}
+
+// A bag past kMostStoredBagSlots (an int's top, 1e20) is too large to be
+// real: the grid is built at once, with the cells of any damaged bag (a
+// fraction), never a cell for each slot the record names; the bound itself
+// is a bag's, every slot shown.
+TEST_F(BagTest, ABagTooLargeToBeRealShowsAsADamagedOne)
+{
+    ASSERT_NE(openBag(fiveItems("405.5")), nullptr);
+    const unsigned int damagedRows = bag->m_pItemList->getContainer()->getChildrenCount();
+    const std::string damagedSlots = labelOf(bag->m_pLabelSlots);
+    EXPECT_LE(damagedRows, 1u);
+    bag->removeFromParentAndCleanup(true);
+
+    const std::string most = std::to_string(kMostStoredBagSlots);
+    const std::string past = std::to_string(kMostStoredBagSlots + 1);
+    for (const std::string& stored :
+        {past, std::string("2147483647"), std::string("1e20"), std::string(R"("99999999999999999999")")}) {
+        SCOPED_TRACE(stored);
+        ASSERT_NE(openBag(fiveItems(stored)), nullptr);
+        EXPECT_EQ(bag->m_pItemList->getContainer()->getChildrenCount(), damagedRows);
+        EXPECT_EQ(labelOf(bag->m_pLabelSlots), damagedSlots);
+        bag->removeFromParentAndCleanup(true);
+    }
+    ASSERT_NE(openBag(fiveItems(most)), nullptr);
+    const unsigned int mostRows = kMostStoredBagSlots / CMBag::kCellsPerRow;
+    EXPECT_EQ(bag->m_pItemList->getContainer()->getChildrenCount(), mostRows);
+    EXPECT_EQ(labelOf(bag->m_pLabelSlots), fillTextTemplate(getLocalizedString("bag_slots"), {"5", most}));
+    bag->removeFromParentAndCleanup(true);
+
+    // A record listing more stacks than a bag can hold shows no more cells
+    // on any tab.
+    JsonValue crowded = JsonValue::parseString(fiveItems(most));
+    for (int n = 0; n < kMostStoredBagSlots; ++n) {
+        char key[32];
+        std::snprintf(key, sizeof key, "c%023d", n);
+        crowded["item"][key] = JsonValue::parseString(R"({"iid": "302001", "num": 1})");
+    }
+    ASSERT_NE(openBag(crowded.toCompactString()), nullptr);
+    EXPECT_EQ(bag->m_pItemList->getContainer()->getChildrenCount(), mostRows);
+    bag->onButtonDisplayItem();
+    EXPECT_EQ(bag->m_pItemList->getContainer()->getChildrenCount(), mostRows);
 }
 
 TEST_F(BagTest, TheDetailGrowsWithTheLevelAndNamesTheEvolution)
