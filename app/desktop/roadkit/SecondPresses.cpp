@@ -44,8 +44,7 @@ void SecondPresses::beforePress(const CCPoint& at)
 {
     if (m_pressing)
         return;
-    if (m_checking)
-        closeCheck();
+    m_checking = false;
     m_beforeTap = NetModule::sentRequests();
     CCNode* button = buttonAt(runningScene(), at);
     m_tappedButton = button ? button->m_uID : 0;
@@ -74,8 +73,6 @@ void SecondPresses::afterPress(const CCPoint& at)
     m_at = at;
     m_panel = m_tappedPanel;
     m_pressPlace = place;
-    m_beforePress = m_beforeTap;
-    m_sentByPress = sent;
     m_frames = 0;
     m_since = gameSeconds();
     ++m_actions;
@@ -85,10 +82,18 @@ void SecondPresses::afterPress(const CCPoint& at)
 
 void SecondPresses::pressAgain()
 {
-    UnwatchedTaps unwatched("a press again during an action's reveal: it must change nothing");
-    m_pressing = true;
-    tapAt(m_at);
-    m_pressing = false;
+    // What the press itself sends is what it set off: the action's own
+    // result may read more once it shows (a board that asks for its text).
+    const SentCounts before = NetModule::sentRequests();
+    {
+        UnwatchedTaps unwatched("a press again during an action's reveal: it must change nothing");
+        m_pressing = true;
+        tapAt(m_at);
+        m_pressing = false;
+    }
+    for (const auto& sent : sentSince(before))
+        m_faults.push_back({m_pressPlace,
+            m_panel + ": a second press during the action's reveal sent " + sent.first + " again"});
 }
 
 void SecondPresses::afterFrame()
@@ -102,19 +107,7 @@ void SecondPresses::afterFrame()
     }
     const bool revealOver = !windowHeld() && extension::CCHttpClient::pendingCount() == 0;
     if ((m_frames >= kRevealFrames && revealOver) || gameSeconds() - m_since > kRevealSeconds)
-        closeCheck();
-}
-
-void SecondPresses::closeCheck()
-{
-    m_checking = false;
-    const SentCounts since = sentSince(m_beforePress);
-    for (const auto& [name, byPress] : m_sentByPress) {
-        const auto sent = since.find(name);
-        if (sent != since.end() && sent->second > byPress)
-            m_faults.push_back({m_pressPlace,
-                m_panel + ": a second press during the action's reveal sent " + name + " again"});
-    }
+        m_checking = false;
 }
 
 std::vector<SecondPresses::Fault> SecondPresses::takeFaults()

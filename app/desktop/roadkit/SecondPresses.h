@@ -2,11 +2,11 @@
 
 // One press, one action. A press of the road that sent the server a request
 // is pressed again at the same point at once (a double click), and again a
-// few frames into the action's reveal while the window is still held; once
-// the reveal is over (the window free again and no reply under way), no
-// request the press sent may have gone out a second time. A game that
-// holds the window from the press until the action's result is shown takes
-// both presses and does nothing with them.
+// few frames into the action's reveal while the window is still held;
+// neither press again may send anything (what the action's result reads
+// once it shows is the action's own). A game that holds the window from
+// the press until the action's result is shown takes both presses and does
+// nothing with them.
 //
 // The press at once is made while the window is held or the button pressed
 // is still the one a finger meets there: a second press on another control
@@ -67,8 +67,6 @@ public:
 
 private:
     void pressAgain();
-    // Counts what went out since the press, and ends the check.
-    void closeCheck();
 
     using SentCounts = std::map<std::string, unsigned>;
     std::function<std::string()> m_place;
@@ -80,8 +78,6 @@ private:
     engine::CCPoint m_at;
     std::string m_panel;
     std::string m_pressPlace;
-    SentCounts m_beforePress;
-    SentCounts m_sentByPress;
     int m_frames = 0;
     double m_since = 0;
     std::vector<Fault> m_faults;

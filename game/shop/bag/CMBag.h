@@ -68,10 +68,11 @@ public:
     // The reveal of a samurai a used card brought: the card's texts from the
     // first samurai of `samuri` (kept as the last card's, getCardInfo), then
     // the effect that shows that card, whatever reply comes meanwhile; the
-    // window is held until the effect has gone (WindowHold.h).
+    // window is held until the effect has gone (WindowHold.h). A `note`
+    // (the use's words) shows once the reveal is over, over the bag.
     void fillCardInfo(const JsonBox::JsonValue& samuri);
-    void playCardEffect(
-        const std::string& name, const engine::CCPoint& position, const JsonBox::JsonValue& card);
+    void playCardEffect(const std::string& name, const engine::CCPoint& position,
+        const JsonBox::JsonValue& card, const std::string& note = std::string());
     void showSamuriCard(const JsonBox::JsonValue& card);
     void onCardEffectDone(engine::CCNode* node);
     const JsonBox::JsonValue& getCardInfo() const { return m_cardInfo; }
@@ -148,8 +149,11 @@ private:
     int m_nDisplayMode = 0;
     RevealEffects m_effects;
     JsonBox::JsonValue m_cardInfo;
-    // The card each reveal playing shows, by its effect's tag.
+    // The card each reveal playing shows, by its effect's tag, and the
+    // words shown once it is over.
     std::map<int, JsonBox::JsonValue> m_reveals;
+    std::map<int, std::string> m_revealNotes;
+    void showUseNote(const std::string& text);
 };
 
 PANEL_LOADER(CMBag, engine::extension::CCLayerLoader);

@@ -172,17 +172,18 @@ void CMBag::onUseItemResponse(NetModule*, JsonValue& reply)
             setLabel(cell->getChildByTag(8), std::to_string(playerData()["item"][key]["num"].intOrZero()));
         }
         const JsonValue& row = itemTableRow(iid);
+        const JsonValue& user = response["base_data"]["user"];
+        std::string note;
+        if (!user.holdsNull() && !user["sore"].holdsNull())
+            note = row["name" + suffix()].stringOrEmpty() + "使用成功，" +
+                row["itemdesc" + suffix()].stringOrEmpty();
         if (row["equip"]["subtype"].stringOrEmpty() == "9") {
+            // The samurai is shown first; the words follow once it has gone.
             fillCardInfo(response["base_data"]["samuri"]);
             const CCSize size = getContentSize();
-            playCardEffect("fx_get_card", ccp(size.width / 2, size.height / 2), m_cardInfo);
-        }
-        const JsonValue& user = response["base_data"]["user"];
-        if (!user.holdsNull() && !user["sore"].holdsNull()) {
-            const std::string text = row["name" + suffix()].stringOrEmpty() + "使用成功，" +
-                row["itemdesc" + suffix()].stringOrEmpty();
-            if (NUIAlert* note = showAcceptAlert(this, this, text, 1, kAlertTag))
-                note->setPosition(ccp(0, 0));
+            playCardEffect("fx_get_card", ccp(size.width / 2, size.height / 2), m_cardInfo, note);
+        } else if (!note.empty()) {
+            showUseNote(note);
         }
     } else {
         std::string text = step.errorText();
@@ -218,16 +219,27 @@ void CMBag::fillCardInfo(const JsonValue& samuri)
     m_cardInfo["image"] = row["Samurai_Ani"].stringOrEmpty();
 }
 
-void CMBag::playCardEffect(const std::string& name, const CCPoint& position, const JsonValue& card)
+void CMBag::showUseNote(const std::string& text)
+{
+    if (NUIAlert* note = showAcceptAlert(this, this, text, 1, kAlertTag))
+        note->setPosition(ccp(0, 0));
+}
+
+void CMBag::playCardEffect(
+    const std::string& name, const CCPoint& position, const JsonValue& card, const std::string& note)
 {
     const int tag = m_effects.playReveal(this, name, position, "run1", "run2", 0.8f, this,
         CC_CALLFUNCN_HANDLER(CMBag::onShowCard), CC_CALLFUNCN_HANDLER(CMBag::onCardEffectDone));
     if (tag == -1) {
         // Without its effect the samurai is still shown.
         showSamuriCard(card);
+        if (!note.empty())
+            showUseNote(note);
         return;
     }
     m_reveals[tag] = card;
+    if (!note.empty())
+        m_revealNotes[tag] = note;
 }
 
 void CMBag::onShowCard(CCNode* effect)
@@ -240,8 +252,17 @@ void CMBag::onCardEffectDone(CCNode* node)
 {
     if (!node)
         return;
-    m_reveals.erase(node->getTag());
-    m_effects.removeEffect(this, node->getTag());
+    const int tag = node->getTag();
+    m_reveals.erase(tag);
+    const auto note = m_revealNotes.find(tag);
+    std::string text;
+    if (note != m_revealNotes.end()) {
+        text = note->second;
+        m_revealNotes.erase(note);
+    }
+    m_effects.removeEffect(this, tag);
+    if (!text.empty())
+        showUseNote(text);
 }
 
 void CMBag::removeCard(CCNode* node)

@@ -237,13 +237,13 @@ TEST_F(BagUseTest, ASamuraiCardRevealsTheNewSamuraiAtTheStatedTimes)
     EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(2)), card["lead"].stringOrEmpty());
     EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(3)), card["power"].stringOrEmpty());
     EXPECT_EQ(labelOf(shown->getChildByTag(2)->getChildByTag(4)), card["intel"].stringOrEmpty());
+    EXPECT_EQ(bag->getChildByTag(CMBag::kAlertTag), nullptr) << "the use's words wait for the samurai";
     // "run2" (1 s) and 0.8 s more: the effect has gone, and the card with its fades.
     stepSeconds(1.9);
     EXPECT_EQ(bag->getChildByTag(RevealEffects::kFirstTag), nullptr);
     EXPECT_EQ(bag->revealedCard(), nullptr);
     EXPECT_FALSE(windowHeld());
-    // The success note outlasts the reveal, which played over it, and is read
-    // once it has gone.
+    // The success note follows the reveal, and is read once it has gone.
     CCNode* note = bag->getChildByTag(CMBag::kAlertTag);
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->getZOrder(), 1);
