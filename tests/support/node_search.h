@@ -48,4 +48,10 @@ std::string labelsText(engine::CCNode* node);
 // The middle of the node's content rectangle in world space (GL points).
 engine::CCPoint centreOf(engine::CCNode* node);
 
+// A point of `node`'s box on the screen, inside the window, where `cover`
+// (a dialog over it) shows nothing (panelcheck::showsAt): what a finger
+// presses of the node beside the dialog. False, and `at` unchanged, when
+// the dialog hides all of it.
+bool pointBeside(engine::CCNode* node, engine::CCNode* cover, engine::CCPoint& at);
+
 }  // namespace vmtest

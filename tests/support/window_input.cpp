@@ -132,4 +132,21 @@ void mouseWheel(const engine::CCPoint& at, float notches)
     pump(w);
 }
 
+void pressEscape()
+{
+    engine::CCDesktopWindow* w = window();
+    if (!w)
+        return;
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event;
+        std::memset(&event, 0, sizeof event);
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = SDLK_ESCAPE;
+        event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        push(event);
+    }
+    pump(w);
+}
+
 }  // namespace vmtest

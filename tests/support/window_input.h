@@ -28,4 +28,8 @@ void mouseRelease(const engine::CCPoint& at);
 // the player, as the wheel reports it; pumped.
 void mouseWheel(const engine::CCPoint& at, float notches);
 
+// Escape pressed and let go, as the desktop's back key; pumped. No frame is
+// stepped.
+void pressEscape();
+
 }  // namespace vmtest

@@ -4,16 +4,13 @@
 // the HUD's parent (the lineup a ranked player's card opens); a message box
 // on top is answered first (its cancel, or its only button), and a panel
 // waiting for a reply stays.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
 #include "engine/base/CCArray.h"
 #include "engine/menus/CCMenuItem.h"
-#include "engine/platform/desktop/CCDesktopWindow.h"
 #include "engine/scene/CCLayer.h"
 #include "game/social/friends/CMFriendList.h"
 #include "game/social/friends/MFormationUserInfo.h"
@@ -26,6 +23,7 @@
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/lists/HGVList.h"
 #include "game/ui/panels/PanelNodes.h"
+#include "support/window_input.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -60,15 +58,7 @@ protected:
     // Escape down and up in the window, then a frame.
     void pressEscape()
     {
-        CCDesktopWindow* window = CCDesktopWindow::sharedWindow();
-        ASSERT_NE(window, nullptr);
-        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event event;
-            std::memset(&event, 0, sizeof event);
-            event.type = type;
-            event.key.keysym.sym = SDLK_ESCAPE;
-            window->handleEvent(event);
-        }
+        vmtest::pressEscape();
         frame();
     }
 
