@@ -59,6 +59,13 @@ void ModalGuard::guardPage(CCNode* panel)
         guard->m_page = true;
 }
 
+void ModalGuard::guardBox(CCNode* box)
+{
+    guard(box, true);
+    if (ModalGuard* guard = guardOf(box))
+        guard->m_box = true;
+}
+
 ModalGuard* ModalGuard::guardOf(CCNode* panel)
 {
     CCArray* children = panel ? panel->getChildren() : nullptr;
@@ -186,9 +193,23 @@ bool ModalGuard::mayHear(CCNode* node, NUIHud* heldHud) const
                 return true;
         return false;
     };
-    return node && !dynamic_cast<ModalGuard*>(node) &&
-        (panelcheck::isUnder(node, panel) || panelcheck::drawnOver(node, panel) ||
-            (heldHud && (!panelcheck::isUnder(node, heldHud) || inOtherPanel(node))));
+    // What a dialog hands a touch on to, past its own nodes: a panel opened
+    // over it (a message box, a card, the loading overlay), never a plain
+    // node of what it was opened on that happens to be drawn later (a hub's
+    // bars over the page the dialog came from).
+    auto inPanelOver = [panel](CCNode* inner) {
+        for (; inner; inner = inner->getParent())
+            if (inner != panel && guardOf(inner) && !panelcheck::isUnder(panel, inner))
+                return true;
+        return false;
+    };
+    if (!node || dynamic_cast<ModalGuard*>(node))
+        return false;
+    if (panelcheck::isUnder(node, panel))
+        return true;
+    if (panelcheck::drawnOver(node, panel))
+        return !holdsWindow() || inPanelOver(node);
+    return heldHud && (!panelcheck::isUnder(node, heldHud) || inOtherPanel(node));
 }
 
 NUIHud* ModalGuard::hudHeldAt(const CCPoint& at) const

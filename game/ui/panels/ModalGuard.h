@@ -37,7 +37,11 @@ constexpr int kModalGuardTouchPriority = -(1 << 29);
 // window, as a message box's does (a tap beside the letter, on the row it
 // was opened from or on the mail's ✕, does nothing), unless the panel was
 // added as a page (guardPage): a page fills its hub's content area and the
-// hub's tabs beside it stay live.
+// hub's tabs beside it stay live. A guard that takes the whole window hands
+// a touch on to the panel's own handlers and to the panels opened over it
+// (a message box, a card, the loading overlay) only: a plain node of what
+// it was opened on, drawn later (a hub's bars over the page a card came
+// from), lies beneath it as much as the rest.
 //
 // It is also the panel's cover over the text controls of what lies under it
 // (HGTextCover): a control drawn under the panel and lying on the panel's
@@ -51,6 +55,9 @@ public:
     // Gives `panel` a guard as a hub's page: over its own area only, never
     // the whole window, whatever it lies over.
     static void guardPage(engine::CCNode* panel);
+    // Gives `box`, a part of a panel's own layout, a guard that takes the
+    // whole window while the box shows (PanelOver.h's guardDialogBox).
+    static void guardBox(engine::CCNode* box);
     static ModalGuard* guardOf(engine::CCNode* panel);
 
     ~ModalGuard() override;
@@ -72,6 +79,9 @@ public:
     // message box's, or a dialog's (a panel drawn over another guarded
     // panel, not a page).
     bool holdsWindow() const;
+    // Whether it guards a box of a panel's own (guardBox) rather than a
+    // panel.
+    bool guardsBox() const { return m_box; }
     // Whether the guard takes a touch at `at`: one on the panel's area, or
     // any while the panel lies on a HUD, whose buttons beside the panel it
     // holds.
@@ -105,4 +115,5 @@ private:
     std::map<engine::CCTouch*, std::vector<Claim>> m_claims;
     bool m_wholeWindow = false;
     bool m_page = false;
+    bool m_box = false;
 };

@@ -94,3 +94,8 @@ void addPage(CCNode* holder, CCNode* page, int zOrder, int tag)
     ModalGuard::guardPage(page);
     holder->addChild(page, zOrder, tag);
 }
+
+void guardDialogBox(CCNode* box)
+{
+    ModalGuard::guardBox(box);
+}

@@ -43,3 +43,11 @@ void openDialog(
 // lies under it so that the list can scroll; without the hold, one tap on a
 // row would act on both. A null page or holder adds nothing.
 void addPage(engine::CCNode* holder, engine::CCNode* page, int zOrder, int tag);
+
+// Makes `box`, a part of a panel's own layout shown over the rest of the
+// panel at times (the item a draw won, over the draw and its ✕), a dialog
+// while it shows: it holds the whole window, so that only its own buttons
+// act, and the back key presses its way out (its close, or its OK), never
+// the panel's close beside it. Hidden, it holds nothing. A null box is
+// nothing.
+void guardDialogBox(engine::CCNode* box);

@@ -1,6 +1,9 @@
 // The back key's one rule (Escape on the desktop): of the panels shown on
-// the running scene, the one drawn last closes through its close button,
-// wherever it lies, or with the hub it is a page of through the hub's;
+// the running scene, the one drawn last closes through its close button
+// (its cancel, or its OK when that is all it shows), wherever it lies, or
+// with the hub it is a page of through the hub's; a dialog, which takes
+// every tap, before what is drawn over it outside it, and by its own way
+// out only; a box a panel shows as a dialog by the box's own button;
 // nothing while a holder holds the key, while a loading
 // overlay is on top, while the top panel shows no close button or a disabled
 // one, or while the screens change.
@@ -21,6 +24,7 @@
 #include "game/ui/dialogs/LoadingLayer.h"
 #include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoader.h"
+#include "game/ui/panels/PanelOver.h"
 #include "support/panel_kit.h"
 
 using namespace engine;
@@ -34,24 +38,35 @@ std::vector<std::string> backKeyPresses;
 class BackKeyScratch : public CCLayer, public PanelBinding {
 public:
     PANEL_BINDINGS_DECLARE(BackKeyScratch)
-    enum class Button { Close, Cancel, DisabledClose, None };
+    enum class Button { Close, Cancel, DisabledClose, Ok, None };
     static BackKeyScratch* make(const std::string& name, Button button = Button::Close)
     {
         BackKeyScratch* panel = createPanelWithLayerInit<BackKeyScratch>();
         panel->name = name;
-        if (button != Button::None) {
-            CCMenuItem* item = CCMenuItem::create(panel,
-                button == Button::Cancel ? CC_MENU_HANDLER(BackKeyScratch::onButtonCancel)
-                                         : CC_MENU_HANDLER(BackKeyScratch::onButtonCloseForm));
-            item->setEnabled(button != Button::DisabledClose);
-            CCMenu* menu = CCMenu::create();
-            menu->addChild(item);
-            panel->addChild(menu);
-        }
+        if (button == Button::Cancel)
+            panel->addButton(CC_MENU_HANDLER(BackKeyScratch::onButtonCancel));
+        else if (button == Button::Ok)
+            panel->addButton(CC_MENU_HANDLER(BackKeyScratch::onButtonOK));
+        else if (button != Button::None)
+            panel->addButton(CC_MENU_HANDLER(BackKeyScratch::onButtonCloseForm))
+                ->setEnabled(button != Button::DisabledClose);
         return panel;
+    }
+    // A button calling `handler` of the panel, under `holder` (the panel by
+    // default, or a box of its own).
+    CCMenuItem* addButton(CCMenuHandler handler, CCNode* holder = nullptr)
+    {
+        CCMenuItem* item = CCMenuItem::create(this, handler);
+        CCMenu* menu = CCMenu::create();
+        menu->addChild(item);
+        (holder ? holder : this)->addChild(menu);
+        return item;
     }
     void onButtonCloseForm(CCObject*) { close("close"); }
     void onButtonCancel(CCObject*) { close("cancel"); }
+    void onButtonOK(CCObject*) { close("ok"); }
+    void onButtonCloseDetail(CCObject*) { close("close detail"); }
+    void onButtonDice(CCObject*) { backKeyPresses.push_back(name + " dice"); }
     std::string name;
 
 private:
@@ -64,7 +79,10 @@ private:
 
 PANEL_BINDINGS(BackKeyScratch, PanelBinding,
     PANEL_MENU(BackKeyScratch, "onButtonCloseForm", onButtonCloseForm),
-    PANEL_MENU(BackKeyScratch, "onButtonCancel", onButtonCancel))
+    PANEL_MENU(BackKeyScratch, "onButtonCancel", onButtonCancel),
+    PANEL_MENU(BackKeyScratch, "onButtonOK", onButtonOK),
+    PANEL_MENU(BackKeyScratch, "onButtonCloseDetail", onButtonCloseDetail),
+    PANEL_MENU(BackKeyScratch, "onButtonDice", onButtonDice))
 
 // Holds the back key while `holds`.
 class ScratchHolder : public CCLayer, public BackKeyHolder {
@@ -213,6 +231,68 @@ TEST_F(BackKeyRuleTest, ThePanelDrawnLastClosesWhereverItLies)
                 screen->addChild(Scratch::make("over"), 2);
             },
             {"over close"}},
+        {"a letter whose one way out is its OK",
+            [](CCNode* screen) { openDialog(screen, Scratch::make("letter", Scratch::Button::Ok), 1, 1); },
+            {"letter ok"}},
+        {"none on one whose OK stands beside another button",
+            [](CCNode* screen) {
+                Scratch* entry = Scratch::make("name entry", Scratch::Button::Ok);
+                entry->addButton(CC_MENU_HANDLER(BackKeyScratch::onButtonDice));
+                screen->addChild(entry, 1);
+            },
+            {}},
+        {"a dialog, not the hub's bars drawn over it outside it",
+            [](CCNode* screen) {
+                Scratch* page = Scratch::make("page");
+                screen->addChild(page, 1);
+                openDialog(page, Scratch::make("card"), 20000, 20000);
+                screen->addChild(Scratch::make("bars"), 5);
+            },
+            {"card close"}},
+        {"a panel inside a dialog, before the dialog",
+            [](CCNode* screen) {
+                Scratch* form = Scratch::make("form");
+                form->addChild(Scratch::make("part"), 1);
+                openDialog(screen, form, 1, 1);
+            },
+            {"part close"}},
+        {"none on a dialog without a way out, nor under it",
+            [](CCNode* screen) {
+                Scratch* hub = Scratch::make("hub");
+                screen->addChild(hub, 1);
+                openDialog(hub, Scratch::make("card", Scratch::Button::None), 1, 1);
+            },
+            {}},
+        {"a box of the panel's own shown over it, by its own close",
+            [](CCNode* screen) {
+                Scratch* draw = Scratch::make("draw");
+                CCNode* box = CCNode::create();
+                draw->addChild(box, 1);
+                draw->addButton(CC_MENU_HANDLER(BackKeyScratch::onButtonCloseDetail), box);
+                guardDialogBox(box);
+                screen->addChild(draw, 1);
+            },
+            {"draw close detail"}},
+        {"the panel's close once its box is hidden",
+            [](CCNode* screen) {
+                Scratch* draw = Scratch::make("draw");
+                CCNode* box = CCNode::create();
+                draw->addChild(box, 1);
+                draw->addButton(CC_MENU_HANDLER(BackKeyScratch::onButtonCloseDetail), box);
+                guardDialogBox(box);
+                box->setVisible(false);
+                screen->addChild(draw, 1);
+            },
+            {"draw close"}},
+        {"a question of a plain layout, by the cancel its opener answers",
+            [](CCNode* screen) {
+                Scratch* smelt = Scratch::make("smelt");
+                screen->addChild(smelt, 1);
+                CCLayer* question = CCLayer::create();
+                smelt->addButton(CC_MENU_HANDLER(BackKeyScratch::onButtonCancel), question);
+                openDialog(screen, question, 2, 2, smelt);
+            },
+            {"smelt cancel"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -529,6 +529,46 @@ TEST_F(ModalGuardTest, AMessageOverAGuardedPanelTakesTheTapsOnIt)
     }
 }
 
+// A hub draws its bars over the page a panel was opened on. Over a page,
+// the bars act, on it or beside it; over a dialog opened there they lie
+// beneath it like the rest of the hub, but a message opened over the dialog
+// takes its taps.
+TEST_F(ModalGuardTest, AHubsBarsDrawnOverADialogLieBeneathIt)
+{
+    for (bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "a dialog" : "a page");
+        vmtest::TapCounter onFrame, beside, own, messageTaps;
+        CCLayer* hub = CCLayer::create();
+        run(hub);
+        DialogPanel* page = DialogPanel::make();
+        addPage(hub, page, 1, 1);
+        DialogPanel* card = dialogWith(CCRect(280, 170, 400, 300), CCRect(430, 200, 100, 40), &own);
+        if (dialog)
+            openDialog(page, card, 20000, 20000);
+        else
+            addPage(page, card, 20000, 20000);
+        // The bars: one over the card's frame, one beside it.
+        hub->addChild(vmtest::buttonAt(CCRect(300, 400, 100, 40), &onFrame), 5);
+        hub->addChild(vmtest::buttonAt(CCRect(820, 300, 100, 40), &beside), 5);
+        frames(1);
+        tap(CCPoint(350, 420));
+        tap(CCPoint(870, 320));
+        EXPECT_EQ(onFrame.count, dialog ? 0 : 1);
+        EXPECT_EQ(beside.count, dialog ? 0 : 1);
+        tap(CCPoint(480, 220));
+        EXPECT_EQ(own.count, 1);
+
+        DialogPanel* message =
+            dialogWith(CCRect(330, 220, 300, 200), CCRect(430, 230, 100, 40), &messageTaps);
+        hub->addChild(message, 10);
+        frames(1);
+        tap(CCPoint(480, 250));
+        EXPECT_EQ(messageTaps.count, 1);
+        EXPECT_EQ(own.count, 1);
+        run(nullptr);
+    }
+}
+
 TEST_F(ModalGuardTest, AGuardGoesWithItsPanelHoweverThePanelGoes)
 {
     struct Opened {

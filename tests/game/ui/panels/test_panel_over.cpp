@@ -21,13 +21,13 @@ using namespace engine;
 
 namespace {
 
-constexpr int kHeldCardTag = 20000;
+constexpr int kOpenedCardTag = 20000;
 
-class HeldCardPanel : public CCLayer, public PanelBinding {
+class OpenedCardPanel : public CCLayer, public PanelBinding {
 public:
-    static HeldCardPanel* make()
+    static OpenedCardPanel* make()
     {
-        auto* panel = new HeldCardPanel();
+        auto* panel = new OpenedCardPanel();
         panel->init();
         panel->autorelease();
         return panel;
@@ -35,15 +35,15 @@ public:
 };
 
 // A panel of its own class, opened in the middle, with a button over `box`.
-HeldCardPanel* heldCardPanelWith(const CCRect& box, vmtest::TapCounter* taps)
+OpenedCardPanel* openedCardPanelWith(const CCRect& box, vmtest::TapCounter* taps)
 {
-    HeldCardPanel* panel = HeldCardPanel::make();
+    OpenedCardPanel* panel = OpenedCardPanel::make();
     panel->addChild(vmtest::buttonAt(box, taps));
     centerPanel(panel);
     return panel;
 }
 
-class HeldCardTest : public vmtest::PanelTest {
+class OpenedDialogTest : public vmtest::PanelTest {
 protected:
     // The screen: a HUD holding a hub, and on the hub the list panel that
     // opens a card onto the HUD, drawn over both.
@@ -57,13 +57,13 @@ protected:
         scene = CCLayer::create();
         hud = CCLayer::create();
         scene->addChild(hud);
-        hub = heldCardPanelWith(CCRect(0, 0, 960, 80), &hubTaps);
+        hub = openedCardPanelWith(CCRect(0, 0, 960, 80), &hubTaps);
         hud->addChild(hub, kOpenedPanelZOrder, kOpenedPanelTag);
-        opener = heldCardPanelWith(CCRect(0, 560, 960, 80), &openerTaps);
+        opener = openedCardPanelWith(CCRect(0, 560, 960, 80), &openerTaps);
         addPage(hub, opener, 1, 1);
         run(scene);
-        card = heldCardPanelWith(CCRect(430, 300, 100, 40), &cardTaps);
-        openDialog(hud, card, kHeldCardTag, kHeldCardTag, opener);
+        card = openedCardPanelWith(CCRect(430, 300, 100, 40), &cardTaps);
+        openDialog(hud, card, kOpenedCardTag, kOpenedCardTag, opener);
         frames(1);
     }
     void TearDown() override
@@ -74,15 +74,15 @@ protected:
 
     CCLayer* scene = nullptr;
     CCLayer* hud = nullptr;
-    HeldCardPanel* hub = nullptr;
-    HeldCardPanel* opener = nullptr;
-    HeldCardPanel* card = nullptr;
+    OpenedCardPanel* hub = nullptr;
+    OpenedCardPanel* opener = nullptr;
+    OpenedCardPanel* card = nullptr;
     vmtest::TapCounter hubTaps, openerTaps, cardTaps;
 };
 
 // Beside the card, the opener's and the hub's buttons stay still; the
 // card's own button works, and once it is gone they hear again.
-TEST_F(HeldCardTest, TheCardTakesEveryTapWhileItShows)
+TEST_F(OpenedDialogTest, TheCardTakesEveryTapWhileItShows)
 {
     vmtest::mouseClick(CCPoint(480, 600));
     vmtest::mouseClick(CCPoint(480, 40));
@@ -97,7 +97,7 @@ TEST_F(HeldCardTest, TheCardTakesEveryTapWhileItShows)
     EXPECT_EQ(hubTaps.count, 1);
 }
 
-TEST_F(HeldCardTest, TheCardClosesWithItsOpenerHoweverItLeaves)
+TEST_F(OpenedDialogTest, TheCardClosesWithItsOpenerHoweverItLeaves)
 {
     const struct {
         const char* what;
@@ -114,7 +114,7 @@ TEST_F(HeldCardTest, TheCardClosesWithItsOpenerHoweverItLeaves)
         if (!first)
             build();
         first = false;
-        ASSERT_EQ(hud->getChildByTag(kHeldCardTag), card);
+        ASSERT_EQ(hud->getChildByTag(kOpenedCardTag), card);
         c.leave();
         EXPECT_EQ(card->getParent(), nullptr) << "the card closed";
         EXPECT_FALSE(card->isRunning());
@@ -126,11 +126,11 @@ TEST_F(HeldCardTest, TheCardClosesWithItsOpenerHoweverItLeaves)
 
 // The HUD taken off the screen whole (another screen over it) keeps the
 // card with its opener; put back, both show and the card holds again.
-TEST_F(HeldCardTest, TheWholeScreenGoingKeepsTheCardWithItsOpener)
+TEST_F(OpenedDialogTest, TheWholeScreenGoingKeepsTheCardWithItsOpener)
 {
     hud->retain();
     scene->removeChild(hud, false);
-    EXPECT_EQ(hud->getChildByTag(kHeldCardTag), card) << "the card stays with its opener";
+    EXPECT_EQ(hud->getChildByTag(kOpenedCardTag), card) << "the card stays with its opener";
     scene->addChild(hud);
     hud->release();
     frames(1);
