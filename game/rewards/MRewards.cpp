@@ -24,6 +24,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/text/LabelText.h"
 #include "game/ui/text/TextColours.h"
@@ -92,6 +93,9 @@ void MRewards::nodeDidLoad(CCNode*, CCNodeLoader*)
         _rewardsList->setClippingEnabled(true);
         _rewardsList->setAnchorPoint(ccp(0.5f, 0.5f));
     }
+    // The won item's box stands over the draw and its ✕: while it shows,
+    // only its OK leads on.
+    guardDialogBox(_nodeAlert);
     m_buttonState = 0;
     scheduleTimer(CC_TIMER_HANDLER(MRewards::tickButtonState), kTick);
 }

@@ -56,6 +56,8 @@ public:
     int getCopies() const { return m_copies; }
     int getCellWidth() const { return m_cellWidth; }
     HGHList* getRewardsList() const { return _rewardsList; }
+    // The won drop's box (获得奖励), shown over the draw once it stopped.
+    engine::CCNode* getWonBox() const { return _nodeAlert; }
 
 private:
     void fillRewardCell(engine::CCNode* cell, int drop);

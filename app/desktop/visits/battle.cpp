@@ -156,9 +156,10 @@ void LevelRewardsTour::lotterySteps(VisitQueue& tour)
 
 void LevelRewardsTour::resultSteps(VisitQueue& tour)
 {
-    // Its button hands over to the level result.
+    // The won drop's box holds the window: its OK, not the roll button under
+    // it, hands over to the level result.
     m_visit->then(
-        "the lottery's button on",
+        "the won drop's OK",
         [this, &tour](double) {
             MRewards* lottery = findFirst<MRewards>(m_hud);
             if (!lottery) {
@@ -167,11 +168,12 @@ void LevelRewardsTour::resultSteps(VisitQueue& tour)
                     !CCUserDefault::sharedUserDefault()->getBoolForKey("open_result_view_flag", false);
                 return Visit::next();
             }
-            if (lottery->getButtonState() != 5)
+            // Once pressed, the box hides while the lottery shrinks away.
+            if (lottery->getButtonState() != 5 || !shown(lottery->getWonBox()))
                 return Visit::wait();
-            CCNode* close = boundButton(lottery, "onButtonRoll");
+            CCNode* close = boundButton(lottery, "onButtonCloseDetail");
             if (!close)
-                return Visit::fail("the lottery shows no button to go on");
+                return Visit::fail("the won drop's box shows no OK");
             tour.tapWhenSettled(close);
             return Visit::wait();
         },

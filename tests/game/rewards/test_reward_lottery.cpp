@@ -13,7 +13,10 @@
 #include "game/rewards/MRewards.h"
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/lists/HGHList.h"
+#include "game/ui/panels/PanelButtons.h"
+#include "game/ui/panels/PanelLoading.h"
 #include "rewards_panel_test.h"
+#include "support/window_input.h"
 
 using namespace engine;
 using JsonBox::JsonValue;
@@ -276,6 +279,32 @@ TEST_F(RewardLotteryTest, ClosingHandsOverToTheLevelResultOnlyWhenAsked)
         EXPECT_EQ(links.battle.count("showLevelResult"), flag ? 1u : 0u);
     }
     EXPECT_EQ(links.battle.callsOf("showLevelResult")[0].node(), hud);
+}
+
+// The won item's box (获得奖励) is a dialog over the draw: a click on the
+// draw's ✕ beside the box does nothing, and Escape presses the box's OK,
+// which hands over to the level result, not the ✕.
+TEST_F(RewardLotteryTest, TheWonItemsBoxHoldsTheWindowAndEscapePressesItsOk)
+{
+    CCUserDefault::sharedUserDefault()->setBoolForKey("open_result_view_flag", true);
+    MRewards* lottery = openLottery(R"({"iid": 7001, "num": 2, "drop_list": []})", false);
+    ASSERT_NE(lottery, nullptr);
+    centerPanel(lottery);
+    hud->addChild(lottery, 1, 1);
+    frames(2);
+    CCNode* box = member("_nodeAlert", lottery);
+    ASSERT_TRUE(box->isVisible());
+    CCPoint beside;
+    ASSERT_TRUE(vmtest::pointBeside(buttonBoundTo(lottery, "onButtonClose"), box, beside));
+    vmtest::mouseClick(beside);
+    stepSeconds(0.2);
+    EXPECT_EQ(hud->getChildByTag(1), lottery) << "the ✕ beside the box closed the draw";
+    EXPECT_TRUE(box->isVisible());
+
+    vmtest::pressEscape();
+    stepSeconds(0.2);
+    EXPECT_EQ(hud->getChildByTag(1), nullptr);
+    EXPECT_EQ(links.battle.count("showLevelResult"), 1u) << "the box's OK leads on to the result";
 }
 
 TEST_F(RewardLotteryTest, AnEmptyDropListShowsTheResultAtOnceAndAMissingRewardShowsNone)
