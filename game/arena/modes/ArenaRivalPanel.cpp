@@ -170,7 +170,9 @@ void ArenaRivalPanel::onRivalSelected(CCObject* sender)
 void ArenaRivalPanel::onRivalInfo(CCObject* sender)
 {
     selectRowOf(sender);
-    CCNode* holder = cardHolder();
+    // The card lies on the hub, over its bars and the whole screen: nothing
+    // of the hub is drawn over a dialog.
+    CCNode* holder = getParent();
     if (!isRivalIndex(m_nSelectedRival, m_jsonRivals.size()) || !holder)
         return;
     JsonValue& rival = m_jsonRivals[static_cast<size_t>(m_nSelectedRival)];

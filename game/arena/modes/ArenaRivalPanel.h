@@ -96,8 +96,6 @@ protected:
     virtual const char* noRivalsTip() const { return "item_hint_006"; }
     // What the card of `rival` shows beyond the rival's own figures.
     virtual void fillRivalCard(engine::CCNode* card, JsonBox::JsonValue& rival) = 0;
-    // Where the card goes; null when it cannot be shown.
-    virtual engine::CCNode* cardHolder() { return this; }
     virtual bool centredWarning() const { return true; }
     virtual const char* battleRequest() const = 0;
     virtual NetReplyHandler battleReplyHandler() const = 0;

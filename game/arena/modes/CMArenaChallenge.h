@@ -48,8 +48,6 @@ protected:
     void finishRivalList() override;
     void showRivalFigures(engine::CCNode* row, const JsonBox::JsonValue& rival) override;
     void fillRivalCard(engine::CCNode* card, JsonBox::JsonValue& rival) override;
-    // The card lies on the hub, over the whole screen.
-    engine::CCNode* cardHolder() override { return getParent(); }
     const char* battleRequest() const override { return "arena.challenge_battle"; }
     NetReplyHandler battleReplyHandler() const override;
     int battleRewardId() const override { return kReputationRewardId; }

@@ -3,6 +3,7 @@
 // formation's warning, a battle's reply and a refresh's reply.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,16 @@
 #include "game/arena/modes/CMArenaLeague.h"
 #include "game/arena/shared/ArenaRows.h"
 #include "game/foundation/data/TableLookups.h"
+#include "game/social/friends/MFriendInfo.h"
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/dialogs/NUIAlertView.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelButtons.h"
+#include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/NameLabels.h"
 #include "support/recording_links.h"
+#include "support/window_input.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -303,13 +308,59 @@ TEST_F(ArenaLeagueTest, TheInfoButtonOpensTheCardMarkedAsFromTheArena)
     stepSeconds(0.4);
     tap(row(league, 1)->getChildByTag(ArenaRow::kInfo)->getChildByTag(1));
     EXPECT_EQ(league->selectedRival(), 1);
-    CCNode* card = league->getChildByTag(CMArenaLeague::kCardTag);
+    CCNode* card = league->getParent()->getChildByTag(CMArenaLeague::kCardTag);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->getZOrder(), CMArenaLeague::kCardTag);
     ASSERT_EQ(social.count("setPlayerInfo"), 1u);
     const JsonValue sent = JsonValue::parseString(social.callsOf("setPlayerInfo")[0].values[0]);
     EXPECT_EQ(sent["uid"].stringOrEmpty(), "302");
     EXPECT_EQ(sent["from_arena"].intOrZero(), 1);
+}
+
+// The rival's card is a dialog over the league and the hub: a click beside
+// it, on the league's 刷新 or 开战 or on the hub's 排行, does nothing;
+// Escape closes it and leaves the league.
+TEST_F(ArenaLeagueTest, TheRivalsCardHoldsTheWindowAndEscapeClosesIt)
+{
+    // The social feature's own card, with its close.
+    ASSERT_NO_FATAL_FAILURE(writePictures("content/images/social.json"));
+    ASSERT_NO_FATAL_FAILURE(writeGamePanels("social", {"menu_friend_info"}));
+    providePanelLoader<MFriendInfoLoader>("MFriendInfo");
+    setPlayer(leaguePlayer(kThreeRivals));
+    CMArenaLeague* league = openLeague();
+    ASSERT_NE(league, nullptr) << allLines();
+    stepSeconds(0.4);
+    ASSERT_TRUE(startOn(league));
+    tap(row(league, 1)->getChildByTag(ArenaRow::kInfo)->getChildByTag(1));
+    ASSERT_EQ(vmtest::findAll<MFriendInfo>(m_layer).size(), 1u) << allLines();
+    MFriendInfo* card = vmtest::findAll<MFriendInfo>(m_layer)[0];
+    // What each holds, in any order: drawing sorts the children.
+    const auto held = [](CCNode* node) {
+        std::vector<CCNode*> children = vmtest::childrenOf(node);
+        std::sort(children.begin(), children.end());
+        return children;
+    };
+    const std::vector<CCNode*> hub = held(m_layer);
+    const std::vector<CCNode*> page = held(league);
+    const struct {
+        const char* what;
+        CCNode* button;
+    } besides[] = {{"刷新", league->m_pButtonRefresh}, {"开战", league->m_pMenuItemStartBattle},
+        {"排行", buttonBoundTo(m_layer->getChildByTag(ArenaHub::kMainTag), "onButtonRanking")}};
+    for (const auto& beside : besides) {
+        SCOPED_TRACE(beside.what);
+        CCPoint at;
+        ASSERT_TRUE(vmtest::pointBeside(beside.button, card, at));
+        vmtest::mouseClick(at);
+        frames(2);
+        EXPECT_EQ(held(m_layer), hub);
+        EXPECT_EQ(held(league), page);
+    }
+
+    vmtest::pressEscape();
+    frames(1);
+    EXPECT_TRUE(vmtest::findAll<MFriendInfo>(m_layer).empty()) << "Escape closes the card";
+    EXPECT_EQ(m_layer->getChildByTag(ArenaHub::kLeagueTag), league);
 }
 
 TEST_F(ArenaLeagueTest, LongNamesShrinkAndFourByteNamesAreDrawnByCharacter)

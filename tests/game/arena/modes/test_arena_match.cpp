@@ -162,7 +162,7 @@ TEST_F(ArenaMatchTest, AFriendsCardOffersNoFriendship)
     ASSERT_NE(match, nullptr) << allLines();
     stepSeconds(0.3);
     tap(row(match, 0)->getChildByTag(ArenaRow::kInfo)->getChildByTag(1));
-    ASSERT_NE(match->getChildByTag(CMArenaMatch::kCardTag), nullptr);
+    ASSERT_NE(match->getParent()->getChildByTag(CMArenaMatch::kCardTag), nullptr);
     EXPECT_EQ(
         social.operations(), (std::vector<std::string> {"setPlayerInfo", "setPlayerCardButtonsVisible"}));
     EXPECT_EQ(social.callsOf("setPlayerCardButtonsVisible")[0].values[0], "false");
