@@ -30,6 +30,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/panels/WindowHold.h"
 #include "game/ui/replies/ReplyStep.h"
 
@@ -89,7 +90,10 @@ PANEL_BINDINGS(MFamilyMarkSmelt, PanelBinding, PANEL_MEMBER(MFamilyMarkSmelt, m_
     PANEL_MEMBER(MFamilyMarkSmelt, m_pButtonSmelt), PANEL_MEMBER(MFamilyMarkSmelt, m_pButtonHighSmelting),
     PANEL_MENU(MFamilyMarkSmelt, "onButtonCloseForm", onButtonCloseForm),
     PANEL_MENU(MFamilyMarkSmelt, "onButtonSmelt", onButtonSmelt),
-    PANEL_MENU(MFamilyMarkSmelt, "onButtonHighSmelting", onButtonHighSmelting))
+    PANEL_MENU(MFamilyMarkSmelt, "onButtonHighSmelting", onButtonHighSmelting),
+    // The question's cancel, which the code wires to its button: the back
+    // key finds it by this name.
+    PANEL_MENU(MFamilyMarkSmelt, "onButtonCancel", onAlertCancel))
 
 MFamilyMarkSmelt* MFamilyMarkSmelt::create()
 {
@@ -320,8 +324,9 @@ void MFamilyMarkSmelt::showSmeltAlert(int mode)
     CCNode* alert = loadCCBPanel("menu_familymark_smelt_alert.ccbi", parent, library(), nullptr);
     if (!alert)
         return;
+    // A question over the panel: a dialog that goes with it.
     centerPanel(alert);
-    parent->addChild(alert, kAlertTag, kAlertTag);
+    openDialog(parent, alert, kAlertTag, kAlertTag, this);
     setLabel(atPath(alert, {1, 1, 1}), std::to_string(m_previewTotal - record["exp"].intOrZero()));
     setLabel(atPath(alert, {1, 1, 3}),
         std::to_string(mode == 1 ? familyMarkSmeltCoins(next) : familyMarkSmeltGold(next)));
