@@ -7,6 +7,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 
 using namespace engine;
 using namespace engine::extension;
@@ -108,8 +109,8 @@ void CMFeedbackReward::showTab(int type)
     if (panel && type == kTypeUpdate)
         if (CMFeedbackRewardUpdate* update = dynamic_cast<CMFeedbackRewardUpdate*>(panel))
             update->setParentForm(this);
-    if (panel && _tabContents)
-        _tabContents->addChild(panel, 0, type);
+    // A page of the form: its tabs and its close beside it stay live.
+    addPage(_tabContents, panel, 0, type);
     for (int i = 0; i < 3; ++i)
         if (buttons[i])
             buttons[i]->setEnabled(i != type);

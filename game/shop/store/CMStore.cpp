@@ -198,8 +198,8 @@ void CMStore::showTab(int tab)
             content->onStoreSet();
         }
         page->setPositionX(kPageX / CCDirector::sharedDirector()->getContentScaleFactor());
-        if (_tabContents)
-            _tabContents->addChild(page, 0, tab);
+        // A page of the store: its tabs and its close beside it stay live.
+        addPage(_tabContents, page, 0, tab);
     }
     showNode(m_pArrow, tabIsLong(tab));
 

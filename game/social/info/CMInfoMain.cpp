@@ -19,6 +19,7 @@
 #include "game/ui/panels/PanelHelpers.h"
 #include "game/ui/panels/PanelLoaders.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "game/ui/panels/PanelOver.h"
 #include "game/ui/replies/ReplyStep.h"
 #include "game/ui/scenes/TransitionScene.h"
 
@@ -241,8 +242,10 @@ CCNode* CMInfoMain::openOverHub(const char* file, const char* className)
     CCNode* panel = loadCCBPanel(file, this, library, nullptr);
     if (!panel || !getParent())
         return nullptr;
+    // A page of the hub, in the middle of the window: the hub's buttons
+    // beside it stay live.
     centerPanel(panel);
-    getParent()->addChild(panel, kOpenedZOrder, kOpenedTag);
+    addPage(getParent(), panel, kOpenedZOrder, kOpenedTag);
     return panel;
 }
 

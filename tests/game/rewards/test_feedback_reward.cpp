@@ -22,6 +22,7 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/RewardsLink.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelLoading.h"
 #include "rewards_panel_test.h"
 #include "support/stand_in_panels.h"
 #include "support/window_input.h"
@@ -51,6 +52,9 @@ protected:
         if (!form)
             return nullptr;
         EXPECT_TRUE(RewardsLinks::get().setFeedbackRewardStartPage(form, type));
+        // Centred, as the main form opens it: its guard keeps its tabs
+        // beside the page live.
+        centerPanel(form);
         hud->addChild(form, 1000, 1000);
         frames(1);
         return form;
