@@ -24,7 +24,9 @@
 #include "game/foundation/data/TableLookups.h"
 #include "game/foundation/device/desktop/DesktopUrlOpener.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelBinding.h"
 #include "game/ui/panels/PanelLoading.h"
+#include "support/window_input.h"
 #include "tools/fixtures/Files.h"
 
 using namespace engine;
@@ -194,6 +196,41 @@ TEST_F(TitleOptionsTest, TheVolumeLayerSavesOnlyThroughItsCloseButton)
     EXPECT_FLOAT_EQ(CCUserDefault::sharedUserDefault()->getFloatForKey("effect_volumn", -1.0f), 0.4f);
     EXPECT_FLOAT_EQ(
         CCUserDefault::sharedUserDefault()->getFloatForKey("background_music_volumn", -1.0f), 1.0f);
+}
+
+// Each page the menu opens is a dialog over it: a click on the menu's 关闭
+// where it shows beside the page does nothing; Escape closes the page, and
+// the next one the menu.
+TEST_F(TitleOptionsTest, APageOverTheMenuHoldsTheWindowAndEscapeClosesItFirst)
+{
+    const struct {
+        const char* page;
+        Button opens;
+        bool closeBeside;  // the menu's 关闭 shows beside the page
+    } pages[] = {{"音量", kVolume, true}, {"帮助", kHelp, false}, {"关于", kAbout, false}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        OptionsLayer* menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        tap(button(menu, p.opens));
+        const std::vector<PanelBinding*> opened = above<PanelBinding>();
+        ASSERT_EQ(opened.size(), 2u) << allLines();
+        ASSERT_EQ(dynamic_cast<CCNode*>(opened[0]), menu);
+        CCPoint beside;
+        ASSERT_EQ(vmtest::pointBeside(button(menu, kClose), dynamic_cast<CCNode*>(opened[1]), beside),
+            p.closeBeside);
+        if (p.closeBeside) {
+            vmtest::mouseClick(beside);
+            frame();
+            EXPECT_EQ(above<PanelBinding>(), opened) << "关闭 beside the page closed something";
+        }
+        vmtest::pressEscape();
+        frame();
+        EXPECT_EQ(above<PanelBinding>(), std::vector<PanelBinding*> {opened[0]}) << "Escape closes the page";
+        vmtest::pressEscape();
+        frame();
+        EXPECT_TRUE(above<PanelBinding>().empty()) << "then the menu";
+    }
 }
 
 TEST_F(TitleOptionsTest, HelpPagesFollowTheChapterOrder)

@@ -21,10 +21,13 @@
 #include "game/ui/dialogs/NUIAlert.h"
 #include "game/ui/links/SocialLink.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelButtons.h"
+#include "game/ui/panels/PanelLoading.h"
 #include "game/ui/scenes/TransitionScene.h"
 #include "game/ui/text/HGNativeTextField.h"
 #include "game/ui/text/HGNativeTextView.h"
 #include "support/recording_links.h"
+#include "support/window_input.h"
 #include "tools/devserver/HandlerKit.h"
 
 using namespace engine;
@@ -92,6 +95,54 @@ TEST_F(MailAndMessagesTest, MailRowsBuildOnePerFrameOnTheReceiveTab)
     CMMailInfo* info = dynamic_cast<CMMailInfo*>(holder->getChildByTag(0));
     ASSERT_NE(info, nullptr) << allLines();
     EXPECT_EQ(info->list()->getContainer()->getChildrenCount(), 1u);
+}
+
+// The letter is a dialog over the mail, as the options open it: a click
+// beside it, on the row it came from or on the mail's ✕, does nothing; it
+// closes by its button or Escape, and the next Escape closes the mail.
+TEST_F(MailAndMessagesTest, TheLetterHoldsTheWindowUntilItsButtonOrEscapeClosesIt)
+{
+    seedPlayer(kMail);
+    startServer();
+    holder = CCLayer::create();
+    run(holder);
+    auto* mail = loadPanel<MMail>("menu_options_mail.ccbi", holder);
+    ASSERT_NE(mail, nullptr) << allLines();
+    centerPanel(mail);
+    holder->addChild(mail, 1000, 1000);
+    frames(2);
+    deliverReplies();
+    frames(4);
+    CCNode* row = mail->list()->getContainer()->getChildByTag(1);
+    ASSERT_NE(row, nullptr);
+    CCNode* title =
+        static_cast<CCNode*>(row->getChildByTag(3)->getChildByTag(1)->getChildren()->objectAtIndex(0));
+    CCNode* close = buttonBoundTo(mail, "onButtonCloseView");
+    ASSERT_NE(close, nullptr);
+
+    vmtest::mouseClick(vmtest::centreOf(title));
+    deliverReplies();
+    frames(2);
+    auto* letter = dynamic_cast<CMMailInfo*>(holder->getChildByTag(1));
+    ASSERT_NE(letter, nullptr) << "the row's title opens its letter";
+    CCPoint beside;
+    for (CCNode* node : {title, close}) {
+        SCOPED_TRACE(node == close ? "the mail's close" : "the row's title");
+        ASSERT_TRUE(vmtest::pointBeside(node, letter, beside)) << "the letter hides it";
+        vmtest::mouseClick(beside);
+        frames(2);
+        EXPECT_EQ(vmtest::findAll<CMMailInfo>(holder).size(), 1u) << "a second letter";
+        EXPECT_EQ(holder->getChildByTag(1000), mail);
+        EXPECT_EQ(holder->getChildByTag(1), letter);
+    }
+
+    vmtest::pressEscape();
+    frames(1);
+    EXPECT_EQ(holder->getChildByTag(1), nullptr) << "Escape closes the letter";
+    EXPECT_EQ(holder->getChildByTag(1000), mail);
+    vmtest::pressEscape();
+    frames(1);
+    EXPECT_EQ(holder->getChildByTag(1000), nullptr) << "then the mail";
 }
 
 // A new player's box says on its receive tab that nothing is there yet; a
