@@ -27,9 +27,11 @@
 #include "game/ui/lists/HGHList.h"
 #include "game/ui/lists/HGUILayer.h"
 #include "game/ui/lists/HGVList.h"
+#include "game/ui/panels/PanelButtons.h"
 #include "game/ui/panels/PanelLoading.h"
 #include "support/recording_links.h"
 #include "support/stand_in_panels.h"
+#include "support/window_input.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/HandlerKit.h"
 
@@ -503,6 +505,47 @@ TEST_F(FamilyMarkSmeltTest, AFailedSmeltTellsTheHudAndAnEmptySpanFillsTheBar)
     EXPECT_EQ(hud->messages[0], getLocalizedString("item_hint_047"));
     EXPECT_TRUE(static_cast<const JsonValue&>(playerData())["family"].hasMember("k01"));
     EXPECT_GT(hud->refreshes, refreshesBefore) << "a missed smelt took its price: the HUD shows it";
+}
+
+// The smelt's question is a dialog over the panel: a click beside it, on
+// 熔炼, 高级熔炼 or the panel's ✕, does nothing; Escape answers its cancel,
+// which sends nothing, and the next one closes the panel.
+TEST_F(FamilyMarkSmeltTest, TheQuestionHoldsTheWindowAndEscapeAnswersItsCancel)
+{
+    MFamilyMarkSmelt* panel = openSmelt(elevenMaterials(), "t");
+    ASSERT_NE(panel, nullptr);
+    mark(panel, 0);
+    panel->onButtonSmelt(nullptr);
+    frames(1);
+    const auto questions = [this, panel] {
+        std::vector<CCNode*> found;
+        for (CCNode* child : vmtest::childrenOf(hud))
+            if (child != panel && child->getTag() == 1001)
+                found.push_back(child);
+        return found;
+    };
+    ASSERT_EQ(questions().size(), 1u);
+    CCNode* question = questions()[0];
+    server().forgetRequests();
+    for (const char* beside : {"onButtonSmelt", "onButtonHighSmelting", "onButtonCloseForm"}) {
+        SCOPED_TRACE(beside);
+        CCPoint at;
+        ASSERT_TRUE(vmtest::pointBeside(buttonBoundTo(panel, beside), question, at));
+        vmtest::mouseClick(at);
+        frames(1);
+        EXPECT_EQ(questions(), std::vector<CCNode*> {question});
+        EXPECT_EQ(panel->getParent(), hud);
+    }
+
+    vmtest::pressEscape();
+    frames(1);
+    EXPECT_TRUE(questions().empty()) << "Escape answers the question";
+    EXPECT_EQ(panel->getParent(), hud);
+    vmtest::pressEscape();
+    frames(1);
+    EXPECT_EQ(panel->getParent(), nullptr) << "then closes the panel";
+    deliverReplies();
+    EXPECT_TRUE(gatewayRequests().empty());
 }
 
 TEST_F(FamilyMarkSmeltTest, CloseGoesBackToTheList)
