@@ -68,13 +68,7 @@ void ModalGuard::guardBox(CCNode* box)
 
 ModalGuard* ModalGuard::guardOf(CCNode* panel)
 {
-    CCArray* children = panel ? panel->getChildren() : nullptr;
-    if (!children)
-        return nullptr;
-    for (unsigned i = 0; i < children->count(); ++i)
-        if (auto* guard = dynamic_cast<ModalGuard*>(children->objectAtIndex(i)))
-            return guard;
-    return nullptr;
+    return panelcheck::childOfClass<ModalGuard>(panel);
 }
 
 ModalGuard::~ModalGuard()

@@ -8,9 +8,8 @@
 
 #include "engine/base/CCGeometry.h"
 
-namespace engine {
-class CCNode;
-}  // namespace engine
+#include "engine/base/CCArray.h"
+#include "engine/scene/CCNode.h"
 
 namespace panelcheck {
 
@@ -55,6 +54,16 @@ bool showsAt(engine::CCNode* node, const engine::CCPoint& at);
 // Whether `node` and every node above it are visible (so it is drawn when
 // its tree is); false for a null node.
 bool shownWithParents(engine::CCNode* node);
+// The first child of `node` of class T (a guard, a tie, a mark the node was
+// given), or null.
+template <class T> T* childOfClass(engine::CCNode* node)
+{
+    engine::CCArray* children = node ? node->getChildren() : nullptr;
+    for (unsigned i = 0; children && i < children->count(); ++i)
+        if (auto* child = dynamic_cast<T*>(children->objectAtIndex(i)))
+            return child;
+    return nullptr;
+}
 // Whether `node` is `ancestor` or lies under it.
 bool isUnder(engine::CCNode* node, engine::CCNode* ancestor);
 // Whether `node` is drawn after (over) `panel` on the same tree; a node under

@@ -17,10 +17,8 @@ class DialogTie : public CCNode {
 public:
     static DialogTie* of(CCNode* opener)
     {
-        CCArray* children = opener->getChildren();
-        for (unsigned i = 0; children && i < children->count(); ++i)
-            if (auto* tie = dynamic_cast<DialogTie*>(children->objectAtIndex(i)))
-                return tie;
+        if (auto* tie = panelcheck::childOfClass<DialogTie>(opener))
+            return tie;
         auto* tie = new DialogTie();
         tie->autorelease();
         opener->addChild(tie);

@@ -8,6 +8,7 @@
 #include "engine/scene/CCDirector.h"
 #include "engine/scene/CCNode.h"
 #include "game/ui/actions/CCRemove.h"
+#include "game/ui/panels/PanelNodes.h"
 
 using namespace engine;
 
@@ -58,15 +59,6 @@ public:
 // scene and leave it, whatever takes it away.
 class WindowHoldMark : public CCNode {
 public:
-    static WindowHoldMark* of(CCNode* node)
-    {
-        CCArray* children = node->getChildren();
-        for (unsigned i = 0; children && i < children->count(); ++i)
-            if (auto* mark = dynamic_cast<WindowHoldMark*>(children->objectAtIndex(i)))
-                return mark;
-        return nullptr;
-    }
-
     ~WindowHoldMark() override { forget(); }
 
     void onSceneEnter() override
@@ -102,7 +94,7 @@ WindowHoldMark* newMark(CCNode* host)
 
 void holdWindowWhile(CCNode* node)
 {
-    if (node && !WindowHoldMark::of(node))
+    if (node && !panelcheck::childOfClass<WindowHoldMark>(node))
         newMark(node);
 }
 
