@@ -15,6 +15,7 @@
 #include "game/battle/map/CMStart.h"
 #include "game/battle/map/LevelLayer.h"
 #include "game/foundation/data/DatModule.h"
+#include "game/rewards/MRewards.h"
 
 using namespace engine;
 
@@ -72,7 +73,12 @@ bool LevelRoad::closeLevelRewards(CMLevelMain* hud)
             className == "CMTutorialSingleFunc" ? "the defeat's introduction" : "level rewards";
         lookAtOnce(what + (className.empty() ? "" : " (" + className + ")"), panel);
     }
-    tapWhenSettled(rewardsClose(panel, button));
+    // The won drop's box holds the window over the draw: its OK leads on.
+    auto* lottery = dynamic_cast<MRewards*>(panel);
+    CCNode* wonOk = lottery && shown(lottery->getWonBox())
+        ? roadkit::boundButton(lottery, "onButtonCloseDetail")
+        : nullptr;
+    tapWhenSettled(wonOk ? wonOk : rewardsClose(panel, button));
     return true;
 }
 
