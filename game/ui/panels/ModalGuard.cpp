@@ -179,21 +179,11 @@ bool ModalGuard::stepsAsideAt(const CCPoint& at) const
 bool ModalGuard::mayHear(CCNode* node, NUIHud* heldHud) const
 {
     CCNode* panel = getParent();
-    // Another opened panel's nodes are the HUD's only in name: beside this
-    // panel they hear the touch as they would without it.
-    auto inOtherPanel = [panel](CCNode* inner) {
+    // Whether `inner` lies in an opened panel other than this one; with
+    // `openers` false, one this panel lies in does not count.
+    auto inOtherPanel = [panel](CCNode* inner, bool openers) {
         for (; inner; inner = inner->getParent())
-            if (inner != panel && guardOf(inner))
-                return true;
-        return false;
-    };
-    // What a dialog hands a touch on to, past its own nodes: a panel opened
-    // over it (a message box, a card, the loading overlay), never a plain
-    // node of what it was opened on that happens to be drawn later (a hub's
-    // bars over the page the dialog came from).
-    auto inPanelOver = [panel](CCNode* inner) {
-        for (; inner; inner = inner->getParent())
-            if (inner != panel && guardOf(inner) && !panelcheck::isUnder(panel, inner))
+            if (inner != panel && guardOf(inner) && (openers || !panelcheck::isUnder(panel, inner)))
                 return true;
         return false;
     };
@@ -201,9 +191,15 @@ bool ModalGuard::mayHear(CCNode* node, NUIHud* heldHud) const
         return false;
     if (panelcheck::isUnder(node, panel))
         return true;
+    // What a dialog hands a touch on to, past its own nodes: a panel opened
+    // over it (a message box, a card, the loading overlay), never a plain
+    // node of what it was opened on that happens to be drawn later (a hub's
+    // bars over the page the dialog came from).
     if (panelcheck::drawnOver(node, panel))
-        return !holdsWindow() || inPanelOver(node);
-    return heldHud && (!panelcheck::isUnder(node, heldHud) || inOtherPanel(node));
+        return !holdsWindow() || inOtherPanel(node, false);
+    // Another opened panel's nodes are the HUD's only in name: beside this
+    // panel they hear the touch as they would without it.
+    return heldHud && (!panelcheck::isUnder(node, heldHud) || inOtherPanel(node, true));
 }
 
 NUIHud* ModalGuard::hudHeldAt(const CCPoint& at) const

@@ -109,8 +109,5 @@ void holdWindowFor(CCNode* host, float seconds)
 
 bool windowHeld()
 {
-    for (CCNode* mark : runningMarks())
-        if (mark->isRunning())
-            return true;
-    return false;
+    return !runningMarks().empty();
 }
